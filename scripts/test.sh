@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs the whole test suite three times: a plain build with every
+# test (including the end-to-end ones, which start their own sound server and display), and ThreadSanitizer
+# and AddressSanitizer+UBSan builds of the unit and GUI tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+jobs=$(nproc)
+run_build() {  # name, sanitizer, ctest label filter
+    local dir="build-test-$1"
+    echo "=== $1 build"
+    cmake -S . -B "$dir" -DSANITIZE="$2" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${3:+-L "$3"})
+}
+
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/sanitizers/tsan.supp"
+export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp"
+
+run_build thread thread unit
+run_build address address unit
+run_build plain "" ""

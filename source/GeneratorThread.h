@@ -1,0 +1,47 @@
+// The test-signal generator: while switched on, it puts period after period of an 80-sample waveform (sine,
+// square or triangle; 250 Hz at 0.05 ms per sample) into the sample ring, as fast as the ring accepts them.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "platform/SyncObjects.h"
+#include "platform/WorkerThread.h"
+
+class TMainForm;
+
+constexpr int WAVE_TABLE_SIZE = 80;
+using WaveTable = std::array<int8_t, WAVE_TABLE_SIZE>;
+
+class TGeneratorThread : public platform::WorkerThread {
+public:
+    enum Waveform : uint8_t { WAVEFORM_SINE = 0, WAVEFORM_SQUARE = 1, WAVEFORM_TRIANGLE = 2 };
+
+    TGeneratorThread(bool createSuspended, TMainForm& mainForm);
+    ~TGeneratorThread() override;
+
+    void StartGenerating() { runEvent.SetEvent(); }
+    void StopGenerating() { runEvent.ResetEvent(); }
+
+    // One period of each waveform, rows in the order of the Waveform codes; peaks at +80 and -80.
+    static std::array<WaveTable, 3> BuildWaveTables();
+
+    // Written by the GUI thread while acquisition is stopped; read by the generator for every sample.
+    std::atomic<uint8_t> waveform{WAVEFORM_SINE};
+
+protected:
+    void Execute() override;
+
+private:
+    TMainForm& mainForm;
+    std::array<WaveTable, 3> waveTables{};
+    platform::Event runEvent{platform::EventReset::Manual, false};
+    platform::Event quitEvent{platform::EventReset::Automatic, false};
+    // The position within the period: kept across stops, starts and waveform changes.
+    std::atomic<int> position{0};
+
+public:
+    // For tests: read while the generator is idle.
+    int Position() const { return position.load(std::memory_order_relaxed); }
+};

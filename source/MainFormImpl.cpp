@@ -1,0 +1,186 @@
+#include "MainFormImpl.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+
+#include "GeneratorThread.h"
+#include "PainterThread.h"
+
+namespace {
+
+constexpr int kClientWidth = 742;
+constexpr int kClientHeight = 473;
+constexpr int kPanelHeight = 97;
+
+QLabel* NewLabel(QWidget* parent, const char* caption, int left, int top) {
+    auto* label = new QLabel(QString::fromUtf8(caption), parent);
+    label->move(left, top);
+    label->adjustSize();  // labels size themselves to their text
+    return label;
+}
+
+QComboBox* NewDropDownList(QWidget* parent, QRect geometry, std::initializer_list<const char*> items) {
+    auto* combo = new QComboBox(parent);
+    combo->setGeometry(geometry);
+    for (const char* item : items) combo->addItem(QString::fromUtf8(item));
+    return combo;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
+    CreateComponents();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::CreateComponents() {
+    setWindowTitle(QString::fromUtf8("Trabalho Prático I - Zelt - Varnel e Quelin - 2003/2"));
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    setFont(font);
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    setPalette(buttonFace);
+    setAutoFillBackground(true);
+
+    pnlControls = new QWidget(this);
+    pnlControls->setFixedHeight(kPanelHeight);
+    CreateChart();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlControls);
+    layout->addWidget(Chart, 1);
+
+    Label1 = NewLabel(pnlControls, "Source:", 13, 56);
+    Label2 = NewLabel(pnlControls, "Horiz. View: ", 224, 56);
+    Label3 = NewLabel(pnlControls, "Trigger:", 501, 16);
+    Label4 = NewLabel(pnlControls, "Nível do Trigger:", 453, 56);
+    lblTriggerLevel = NewLabel(pnlControls, "0", 704, 59);
+    Label5 = NewLabel(pnlControls, "Vert. View: ", 226, 16);
+
+    btnStartStop = new QPushButton(QStringLiteral("Start"), pnlControls);
+    btnStartStop->setGeometry(24, 16, 75, 25);
+    cmbSource = NewDropDownList(pnlControls, {56, 56, 145, 21},
+                                {"Audio Input", "Sine Wave - 250Hz", "Square Wave - 250Hz", "Triangle Wave - 250Hz"});
+    cmbHorizResolution =
+        NewDropDownList(pnlControls, {288, 56, 145, 21}, {"  10 ms", "  20 ms", "  50 ms", "100 ms", "200 ms"});
+    cmbTriggerType = NewDropDownList(pnlControls, {544, 16, 145, 21}, {"Ausente", "Ascendente", "Descendente"});
+    tkbTriggerLevel = new QSlider(Qt::Horizontal, pnlControls);
+    tkbTriggerLevel->setGeometry(536, 56, 161, 33);
+    tkbTriggerLevel->setRange(-128, 127);
+    tkbTriggerLevel->setValue(0);
+    tkbTriggerLevel->setTickInterval(15);
+    tkbTriggerLevel->setTickPosition(QSlider::TicksBelow);
+    tkbTriggerLevel->setSingleStep(1);
+    tkbTriggerLevel->setPageStep(2);
+    bntSaveBMP = new QPushButton(QStringLiteral("Save BMP..."), pnlControls);
+    bntSaveBMP->setGeometry(120, 16, 75, 25);
+    cmbVertResolution = NewDropDownList(pnlControls, {288, 16, 145, 21},
+                                        {"-20 -> 20", "-40 -> 40", "-60 -> 60", "-80 -> 80", "-100 -> 100", "-128 -> 127"});
+
+    setTabOrder(Chart, btnStartStop);
+    setTabOrder(btnStartStop, cmbHorizResolution);
+    setTabOrder(cmbHorizResolution, cmbSource);
+    setTabOrder(cmbSource, cmbTriggerType);
+    setTabOrder(cmbTriggerType, tkbTriggerLevel);
+    setTabOrder(tkbTriggerLevel, bntSaveBMP);
+    setTabOrder(bntSaveBMP, cmbVertResolution);
+
+    resize(kClientWidth, kClientHeight);
+    setMinimumSize(kClientWidth, kClientHeight);
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TMainForm::CreateChart() {
+    auto* chart = new QChart();
+    chart->setTitle(QString());
+    chart->legend()->hide();
+    chart->setBackgroundBrush(Qt::white);
+    chart->setBackgroundRoundness(0);
+    chart->setPlotAreaBackgroundVisible(false);
+
+    auto* leftAxis = new QValueAxis();
+    leftAxis->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(leftAxis, Qt::AlignLeft);
+    SetAxisRange(leftAxis, -128, 127);
+
+    auto* bottomAxis = new QValueAxis();
+    bottomAxis->setTitleText(QStringLiteral("time (ms)"));
+    bottomAxis->setLabelFormat(QStringLiteral("%g"));
+    chart->addAxis(bottomAxis, Qt::AlignBottom);
+
+    Chart = new QChartView(chart, this);
+    Chart->setBackgroundBrush(Qt::white);  // the chart alone leaves a grey margin around it
+    Chart->setRenderHint(QPainter::Antialiasing, false);
+}
+
+// A file dialog starts a thread of its own that watches the file system; it is made when the user first saves,
+// not for the whole life of the window.
+void TMainForm::CreateSaveDialog() {
+    if (savDialog) return;
+    savDialog = new QFileDialog(this, QString::fromUtf8("Salvar imagem como..."), QString(),
+                                QStringLiteral("Arquivos Bitmap (*.bmp *.BMP)"));
+    savDialog->setAcceptMode(QFileDialog::AcceptSave);
+    savDialog->setFileMode(QFileDialog::AnyFile);
+    savDialog->setDefaultSuffix(QStringLiteral("bmp"));
+    savDialog->setOption(QFileDialog::DontUseNativeDialog);
+}
+
+QValueAxis* TMainForm::LeftAxis() const {
+    return static_cast<QValueAxis*>(Chart->chart()->axes(Qt::Vertical).first());
+}
+
+QValueAxis* TMainForm::BottomAxis() const {
+    return static_cast<QValueAxis*>(Chart->chart()->axes(Qt::Horizontal).first());
+}
+
+void TMainForm::FormCreate() {
+    readIndex = 0;
+    writeIndex = 0;
+    semFree = std::make_unique<platform::Semaphore>(SAMPLE_BUFFER_SIZE, SAMPLE_BUFFER_SIZE);
+    semFilled = std::make_unique<platform::Semaphore>(0, SAMPLE_BUFFER_SIZE);
+    painterThread = std::make_unique<TPainterThread>(false, *this);
+    generatorThread = std::make_unique<TGeneratorThread>(false, *this);
+    // Selecting from code runs no handler.
+    cmbSource->setCurrentIndex(0);
+    cmbHorizResolution->setCurrentIndex(3);
+    cmbTriggerType->setCurrentIndex(0);
+    cmbVertResolution->setCurrentIndex(5);
+    // The painter starts with 200 ms sweeps; the selector shows "100 ms": make the two agree.
+    painterThread->SetTimeBase(cmbHorizResolution->currentIndex());
+    running = false;
+}
+
+void TMainForm::FormDestroy() {
+    // The sources end first, while the painter still frees slots for a source blocked on a full ring.
+    generatorThread.reset();
+    painterThread.reset();
+    semFree.reset();
+    semFilled.reset();
+}
+
+void SetAxisRange(QValueAxis* axis, double minimum, double maximum) {
+    // A round step (1, 2 or 5 times a power of ten) giving about eight intervals.
+    const double rough = (maximum - minimum) / 8.0;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    const double fraction = rough / power;
+    const double step = (fraction < 1.5 ? 1.0 : fraction < 3.5 ? 2.0 : fraction < 7.5 ? 5.0 : 10.0) * power;
+    axis->setRange(minimum, maximum);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0.0);
+    axis->setTickInterval(step);
+}

@@ -1,0 +1,15 @@
+// The oscilloscope: one window that shows the sound card's input, or a built-in test signal, sweep after sweep.
+#include <QApplication>
+
+#include "MainFormImpl.h"
+#include "platform/Application.h"
+#include "platform/GuiThread.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    platform::GuiThread::AttachToQtEventLoop();
+    platform::Application::SetTitle(QString::fromUtf8("Osciloscópio - Varnel e Quelin - Zelt - Norvik"));
+    TMainForm MainForm;
+    MainForm.show();
+    return application.exec();
+}

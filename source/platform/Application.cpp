@@ -1,0 +1,63 @@
+#include "platform/Application.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <mutex>
+
+#include "platform/GuiThread.h"
+
+namespace platform::Application {
+
+namespace {
+
+void ShowQMessageBox(const BoxRequest& request) {
+    QMessageBox box(request.icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    request.caption, request.text, QMessageBox::Ok);
+    box.exec();
+}
+
+std::mutex presenterMutex;
+BoxPresenter presenter = ShowQMessageBox;
+
+BoxPresenter CurrentPresenter() {
+    std::lock_guard lock(presenterMutex);
+    return presenter;
+}
+
+}  // namespace
+
+void SetTitle(const QString& title) { QCoreApplication::setApplicationName(title); }
+
+QString Title() { return QCoreApplication::applicationName(); }
+
+BoxPresenter SetBoxPresenter(BoxPresenter replacement) {
+    std::lock_guard lock(presenterMutex);
+    BoxPresenter previous = std::move(presenter);
+    presenter = replacement ? std::move(replacement) : BoxPresenter(ShowQMessageBox);
+    return previous;
+}
+
+void MessageBox(const QString& text, const QString& caption) {
+    const BoxRequest request{text, caption, BoxIcon::None};
+    GuiThread::RunAndWait([&] { CurrentPresenter()(request); });
+}
+
+QString StandardErrorText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QChar('.')) return message + QLatin1Char('.');
+    return message;
+}
+
+void ShowException(const std::exception& error) {
+    const BoxRequest request{StandardErrorText(QString::fromUtf8(error.what())), Title(), BoxIcon::Critical};
+    GuiThread::RunAndWait([&] { CurrentPresenter()(request); });
+}
+
+void RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
+}  // namespace platform::Application

@@ -1,0 +1,147 @@
+#include "platform/GuiThread.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "platform/Assertions.h"
+
+namespace platform::GuiThread {
+
+namespace {
+
+struct PendingCall {
+    const std::function<void()>* call;
+    std::exception_ptr failure;
+    bool finished = false;
+};
+
+struct State {
+    std::mutex mutex;
+    std::condition_variable workForGui;  // a call was queued, or a ServeUntil condition changed
+    std::condition_variable callFinished;
+    std::deque<PendingCall*> pending;
+    std::thread::id guiThread;
+    std::function<void()> wakeEventLoop;
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+// Runs one call outside the lock and hands its outcome back under the lock.
+void RunOne(std::unique_lock<std::mutex>& lock) {
+    PendingCall* next = state().pending.front();
+    state().pending.pop_front();
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+        (*next->call)();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
+    next->failure = failure;
+    next->finished = true;
+    state().callFinished.notify_all();
+}
+
+// Wakes the event loop through an eventfd that a QSocketNotifier watches: a worker only writes a number to a
+// file descriptor, and no Qt object is made on one thread and used on another.
+class EventLoopWaker {
+public:
+    EventLoopWaker() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+        PLATFORM_ASSERT(fd_ >= 0, "eventfd failed");
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier_, &QSocketNotifier::activated, [this] {
+            eventfd_t count;
+            eventfd_read(fd_, &count);
+            ServePending();
+        });
+    }
+    void Wake() const { eventfd_write(fd_, 1); }
+
+private:
+    const int fd_;
+    QSocketNotifier* notifier_;
+};
+
+}  // namespace
+
+void Attach(std::function<void()> wakeEventLoop) {
+    std::lock_guard lock(state().mutex);
+    state().guiThread = std::this_thread::get_id();
+    state().wakeEventLoop = std::move(wakeEventLoop);
+}
+
+void AttachToQtEventLoop() {
+    // Lives as long as the process: workers may still wake it while the application object goes away.
+    static EventLoopWaker waker;
+    Attach([] { waker.Wake(); });
+}
+
+bool IsCurrent() {
+    std::lock_guard lock(state().mutex);
+    return state().guiThread == std::this_thread::get_id();
+}
+
+void RunAndWait(const std::function<void()>& call) {
+    if (IsCurrent()) {
+        call();
+        return;
+    }
+    PendingCall pending{&call, nullptr, false};
+    std::function<void()> wake;
+    {
+        std::unique_lock lock(state().mutex);
+        PLATFORM_ASSERT(state().guiThread != std::thread::id(), "RunAndWait before a GUI thread was attached");
+        state().pending.push_back(&pending);
+        wake = state().wakeEventLoop;
+    }
+    state().workForGui.notify_all();
+    if (wake) wake();
+    std::unique_lock lock(state().mutex);
+    state().callFinished.wait(lock, [&] { return pending.finished; });
+    if (pending.failure) std::rethrow_exception(pending.failure);
+}
+
+void ServePending() {
+    std::unique_lock lock(state().mutex);
+    // Only the calls queued so far: a worker that queues again at once waits for the next round.
+    for (size_t queued = state().pending.size(); queued > 0 && !state().pending.empty(); --queued) RunOne(lock);
+}
+
+void ServeUntil(const std::function<bool()>& done) {
+    std::unique_lock lock(state().mutex);
+    while (!done()) {
+        if (!state().pending.empty())
+            RunOne(lock);
+        else
+            state().workForGui.wait(lock);
+    }
+}
+
+void NotifyStateChanged(const std::function<void()>& change) {
+    {
+        std::lock_guard lock(state().mutex);
+        change();
+    }
+    state().workForGui.notify_all();
+}
+
+void DiscardPending() {
+    std::lock_guard lock(state().mutex);
+    for (PendingCall* call : state().pending) call->finished = true;
+    state().pending.clear();
+    state().callFinished.notify_all();
+}
+
+}  // namespace platform::GuiThread

@@ -1,0 +1,140 @@
+#include "platform/SyncObjects.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/Assertions.h"
+
+namespace platform {
+
+// One blocked thread. Signallers set `woken` under `mutex`; the waiter clears it before it looks at its objects.
+class Waiter {
+public:
+    void Wake() {
+        {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        condition_.notify_one();
+    }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        woken_ = false;
+    }
+    void Sleep() {
+        std::unique_lock lock(mutex_);
+        condition_.wait(lock, [this] { return woken_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable condition_;
+    bool woken_ = false;
+};
+
+void WaitableObject::WakeWaitersLocked() {
+    for (Waiter* waiter : waiters_) waiter->Wake();
+}
+
+namespace {
+
+constexpr int kMaximumWaitObjects = 4;
+
+// Locks the mutexes of a set of objects in address order, so that two multi-waits never deadlock.
+class AllLocked {
+public:
+    AllLocked(std::mutex* const* mutexes, int count) : count_(count) {
+        std::copy(mutexes, mutexes + count, sorted_.begin());
+        std::sort(sorted_.begin(), sorted_.begin() + count);
+        count_ = static_cast<int>(std::unique(sorted_.begin(), sorted_.begin() + count) - sorted_.begin());
+        for (int i = 0; i < count_; ++i) sorted_[i]->lock();
+    }
+    ~AllLocked() {
+        for (int i = count_ - 1; i >= 0; --i) sorted_[i]->unlock();
+    }
+
+private:
+    std::array<std::mutex*, kMaximumWaitObjects> sorted_{};
+    int count_;
+};
+
+}  // namespace
+
+int WaitForAny(WaitableObject* const* objects, int count) {
+    PLATFORM_ASSERT(count >= 1 && count <= kMaximumWaitObjects, "WaitForAny: 1 to 4 objects");
+    std::array<std::mutex*, kMaximumWaitObjects> mutexes{};
+    for (int i = 0; i < count; ++i) mutexes[i] = &objects[i]->mutex_;
+
+    Waiter waiter;
+    bool registered = false;
+    for (;;) {
+        waiter.Clear();
+        {
+            AllLocked lock(mutexes.data(), count);
+            for (int i = 0; i < count; ++i) {
+                if (objects[i]->TryTakeLocked()) {
+                    if (registered) {
+                        for (int j = 0; j < count; ++j) std::erase(objects[j]->waiters_, &waiter);
+                    }
+                    return i;
+                }
+            }
+            if (!registered) {
+                for (int j = 0; j < count; ++j) objects[j]->waiters_.push_back(&waiter);
+                registered = true;
+            }
+        }
+        waiter.Sleep();
+    }
+}
+
+Semaphore::Semaphore(int32_t initialCount, int32_t maximumCount) : count_(initialCount), maximum_(maximumCount) {
+    PLATFORM_ASSERT(initialCount >= 0 && initialCount <= maximumCount && maximumCount > 0,
+                    "Semaphore: 0 <= initial count <= maximum count");
+}
+
+bool Semaphore::Release(int32_t releaseCount, int32_t* previousCount) {
+    std::lock_guard lock(mutex_);
+    if (previousCount) *previousCount = count_;
+    if (releaseCount <= 0 || releaseCount > maximum_ - count_) return false;
+    count_ += releaseCount;
+    WakeWaitersLocked();
+    return true;
+}
+
+int32_t Semaphore::Count() {
+    std::lock_guard lock(mutex_);
+    return count_;
+}
+
+bool Semaphore::TryTakeLocked() {
+    if (count_ == 0) return false;
+    --count_;
+    return true;
+}
+
+Event::Event(EventReset reset, bool initiallySignalled) : reset_(reset), signalled_(initiallySignalled) {}
+
+void Event::SetEvent() {
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
+    WakeWaitersLocked();
+}
+
+void Event::ResetEvent() {
+    std::lock_guard lock(mutex_);
+    signalled_ = false;
+}
+
+bool Event::IsSignalled() {
+    std::lock_guard lock(mutex_);
+    return signalled_;
+}
+
+bool Event::TryTakeLocked() {
+    if (!signalled_) return false;
+    if (reset_ == EventReset::Automatic) signalled_ = false;
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+// Counting semaphores, events and the waits on them.
+//
+// Every object keeps its state under its own mutex. A thread that has to block registers a Waiter (its own
+// mutex, condition variable and flag) on each object it waits for; whoever signals an object wakes the waiters
+// registered on it, and they look again. A wait on several objects looks at all of them at once, holding all
+// their locks, so that "the lowest signalled index wins" holds at one instant, and it takes the count (of a
+// semaphore, or the signal of an auto-reset event) of the object it returns for.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+class Waiter;
+
+class WaitableObject {
+public:
+    WaitableObject() = default;
+    WaitableObject(const WaitableObject&) = delete;
+    WaitableObject& operator=(const WaitableObject&) = delete;
+    virtual ~WaitableObject() = default;
+
+protected:
+    // Called with mutex_ held: take the object if it is signalled (a count, an auto-reset event's signal).
+    virtual bool TryTakeLocked() = 0;
+    // Called with mutex_ held, after the object became signalled.
+    void WakeWaitersLocked();
+
+    std::mutex mutex_;
+
+private:
+    friend int WaitForAny(WaitableObject* const* objects, int count);
+    std::vector<Waiter*> waiters_;
+};
+
+class Semaphore final : public WaitableObject {
+public:
+    Semaphore(int32_t initialCount, int32_t maximumCount);
+
+    // Adds releaseCount to the count. Fails, changing nothing, when the count would pass the maximum.
+    // previousCount, when given, receives the count before the release.
+    bool Release(int32_t releaseCount = 1, int32_t* previousCount = nullptr);
+    int32_t Count();
+
+private:
+    bool TryTakeLocked() override;
+
+    int32_t count_;
+    const int32_t maximum_;
+};
+
+enum class EventReset { Manual, Automatic };
+
+class Event final : public WaitableObject {
+public:
+    Event(EventReset reset, bool initiallySignalled);
+
+    void SetEvent();
+    void ResetEvent();
+    bool IsSignalled();
+
+private:
+    bool TryTakeLocked() override;
+
+    const EventReset reset_;
+    bool signalled_;
+};
+
+// Waits without time limit until one of `count` objects is signalled and returns its index; when several are,
+// the lowest index. A semaphore's count or an auto-reset event's signal is taken for the object returned.
+int WaitForAny(WaitableObject* const* objects, int count);
+
+inline int WaitForAny(WaitableObject& first, WaitableObject& second) {
+    WaitableObject* const objects[] = {&first, &second};
+    return WaitForAny(objects, 2);
+}
+
+inline void WaitForOne(WaitableObject& object) {
+    WaitableObject* const objects[] = {&object};
+    WaitForAny(objects, 1);
+}
+
+}  // namespace platform

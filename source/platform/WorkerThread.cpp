@@ -1,0 +1,53 @@
+#include "platform/WorkerThread.h"
+
+#include "platform/GuiThread.h"
+
+namespace platform {
+
+WorkerThread::WorkerThread(bool createSuspended) : createSuspended_(createSuspended), id_(NewThreadId()) {}
+
+WorkerThread::~WorkerThread() { EndThread(); }
+
+void WorkerThread::StartThread() {
+    // The queue exists before the thread runs, so that a request posted right after construction arrives.
+    RegisterMessageQueue(id_);
+    thread_ = std::thread([this] { Run(); });
+}
+
+void WorkerThread::Run() {
+    BindCurrentThread(id_);
+    if (createSuspended_) WaitForOne(resumeEvent_);
+    try {
+        Execute();
+    } catch (const std::exception& failure) {
+        fatalExceptionMessage_ = failure.what();
+    } catch (...) {
+        fatalExceptionMessage_ = "unknown exception";
+    }
+    UnregisterMessageQueue(id_);
+    finishedEvent_.SetEvent();
+    GuiThread::NotifyStateChanged([this] { finished_.store(true); });
+}
+
+void WorkerThread::Resume() { resumeEvent_.SetEvent(); }
+
+void WorkerThread::WaitFor() {
+    if (GuiThread::IsCurrent())
+        GuiThread::ServeUntil([this] { return finished_.load(); });
+    else
+        WaitForOne(finishedEvent_);
+}
+
+void WorkerThread::EndThread() {
+    if (!thread_.joinable()) return;
+    if (!Finished()) {
+        Terminate();
+        Resume();  // a thread still suspended runs Execute with the terminated mark set
+        WaitFor();
+    }
+    thread_.join();
+}
+
+void WorkerThread::Synchronize(const std::function<void()>& call) { GuiThread::RunAndWait(call); }
+
+}  // namespace platform

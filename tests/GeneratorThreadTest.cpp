@@ -1,0 +1,139 @@
+#include "GeneratorThread.h"
+
+#include <gtest/gtest.h>
+
+#include "MainFormImpl.h"
+#include "PainterThread.h"
+#include "SampleRing.h"
+#include "support/SampleStream.h"
+#include "support/TraceRecorder.h"
+#include "support/Waiting.h"
+
+using testing_support::Stream;
+using testing_support::StreamLength;
+using testing_support::TraceRecorder;
+using testing_support::WaitUntil;
+using testing_support::WaitWithoutServing;
+
+namespace {
+
+const auto kTables = TGeneratorThread::BuildWaveTables();
+const WaveTable& kSine = kTables[TGeneratorThread::WAVEFORM_SINE];
+const WaveTable& kSquare = kTables[TGeneratorThread::WAVEFORM_SQUARE];
+const WaveTable& kTriangle = kTables[TGeneratorThread::WAVEFORM_TRIANGLE];
+
+TEST(WaveTables, NamedEntries) {
+    struct Case {
+        const WaveTable& table;
+        int index, value;
+    };
+    const Case cases[] = {
+        {kSine, 0, 0},       {kSine, 1, 6},      {kSine, 2, 12},  // 12.51 truncates to 12, not 13
+        {kSine, 20, 80},     {kSine, 40, 0},     {kSine, 41, -6},  // -6.28 truncates toward zero
+        {kSine, 60, -80},    {kSine, 79, -6},    {kSquare, 39, 80}, {kSquare, 40, -80},
+        {kTriangle, 19, 76}, {kTriangle, 20, 80}, {kTriangle, 59, -76}, {kTriangle, 60, -80}, {kTriangle, 79, -4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.table[c.index], c.value) << "entry " << c.index;
+}
+
+TEST(WaveTables, WholeRows) {
+    const int sineFirstHalf[40] = {0,  6,  12, 18, 24, 30, 36, 41, 47, 51, 56, 60, 64, 68, 71, 73, 76, 77, 79, 79,
+                                   80, 79, 79, 77, 76, 73, 71, 68, 64, 60, 56, 51, 47, 41, 36, 30, 24, 18, 12, 6};
+    for (int i = 0; i < WAVE_TABLE_SIZE; ++i) {
+        EXPECT_EQ(kSine[i], i < 40 ? sineFirstHalf[i] : -sineFirstHalf[i - 40]) << "sine " << i;
+        EXPECT_EQ(kSquare[i], i < 40 ? 80 : -80) << "square " << i;
+        EXPECT_EQ(kTriangle[i], i < 20 ? 4 * i : i < 60 ? 160 - 4 * i : 4 * i - 320) << "triangle " << i;
+    }
+    EXPECT_EQ(static_cast<uint8_t>(kSquare[40]), 0xB0);
+}
+
+// A window with the generator feeding the painter, whose 200-sample sweeps are recorded.
+class Generator : public ::testing::Test {
+protected:
+    TMainForm form;
+    TGeneratorThread& generator = *form.generatorThread;
+    TraceRecorder recorder{form.painterThread->Series()};
+
+    void SetUp() override { form.painterThread->SetTimeBase(0); }
+
+    // Holds the generator blocked on a full ring, about to put the sample at position `position`: the painter
+    // waits in its first plot, which nobody serves, after `prefill` samples of the test's own and the generator's.
+    static constexpr int kRingAndOneSweep = SAMPLE_BUFFER_SIZE + 199;  // the slot of sample 200 stays held
+    static constexpr int Prefill(int position) { return (kRingAndOneSweep - position) % WAVE_TABLE_SIZE; }
+    void BlockGeneratorAt(int position) {
+        for (int i = 0; i < Prefill(position); ++i) PutSample(form, 0);
+        generator.StartGenerating();
+        ASSERT_TRUE(WaitWithoutServing([&] { return form.semFree->Count() == 0 && generator.Position() == position; }));
+    }
+};
+
+TEST_F(Generator, StopAndStartContinueThePeriodOverALongRun) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr size_t kSamples = 200'000;
+#else
+    constexpr size_t kSamples = 1'000'000;
+#endif
+    form.painterThread->SetTimeBase(4);
+    for (int run = 1; run <= 4; ++run) {
+        generator.StartGenerating();
+        ASSERT_TRUE(WaitUntil([&] { return StreamLength(recorder) >= run * kSamples / 4; }));
+        generator.StopGenerating();
+    }
+    const std::vector<int> stream = Stream(recorder);
+    for (size_t k = 0; k < stream.size(); ++k) ASSERT_EQ(stream[k], kSine[k % WAVE_TABLE_SIZE]) << "sample " << k;
+}
+
+TEST_F(Generator, AWaveformPickedWhileStoppedContinuesAtTheSamePosition) {
+    BlockGeneratorAt(36);
+    generator.StopGenerating();  // the sample being put (entry 36) still goes in; none follows
+    ASSERT_TRUE(WaitUntil([&] { return form.semFree->Count() == SAMPLE_BUFFER_SIZE; }));
+    EXPECT_EQ(generator.Position(), 37);
+    generator.waveform = TGeneratorThread::WAVEFORM_SQUARE;
+    generator.StartGenerating();
+    ASSERT_TRUE(WaitUntil([&] { return StreamLength(recorder) >= 10400; }));
+    generator.StopGenerating();
+
+    const std::vector<int> stream = Stream(recorder);
+    constexpr int kPrefill = Prefill(36);
+    // The generator blocked on its sample number 10,196 (entry 36); the one after it is square entry 37.
+    constexpr int firstSquare = kRingAndOneSweep + 1;
+    for (int k = kPrefill; k < firstSquare; ++k) ASSERT_EQ(stream[k], kSine[(k - kPrefill) % WAVE_TABLE_SIZE]);
+    EXPECT_EQ(stream[firstSquare - 1], kSine[36]);
+    EXPECT_EQ(stream[firstSquare], kSquare[37]);
+    for (int k = firstSquare; k < 10400; ++k) ASSERT_EQ(stream[k], kSquare[(k - kPrefill) % WAVE_TABLE_SIZE]);
+}
+
+TEST_F(Generator, RepeatedStartsAndStopsChangeNothing) {
+    generator.StopGenerating();
+    generator.StartGenerating();
+    generator.StartGenerating();
+    ASSERT_TRUE(WaitUntil([&] { return StreamLength(recorder) >= 1000; }));
+    generator.StopGenerating();
+    generator.StopGenerating();
+    const std::vector<int> stream = Stream(recorder);
+    for (size_t k = 0; k < stream.size(); ++k) ASSERT_EQ(stream[k], kSine[k % WAVE_TABLE_SIZE]);
+}
+
+TEST_F(Generator, DestroyWhileIdleEndsAtOnceWithoutProducing) {
+    form.generatorThread.reset();
+    EXPECT_EQ(form.semFilled->Count(), 0);
+    EXPECT_EQ(form.writeIndex, 0);
+}
+
+TEST_F(Generator, DestroyWhileProducingPutsAtMostTheSampleInHand) {
+    BlockGeneratorAt(50);
+    const int32_t writeIndexBefore = form.writeIndex;
+    // The destructor serves the painter's plot, which frees slots: the generator completes entry 50, then ends.
+    form.generatorThread.reset();
+    EXPECT_EQ(form.writeIndex, (writeIndexBefore + 1) % SAMPLE_BUFFER_SIZE);
+}
+
+TEST(GeneratorLifecycle, ASuspendedGeneratorSwitchedOnThenDestroyedProducesNothing) {
+    TMainForm form;
+    auto generator = std::make_unique<TGeneratorThread>(true, form);
+    generator->StartGenerating();
+    generator.reset();  // resets the run event and sets the quit event before the thread ever waits
+    EXPECT_EQ(form.semFilled->Count(), 0);
+}
+
+}  // namespace

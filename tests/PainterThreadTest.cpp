@@ -1,0 +1,259 @@
+#include "PainterThread.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineSeries>
+#include <QValueAxis>
+#include <atomic>
+#include <climits>
+#include <thread>
+
+#include "MainFormImpl.h"
+#include "SampleRing.h"
+#include "platform/Assertions.h"
+#include "support/SampleStream.h"
+#include "support/TraceRecorder.h"
+#include "support/Waiting.h"
+
+using testing_support::Trace;
+using testing_support::TraceRecorder;
+using testing_support::WaitWithoutServing;
+using testing_support::WaitUntil;
+
+namespace {
+
+constexpr uint8_t NONE = TPainterThread::TRIGGER_NONE;
+constexpr uint8_t RISING = TPainterThread::TRIGGER_RISING;
+constexpr uint8_t FALLING = TPainterThread::TRIGGER_FALLING;
+
+TEST(TriggerRule, FiresOnlyOnACrossingInTheChosenDirection) {
+    struct Case {
+        uint8_t type;
+        int level, previous, sample;
+        bool fires;
+    };
+    const Case cases[] = {
+        {RISING, 0, -1, 0, true},        // reaches the level from below
+        {RISING, 0, 0, 5, false},        // previous is not below the level
+        {RISING, 0, -5, -1, false},      // sample still below the level
+        {RISING, 0, -1, -1, false},      // no rise
+        {RISING, 10, -50, 100, true},    // jumps across
+        {RISING, -128, -128, 127, false},  // nothing is below -128
+        {RISING, 127, 126, 127, true},   // only 127 after a lower sample
+        {RISING, 127, -128, 126, false},
+        {FALLING, 0, 1, 0, true},
+        {FALLING, 0, 0, -5, false},      // previous is not above the level
+        {FALLING, 0, 5, 1, false},       // sample still above the level
+        {FALLING, 127, 127, -128, false},  // nothing is above 127
+        {FALLING, -128, -127, -128, true},  // only -128 after a higher sample
+        {FALLING, -128, 127, -127, false},
+        {NONE, 0, -1, 0, false},
+        {3, 0, -1, 0, false},            // an unknown type tests nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TPainterThread::TriggerFires(c.type, static_cast<int8_t>(c.level), static_cast<int8_t>(c.previous),
+                                               static_cast<int8_t>(c.sample)),
+                  c.fires)
+            << "type " << int(c.type) << " level " << c.level << " previous " << c.previous << " sample " << c.sample;
+    }
+}
+
+// A window whose painter waits on the empty ring; the test feeds AddSample directly on the GUI thread, where the
+// plot runs at once.
+class PainterSweeps : public ::testing::Test {
+protected:
+    TMainForm form;
+    TPainterThread& painter = *form.painterThread;
+    TraceRecorder recorder{painter.Series()};
+
+    void Feed(std::initializer_list<int> samples) {
+        for (int s : samples) painter.AddSample(static_cast<int8_t>(s));
+    }
+    void FeedRepeated(int count, int sample) {
+        for (int i = 0; i < count; ++i) painter.AddSample(static_cast<int8_t>(sample));
+    }
+    // Samples numbered from `first`, each its number modulo 100, so that every slot tells where it came from.
+    void FeedNumbered(int first, int count) {
+        for (int i = first; i < first + count; ++i) painter.AddSample(static_cast<int8_t>(i % 100));
+    }
+    static std::vector<int> Numbered(int first, int count) {
+        std::vector<int> values;
+        for (int i = first; i < first + count; ++i) values.push_back(i % 100);
+        return values;
+    }
+    static std::vector<int> Slice(const Trace& trace, int from, int to) {
+        return {trace.y.begin() + from, trace.y.begin() + to};
+    }
+};
+
+TEST_F(PainterSweeps, FreeRunningSweepsAreExactlyTheSweepLengthOfConsecutiveSamples) {
+    painter.SetTimeBase(0);
+    FeedNumbered(0, 199);
+    EXPECT_TRUE(recorder.traces.empty()) << "no trace until the first sweep is full";
+    EXPECT_EQ(painter.Series()->count(), 0);
+    FeedNumbered(199, 451);
+    ASSERT_EQ(recorder.traces.size(), 3u);
+    for (int sweep = 0; sweep < 3; ++sweep) EXPECT_EQ(recorder.traces[sweep].y, Numbered(sweep * 200, 200));
+    EXPECT_EQ(painter.SweepIndex(), 50);
+}
+
+TEST_F(PainterSweeps, ACrossingRestartsTheSweepAtTheCrossingSample) {
+    painter.SetTimeBase(0);
+    painter.triggerType = RISING;
+    Feed({-5, -3, -1, 0});
+    EXPECT_TRUE(painter.Triggered());
+    EXPECT_EQ(painter.SweepIndex(), 1);
+    Feed({-10, 10});  // a second crossing in a triggered sweep changes nothing
+    EXPECT_EQ(painter.SweepIndex(), 3);
+    FeedRepeated(197, 7);
+    ASSERT_EQ(recorder.traces.size(), 1u);
+    EXPECT_EQ(Slice(recorder.traces[0], 0, 4), (std::vector<int>{0, -10, 10, 7}));
+    EXPECT_FALSE(painter.Triggered()) << "the plot re-arms the trigger";
+}
+
+TEST_F(PainterSweeps, FallingTriggerRestartsTheSweep) {
+    painter.SetTimeBase(0);
+    painter.triggerType = FALLING;
+    painter.triggerLevel = -20;
+    Feed({50, 0, -19, -20});
+    EXPECT_TRUE(painter.Triggered());
+    EXPECT_EQ(painter.SweepIndex(), 1);
+}
+
+TEST_F(PainterSweeps, ACrossingOnTheSampleThatFillsTheLastSlotIsNotDetected) {
+    painter.SetTimeBase(0);
+    painter.triggerType = RISING;
+    FeedRepeated(199, -1);
+    Feed({0});  // would cross, but completes the sweep
+    ASSERT_EQ(recorder.traces.size(), 1u);
+    EXPECT_FALSE(painter.Triggered());
+    Feed({5});  // tested against 0 as its previous sample: no crossing
+    EXPECT_FALSE(painter.Triggered());
+    EXPECT_EQ(painter.SweepIndex(), 1);
+}
+
+TEST_F(PainterSweeps, ShorterSpanMidSweepWrapsTheIndexIntoTheNewLength) {
+    struct Case {
+        int sweepIndexAtChange, samplesUntilPlot, newSlotsFrom;
+    };
+    // At 300: the next sample goes to slot 300, then slots 101..199 (99 samples) complete the sweep.
+    // At 399: the next sample goes to slot 399 and completes the sweep; slots 0..199 are all from before.
+    const Case cases[] = {{300, 100, 101}, {399, 1, 200}};
+    for (const Case& c : cases) {
+        recorder.traces.clear();
+        painter.SetTimeBase(4);
+        FeedNumbered(1000, c.sweepIndexAtChange);
+        ASSERT_EQ(painter.SweepIndex(), c.sweepIndexAtChange);
+        painter.SetTimeBase(0);
+        FeedNumbered(5000, c.samplesUntilPlot - 1);
+        EXPECT_TRUE(recorder.traces.empty());
+        FeedNumbered(5000 + c.samplesUntilPlot - 1, 1);
+        ASSERT_EQ(recorder.traces.size(), 1u) << "from " << c.sweepIndexAtChange;
+        const Trace& trace = recorder.traces[0];
+        ASSERT_EQ(trace.y.size(), 200u);
+        EXPECT_EQ(Slice(trace, 0, c.newSlotsFrom), Numbered(1000, c.newSlotsFrom));
+        EXPECT_EQ(Slice(trace, c.newSlotsFrom, 200), Numbered(5000 + 1, 200 - c.newSlotsFrom));
+        EXPECT_NEAR(trace.x.back(), 9.95, 1e-9);
+        EXPECT_EQ(painter.SweepIndex(), 0);
+    }
+}
+
+TEST_F(PainterSweeps, LongerSpanMidSweepRunsOnToTheNewLength) {
+    painter.SetTimeBase(0);
+    FeedNumbered(0, 150);
+    painter.SetTimeBase(4);
+    FeedNumbered(150, 3849);
+    EXPECT_TRUE(recorder.traces.empty());
+    FeedNumbered(3999, 1);
+    ASSERT_EQ(recorder.traces.size(), 1u);
+    EXPECT_EQ(recorder.traces[0].y, Numbered(0, 4000));
+}
+
+TEST_F(PainterSweeps, UnknownTimeBaseCodesChangeNothing) {
+    painter.SetTimeBase(1);
+    for (int code : {-1, 5, 255, 4000, INT_MIN, INT_MAX}) {
+        EXPECT_NO_THROW(painter.SetTimeBase(code));
+        EXPECT_EQ(painter.LastIndex(), 399) << "code " << code;
+    }
+    FeedNumbered(0, 800);
+    ASSERT_EQ(recorder.traces.size(), 2u);
+    EXPECT_EQ(recorder.traces[1].y, Numbered(400, 400));
+}
+
+TEST_F(PainterSweeps, ThePlotIsARedLineOfPointsAFiftiethOfAMillisecondApart) {
+    painter.SetTimeBase(4);
+    FeedNumbered(0, 4000);
+    ASSERT_EQ(recorder.traces.size(), 1u);
+    const Trace& trace = recorder.traces[0];
+    ASSERT_EQ(trace.x.size(), 4000u);
+    EXPECT_EQ(trace.x[0], 0.0);
+    EXPECT_NEAR(trace.x[1], 0.05, 1e-12);
+    EXPECT_NEAR(trace.x.back(), 199.95, 1e-9);
+    EXPECT_NE(trace.x.back(), 3999 * 0.05) << "x is a running sum, which drifts from i * 0.05";
+    EXPECT_DOUBLE_EQ(form.BottomAxis()->max(), trace.x.back());
+    EXPECT_EQ(form.BottomAxis()->min(), 0.0);
+    EXPECT_EQ(painter.Series()->pen().color(), QColor(Qt::red));
+    EXPECT_FALSE(painter.Series()->pointsVisible());
+}
+
+// The ring between a producer thread and the painter thread, with the GUI thread serving the plots.
+class PainterRing : public ::testing::Test {
+protected:
+    TMainForm form;
+    TraceRecorder recorder{form.painterThread->Series()};
+    std::atomic<int> produced{0};
+
+    std::thread Produce(int count) {
+        return std::thread([this, count] {
+            for (int i = 0; i < count; ++i) {
+                PutSample(form, static_cast<int8_t>(i % 256));
+                ++produced;
+            }
+        });
+    }
+    static int SampleNumbered(int i) { return static_cast<int8_t>(i % 256); }
+    void ExpectTraceHoldsSamples(size_t trace, int firstSample) {
+        const auto& y = recorder.traces.at(trace).y;
+        ASSERT_EQ(y.size(), 2000u);
+        for (int j = 0; j < 2000; ++j) ASSERT_EQ(y[j], SampleNumbered(firstSample + j)) << "trace " << trace << " slot " << j;
+    }
+};
+
+TEST_F(PainterRing, BothIndicesWrapAndEverySampleArrivesInOrder) {
+    std::thread producer = Produce(25000);
+    const bool drained = WaitUntil([&] { return produced == 25000 && form.semFree->Count() == SAMPLE_BUFFER_SIZE; });
+    producer.join();
+    ASSERT_TRUE(drained) << "produced " << produced << ", free " << form.semFree->Count() << ", traces "
+                         << recorder.traces.size();
+    EXPECT_EQ(form.readIndex, 5000);
+    EXPECT_EQ(form.writeIndex, 5000);
+    ASSERT_EQ(recorder.traces.size(), 12u);  // 2,000-sample sweeps at the start-up "100 ms"
+    for (size_t t = 0; t < recorder.traces.size(); ++t) ExpectTraceHoldsSamples(t, static_cast<int>(t) * 2000);
+}
+
+TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitingSamples) {
+    // Nobody serves the plot: the painter holds the slot of sample 2,000 and the producer fills every other one.
+    std::thread producer = Produce(13999);
+    ASSERT_TRUE(WaitWithoutServing([&] { return produced == 11999 && form.semFree->Count() == 0; }));
+    EXPECT_EQ(form.semFilled->Count(), SAMPLE_BUFFER_SIZE - 1);
+    EXPECT_EQ(form.writeIndex, 11999 % SAMPLE_BUFFER_SIZE);
+
+    // One plot frees the held slot and lets the painter take the next sweep: 2,000 freed slots, 2,000 puts.
+    platform::GuiThread::ServePending();
+    ASSERT_TRUE(WaitWithoutServing([&] { return produced == 13999; }));
+    producer.join();
+    ASSERT_EQ(recorder.traces.size(), 1u);
+    ExpectTraceHoldsSamples(0, 0);
+
+    // The painter now waits in its second plot with the ring full. Destroying it serves that plot, after which
+    // the quit event wins over the 9,999 samples waiting.
+    const auto start = std::chrono::steady_clock::now();
+    form.painterThread.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::kGenerousBound);
+    ASSERT_EQ(recorder.traces.size(), 2u);
+    ExpectTraceHoldsSamples(1, 2000);
+    EXPECT_EQ(form.semFilled->Count(), SAMPLE_BUFFER_SIZE - 1);
+    EXPECT_EQ(form.readIndex, 4000);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "platform/SyncObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+#include <vector>
+
+using platform::Event;
+using platform::EventReset;
+using platform::Semaphore;
+using platform::WaitForAny;
+
+namespace {
+
+constexpr auto kBound = std::chrono::seconds(30);
+
+TEST(Semaphore, ReleaseAddsUpToTheMaximumAndReportsThePreviousCount) {
+    Semaphore semaphore(1, 3);
+    int32_t previous = -1;
+    EXPECT_TRUE(semaphore.Release(2, &previous));
+    EXPECT_EQ(previous, 1);
+    EXPECT_EQ(semaphore.Count(), 3);
+    EXPECT_FALSE(semaphore.Release(1, &previous)) << "a release past the maximum fails";
+    EXPECT_EQ(previous, 3);
+    EXPECT_EQ(semaphore.Count(), 3) << "and changes nothing";
+    EXPECT_FALSE(semaphore.Release(0));
+}
+
+TEST(Semaphore, EachWaitTakesOneCount) {
+    Semaphore semaphore(2, 10);
+    platform::WaitForOne(semaphore);
+    platform::WaitForOne(semaphore);
+    EXPECT_EQ(semaphore.Count(), 0);
+}
+
+TEST(Event, ManualResetStaysSignalledUntilReset) {
+    Event event(EventReset::Manual, false);
+    EXPECT_FALSE(event.IsSignalled());
+    event.SetEvent();
+    platform::WaitForOne(event);
+    platform::WaitForOne(event);
+    EXPECT_TRUE(event.IsSignalled());
+    event.ResetEvent();
+    EXPECT_FALSE(event.IsSignalled());
+}
+
+TEST(Event, AutomaticResetIsTakenByTheWaitThatReturnsForIt) {
+    Event event(EventReset::Automatic, true);
+    platform::WaitForOne(event);
+    EXPECT_FALSE(event.IsSignalled());
+}
+
+TEST(WaitForAny, LowestSignalledIndexWinsAndOnlyItsCountIsTaken) {
+    struct Case {
+        int firstCount, secondCount, expectedIndex, firstLeft, secondLeft;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, 1},
+        {0, 1, 1, 0, 0},
+        {1, 0, 0, 0, 0},
+        {3, 2, 0, 2, 2},
+    };
+    for (const Case& c : cases) {
+        Semaphore first(c.firstCount, 10), second(c.secondCount, 10);
+        EXPECT_EQ(WaitForAny(first, second), c.expectedIndex);
+        EXPECT_EQ(first.Count(), c.firstLeft);
+        EXPECT_EQ(second.Count(), c.secondLeft);
+    }
+}
+
+TEST(WaitForAny, ManualEventFirstAlwaysWinsOverASemaphoreWithCounts) {
+    Event quit(EventReset::Manual, true);
+    Semaphore filled(5, 10);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitForAny(quit, filled), 0);
+    EXPECT_EQ(filled.Count(), 5);
+}
+
+TEST(WaitForAny, BlocksUntilAnotherThreadSignalsEitherObject) {
+    for (int signalled = 0; signalled < 2; ++signalled) {
+        Event quit(EventReset::Manual, false);
+        Semaphore filled(0, 10);
+        auto waiting = std::async(std::launch::async, [&] { return WaitForAny(quit, filled); });
+        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout)
+            << "returned before anything was signalled";
+        if (signalled == 0)
+            quit.SetEvent();
+        else
+            filled.Release(1);
+        ASSERT_EQ(waiting.wait_for(kBound), std::future_status::ready);
+        EXPECT_EQ(waiting.get(), signalled);
+        EXPECT_EQ(filled.Count(), 0);
+    }
+}
+
+// A bounded ring of counts between two threads: every item arrives once, and no wake-up is ever lost.
+TEST(WaitForAny, ProducerAndConsumerExchangeEveryItem) {
+    constexpr int kItems = 200000;
+    constexpr int kSlots = 16;
+    Semaphore freeSlots(kSlots, kSlots), filledSlots(0, kSlots);
+    Event quit(EventReset::Manual, false);
+    std::vector<int> ring(kSlots);
+    auto consumer = std::async(std::launch::async, [&] {
+        long long sum = 0;
+        int taken = 0, readIndex = 0;
+        while (WaitForAny(quit, filledSlots) == 1) {
+            sum += ring[readIndex];
+            readIndex = (readIndex + 1) % kSlots;
+            freeSlots.Release(1);
+            ++taken;
+        }
+        return std::make_pair(taken, sum);
+    });
+    int writeIndex = 0;
+    for (int i = 1; i <= kItems; ++i) {
+        platform::WaitForOne(freeSlots);
+        ring[writeIndex] = i;
+        writeIndex = (writeIndex + 1) % kSlots;
+        filledSlots.Release(1);
+    }
+    for (int i = 0; i < kSlots; ++i) platform::WaitForOne(freeSlots);  // every item consumed
+    quit.SetEvent();
+    ASSERT_EQ(consumer.wait_for(kBound), std::future_status::ready);
+    const auto [taken, sum] = consumer.get();
+    EXPECT_EQ(taken, kItems);
+    EXPECT_EQ(sum, static_cast<long long>(kItems) * (kItems + 1) / 2);
+}
+
+}  // namespace

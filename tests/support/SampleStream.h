@@ -1,0 +1,36 @@
+// Helpers for tests that watch samples travel through the ring: the painter, free running, plots every sample
+// once, so its traces laid end to end are the stream of samples the sources put into the ring.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "support/TraceRecorder.h"
+
+namespace testing_support {
+
+inline std::vector<int> Stream(const TraceRecorder& recorder) {
+    std::vector<int> stream;
+    for (const Trace& trace : recorder.traces) stream.insert(stream.end(), trace.y.begin(), trace.y.end());
+    return stream;
+}
+
+inline size_t StreamLength(const TraceRecorder& recorder) {
+    size_t length = 0;
+    for (const Trace& trace : recorder.traces) length += trace.y.size();
+    return length;
+}
+
+// Waits without serving the GUI thread, so that a painter that completed a sweep stays in its plot.
+inline bool WaitWithoutServing(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+}  // namespace testing_support
