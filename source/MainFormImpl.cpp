@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QImageWriter>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -14,6 +16,8 @@
 
 #include "GeneratorThread.h"
 #include "PainterThread.h"
+#include "WaveInThread.h"
+#include "platform/Application.h"
 
 namespace {
 
@@ -28,6 +32,14 @@ QLabel* NewLabel(QWidget* parent, const char* caption, int left, int top) {
     return label;
 }
 
+struct VerticalRange {
+    double minimum, maximum;
+};
+// Symmetric ranges, but for the last: the whole range of a sample.
+constexpr VerticalRange kVerticalRanges[] = {{-20, 20}, {-40, 40}, {-60, 60}, {-80, 80}, {-100, 100}, {-128, 127}};
+constexpr int kTimeSpanCount = 5;
+constexpr int kTriggerTypeCount = 3;
+
 QComboBox* NewDropDownList(QWidget* parent, QRect geometry, std::initializer_list<const char*> items) {
     auto* combo = new QComboBox(parent);
     combo->setGeometry(geometry);
@@ -39,6 +51,7 @@ QComboBox* NewDropDownList(QWidget* parent, QRect geometry, std::initializer_lis
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     CreateComponents();
+    BindHandlers();
     FormCreate();
 }
 
@@ -153,6 +166,7 @@ void TMainForm::FormCreate() {
     writeIndex = 0;
     semFree = std::make_unique<platform::Semaphore>(SAMPLE_BUFFER_SIZE, SAMPLE_BUFFER_SIZE);
     semFilled = std::make_unique<platform::Semaphore>(0, SAMPLE_BUFFER_SIZE);
+    waveInThread = std::make_unique<TWaveInThread>(false, *this);
     painterThread = std::make_unique<TPainterThread>(false, *this);
     generatorThread = std::make_unique<TGeneratorThread>(false, *this);
     // Selecting from code runs no handler.
@@ -165,12 +179,105 @@ void TMainForm::FormCreate() {
     running = false;
 }
 
+void TMainForm::BindHandlers() {
+    // Every handler runs through the application's guard: an error that escapes it is shown, and the program
+    // goes on. activated and actionTriggered come from the user only, never from a selection made in code.
+    const auto bind = [this](auto* sender, auto signal, void (TMainForm::*handler)()) {
+        connect(sender, signal, this, [this, handler] { platform::Application::RunHandler([&] { (this->*handler)(); }); });
+    };
+    bind(btnStartStop, &QPushButton::clicked, &TMainForm::btnStartStopClick);
+    bind(cmbSource, &QComboBox::activated, &TMainForm::cmbSourceChange);
+    bind(cmbHorizResolution, &QComboBox::activated, &TMainForm::cmbHorizResolutionChange);
+    bind(cmbTriggerType, &QComboBox::activated, &TMainForm::cmbTriggerTypeChange);
+    // Every move of the user's (drag, click beside the thumb, arrow and page keys, wheel), and its end.
+    bind(tkbTriggerLevel, &QSlider::actionTriggered, &TMainForm::tkbTriggerLevelChange);
+    bind(tkbTriggerLevel, &QSlider::sliderReleased, &TMainForm::tkbTriggerLevelChange);
+    bind(bntSaveBMP, &QPushButton::clicked, &TMainForm::bntSaveBMPClick);
+    bind(cmbVertResolution, &QComboBox::activated, &TMainForm::cmbVertResolutionChange);
+}
+
 void TMainForm::FormDestroy() {
     // The sources end first, while the painter still frees slots for a source blocked on a full ring.
+    waveInThread.reset();
     generatorThread.reset();
     painterThread.reset();
     semFree.reset();
     semFilled.reset();
+}
+
+void TMainForm::btnStartStopClick() {
+    const bool audioInput = cmbSource->currentIndex() == 0;
+    if (running) {
+        running = false;
+        btnStartStop->setText(QStringLiteral("Start"));
+        cmbSource->setEnabled(true);
+        if (audioInput)
+            waveInThread->RequestStop();
+        else
+            generatorThread->StopGenerating();
+    } else {
+        running = true;
+        btnStartStop->setText(QStringLiteral("Stop"));
+        // Disabled while running, so that Stop always reaches the source that Start started.
+        cmbSource->setEnabled(false);
+        if (audioInput)
+            waveInThread->RequestStart();
+        else
+            generatorThread->StartGenerating();
+    }
+}
+
+void TMainForm::cmbSourceChange() {
+    // Entries 1..3 are the generator's sine, square and triangle; "Audio Input" leaves the waveform as it is.
+    const int entry = cmbSource->currentIndex();
+    if (entry >= 1 && entry <= 3) generatorThread->waveform = static_cast<uint8_t>(entry - 1);
+}
+
+void TMainForm::cmbHorizResolutionChange() {
+    const int entry = cmbHorizResolution->currentIndex();
+    if (entry >= 0 && entry < kTimeSpanCount) painterThread->SetTimeBase(entry);
+}
+
+void TMainForm::cmbVertResolutionChange() {
+    const int entry = cmbVertResolution->currentIndex();
+    if (entry < 0 || entry >= static_cast<int>(std::size(kVerticalRanges))) return;
+    // Both limits in one call: Qt's axis, unlike a pair of setters, never meets a maximum below its minimum.
+    SetAxisRange(LeftAxis(), kVerticalRanges[entry].minimum, kVerticalRanges[entry].maximum);
+}
+
+void TMainForm::cmbTriggerTypeChange() {
+    const int entry = cmbTriggerType->currentIndex();
+    if (entry >= 0 && entry < kTriggerTypeCount) painterThread->triggerType = static_cast<uint8_t>(entry);
+}
+
+void TMainForm::tkbTriggerLevelChange() {
+    const int position = tkbTriggerLevel->sliderPosition();
+    lblTriggerLevel->setText(QString::number(position));
+    lblTriggerLevel->adjustSize();
+    painterThread->triggerLevel = static_cast<int8_t>(position);
+}
+
+void TMainForm::bntSaveBMPClick() {
+    CreateSaveDialog();
+    // Modal: the painter's plots go on behind it, served by the dialog's event loop.
+    if (savDialog->exec() != QDialog::Accepted) return;
+    const QStringList chosen = savDialog->selectedFiles();
+    if (chosen.isEmpty()) return;
+    SaveChartToBitmapFile(Chart, chosen.first());
+}
+
+void SaveChartToBitmapFile(QChartView* chart, const QString& fileName) {
+    // The view's logical size, as on screen; grab() would give device pixels on a scaled screen.
+    QPixmap image(chart->size());
+    image.fill(Qt::white);
+    static_cast<QWidget*>(chart)->render(&image);
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw platform::Exception("Cannot create file " + fileName.toStdString());
+    QImageWriter writer(&file, "bmp");
+    const bool written = writer.write(image.toImage());
+    file.close();  // flushes: a full disk shows here at the latest
+    if (!written || file.error() != QFileDevice::NoError) throw platform::Exception("Stream write error");
 }
 
 void SetAxisRange(QValueAxis* axis, double minimum, double maximum) {

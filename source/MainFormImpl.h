@@ -23,6 +23,7 @@ QT_END_NAMESPACE
 
 class TGeneratorThread;
 class TPainterThread;
+class TWaveInThread;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -49,14 +50,22 @@ public:
     QLabel* Label5;
     QComboBox* cmbVertResolution;
 
-    // Its event handlers, bound to the user's actions only.
+    // Its event handlers, bound to the user's actions only: choosing an entry from code runs none of them.
     void FormCreate();
     void FormDestroy();
+    void btnStartStopClick();
+    void cmbSourceChange();
+    void cmbHorizResolutionChange();
+    void cmbTriggerTypeChange();
+    void tkbTriggerLevelChange();
+    void bntSaveBMPClick();
+    void cmbVertResolutionChange();
 
     QValueAxis* LeftAxis() const;
     QValueAxis* BottomAxis() const;
 
     // Its own fields.
+    std::unique_ptr<TWaveInThread> waveInThread;
     std::unique_ptr<TPainterThread> painterThread;
     std::unique_ptr<TGeneratorThread> generatorThread;
     bool running = false;
@@ -72,7 +81,12 @@ private:
     void CreateComponents();
     void CreateChart();
     void CreateSaveDialog();
+    void BindHandlers();
 };
 
 // Sets an axis' range and spaces its ticks at a round step, so that the labels stay readable at every range.
 void SetAxisRange(QValueAxis* axis, double minimum, double maximum);
+
+// Draws the chart view at its size on screen, on white, and writes it to `fileName` as a Windows bitmap whatever
+// the name's extension. Raises "Cannot create file <name>" or "Stream write error".
+void SaveChartToBitmapFile(QChartView* chart, const QString& fileName);

@@ -4,11 +4,14 @@
 #include <QApplication>
 
 #include "platform/GuiThread.h"
+#include "platform/audio/ScriptedWaveIn.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     platform::GuiThread::AttachToQtEventLoop();
+    // Unit and GUI tests never reach the real sound card; a test that needs the device installs its own.
+    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::ScriptedWaveIn>());
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,65 @@
+// The sound-card capture thread: on request it opens the default input for 8-bit mono PCM at 20,000 samples/s,
+// records into 20 rotating buffers of 2,000 bytes, and puts every recorded byte into the sample ring as a signed
+// sample. It works only from its message queue: the window's requests and the device's notifications.
+// A failing device call is shown in a message box and ends the thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/Assertions.h"
+#include "platform/WorkerThread.h"
+#include "platform/audio/WaveIn.h"
+
+class TMainForm;
+
+constexpr uint32_t WM_CAPTURE_START = platform::USER_MESSAGE + 1;
+constexpr uint32_t WM_CAPTURE_STOP = platform::USER_MESSAGE + 2;
+constexpr uint32_t WM_CAPTURE_QUIT = platform::USER_MESSAGE + 3;
+
+constexpr int WAVE_BUFFER_COUNT = 20;
+constexpr int WAVE_BUFFER_SIZE = 2000;
+
+// Raises an Exception "Resultado <actual> não esperado: <text>" when `actual` differs from `expected`.
+void CheckResult(int32_t expected, const char* text, int32_t actual);
+
+class TWaveInThread : public platform::WorkerThread {
+public:
+    TWaveInThread(bool createSuspended, TMainForm& mainForm);
+    ~TWaveInThread() override;
+
+    // Each posts a request and returns at once; false when the thread has ended and the request is lost.
+    bool RequestStart();
+    bool RequestStop();
+    bool RequestQuit();
+
+protected:
+    void Execute() override;
+
+private:
+    void RunMessageLoop();
+    bool HandleMessage(const platform::ThreadMessage& message);  // false: leave the loop
+    void OpenDevice();
+    void PrepareBuffers();
+    void StoreSamples();
+    void RequeueBuffer();
+    void CloseDevice();
+    void CloseDeviceSteps();
+    void FreeBuffers();
+    void ShowExceptionBox(const platform::Exception& failure);
+
+    platform::audio::WaveInHandle hWaveIn = 0;
+    int32_t nextBuffer = 0;
+    TMainForm& mainForm;
+    std::array<platform::audio::WaveHeader*, WAVE_BUFFER_COUNT> waveHeaders{};
+    std::array<uint8_t*, WAVE_BUFFER_COUNT> waveData{};
+    platform::audio::WaveHeader lastHeader{};
+    bool deviceOpen = false;
+
+    // How many of the 40 blocks this open has made (header and data block in pairs); the close touches only these.
+    int buffersOfThisOpen = 0;
+    // A failed close step has shown its box; the loop's guard then shows no second one for the same failure.
+    bool failureShown = false;
+    const std::shared_ptr<platform::audio::WaveInDriver> device;
+};

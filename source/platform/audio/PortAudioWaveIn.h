@@ -1,0 +1,34 @@
+// The waveform-audio input device on the system's default input, through PortAudio (ALSA's default device,
+// and through it PulseAudio or PipeWire). A reader thread per open records with PortAudio's blocking reads and
+// fills the queued buffers; when the stream fails for good, the device reports it through MarkFailed.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "platform/audio/QueuedWaveIn.h"
+
+namespace platform::audio {
+
+class PortAudioWaveIn : public QueuedWaveIn {
+public:
+    PortAudioWaveIn();
+    ~PortAudioWaveIn() override;
+
+protected:
+    uint32_t OpenSource(WaveInHandle handle, const WaveFormat& format) override;
+    uint32_t StartSource(WaveInHandle handle) override;
+    void StopSource(WaveInHandle handle) override;
+    void CloseSource(WaveInHandle handle) override;
+
+private:
+    struct Stream;
+    void Record(Stream& stream);
+    Stream* Find(WaveInHandle handle);
+
+    std::mutex mutex_;
+    std::map<WaveInHandle, std::unique_ptr<Stream>> streams_;
+};
+
+}  // namespace platform::audio

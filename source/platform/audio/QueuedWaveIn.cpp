@@ -1,0 +1,160 @@
+#include "platform/audio/QueuedWaveIn.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace platform::audio {
+
+namespace {
+
+// Handles count up across every driver of the process, so that a notification of an earlier open can never be
+// mistaken for one of a later open.
+std::atomic<WaveInHandle> lastHandle{0};
+
+}  // namespace
+
+QueuedWaveIn::Device* QueuedWaveIn::FindLocked(WaveInHandle handle) {
+    const auto found = devices_.find(handle);
+    return found == devices_.end() ? nullptr : &found->second;
+}
+
+uint32_t QueuedWaveIn::CheckHeader(const WaveHeader* header, uint32_t headerSize) {
+    return header == nullptr || headerSize != sizeof(WaveHeader) ? WAVE_INVALID_PARAM : WAVE_OK;
+}
+
+void QueuedWaveIn::Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle, WaveHeader* header) {
+    PostThreadMessage(callbackThread, message, handle, reinterpret_cast<intptr_t>(header));
+}
+
+uint32_t QueuedWaveIn::Open(WaveInHandle* handle, const WaveFormat* format, ThreadId callbackThread) {
+    if (handle == nullptr || format == nullptr) return WAVE_INVALID_PARAM;
+    const WaveInHandle opened = ++lastHandle;
+    if (const uint32_t result = OpenSource(opened, *format); result != WAVE_OK) return result;
+    *handle = opened;
+    std::lock_guard lock(mutex_);
+    devices_[opened].callbackThread = callbackThread;
+    Notify(callbackThread, WIM_OPEN, opened, nullptr);
+    return WAVE_OK;
+}
+
+uint32_t QueuedWaveIn::PrepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) {
+    std::lock_guard lock(mutex_);
+    if (!FindLocked(handle)) return WAVE_INVALID_HANDLE;
+    if (const uint32_t result = CheckHeader(header, headerSize); result != WAVE_OK) return result;
+    if (header->dwFlags & WHDR_INQUEUE) return WAVE_STILL_QUEUED;
+    header->dwFlags |= WHDR_PREPARED;
+    return WAVE_OK;
+}
+
+uint32_t QueuedWaveIn::UnprepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) {
+    std::lock_guard lock(mutex_);
+    if (!FindLocked(handle)) return WAVE_INVALID_HANDLE;
+    if (const uint32_t result = CheckHeader(header, headerSize); result != WAVE_OK) return result;
+    if (header->dwFlags & WHDR_INQUEUE) return WAVE_STILL_QUEUED;
+    header->dwFlags &= ~WHDR_PREPARED;  // an unprepared header is left as it is
+    return WAVE_OK;
+}
+
+uint32_t QueuedWaveIn::AddBuffer(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) {
+    std::lock_guard lock(mutex_);
+    Device* device = FindLocked(handle);
+    if (!device) return WAVE_INVALID_HANDLE;
+    if (const uint32_t result = CheckHeader(header, headerSize); result != WAVE_OK) return result;
+    if (device->failed) return WAVE_NO_DRIVER;
+    if (!(header->dwFlags & WHDR_PREPARED)) return WAVE_UNPREPARED;
+    if (header->dwFlags & WHDR_INQUEUE) return WAVE_STILL_QUEUED;
+    if (header->lpData == nullptr || header->dwBufferLength == 0) return WAVE_INVALID_PARAM;
+    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    header->dwBytesRecorded = 0;
+    device->queue.push_back(header);
+    return WAVE_OK;
+}
+
+uint32_t QueuedWaveIn::Start(WaveInHandle handle) {
+    {
+        std::lock_guard lock(mutex_);
+        Device* device = FindLocked(handle);
+        if (!device) return WAVE_INVALID_HANDLE;
+        if (device->failed) return WAVE_NO_DRIVER;
+        if (device->started) return WAVE_OK;
+    }
+    if (const uint32_t result = StartSource(handle); result != WAVE_OK) return result;
+    std::lock_guard lock(mutex_);
+    if (Device* device = FindLocked(handle)) device->started = true;
+    return WAVE_OK;
+}
+
+uint32_t QueuedWaveIn::Reset(WaveInHandle handle) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!FindLocked(handle)) return WAVE_INVALID_HANDLE;
+    }
+    StopSource(handle);
+    std::lock_guard lock(mutex_);
+    Device* device = FindLocked(handle);
+    if (!device) return WAVE_INVALID_HANDLE;
+    device->started = false;
+    while (!device->queue.empty()) HandBackLocked(handle, *device);
+    return WAVE_OK;
+}
+
+uint32_t QueuedWaveIn::Close(WaveInHandle handle) {
+    {
+        std::lock_guard lock(mutex_);
+        Device* device = FindLocked(handle);
+        if (!device) return WAVE_INVALID_HANDLE;
+        if (!device->queue.empty()) return WAVE_STILL_QUEUED;
+    }
+    StopSource(handle);
+    CloseSource(handle);
+    std::lock_guard lock(mutex_);
+    const ThreadId callbackThread = devices_[handle].callbackThread;
+    devices_.erase(handle);
+    Notify(callbackThread, WIM_CLOSE, handle, nullptr);
+    return WAVE_OK;
+}
+
+void QueuedWaveIn::HandBackLocked(WaveInHandle handle, Device& device) {
+    WaveHeader* header = device.queue.front();
+    device.queue.pop_front();
+    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    Notify(device.callbackThread, WIM_DATA, handle, header);
+}
+
+size_t QueuedWaveIn::Deliver(WaveInHandle handle, const uint8_t* bytes, size_t count) {
+    std::lock_guard lock(mutex_);
+    Device* device = FindLocked(handle);
+    if (!device || !device->started || device->failed) return count;
+    while (count > 0 && !device->queue.empty()) {
+        WaveHeader* header = device->queue.front();
+        const size_t room = header->dwBufferLength - header->dwBytesRecorded;
+        const size_t taken = std::min(room, count);
+        std::memcpy(header->lpData + header->dwBytesRecorded, bytes, taken);
+        header->dwBytesRecorded += static_cast<uint32_t>(taken);
+        bytes += taken;
+        count -= taken;
+        if (header->dwBytesRecorded == header->dwBufferLength) HandBackLocked(handle, *device);
+    }
+    return count;
+}
+
+void QueuedWaveIn::MarkFailed(WaveInHandle handle) {
+    std::lock_guard lock(mutex_);
+    Device* device = FindLocked(handle);
+    if (!device || device->failed) return;
+    device->failed = true;
+    if (!device->queue.empty()) HandBackLocked(handle, *device);
+}
+
+}  // namespace platform::audio
+
+namespace platform::audio {
+
+void QueuedWaveIn::HandBackFront(WaveInHandle handle) {
+    std::lock_guard lock(mutex_);
+    Device* device = FindLocked(handle);
+    if (device && !device->queue.empty()) HandBackLocked(handle, *device);
+}
+
+}  // namespace platform::audio

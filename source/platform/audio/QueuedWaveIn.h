@@ -1,0 +1,59 @@
+// What every back end of the waveform-audio input device shares: the handles, the prepared and queued headers,
+// filling the queued buffers in order, handing them back, and the notifications. A back end only supplies the
+// recorded bytes (Deliver) and starts and stops its source.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/audio/WaveIn.h"
+
+namespace platform::audio {
+
+class QueuedWaveIn : public WaveInDriver {
+public:
+    uint32_t Open(WaveInHandle* handle, const WaveFormat* format, ThreadId callbackThread) override;
+    uint32_t PrepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) override;
+    uint32_t UnprepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) override;
+    uint32_t AddBuffer(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) override;
+    uint32_t Start(WaveInHandle handle) override;
+    uint32_t Reset(WaveInHandle handle) override;
+    uint32_t Close(WaveInHandle handle) override;
+
+protected:
+    // The back end's source, called without the driver's lock. StopSource returns only when the source will
+    // deliver nothing more for the handle; it is called by Reset and by Close and may find the source stopped.
+    virtual uint32_t OpenSource(WaveInHandle handle, const WaveFormat& format) = 0;
+    virtual uint32_t StartSource(WaveInHandle handle) = 0;
+    virtual void StopSource(WaveInHandle handle) = 0;
+    virtual void CloseSource(WaveInHandle handle) = 0;
+    // Posts a notification to the callback thread. Called with the driver's lock held, so notifications of one
+    // handle keep their order.
+    virtual void Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle, WaveHeader* header);
+
+    // For the back end: fills the queued buffers of `handle` with recorded bytes, handing back each one that is
+    // full. Returns how many bytes found no queued buffer and were lost (as a device drops what it has no room for).
+    size_t Deliver(WaveInHandle handle, const uint8_t* bytes, size_t count);
+    // For the back end: the source has stopped working. The buffer being filled is handed back as it is, and
+    // from now on AddBuffer and Start fail with WAVE_NO_DRIVER, so that the caller learns of it.
+    void MarkFailed(WaveInHandle handle);
+    // For the back end: hands back the buffer being filled as it is, however little it holds.
+    void HandBackFront(WaveInHandle handle);
+
+private:
+    struct Device {
+        ThreadId callbackThread = 0;
+        std::deque<WaveHeader*> queue;
+        bool started = false;
+        bool failed = false;
+    };
+    Device* FindLocked(WaveInHandle handle);
+    void HandBackLocked(WaveInHandle handle, Device& device);
+    static uint32_t CheckHeader(const WaveHeader* header, uint32_t headerSize);
+
+    std::mutex mutex_;
+    std::map<WaveInHandle, Device> devices_;
+};
+
+}  // namespace platform::audio

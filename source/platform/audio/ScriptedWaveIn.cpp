@@ -1,0 +1,170 @@
+#include "platform/audio/ScriptedWaveIn.h"
+
+#include <chrono>
+
+namespace platform::audio {
+
+ScriptedWaveIn::~ScriptedWaveIn() { StopPacedPlayback(); }
+
+template <typename RealCall>
+uint32_t ScriptedWaveIn::Logged(WaveInCall call, WaveInHandle handle, const WaveHeader* header, RealCall&& real) {
+    std::optional<uint32_t> injected;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = failures_.begin(); it != failures_.end(); ++it) {
+            if (it->call != call) continue;
+            if (it->callsToPass-- == 0) {
+                injected = it->result;
+                failures_.erase(it);
+            }
+            break;
+        }
+    }
+    const uint32_t result = injected ? *injected : real();
+    std::lock_guard lock(mutex_);
+    calls_.push_back({call, handle, header, result});
+    return result;
+}
+
+uint32_t ScriptedWaveIn::Open(WaveInHandle* handle, const WaveFormat* format, ThreadId callbackThread) {
+    return Logged(WaveInCall::Open, 0, nullptr, [&] { return QueuedWaveIn::Open(handle, format, callbackThread); });
+}
+uint32_t ScriptedWaveIn::PrepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t size) {
+    return Logged(WaveInCall::PrepareHeader, handle, header,
+                  [&] { return QueuedWaveIn::PrepareHeader(handle, header, size); });
+}
+uint32_t ScriptedWaveIn::UnprepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t size) {
+    return Logged(WaveInCall::UnprepareHeader, handle, header,
+                  [&] { return QueuedWaveIn::UnprepareHeader(handle, header, size); });
+}
+uint32_t ScriptedWaveIn::AddBuffer(WaveInHandle handle, WaveHeader* header, uint32_t size) {
+    return Logged(WaveInCall::AddBuffer, handle, header, [&] { return QueuedWaveIn::AddBuffer(handle, header, size); });
+}
+uint32_t ScriptedWaveIn::Start(WaveInHandle handle) {
+    return Logged(WaveInCall::Start, handle, nullptr, [&] { return QueuedWaveIn::Start(handle); });
+}
+uint32_t ScriptedWaveIn::Reset(WaveInHandle handle) {
+    return Logged(WaveInCall::Reset, handle, nullptr, [&] { return QueuedWaveIn::Reset(handle); });
+}
+uint32_t ScriptedWaveIn::Close(WaveInHandle handle) {
+    return Logged(WaveInCall::Close, handle, nullptr, [&] { return QueuedWaveIn::Close(handle); });
+}
+
+void ScriptedWaveIn::FailCall(WaveInCall call, uint32_t result, int occurrence) {
+    std::lock_guard lock(mutex_);
+    failures_.push_back({call, occurrence - 1, result});
+}
+
+void ScriptedWaveIn::HoldNotifications(bool hold) {
+    std::lock_guard lock(mutex_);
+    holding_ = hold;
+}
+
+void ScriptedWaveIn::ReleaseHeldNotifications(std::optional<uint32_t> onlyMessage) {
+    std::vector<HeldNotification> released;
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<HeldNotification> kept;
+        for (const HeldNotification& held : held_)
+            (!onlyMessage || held.message == *onlyMessage ? released : kept).push_back(held);
+        held_ = std::move(kept);
+    }
+    for (const HeldNotification& n : released)
+        PostThreadMessage(n.callbackThread, n.message, n.handle, reinterpret_cast<intptr_t>(n.header));
+}
+
+std::vector<HeldNotification> ScriptedWaveIn::HeldNotificationsSoFar() {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+void ScriptedWaveIn::Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle, WaveHeader* header) {
+    {
+        std::lock_guard lock(mutex_);
+        if (holding_) {
+            held_.push_back({callbackThread, message, handle, header});
+            return;
+        }
+    }
+    QueuedWaveIn::Notify(callbackThread, message, handle, header);
+}
+
+size_t ScriptedWaveIn::Play(const std::vector<uint8_t>& bytes) { return Deliver(NewestHandle(), bytes.data(), bytes.size()); }
+
+void ScriptedWaveIn::PlayPacedFromStart(std::vector<uint8_t> bytes, double bytesPerSecond) {
+    std::lock_guard lock(mutex_);
+    pacedBytes_ = std::move(bytes);
+    pacedBytesPerSecond_ = bytesPerSecond;
+}
+
+uint32_t ScriptedWaveIn::OpenSource(WaveInHandle handle, const WaveFormat& format) {
+    std::lock_guard lock(mutex_);
+    newestHandle_ = handle;
+    lastFormat_ = format;
+    return WAVE_OK;
+}
+
+uint32_t ScriptedWaveIn::StartSource(WaveInHandle handle) {
+    std::vector<uint8_t> bytes;
+    double bytesPerSecond;
+    {
+        std::lock_guard lock(mutex_);
+        bytes = pacedBytes_;
+        bytesPerSecond = pacedBytesPerSecond_;
+    }
+    if (bytes.empty() || bytesPerSecond <= 0) return WAVE_OK;
+    StopPacedPlayback();
+    pacedStopRequested_ = false;
+    pacedPlayer_ = std::thread([this, handle, bytes = std::move(bytes), bytesPerSecond] {
+        // The device's own clock: a slice every 10 ms, as a sound card hands over its recording.
+        const auto slice = std::max<size_t>(1, static_cast<size_t>(bytesPerSecond / 100));
+        auto next = std::chrono::steady_clock::now();
+        size_t at = 0;
+        std::unique_lock lock(pacedMutex_);
+        while (!pacedStopRequested_) {
+            std::vector<uint8_t> chunk(slice);
+            for (uint8_t& byte : chunk) byte = bytes[at++ % bytes.size()];
+            lock.unlock();
+            Deliver(handle, chunk.data(), chunk.size());
+            lock.lock();
+            next += std::chrono::milliseconds(10);
+            pacedStop_.wait_until(lock, next, [this] { return pacedStopRequested_; });
+        }
+    });
+    return WAVE_OK;
+}
+
+void ScriptedWaveIn::StopSource(WaveInHandle) { StopPacedPlayback(); }
+
+void ScriptedWaveIn::StopPacedPlayback() {
+    {
+        std::lock_guard lock(pacedMutex_);
+        pacedStopRequested_ = true;
+    }
+    pacedStop_.notify_all();
+    if (pacedPlayer_.joinable()) pacedPlayer_.join();
+}
+
+std::vector<WaveInCallRecord> ScriptedWaveIn::Calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+int ScriptedWaveIn::CountOf(WaveInCall call) {
+    std::lock_guard lock(mutex_);
+    int count = 0;
+    for (const WaveInCallRecord& record : calls_) count += record.call == call;
+    return count;
+}
+
+WaveInHandle ScriptedWaveIn::NewestHandle() {
+    std::lock_guard lock(mutex_);
+    return newestHandle_;
+}
+
+std::optional<WaveFormat> ScriptedWaveIn::LastFormat() {
+    std::lock_guard lock(mutex_);
+    return lastFormat_;
+}
+
+}  // namespace platform::audio

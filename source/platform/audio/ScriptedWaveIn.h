@@ -1,0 +1,100 @@
+// A waveform-audio input device for tests: it records what the test plays into it, at once or at a chosen pace;
+// any one call can be made to fail with a chosen number (failing without acting); notifications can be held
+// back and released later, in an order the test chooses; and every call is logged.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/QueuedWaveIn.h"
+
+namespace platform::audio {
+
+enum class WaveInCall { Open, PrepareHeader, UnprepareHeader, AddBuffer, Start, Reset, Close };
+
+struct WaveInCallRecord {
+    WaveInCall call;
+    WaveInHandle handle;
+    const WaveHeader* header;
+    uint32_t result;
+};
+
+struct HeldNotification {
+    ThreadId callbackThread;
+    uint32_t message;
+    WaveInHandle handle;
+    WaveHeader* header;
+};
+
+class ScriptedWaveIn : public QueuedWaveIn {
+public:
+    ~ScriptedWaveIn() override;
+
+    uint32_t Open(WaveInHandle* handle, const WaveFormat* format, ThreadId callbackThread) override;
+    uint32_t PrepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) override;
+    uint32_t UnprepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) override;
+    uint32_t AddBuffer(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) override;
+    uint32_t Start(WaveInHandle handle) override;
+    uint32_t Reset(WaveInHandle handle) override;
+    uint32_t Close(WaveInHandle handle) override;
+
+    // The `occurrence`-th call of this kind from now on returns `result` and does nothing else.
+    void FailCall(WaveInCall call, uint32_t result, int occurrence = 1);
+
+    // While held, notifications are kept instead of posted. Release posts the held ones in the order they came,
+    // all of them or only those with one message number (the others stay held).
+    void HoldNotifications(bool hold);
+    void ReleaseHeldNotifications(std::optional<uint32_t> onlyMessage = std::nullopt);
+    std::vector<HeldNotification> HeldNotificationsSoFar();
+
+    // Records `bytes` at once into the queued buffers of the newest open; returns how many found no buffer.
+    size_t Play(const std::vector<uint8_t>& bytes);
+    // Hands back the buffer being filled, as it is (possibly with 0 bytes recorded).
+    void HandBackCurrentBuffer() { HandBackFront(NewestHandle()); }
+    // From the next start on, a thread of the device records `bytes` over and over at `bytesPerSecond`,
+    // in slices of a hundredth of a second, until the device is reset or closed.
+    void PlayPacedFromStart(std::vector<uint8_t> bytes, double bytesPerSecond);
+
+    std::vector<WaveInCallRecord> Calls();
+    int CountOf(WaveInCall call);
+    WaveInHandle NewestHandle();
+    std::optional<WaveFormat> LastFormat();
+
+protected:
+    uint32_t OpenSource(WaveInHandle handle, const WaveFormat& format) override;
+    uint32_t StartSource(WaveInHandle handle) override;
+    void StopSource(WaveInHandle handle) override;
+    void CloseSource(WaveInHandle) override {}
+    void Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle, WaveHeader* header) override;
+
+private:
+    template <typename RealCall>
+    uint32_t Logged(WaveInCall call, WaveInHandle handle, const WaveHeader* header, RealCall&& real);
+    void StopPacedPlayback();
+
+    struct InjectedFailure {
+        WaveInCall call;
+        int callsToPass;
+        uint32_t result;
+    };
+
+    std::mutex mutex_;
+    std::vector<InjectedFailure> failures_;
+    std::vector<WaveInCallRecord> calls_;
+    bool holding_ = false;
+    std::vector<HeldNotification> held_;
+    WaveInHandle newestHandle_ = 0;
+    std::optional<WaveFormat> lastFormat_;
+    std::vector<uint8_t> pacedBytes_;
+    double pacedBytesPerSecond_ = 0;
+
+    std::thread pacedPlayer_;
+    std::mutex pacedMutex_;
+    std::condition_variable pacedStop_;
+    bool pacedStopRequested_ = false;
+};
+
+}  // namespace platform::audio

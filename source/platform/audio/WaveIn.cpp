@@ -1,0 +1,27 @@
+#include "platform/audio/WaveIn.h"
+
+#include <mutex>
+
+#include "platform/audio/PortAudioWaveIn.h"
+
+namespace platform::audio {
+
+namespace {
+
+std::mutex driverMutex;
+std::shared_ptr<WaveInDriver> installedDriver;
+
+}  // namespace
+
+std::shared_ptr<WaveInDriver> WaveInDriver::Current() {
+    std::lock_guard lock(driverMutex);
+    if (!installedDriver) installedDriver = std::make_shared<PortAudioWaveIn>();
+    return installedDriver;
+}
+
+void WaveInDriver::Install(std::shared_ptr<WaveInDriver> driver) {
+    std::lock_guard lock(driverMutex);
+    installedDriver = std::move(driver);
+}
+
+}  // namespace platform::audio

@@ -1,0 +1,286 @@
+#include "WaveInThread.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "MainFormImpl.h"
+#include "platform/audio/ScriptedWaveIn.h"
+#include "support/BoxRecorder.h"
+#include "support/Waiting.h"
+
+using namespace platform::audio;
+using testing_support::BoxRecorder;
+using testing_support::WaitUntil;
+
+namespace {
+
+TEST(CheckResult, RaisesWithTheResultAndTheCallsText) {
+    EXPECT_NO_THROW(CheckResult(0, "WaveInOpen falhou!", 0));
+    try {
+        CheckResult(0, "WaveInOpen falhou! 100%d", -7);
+        FAIL() << "no exception";
+    } catch (const platform::Exception& failure) {
+        EXPECT_EQ(failure.Message(), "Resultado -7 não esperado: WaveInOpen falhou! 100%d");
+    }
+}
+
+// A window whose capture thread records from a scripted device; boxes are recorded instead of shown.
+class Capture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WaveInDriver::Install(device);
+        form = std::make_unique<TMainForm>();
+    }
+    void TearDown() override { form.reset(); }
+
+    TWaveInThread& capture() { return *form->waveInThread; }
+    bool Recording() { return device->CountOf(WaveInCall::Start) > 0 && device->CountOf(WaveInCall::AddBuffer) >= 20; }
+    void StartRecording() {
+        capture().RequestStart();
+        ASSERT_TRUE(WaitUntil([&] { return Recording(); }));
+    }
+    // Waits until every sample put so far has been taken by the painter.
+    bool RingDrained(int32_t expectedWriteIndex) {
+        return WaitUntil([&] {
+            std::lock_guard producersWait(form->producerTurn);  // the capture thread may be putting
+            return form->semFree->Count() == SAMPLE_BUFFER_SIZE && form->writeIndex == expectedWriteIndex;
+        });
+    }
+    std::vector<const WaveHeader*> HeadersAdded() {
+        std::vector<const WaveHeader*> headers;
+        for (const WaveInCallRecord& call : device->Calls())
+            if (call.call == WaveInCall::AddBuffer) headers.push_back(call.header);
+        return headers;
+    }
+    std::vector<QString> BoxTexts() {
+        std::vector<QString> texts;
+        for (const auto& box : boxes.boxes) texts.push_back(box.text);
+        return texts;
+    }
+    static std::vector<uint8_t> Buffer(std::initializer_list<uint8_t> start, uint8_t fill = 128) {
+        std::vector<uint8_t> bytes(start);
+        bytes.resize(WAVE_BUFFER_SIZE, fill);
+        return bytes;
+    }
+
+    std::shared_ptr<ScriptedWaveIn> device = std::make_shared<ScriptedWaveIn>();
+    BoxRecorder boxes;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(Capture, OpensTheDefaultInputFor8BitMonoAt20000SamplesPerSecond) {
+    StartRecording();
+    const auto format = device->LastFormat();
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(format->nChannels, 1);
+    EXPECT_EQ(format->nSamplesPerSec, 20000u);
+    EXPECT_EQ(format->nAvgBytesPerSec, 20000u);
+    EXPECT_EQ(format->nBlockAlign, 1);
+    EXPECT_EQ(format->wBitsPerSample, 8);
+    EXPECT_EQ(format->cbSize, 0);
+    EXPECT_EQ(device->CountOf(WaveInCall::PrepareHeader), 20);
+}
+
+TEST_F(Capture, RecordedBytesBecomeSignedSamplesInTheRing) {
+    StartRecording();
+    EXPECT_EQ(device->Play(Buffer({0, 127, 128, 129, 255})), 0u);
+    ASSERT_TRUE(RingDrained(WAVE_BUFFER_SIZE));
+    const int expected[] = {-128, -1, 0, 1, 127};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(form->sampleBuffer[i], expected[i]) << "byte " << i;
+    EXPECT_EQ(form->sampleBuffer[5], 0);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Capture, AnEmptyBufferStoresNothingAndStillGoesBackToTheDevice) {
+    StartRecording();
+    device->HandBackCurrentBuffer();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::AddBuffer) == 21; }));
+    EXPECT_EQ(HeadersAdded()[20], HeadersAdded()[0]) << "the buffer at nextBuffer goes back";
+    EXPECT_EQ(form->semFilled->Count(), 0);
+    EXPECT_EQ(form->semFree->Count(), SAMPLE_BUFFER_SIZE);
+}
+
+TEST_F(Capture, BuffersGoBackInRotationPastTheLastOne) {
+    StartRecording();
+    for (int buffer = 0; buffer < 21; ++buffer) {
+        device->Play(Buffer({static_cast<uint8_t>(buffer)}));
+        ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::AddBuffer) == 21 + buffer; }));
+    }
+    const auto headers = HeadersAdded();
+    for (int i = 20; i < 41; ++i) EXPECT_EQ(headers[i], headers[(i - 20) % 20]) << "hand-back " << i - 20;
+    ASSERT_TRUE(RingDrained(21 * WAVE_BUFFER_SIZE % SAMPLE_BUFFER_SIZE));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Capture, ASecondStartAndAStopWhileClosedDoNothing) {
+    capture().RequestStop();
+    capture().RequestStart();
+    capture().RequestStart();
+    capture().RequestStop();
+    capture().RequestStop();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
+    capture().RequestStart();  // the thread is still there to answer
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Open) == 2; }));
+    const auto calls = device->Calls();
+    EXPECT_EQ(calls.front().call, WaveInCall::Open) << "the first stop made no device call";
+    EXPECT_EQ(device->CountOf(WaveInCall::Reset), 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Capture, StopHandsTheBuffersBackAndDropsWhatTheResetReturns) {
+    StartRecording();
+    device->Play(Buffer({1, 2, 3}));
+    device->Play(std::vector<uint8_t>(500, 200));  // a part-filled buffer, handed back by the reset
+    capture().RequestStop();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
+    EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 20);
+    ASSERT_TRUE(RingDrained(WAVE_BUFFER_SIZE)) << "only the buffer reported before the stop is stored";
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Capture, QuitWhileRecordingResetsUnpreparesAndClosesTheDevice) {
+    StartRecording();
+    device->Play(Buffer({}));
+    form.reset();
+    EXPECT_EQ(device->CountOf(WaveInCall::Reset), 1);
+    EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 20);
+    EXPECT_EQ(device->CountOf(WaveInCall::Close), 1);
+    EXPECT_EQ(device->Calls().back().call, WaveInCall::Close);
+    EXPECT_TRUE(boxes.boxes.empty());
+    // The 40 blocks are freed: LeakSanitizer checks it at exit in the AddressSanitizer build.
+}
+
+TEST_F(Capture, QuitWhileClosedMakesNoDeviceCall) {
+    form.reset();
+    EXPECT_TRUE(device->Calls().empty());
+}
+
+// Each device call made to fail: one box with its text, and the thread has ended.
+TEST(CaptureFailures, EachFailingCallShowsOneBoxAndEndsTheThread) {
+    struct Case {
+        WaveInCall call;
+        int occurrence;
+        uint32_t result;
+        bool stopFirst;  // the failure comes in answer to a stop request
+        const char* text;
+    };
+    const Case cases[] = {
+        {WaveInCall::Open, 1, WAVE_BAD_DEVICE, false, "Resultado 2 não esperado: WaveInOpen falhou!"},
+        {WaveInCall::PrepareHeader, 7, WAVE_NO_MEMORY, false, "Resultado 7 não esperado: WaveInPrepareHeader falhou!"},
+        {WaveInCall::AddBuffer, 3, WAVE_INVALID_PARAM, false, "Resultado 11 não esperado: WaveInAddBuffer falhou!"},
+        {WaveInCall::AddBuffer, 21, WAVE_NO_DRIVER, false, "Resultado 6 não esperado: WaveInAddBuffer falhou!"},
+        {WaveInCall::Start, 1, WAVE_ERROR, false, "Resultado 1 não esperado: WaveInStart falhou!"},
+        {WaveInCall::UnprepareHeader, 5, WAVE_STILL_QUEUED, true, "Resultado 33 não esperado: WaveInUnprepareHeader falhou!"},
+        {WaveInCall::Close, 1, WAVE_STILL_QUEUED, true, "Resultado 33 não esperado: WaveInClose falhou!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto device = std::make_shared<ScriptedWaveIn>();
+        WaveInDriver::Install(device);
+        BoxRecorder boxes;
+        TMainForm form;
+        device->FailCall(c.call, c.result, c.occurrence);
+        form.waveInThread->RequestStart();
+        if (c.occurrence == 21) {  // the hand-back after the first recorded buffer
+            ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
+            device->Play(std::vector<uint8_t>(WAVE_BUFFER_SIZE, 128));
+        }
+        if (c.stopFirst) {
+            ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
+            form.waveInThread->RequestStop();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return form.waveInThread->Finished(); }));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(c.text));
+        EXPECT_EQ(boxes.boxes[0].caption, QString::fromUtf8("Exceção"));
+        EXPECT_EQ(boxes.boxes[0].icon, platform::Application::BoxIcon::None);
+        EXPECT_EQ(device->CountOf(WaveInCall::Reset), c.call == WaveInCall::Open ? 0 : 1)
+            << "a device that did not open is not reset";
+        EXPECT_FALSE(form.waveInThread->RequestStart()) << "later requests are lost";
+    }
+}
+
+TEST(CaptureFailures, AFailedResetIsShownOnceAndLeavesTheBuffersWithTheDevice) {
+    // The device still holds the 20 queued buffers after its failed reset; it keeps them for the process's life.
+    static auto device = std::make_shared<ScriptedWaveIn>();
+    WaveInDriver::Install(device);
+    BoxRecorder boxes;
+    TMainForm form;
+    form.waveInThread->RequestStart();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
+    device->FailCall(WaveInCall::Reset, WAVE_INVALID_HANDLE);
+    form.waveInThread->RequestStop();
+    ASSERT_TRUE(WaitUntil([&] { return form.waveInThread->Finished(); }));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 5 não esperado: WaveInReset falhou!"));
+    EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 0);
+}
+
+TEST(CaptureFailures, TheBoxIsServedWhileTheWindowWaitsForTheThreadToEnd) {
+    auto device = std::make_shared<ScriptedWaveIn>();
+    WaveInDriver::Install(device);
+    BoxRecorder boxes;
+    {
+        TMainForm form;
+        device->FailCall(WaveInCall::Open, WAVE_BAD_DEVICE);
+        form.waveInThread->RequestStart();
+    }  // FormDestroy waits for the capture thread, which may be waiting for its box
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 2 não esperado: WaveInOpen falhou!"));
+}
+
+// Requests and notifications that cross: a stop taken before the device's open notification, and a new start
+// taken while the buffers handed back by the previous stop are still queued.
+TEST_F(Capture, AnOpenNotificationForAClosedDeviceSetsNothingUp) {
+    device->HoldNotifications(true);
+    capture().RequestStart();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Open) == 1; }));
+    capture().RequestStop();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
+    device->ReleaseHeldNotifications();  // the open notification of the closed device, and its close
+    device->HoldNotifications(false);
+    capture().RequestStart();
+    ASSERT_TRUE(WaitUntil([&] { return Recording(); }));
+    EXPECT_EQ(device->CountOf(WaveInCall::PrepareHeader), 20) << "only the second open set buffers up";
+    EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 0) << "the first close had no buffer to release";
+    device->Play(Buffer({}));
+    ASSERT_TRUE(RingDrained(WAVE_BUFFER_SIZE));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Capture, BuffersHandedBackByAnEarlierStopAreNeverReadAfterANewStart) {
+    for (const bool newBuffersFirst : {false, true}) {
+        SCOPED_TRACE(newBuffersFirst ? "the new open's buffers are set up first" : "stale buffers arrive first");
+        const int opensBefore = device->CountOf(WaveInCall::Open);
+        const int32_t samplesBefore = [&] {
+            std::lock_guard producersWait(form->producerTurn);
+            return form->writeIndex;
+        }();
+        StartRecording();
+        ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == opensBefore + 1; }));
+        device->Play(Buffer({}));
+        ASSERT_TRUE(RingDrained(samplesBefore + WAVE_BUFFER_SIZE));
+
+        device->HoldNotifications(true);
+        capture().RequestStop();  // the reset hands back 19 buffers, held with their notifications
+        capture().RequestStart();
+        ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Open) == opensBefore + 2; }));
+        if (newBuffersFirst) {
+            device->ReleaseHeldNotifications(WIM_OPEN);  // blocks of the new open may reuse the freed addresses
+            ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == opensBefore + 2; }));
+        }
+        device->ReleaseHeldNotifications();
+        device->HoldNotifications(false);
+        ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == opensBefore + 2; }));
+        device->Play(Buffer({}));
+        ASSERT_TRUE(RingDrained(samplesBefore + 2 * WAVE_BUFFER_SIZE))
+            << "the stale buffers added no sample; the new recording arrives";
+        EXPECT_TRUE(boxes.boxes.empty());
+        capture().RequestStop();
+        ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == opensBefore + 2; }));
+    }
+}
+
+}  // namespace
