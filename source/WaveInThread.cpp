@@ -149,12 +149,13 @@ void TWaveInThread::CloseDevice() {
 
 void TWaveInThread::CloseDeviceSteps() {
     deviceOpen = false;
-    CheckResult(0, "WaveInReset falhou!", static_cast<int32_t>(device->Reset(hWaveIn)));
-    // The device now holds none of the buffers: they are this thread's to free, whatever fails next.
+    // Once the reset has returned, failed or not, the device writes into none of the buffers: they are this
+    // thread's to free, whichever step fails. (The steps after a failing one are skipped.)
     struct FreeOnExit {
         TWaveInThread& thread;
         ~FreeOnExit() { thread.FreeBuffers(); }
     } freeOnExit{*this};
+    CheckResult(0, "WaveInReset falhou!", static_cast<int32_t>(device->Reset(hWaveIn)));
     for (int i = 0; i < buffersOfThisOpen; ++i)
         CheckResult(0, "WaveInUnprepareHeader falhou!",
                     static_cast<int32_t>(device->UnprepareHeader(hWaveIn, waveHeaders[i], sizeof(WaveHeader))));

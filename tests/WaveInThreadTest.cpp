@@ -7,6 +7,7 @@
 #include "MainFormImpl.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
+#include "support/SampleStream.h"
 #include "support/Waiting.h"
 
 using namespace platform::audio;
@@ -202,9 +203,8 @@ TEST(CaptureFailures, EachFailingCallShowsOneBoxAndEndsTheThread) {
     }
 }
 
-TEST(CaptureFailures, AFailedResetIsShownOnceAndLeavesTheBuffersWithTheDevice) {
-    // The device still holds the 20 queued buffers after its failed reset; it keeps them for the process's life.
-    static auto device = std::make_shared<ScriptedWaveIn>();
+TEST(CaptureFailures, AFailedResetIsShownOnceAndTheBlocksAreStillFreed) {
+    auto device = std::make_shared<ScriptedWaveIn>();
     WaveInDriver::Install(device);
     BoxRecorder boxes;
     TMainForm form;
@@ -215,7 +215,8 @@ TEST(CaptureFailures, AFailedResetIsShownOnceAndLeavesTheBuffersWithTheDevice) {
     ASSERT_TRUE(WaitUntil([&] { return form.waveInThread->Finished(); }));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 5 não esperado: WaveInReset falhou!"));
-    EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 0);
+    EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 0) << "the steps after the failed one are skipped";
+    // The 40 blocks are freed all the same: LeakSanitizer checks it at exit in the AddressSanitizer build.
 }
 
 TEST(CaptureFailures, TheBoxIsServedWhileTheWindowWaitsForTheThreadToEnd) {
@@ -226,7 +227,10 @@ TEST(CaptureFailures, TheBoxIsServedWhileTheWindowWaitsForTheThreadToEnd) {
         TMainForm form;
         device->FailCall(WaveInCall::Open, WAVE_BAD_DEVICE);
         form.waveInThread->RequestStart();
-    }  // FormDestroy waits for the capture thread, which may be waiting for its box
+        // Nobody serves the GUI thread until the window is destroyed: the box waits for FormDestroy's wait.
+        ASSERT_TRUE(testing_support::WaitWithoutServing([&] { return device->CountOf(WaveInCall::Open) == 1; }));
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 2 não esperado: WaveInOpen falhou!"));
 }

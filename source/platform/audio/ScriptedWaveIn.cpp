@@ -44,7 +44,9 @@ uint32_t ScriptedWaveIn::Start(WaveInHandle handle) {
     return Logged(WaveInCall::Start, handle, nullptr, [&] { return QueuedWaveIn::Start(handle); });
 }
 uint32_t ScriptedWaveIn::Reset(WaveInHandle handle) {
-    return Logged(WaveInCall::Reset, handle, nullptr, [&] { return QueuedWaveIn::Reset(handle); });
+    const uint32_t result = Logged(WaveInCall::Reset, handle, nullptr, [&] { return QueuedWaveIn::Reset(handle); });
+    if (result != WAVE_OK) QueuedWaveIn::Reset(handle);  // a failed reset still leaves the buffers alone
+    return result;
 }
 uint32_t ScriptedWaveIn::Close(WaveInHandle handle) {
     return Logged(WaveInCall::Close, handle, nullptr, [&] { return QueuedWaveIn::Close(handle); });

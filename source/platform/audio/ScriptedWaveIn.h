@@ -1,5 +1,6 @@
 // A waveform-audio input device for tests: it records what the test plays into it, at once or at a chosen pace;
-// any one call can be made to fail with a chosen number (failing without acting); notifications can be held
+// any one call can be made to fail with a chosen number (failing without acting, but for Reset, which as the
+// contract asks still stops recording and hands the buffers back); notifications can be held
 // back and released later, in an order the test chooses; and every call is logged.
 #pragma once
 

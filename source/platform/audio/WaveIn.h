@@ -7,7 +7,8 @@
 //
 // The caller prepares 32-byte headers, queues them with AddBuffer and starts recording. The device fills the
 // queued buffers one after another, writes dwBytesRecorded, sets WHDR_DONE and posts WIM_DATA. Reset stops
-// recording and hands back every queued buffer as done. Close fails while buffers are still queued.
+// recording and hands back every queued buffer as done; once it has returned, failed or not, the device writes
+// into none of the buffers again. Close fails while buffers are still queued.
 //
 // Every call returns WAVE_OK (0) or one of the numbers of WaveInResult. WaveInDriver is the interface; the
 // PortAudio back end records the system's default input, the scripted back end plays what a test gives it.
