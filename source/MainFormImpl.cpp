@@ -114,6 +114,7 @@ void TMainForm::CreateComponents() {
 
     resize(kClientWidth, kClientHeight);
     setMinimumSize(kClientWidth, kClientHeight);
+    layout->activate();
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -1,0 +1,294 @@
+#include "MainFormImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLegend>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QValueAxis>
+
+#include "GeneratorThread.h"
+#include "PainterThread.h"
+#include "WaveInThread.h"
+#include "platform/Application.h"
+#include "platform/audio/ScriptedWaveIn.h"
+#include "support/BoxRecorder.h"
+#include "support/SampleStream.h"
+#include "support/TraceRecorder.h"
+#include "support/Waiting.h"
+
+using namespace platform::audio;
+using testing_support::BoxRecorder;
+using testing_support::StreamLength;
+using testing_support::TraceRecorder;
+using testing_support::WaitUntil;
+
+namespace {
+
+QStringList Items(const QComboBox* combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    return items;
+}
+
+// Whether `samples` are consecutive entries of `row`, from some position on.
+bool IsRunOfTable(const std::vector<int>& samples, const WaveTable& row) {
+    for (int start = 0; start < WAVE_TABLE_SIZE; ++start) {
+        bool matches = true;
+        for (size_t j = 0; j < samples.size() && matches; ++j) matches = samples[j] == row[(start + j) % WAVE_TABLE_SIZE];
+        if (matches) return true;
+    }
+    return false;
+}
+
+// What a user's pick does: the entry becomes current and the combo box reports it as activated.
+void Pick(QComboBox* combo, int entry) {
+    combo->setCurrentIndex(entry);
+    emit combo->activated(entry);
+}
+
+class MainForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WaveInDriver::Install(device);
+        form = std::make_unique<TMainForm>();
+    }
+    void TearDown() override { form.reset(); }
+    void ClickStartStop() { QTest::mouseClick(form->btnStartStop, Qt::LeftButton); }
+
+    std::shared_ptr<ScriptedWaveIn> device = std::make_shared<ScriptedWaveIn>();
+    BoxRecorder boxes;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Trabalho Prático I - Zelt - Varnel e Quelin - 2003/2"));
+    EXPECT_EQ(form->size(), QSize(742, 473));
+    EXPECT_EQ(form->minimumSize(), QSize(742, 473));
+    EXPECT_EQ(form->font().pointSize(), 8);
+    EXPECT_EQ(form->pnlControls->geometry(), QRect(0, 0, 742, 97));
+    EXPECT_EQ(form->Chart->geometry(), QRect(0, 97, 742, 376));
+
+    struct Control {
+        QWidget* widget;
+        QRect geometry;
+    };
+    const Control controls[] = {
+        {form->btnStartStop, {24, 16, 75, 25}},        {form->bntSaveBMP, {120, 16, 75, 25}},
+        {form->cmbSource, {56, 56, 145, 21}},          {form->cmbHorizResolution, {288, 56, 145, 21}},
+        {form->cmbTriggerType, {544, 16, 145, 21}},    {form->cmbVertResolution, {288, 16, 145, 21}},
+        {form->tkbTriggerLevel, {536, 56, 161, 33}},
+    };
+    for (const Control& c : controls) {
+        EXPECT_EQ(c.widget->parentWidget(), form->pnlControls);
+        EXPECT_EQ(c.widget->geometry(), c.geometry) << c.widget->metaObject()->className();
+    }
+
+    struct Label {
+        QLabel* label;
+        const char* text;
+        QPoint position;
+    };
+    const Label labels[] = {
+        {form->Label1, "Source:", {13, 56}},          {form->Label2, "Horiz. View: ", {224, 56}},
+        {form->Label3, "Trigger:", {501, 16}},        {form->Label4, "Nível do Trigger:", {453, 56}},
+        {form->lblTriggerLevel, "0", {704, 59}},      {form->Label5, "Vert. View: ", {226, 16}},
+    };
+    for (const Label& l : labels) {
+        EXPECT_EQ(l.label->text(), QString::fromUtf8(l.text));
+        EXPECT_EQ(l.label->pos(), l.position) << l.text;
+    }
+
+    struct Combo {
+        QComboBox* combo;
+        QStringList items;
+        int selected;
+    };
+    const Combo combos[] = {
+        {form->cmbSource, {"Audio Input", "Sine Wave - 250Hz", "Square Wave - 250Hz", "Triangle Wave - 250Hz"}, 0},
+        {form->cmbHorizResolution, {"  10 ms", "  20 ms", "  50 ms", "100 ms", "200 ms"}, 3},
+        {form->cmbTriggerType, {"Ausente", "Ascendente", "Descendente"}, 0},
+        {form->cmbVertResolution, {"-20 -> 20", "-40 -> 40", "-60 -> 60", "-80 -> 80", "-100 -> 100", "-128 -> 127"}, 5},
+    };
+    for (const Combo& c : combos) {
+        EXPECT_EQ(Items(c.combo), c.items);
+        EXPECT_EQ(c.combo->currentIndex(), c.selected);
+        EXPECT_FALSE(c.combo->isEditable()) << "a drop-down list";
+        EXPECT_TRUE(c.combo->isEnabled());
+    }
+
+    EXPECT_EQ(form->btnStartStop->text(), "Start");
+    EXPECT_EQ(form->bntSaveBMP->text(), "Save BMP...");
+    const QSlider* level = form->tkbTriggerLevel;
+    EXPECT_EQ(level->orientation(), Qt::Horizontal);
+    EXPECT_EQ(level->minimum(), -128);
+    EXPECT_EQ(level->maximum(), 127);
+    EXPECT_EQ(level->value(), 0);
+    EXPECT_EQ(level->tickInterval(), 15);
+    EXPECT_EQ(level->tickPosition(), QSlider::TicksBelow);
+    EXPECT_EQ(level->singleStep(), 1);
+    EXPECT_EQ(level->pageStep(), 2);
+
+    // Tab order: the chart, then the panel's controls.
+    QList<QWidget*> order;
+    const QList<QWidget*> tabStops = {form->btnStartStop, form->cmbHorizResolution, form->cmbSource,
+                                      form->cmbTriggerType, form->tkbTriggerLevel,   form->bntSaveBMP,
+                                      form->cmbVertResolution};
+    for (QWidget* w = form->Chart->nextInFocusChain(); w != form->Chart && order.size() < 7; w = w->nextInFocusChain())
+        if (tabStops.contains(w)) order << w;
+    EXPECT_EQ(order, tabStops);
+
+    // The chart: no title, no legend, fixed left axis, bottom axis titled in milliseconds.
+    EXPECT_TRUE(form->Chart->chart()->title().isEmpty());
+    EXPECT_FALSE(form->Chart->chart()->legend()->isVisible());
+    EXPECT_EQ(form->LeftAxis()->min(), -128);
+    EXPECT_EQ(form->LeftAxis()->max(), 127);
+    EXPECT_EQ(form->BottomAxis()->titleText(), "time (ms)");
+    EXPECT_EQ(form->Chart->chart()->series().size(), 1);
+
+    // Stopped: nothing produces, the painter waits with the selector's 100 ms.
+    EXPECT_FALSE(form->running);
+    EXPECT_EQ(form->painterThread->LastIndex(), 1999);
+    EXPECT_EQ(form->painterThread->triggerType, 0);
+    EXPECT_EQ(form->painterThread->triggerLevel, 0);
+    EXPECT_EQ(form->generatorThread->waveform, 0);
+    EXPECT_TRUE(device->Calls().empty());
+    EXPECT_EQ(form->semFilled->Count(), 0);
+}
+
+TEST_F(MainForm, EnlargingTheWindowEnlargesTheChartAndKeepsThePanel) {
+    form->show();
+    form->resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(form->pnlControls->height(), 97);
+    EXPECT_EQ(form->Chart->geometry(), QRect(0, 97, 1000, 603));
+    form->resize(500, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(form->size(), QSize(742, 473)) << "never smaller than the start size";
+}
+
+TEST_F(MainForm, StartAndStopRunTheChosenSource) {
+    const auto tables = TGeneratorThread::BuildWaveTables();
+    for (int source = 0; source < 4; ++source) {
+        SCOPED_TRACE(form->cmbSource->itemText(source).toStdString());
+        Pick(form->cmbSource, source);
+        TraceRecorder recorder(form->painterThread->Series());
+        const int opensBefore = device->CountOf(WaveInCall::Open);
+        ClickStartStop();
+        EXPECT_TRUE(form->running);
+        EXPECT_EQ(form->btnStartStop->text(), "Stop");
+        EXPECT_FALSE(form->cmbSource->isEnabled());
+        if (source == 0) {
+            ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == opensBefore + 1; }));
+            device->Play(std::vector<uint8_t>(WAVE_BUFFER_SIZE, 128 + 50));
+            ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
+            EXPECT_EQ(recorder.traces[0].y.front(), 50);
+        } else {
+            // The sweep in progress goes on across a change of source: the second trace is all the new source's.
+            ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 2; }));
+            EXPECT_EQ(device->CountOf(WaveInCall::Open), opensBefore) << "the capture thread stays closed";
+            EXPECT_TRUE(IsRunOfTable(recorder.traces[1].y, tables[source - 1]));
+        }
+        ClickStartStop();
+        EXPECT_FALSE(form->running);
+        EXPECT_EQ(form->btnStartStop->text(), "Start");
+        EXPECT_TRUE(form->cmbSource->isEnabled());
+        if (source == 0) {
+            ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
+        }
+        // Let what the source left in the ring drain before the next source starts.
+        ASSERT_TRUE(WaitUntil([&] { return form->semFree->Count() == SAMPLE_BUFFER_SIZE; }));
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(MainForm, TheSourceSelectorSetsTheWaveformAndAudioInputLeavesIt) {
+    Pick(form->cmbSource, 3);
+    EXPECT_EQ(form->generatorThread->waveform, 2);
+    Pick(form->cmbSource, 2);
+    EXPECT_EQ(form->generatorThread->waveform, 1);
+    Pick(form->cmbSource, 0);
+    EXPECT_EQ(form->generatorThread->waveform, 1);
+    ClickStartStop();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; })) << "Start runs the capture thread";
+    EXPECT_EQ(form->semFilled->Count(), 0) << "and not the generator";
+    ClickStartStop();
+}
+
+TEST_F(MainForm, ChoosingEntriesFromCodeRunsNoHandler) {
+    form->cmbSource->setCurrentIndex(2);
+    form->cmbHorizResolution->setCurrentIndex(0);
+    form->cmbTriggerType->setCurrentIndex(1);
+    form->cmbVertResolution->setCurrentIndex(0);
+    form->tkbTriggerLevel->setValue(40);
+    EXPECT_EQ(form->generatorThread->waveform, 0);
+    EXPECT_EQ(form->painterThread->LastIndex(), 1999);
+    EXPECT_EQ(form->painterThread->triggerType, 0);
+    EXPECT_EQ(form->LeftAxis()->min(), -128);
+    EXPECT_EQ(form->painterThread->triggerLevel, 0);
+    EXPECT_EQ(form->lblTriggerLevel->text(), "0");
+}
+
+TEST(MainFormLifecycle, ClosingTheWindowWhileEachSourceRunsEndsEveryThread) {
+    for (int round = 0; round < 50; ++round) {
+        const int source = round % 4;
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto device = std::make_shared<ScriptedWaveIn>();
+        device->PlayPacedFromStart(std::vector<uint8_t>(WAVE_BUFFER_SIZE, 200), 20000);
+        WaveInDriver::Install(device);
+        BoxRecorder boxes;
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        Pick(form->cmbSource, source);
+        QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+        if (source == 0) {
+            ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::AddBuffer) > 20; }));
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return form->semFilled->Count() > 0; }));
+        }
+        form->close();
+        const auto start = std::chrono::steady_clock::now();
+        form.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_EQ(device->CountOf(WaveInCall::Close), source == 0 ? 1 : 0);
+    }
+}
+
+// The capture thread's error reaches the user in a real message box, shown on the GUI thread.
+TEST(MainFormErrors, AFailedOpenShowsOneRealMessageBox) {
+    auto device = std::make_shared<ScriptedWaveIn>();
+    device->FailCall(WaveInCall::Open, WAVE_BAD_DEVICE);
+    WaveInDriver::Install(device);
+    TMainForm form;
+    form.show();
+    QStringList seen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen << box->windowTitle() << box->text() << QString::number(box->buttons().size())
+                 << QString::number(box->icon());
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    closer.start(5);
+    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return form.waveInThread->Finished(); }));
+    EXPECT_EQ(seen, (QStringList{QString::fromUtf8("Exceção"),
+                                 QString::fromUtf8("Resultado 2 não esperado: WaveInOpen falhou!"), "1",
+                                 QString::number(QMessageBox::NoIcon)}));
+    // Start and Stop still answer in the window; the capture thread has ended and hears nothing.
+    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+    EXPECT_EQ(form.btnStartStop->text(), "Stop");
+    EXPECT_EQ(device->CountOf(WaveInCall::Open), 1);
+}
+
+}  // namespace
