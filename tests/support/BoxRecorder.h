@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Application.h"
+#include "support/QtPrinting.h"
 
 namespace testing_support {
 

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QValueAxis>
+
+#include "GeneratorThread.h"
+#include "MainFormImpl.h"
+#include "PainterThread.h"
+#include "platform/Application.h"
+#include "support/BoxRecorder.h"
+#include "support/TraceRecorder.h"
+#include "support/Waiting.h"
+
+using testing_support::BoxRecorder;
+using testing_support::TraceRecorder;
+using testing_support::WaitUntil;
+
+namespace {
+
+void Pick(QComboBox* combo, int entry) {
+    combo->setCurrentIndex(entry);
+    emit combo->activated(entry);
+}
+
+class ViewControls : public ::testing::Test {
+protected:
+    void SetUp() override { form.show(); }
+    BoxRecorder boxes;
+    TMainForm form;
+};
+
+TEST_F(ViewControls, EverySequenceOfVerticalRangesSetsBothLimitsOfTheLastChoice) {
+    const double limits[6][2] = {{-20, 20}, {-40, 40}, {-60, 60}, {-80, 80}, {-100, 100}, {-128, 127}};
+    const std::vector<std::vector<int>> sequences = {
+        {0, 5, 0}, {5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5}, {2, 2, 0, 4}, {1, -1}, {3, 6}, {5},
+    };
+    for (const auto& sequence : sequences) {
+        int last = 5;
+        for (int entry : sequence) {
+            Pick(form.cmbVertResolution, entry);
+            if (entry >= 0 && entry < 6) last = entry;
+            EXPECT_EQ(form.LeftAxis()->min(), limits[last][0]) << "after entry " << entry;
+            EXPECT_EQ(form.LeftAxis()->max(), limits[last][1]) << "after entry " << entry;
+        }
+        Pick(form.cmbVertResolution, 5);
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << "no axis error, ever";
+}
+
+TEST_F(ViewControls, ATimeSpanChosenMidSweepTakesEffectAtTheNextSample) {
+    TraceRecorder recorder(form.painterThread->Series());
+    Pick(form.cmbHorizResolution, 4);  // "200 ms"
+    for (int i = 0; i < 300; ++i) form.painterThread->AddSample(1);
+    Pick(form.cmbHorizResolution, 0);  // "  10 ms" with the 4,000-sample sweep at slot 300
+    for (int i = 0; i < 100; ++i) form.painterThread->AddSample(2);
+    ASSERT_EQ(recorder.traces.size(), 1u);
+    EXPECT_EQ(recorder.traces[0].y.size(), 200u);
+    EXPECT_EQ(recorder.traces[0].y[100], 1) << "slots 0 to 100 are from before the change";
+    EXPECT_EQ(recorder.traces[0].y[101], 2);
+    EXPECT_NEAR(form.BottomAxis()->max(), 9.95, 1e-9);
+
+    Pick(form.cmbHorizResolution, 4);
+    for (int i = 0; i < 4000; ++i) form.painterThread->AddSample(3);
+    ASSERT_EQ(recorder.traces.size(), 2u);
+    EXPECT_EQ(recorder.traces[1].y.size(), 4000u);
+    EXPECT_NEAR(form.BottomAxis()->max(), 199.95, 1e-9);
+    EXPECT_EQ(form.BottomAxis()->min(), 0.0);
+}
+
+TEST_F(ViewControls, TheTriggerLevelFollowsTheTrackBarAsASignedValue) {
+    struct Step {
+        Qt::Key key;
+        const char* label;
+        int level;
+    };
+    const Step steps[] = {
+        {Qt::Key_Home, "-128", -128}, {Qt::Key_End, "127", 127}, {Qt::Key_PageDown, "125", 125},
+        {Qt::Key_Home, "-128", -128}, {Qt::Key_PageUp, "-126", -126},
+    };
+    form.tkbTriggerLevel->setFocus();
+    for (const Step& step : steps) {
+        QTest::keyClick(form.tkbTriggerLevel, step.key);
+        EXPECT_EQ(form.lblTriggerLevel->text(), step.label);
+        EXPECT_EQ(form.painterThread->triggerLevel, step.level);
+    }
+    form.tkbTriggerLevel->triggerAction(QAbstractSlider::SliderMove);  // from code: no handler
+    form.tkbTriggerLevel->setSliderPosition(0);
+    QTest::keyClick(form.tkbTriggerLevel, Qt::Key_Left);  // one step below 0
+    EXPECT_EQ(form.lblTriggerLevel->text(), "-1");
+    EXPECT_EQ(form.painterThread->triggerLevel, -1) << "-1, not 255";
+    QTest::keyClick(form.tkbTriggerLevel, Qt::Key_Right);
+    EXPECT_EQ(form.lblTriggerLevel->text(), "0");
+    EXPECT_EQ(form.painterThread->triggerLevel, 0);
+}
+
+TEST_F(ViewControls, TheTriggerTypeFollowsTheSelectorAndUnknownEntriesAreIgnored) {
+    for (int entry : {1, 2, 0, -1, 3}) {
+        Pick(form.cmbTriggerType, entry);
+        EXPECT_EQ(form.painterThread->triggerType, entry >= 0 && entry <= 2 ? entry : 0) << "entry " << entry;
+    }
+    Pick(form.cmbHorizResolution, -1);
+    EXPECT_EQ(form.painterThread->LastIndex(), 1999);
+}
+
+TEST_F(ViewControls, ARisingTriggerAtZeroGivesAStablePicture) {
+    Pick(form.cmbTriggerType, 1);
+    Pick(form.cmbHorizResolution, 0);
+    TraceRecorder recorder(form.painterThread->Series());
+    form.generatorThread->StartGenerating();
+    ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 12; }));
+    form.generatorThread->StopGenerating();
+    // After the first triggered sweep, every trace starts at the rising zero crossing of the sine.
+    for (size_t t = 2; t < 12; ++t) {
+        EXPECT_EQ(recorder.traces[t].y[0], 0) << "trace " << t;
+        EXPECT_EQ(recorder.traces[t].y[1], 6) << "trace " << t;
+        EXPECT_EQ(recorder.traces[t].y, recorder.traces[2].y) << "trace " << t;
+    }
+}
+
+// Saving goes through the real save dialog, answered by a timer as a user would.
+class Saving : public ViewControls {
+protected:
+    enum class Answer { Save, Cancel };
+
+    // Clicks "Save BMP...", answers the dialog, and answers "Yes" to the overwrite question if it comes.
+    void SaveAs(const QString& path, Answer answer = Answer::Save) {
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialogSeen) {
+                dialogRefused = true;  // still open after the answer: the dialog would not take the name
+                dialog->reject();
+            } else if (dialog) {
+                dialogSeen = dialog;
+                // As a user types the name into the dialog's file name field.
+                if (auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    nameField->setText(path);
+                else
+                    dialog->selectFile(path);
+                // Posted, so that this slot returns first: the overwrite question runs an event loop of its
+                // own inside accept(), and a timer is not fired again while its slot still runs.
+                QMetaObject::invokeMethod(
+                    dialog,
+                    [dialog, answer] {
+                        if (answer == Answer::Cancel)
+                            dialog->reject();
+                        else
+                            static_cast<QDialog*>(dialog)->accept();  // as the dialog's Save button does
+                    },
+                    Qt::QueuedConnection);
+            } else if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+                overwriteAsked = true;
+                question->button(QMessageBox::Yes)->click();
+            }
+        });
+        answerer.start(5);
+        QTest::mouseClick(form.bntSaveBMP, Qt::LeftButton);
+    }
+    QImage Saved(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(2), "BM") << "a Windows bitmap";
+        return QImage(path, "BMP");
+    }
+    static int RedPixels(const QImage& image) {
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                red += qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90;
+            }
+        return red;
+    }
+    void DrawOneSineTrace() {
+        TraceRecorder recorder(form.painterThread->Series());
+        form.generatorThread->StartGenerating();
+        ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
+        form.generatorThread->StopGenerating();
+        ASSERT_TRUE(WaitUntil([&] { return form.semFree->Count() == SAMPLE_BUFFER_SIZE; }));
+        QApplication::processEvents();
+    }
+    QString InFolder(const char* name) { return QDir(folder.path()).filePath(QString::fromUtf8(name)); }
+
+    QTemporaryDir folder;
+    QFileDialog* dialogSeen = nullptr;
+    bool overwriteAsked = false;
+    bool dialogRefused = false;
+};
+
+TEST_F(Saving, TheDialogHasTheSaveSettings) {
+    SaveAs(QString(), Answer::Cancel);
+    ASSERT_NE(dialogSeen, nullptr);
+    EXPECT_EQ(dialogSeen->windowTitle(), QString::fromUtf8("Salvar imagem como..."));
+    EXPECT_EQ(dialogSeen->nameFilters(), QStringList{"Arquivos Bitmap (*.bmp *.BMP)"});
+    EXPECT_EQ(dialogSeen->defaultSuffix(), "bmp");
+    EXPECT_EQ(dialogSeen->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(dialogSeen->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+TEST_F(Saving, TheFileIsTheChartAsShownOnWhite) {
+    DrawOneSineTrace();
+    SaveAs(InFolder("trace"));  // no extension: the dialog adds ".bmp"
+    const QImage saved = Saved(InFolder("trace.bmp"));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), form.Chart->size());
+    EXPECT_EQ(saved.pixel(1, 1), qRgb(255, 255, 255));
+    QPixmap onScreen(form.Chart->size());
+    static_cast<QWidget*>(form.Chart)->render(&onScreen);
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), onScreen.toImage().convertToFormat(QImage::Format_RGB32))
+        << "the trace's red pixels where the chart shows them";
+    EXPECT_GT(RedPixels(saved), 500);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Saving, AnyExtensionGetsABitmapAndAnEnlargedWindowALargerOne) {
+    form.resize(1000, 700);
+    QApplication::processEvents();
+    SaveAs(InFolder("chart.png"));
+    const QImage saved = Saved(InFolder("chart.png"));
+    EXPECT_EQ(saved.size(), QSize(1000, 603));
+    EXPECT_EQ(RedPixels(saved), 0) << "before any trace: the empty chart";
+}
+
+TEST_F(Saving, AnExistingFileIsReplacedAfterTheQuestion) {
+    QFile existing(InFolder("old.bmp"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write(QByteArray(10 * 1000 * 1000, 'x'));
+    existing.close();
+    SaveAs(InFolder("old.bmp"));
+    EXPECT_TRUE(overwriteAsked);
+    EXPECT_EQ(Saved(InFolder("old.bmp")).size(), form.Chart->size());
+    EXPECT_LT(QFileInfo(InFolder("old.bmp")).size(), 10 * 1000 * 1000) << "replaced, not appended to";
+}
+
+TEST_F(Saving, CancellingWritesNothingAndShowsNothing) {
+    SaveAs(InFolder("never.bmp"), Answer::Cancel);
+    EXPECT_FALSE(QFile::exists(InFolder("never.bmp")));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Saving, FailuresShowTheStandardErrorBoxAndThePlottingGoesOn) {
+    QFile plain(InFolder("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_TRUE(QFile::link("/dev/full", InFolder("full.bmp")));  // opens, then refuses every byte
+    struct Case {
+        QString path;
+        QString text;
+    };
+    const Case cases[] = {
+        {InFolder("full.bmp"), "Stream write error."},
+        // Inside a regular file: cannot be created, not even by root.
+        {InFolder("plain/chart.bmp"), "Cannot create file " + InFolder("plain/chart.bmp") + "."},
+    };
+    for (const Case& c : cases) {
+        boxes.boxes.clear();
+        dialogSeen = nullptr;
+        SaveAs(c.path);
+        ASSERT_FALSE(dialogRefused) << c.path.toStdString();
+        ASSERT_EQ(boxes.boxes.size(), 1u) << c.path.toStdString();
+        EXPECT_EQ(boxes.boxes[0].text, c.text);
+        EXPECT_EQ(boxes.boxes[0].caption, platform::Application::Title());
+        EXPECT_EQ(boxes.boxes[0].icon, platform::Application::BoxIcon::Critical);
+    }
+    DrawOneSineTrace();  // acquisition and plotting go on
+}
+
+TEST(StandardErrorText, AddsAFullStopAfterALetterOrDigitOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Stream write error", "Stream write error."}, {"code 5", "code 5."}, {"done.", "done."},
+        {"really?", "really?."}, {"", ""}, {"a/b", "a/b."}, {"x-", "x-"}, {"Wow!", "Wow!"},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(platform::Application::StandardErrorText(QString::fromUtf8(message)), QString::fromUtf8(shown));
+}
+
+}  // namespace
