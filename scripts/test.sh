@@ -15,7 +15,10 @@ run_build() {  # name, sanitizer, ctest label filter
     (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${3:+-L "$3"})
 }
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/sanitizers/tsan.supp"
+# Qt is not built with ThreadSanitizer: its own threads (the save dialog's file-system watcher) synchronise with
+# Qt's locks, which TSan cannot see. ignore_noninstrumented_modules leaves unjudged only the memory accesses that
+# Qt's libraries make themselves; every access made by this project's code is still checked.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1"
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp"

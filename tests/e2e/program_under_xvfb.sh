@@ -5,32 +5,14 @@
 set -euo pipefail
 program=$1 probe=$2 out=$3
 mkdir -p "$out"
-
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
-exec 5< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -t 30 display <&5 || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 unset PULSE_SERVER
+source "$(dirname "$0")/launch_on_xvfb.sh"
+launch_on_xvfb "$program" "$out/program.log"
+echo "launch to window shown: $launch_ms ms"
 
-started=$(date +%s%N)
-"$program" 2>"$out/program.log" &
-program_pid=$!
-pids+=($program_pid)
-window=$(timeout 30 xdotool search --sync --onlyvisible --name "Trabalho Prático I")
-echo "launch to window shown: $(( ($(date +%s%N) - started) / 1000000 )) ms"
-eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y: the client area's origin on the screen
-
-at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)); }
-at 128 66 && xdotool click 5                        # Source: one step down, "Sine Wave - 250Hz"
-at 360 66 && xdotool click 4 click 4 click 4        # Horiz. View: three steps up, "  10 ms"
-at 61 28 && xdotool click 1                         # Start
+pointer_at 128 66 && xdotool click 5                  # Source: one step down, "Sine Wave - 250Hz"
+pointer_at 360 66 && xdotool click 4 click 4 click 4  # Horiz. View: three steps up, "  10 ms"
+pointer_at 61 28 && xdotool click 1                   # Start
 
 # Wait for the trace: 10 ms of the 250 Hz sine are 2.5 periods across the chart.
 for _ in $(seq 100); do

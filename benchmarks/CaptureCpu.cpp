@@ -1,0 +1,50 @@
+// CPU used by the whole process (capture thread, painter, GUI thread) while the capture thread records the
+// default input at 20,000 samples/s with plotting on, over 20 s. Run under with_private_pulseaudio.sh.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QLineSeries>
+#include <chrono>
+#include <cstdio>
+
+#include "MainFormImpl.h"
+#include "PainterThread.h"
+#include "WaveInThread.h"
+#include "platform/GuiThread.h"
+
+namespace {
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    platform::GuiThread::AttachToQtEventLoop();
+    TMainForm form;
+    form.show();
+    long long samples = 0;
+    QObject::connect(form.painterThread->Series(), &QXYSeries::pointsReplaced,
+                     [&] { samples += form.painterThread->LastIndex() + 1; });
+    form.waveInThread->RequestStart();
+    // Let the stream settle before measuring.
+    auto settle = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - settle < std::chrono::seconds(2))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    samples = 0;
+    const double cpuStart = ProcessCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    std::printf("recorded and plotted %lld samples in %.1f s (%.0f samples/s); process CPU %.2f s = %.1f %% of one core\n",
+                samples, wall, samples / wall, cpu, 100 * cpu / wall);
+    form.waveInThread->RequestStop();
+    return 0;
+}

@@ -1,0 +1,154 @@
+// Speed figures for the ring, the painter, the generator and saving. Not part of the test run.
+//   ring:      sample put+take pairs per second through the ring (plots stubbed out), next to a bare semaphore
+//              ping-pong between two threads
+//   plot:      PlotSweep of 200 and 4,000 points plus one render of the chart, next to a plain QPainter polyline
+//   generator: samples per second from the generator through the ring into the painter, plots on a real chart,
+//              and the GUI thread's share of a CPU meanwhile
+//   save:      saving a 4,000-point chart as BMP at the start size and at 1920 x 1080
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QChartView>
+#include <QDir>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
+#include <atomic>
+#include <thread>
+
+#include "GeneratorThread.h"
+#include "MainFormImpl.h"
+#include "PainterThread.h"
+#include "SampleRing.h"
+#include "platform/GuiThread.h"
+#include "platform/audio/ScriptedWaveIn.h"
+
+namespace {
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+void BM_SemaphorePingPong(benchmark::State& state) {
+    platform::Semaphore ping(0, 1), pong(0, 1);
+    std::atomic<bool> done{false};
+    std::thread partner([&] {
+        for (;;) {
+            platform::WaitForOne(ping);
+            if (done) return;
+            pong.Release(1);
+        }
+    });
+    for (auto _ : state) {
+        ping.Release(1);
+        platform::WaitForOne(pong);
+    }
+    done = true;
+    ping.Release(1);
+    partner.join();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SemaphorePingPong)->UseRealTime();
+
+void BM_RingPutTake(benchmark::State& state) {
+    TMainForm form;
+    constexpr int kSamples = 1'000'000;
+    for (auto _ : state) {
+        std::atomic<bool> produced{false};
+        std::thread producer([&] {
+            for (int i = 0; i < kSamples; ++i) PutSample(form, static_cast<int8_t>(i));
+            produced = true;
+        });
+        // The plots are stubbed out: each sweep handed to the GUI thread is marked done without drawing.
+        while (!produced || form.semFree->Count() != SAMPLE_BUFFER_SIZE) platform::GuiThread::DiscardPending();
+        producer.join();
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_RingPutTake)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlotSweepAndRender(benchmark::State& state) {
+    TMainForm form;
+    form.show();
+    const int code = state.range(0) == 200 ? 0 : 4;
+    form.painterThread->SetTimeBase(code);
+    for (int i = 0; i < state.range(0) - 1; ++i) form.painterThread->AddSample(static_cast<int8_t>(i * 7));
+    QPixmap target(form.Chart->size());
+    for (auto _ : state) {
+        form.painterThread->PlotSweep();
+        static_cast<QWidget*>(form.Chart)->render(&target);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlotSweepAndRender)->Arg(200)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_QPainterPolyline(benchmark::State& state) {
+    QPixmap target(742, 376);
+    QPolygonF line;
+    for (int i = 0; i < state.range(0); ++i)
+        line << QPointF(40 + i * 680.0 / state.range(0), 188 + static_cast<int8_t>(i * 7) * 1.3);
+    for (auto _ : state) {
+        target.fill(Qt::white);
+        QPainter painter(&target);
+        painter.setPen(QPen(Qt::red, 1));
+        painter.drawPolyline(line);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_QPainterPolyline)->Arg(200)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_GeneratorThroughPainter(benchmark::State& state) {
+    TMainForm form;
+    form.show();
+    form.painterThread->SetTimeBase(state.range(0) == 200 ? 0 : 4);
+    long long plotted = 0;
+    QObject::connect(form.painterThread->Series(), &QXYSeries::pointsReplaced, [&] { plotted += state.range(0); });
+    double guiCpu = 0, wall = 0;
+    for (auto _ : state) {
+        plotted = 0;
+        const double cpuStart = ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        form.generatorThread->StartGenerating();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        form.generatorThread->StopGenerating();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        guiCpu += ThreadCpuSeconds() - cpuStart;
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        while (form.semFilled->Count() > 0) QCoreApplication::processEvents();
+    }
+    state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(plotted) / 3.0);
+    state.counters["gui_cpu_share"] = benchmark::Counter(guiCpu / wall);
+}
+BENCHMARK(BM_GeneratorThroughPainter)->Arg(200)->Arg(4000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SaveChart(benchmark::State& state) {
+    TMainForm form;
+    form.show();
+    form.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    QCoreApplication::processEvents();
+    form.painterThread->SetTimeBase(4);
+    for (int i = 0; i < 4000; ++i) form.painterThread->AddSample(static_cast<int8_t>(i * 7));
+    const QString path = QDir::temp().filePath(QStringLiteral("scope-benchmark.bmp"));
+    for (auto _ : state) SaveChartToBitmapFile(form.Chart, path);
+    QFile::remove(path);
+    state.SetLabel(std::to_string(form.Chart->width()) + "x" + std::to_string(form.Chart->height()) + " chart");
+}
+BENCHMARK(BM_SaveChart)->Args({742, 473})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    platform::GuiThread::AttachToQtEventLoop();
+    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::ScriptedWaveIn>());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

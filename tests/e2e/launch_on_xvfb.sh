@@ -1,0 +1,30 @@
+# Sourced by scripts that meet the program on a virtual display: starts Xvfb, launches the program on it and
+# waits for its window. Sets DISPLAY, program_pid, window, X and Y (the client area's origin on the screen) and
+# launch_ms; kills what it started when the sourcing script exits.
+#   launch_on_xvfb <program> <log file>
+
+launched_pids=()
+stop_launched() {
+    for pid in "${launched_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap stop_launched EXIT
+
+launch_on_xvfb() {
+    exec 5< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+    launched_pids+=($!)
+    local display
+    read -r -t 30 display <&5 || { echo "Xvfb did not start"; return 1; }
+    export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+    local started
+    started=$(date +%s%N)
+    "$1" 2>"$2" &
+    program_pid=$!
+    launched_pids+=($program_pid)
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "Trabalho Prático I")
+    launch_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+# Moves the pointer to a point of the client area.
+pointer_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)); }
