@@ -3,7 +3,9 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLineSeries>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 
@@ -20,6 +22,13 @@ double ProcessCpuSeconds() {
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
+// Runs the GUI thread's event loop, which sleeps while it has nothing to do, for a while.
+void RunEventLoopFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,15 +41,11 @@ int main(int argc, char** argv) {
     QObject::connect(form.painterThread->Series(), &QXYSeries::pointsReplaced,
                      [&] { samples += form.painterThread->LastIndex() + 1; });
     form.waveInThread->RequestStart();
-    // Let the stream settle before measuring.
-    auto settle = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - settle < std::chrono::seconds(2))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    RunEventLoopFor(std::chrono::seconds(2));  // let the stream settle before measuring
     samples = 0;
     const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    RunEventLoopFor(std::chrono::seconds(20));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = ProcessCpuSeconds() - cpuStart;
     std::printf("recorded and plotted %lld samples in %.1f s (%.0f samples/s); process CPU %.2f s = %.1f %% of one core\n",

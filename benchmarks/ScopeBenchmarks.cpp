@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -26,6 +27,13 @@
 #include "platform/audio/ScriptedWaveIn.h"
 
 namespace {
+
+// Runs the GUI thread's event loop, which sleeps while it has nothing to do, for a while.
+void RunEventLoopFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 double ThreadCpuSeconds() {
     timespec now{};
@@ -113,8 +121,7 @@ void BM_GeneratorThroughPainter(benchmark::State& state) {
         const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         form.generatorThread->StartGenerating();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        RunEventLoopFor(std::chrono::seconds(3));
         form.generatorThread->StopGenerating();
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         guiCpu += ThreadCpuSeconds() - cpuStart;

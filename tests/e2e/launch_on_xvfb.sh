@@ -21,8 +21,14 @@ launch_on_xvfb() {
     "$1" 2>"$2" &
     program_pid=$!
     launched_pids+=($program_pid)
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name "Trabalho Prático I")
+    window=""
+    for _ in $(seq 3000); do  # up to 30 s; every 10 ms, so that launch_ms is a real figure
+        window=$(xdotool search --onlyvisible --name "Trabalho Prático I" 2>/dev/null | head -n 1) || true
+        [ -n "$window" ] && break
+        sleep 0.01
+    done
     launch_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+    [ -n "$window" ] || { echo "the window did not appear within 30 s"; return 1; }
     eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
