@@ -75,6 +75,7 @@ public:
     int32_t writeIndex = 0;
     std::unique_ptr<platform::Semaphore> semFree;
     std::unique_ptr<platform::Semaphore> semFilled;
+    // Held by a source for each put, so that a stopping source and a starting one never put at once.
     std::mutex producerTurn;
 
 private:

@@ -47,12 +47,17 @@ struct Buffer {
     WaveHeader header{data.data(), 4, 0, 0, 0, 0, 0};
 };
 
-TEST(WaveInDevice, MisuseIsRefusedWithItsOwnNumber) {
+// A device opened for 8-bit mono at 20,000 samples/s, its notifications going to a sink.
+class OpenDevice : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(device.Open(&handle, &format, sink.ThreadID()), WAVE_OK); }
     ScriptedWaveIn device;
     NotificationSink sink;
     const WaveFormat format = Format8BitMono20k();
     WaveInHandle handle = 0;
-    ASSERT_EQ(device.Open(&handle, &format, sink.ThreadID()), WAVE_OK);
+};
+
+TEST_F(OpenDevice, MisuseIsRefusedWithItsOwnNumber) {
     Buffer buffer;
     EXPECT_EQ(device.AddBuffer(handle + 1000, &buffer.header, kSize), WAVE_INVALID_HANDLE);
     EXPECT_EQ(device.PrepareHeader(handle, nullptr, kSize), WAVE_INVALID_PARAM);
@@ -70,12 +75,7 @@ TEST(WaveInDevice, MisuseIsRefusedWithItsOwnNumber) {
     EXPECT_EQ(device.Close(handle), WAVE_INVALID_HANDLE);
 }
 
-TEST(WaveInDevice, NotifiesOpenThenEachFullBufferInQueueOrderThenWhatResetReturns) {
-    ScriptedWaveIn device;
-    NotificationSink sink;
-    const WaveFormat format = Format8BitMono20k();
-    WaveInHandle handle = 0;
-    ASSERT_EQ(device.Open(&handle, &format, sink.ThreadID()), WAVE_OK);
+TEST_F(OpenDevice, NotifiesOpenThenEachFullBufferInQueueOrderThenWhatResetReturns) {
     std::array<Buffer, 3> buffers;
     for (Buffer& b : buffers) {
         ASSERT_EQ(device.PrepareHeader(handle, &b.header, kSize), WAVE_OK);
