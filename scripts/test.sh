@@ -21,7 +21,6 @@ run_build() {  # name, sanitizer, ctest label filter
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1"
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp"
 
 run_build thread thread unit
 run_build address address unit

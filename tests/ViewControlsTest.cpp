@@ -252,32 +252,33 @@ TEST_F(Saving, CancellingWritesNothingAndShowsNothing) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST_F(Saving, FailuresShowTheStandardErrorBoxAndThePlottingGoesOn) {
+// Each case in a window of its own: the save dialog completes a typed name from what it saw before.
+struct SaveFailure {
+    const char* name;  // in the test's folder
+    const char* text;  // the box's text, after "<folder>/" where the name appears in it
+};
+
+class SavingFails : public Saving, public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(SavingFails, ShowsTheStandardErrorBoxAndThePlottingGoesOn) {
     QFile plain(InFolder("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     ASSERT_TRUE(QFile::link("/dev/full", InFolder("full.bmp")));  // opens, then refuses every byte
-    struct Case {
-        QString path;
-        QString text;
-    };
-    const Case cases[] = {
-        {InFolder("full.bmp"), "Stream write error."},
-        // Inside a regular file: cannot be created, not even by root.
-        {InFolder("plain/chart.bmp"), "Cannot create file " + InFolder("plain/chart.bmp") + "."},
-    };
-    for (const Case& c : cases) {
-        boxes.boxes.clear();
-        dialogSeen = nullptr;
-        SaveAs(c.path);
-        ASSERT_FALSE(dialogRefused) << c.path.toStdString();
-        ASSERT_EQ(boxes.boxes.size(), 1u) << c.path.toStdString();
-        EXPECT_EQ(boxes.boxes[0].text, c.text);
-        EXPECT_EQ(boxes.boxes[0].caption, platform::Application::Title());
-        EXPECT_EQ(boxes.boxes[0].icon, platform::Application::BoxIcon::Critical);
-    }
+    SaveAs(InFolder(GetParam().name));
+    ASSERT_FALSE(dialogRefused);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(GetParam().text).replace("<folder>", folder.path()));
+    EXPECT_EQ(boxes.boxes[0].caption, platform::Application::Title());
+    EXPECT_EQ(boxes.boxes[0].icon, platform::Application::BoxIcon::Critical);
     DrawOneSineTrace();  // acquisition and plotting go on
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavingFails,
+    ::testing::Values(SaveFailure{"full.bmp", "Stream write error."},
+                      // Inside a regular file: cannot be created, not even by root.
+                      SaveFailure{"plain/chart.bmp", "Cannot create file <folder>/plain/chart.bmp."}));
 
 TEST(StandardErrorText, AddsAFullStopAfterALetterOrDigitOnly) {
     const std::pair<const char*, const char*> cases[] = {
