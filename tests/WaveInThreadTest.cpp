@@ -203,6 +203,17 @@ TEST(CaptureFailures, EachFailingCallShowsOneBoxAndEndsTheThread) {
     }
 }
 
+TEST_F(Capture, ADeviceThatStopsWorkingWhileRecordingIsReportedOnce) {
+    StartRecording();
+    device->Play(std::vector<uint8_t>(700, 128));
+    device->StopWorking();  // hands back the part-filled buffer; the hand-back of it then fails
+    ASSERT_TRUE(WaitUntil([&] { return capture().Finished(); }));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 6 não esperado: WaveInAddBuffer falhou!"));
+    ASSERT_TRUE(RingDrained(700)) << "what was recorded before the failure is in the ring";
+    EXPECT_EQ(device->CountOf(WaveInCall::Close), 1) << "and the device is closed";
+}
+
 TEST(CaptureFailures, AFailedResetIsShownOnceAndTheBlocksAreStillFreed) {
     auto device = std::make_shared<ScriptedWaveIn>();
     WaveInDriver::Install(device);

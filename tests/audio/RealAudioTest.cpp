@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +72,19 @@ TEST_F(RealAudio, RecordsTheTonePlayedIntoTheDefaultSourceAt20000SamplesPerSecon
         EXPECT_NEAR(period, expected, expected * 0.005) << "trace " << t;
         EXPECT_NEAR(amplitude, 64.0, 2.0) << "trace " << t;  // half of the 8-bit scale
     }
+}
+
+TEST_F(RealAudio, ASoundServerThatGoesAwayWhileRecordingIsReportedOnce) {
+    const char* server = std::getenv("PRIVATE_PULSEAUDIO_PID");
+    if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    TraceRecorder recorder(form->painterThread->Series());
+    form->waveInThread->RequestStart();
+    ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
+    ASSERT_EQ(::kill(std::atoi(server), SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    std::printf("box: %s\n", boxes.boxes[0].text.toStdString().c_str());
+    EXPECT_TRUE(boxes.boxes[0].text.endsWith(QString::fromUtf8(" não esperado: WaveInAddBuffer falhou!")));
 }
 
 TEST_F(RealAudio, WithoutAnAudioDeviceTheOpenFailsWithOneBox) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command against a private PulseAudio server of its own: a null sink as the default, whose monitor is
-# the default source, and a 500 Hz tone at half scale playing into it. The server lives in a temporary folder
+# the default source, and a 500 Hz tone at half scale playing into it. The command finds the server's process
+# id in PRIVATE_PULSEAUDIO_PID. The server lives in a temporary folder
 # and is stopped, with its helpers, by their own process ids when the command ends.
 set -euo pipefail
 
@@ -26,7 +27,7 @@ trap cleanup EXIT
 pulseaudio -n -F "$dir/server.pa" --daemonize=no --system=no --exit-idle-time=-1 --use-pid-file=no \
     --realtime=no --high-priority=no --log-target=file:"$dir/server.log" 2>/dev/null &
 pids+=($!)
-export PULSE_SERVER="unix:$socket"
+export PULSE_SERVER="unix:$socket" PRIVATE_PULSEAUDIO_PID=$!
 
 for _ in $(seq 200); do  # up to 20 s for the server to answer
     pactl info >/dev/null 2>&1 && break

@@ -55,6 +55,8 @@ public:
     size_t Play(const std::vector<uint8_t>& bytes);
     // Hands back the buffer being filled, as it is (possibly with 0 bytes recorded).
     void HandBackCurrentBuffer() { HandBackFront(NewestHandle()); }
+    // The device stops working, as when the sound server goes away while recording.
+    void StopWorking() { MarkFailed(NewestHandle()); }
     // From the next start on, a thread of the device records `bytes` over and over at `bytesPerSecond`,
     // in slices of a hundredth of a second, until the device is reset or closed.
     void PlayPacedFromStart(std::vector<uint8_t> bytes, double bytesPerSecond);
