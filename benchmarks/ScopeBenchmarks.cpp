@@ -1,6 +1,6 @@
 // Speed figures for the ring, the painter, the generator and saving. Not part of the test run.
 //   ring:      sample put+take pairs per second through the ring (plots stubbed out), next to a bare semaphore
-//              ping-pong between two threads
+//              ping-pong between two threads, on the platform layer's semaphore and on std::counting_semaphore
 //   plot:      PlotSweep of 200 and 4,000 points plus one render of the chart, next to a plain QPainter polyline
 //   generator: samples per second from the generator through the ring into the painter, plots on a real chart,
 //              and the GUI thread's share of a CPU meanwhile
@@ -17,6 +17,7 @@
 #include <QPolygonF>
 #include <QTimer>
 #include <atomic>
+#include <semaphore>
 #include <thread>
 
 #include "GeneratorThread.h"
@@ -61,6 +62,28 @@ void BM_SemaphorePingPong(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SemaphorePingPong)->UseRealTime();
+
+// The same exchange on the standard library's semaphore: what the platform layer's waits cost beyond it.
+void BM_StdSemaphorePingPong(benchmark::State& state) {
+    std::counting_semaphore<1> ping(0), pong(0);
+    std::atomic<bool> done{false};
+    std::thread partner([&] {
+        for (;;) {
+            ping.acquire();
+            if (done) return;
+            pong.release();
+        }
+    });
+    for (auto _ : state) {
+        ping.release();
+        pong.acquire();
+    }
+    done = true;
+    ping.release();
+    partner.join();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StdSemaphorePingPong)->UseRealTime();
 
 void BM_RingPutTake(benchmark::State& state) {
     TMainForm form;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <thread>
 
 #include "platform/Assertions.h"
 
@@ -39,6 +40,8 @@ void WaitableObject::WakeWaitersLocked() {
 namespace {
 
 constexpr int kMaximumWaitObjects = 4;
+constexpr int kSpinAttempts = 64;
+constexpr int kYieldAttempts = 16;
 
 // Locks the mutexes of a set of objects in address order, so that two multi-waits never deadlock.
 class AllLocked {
@@ -58,12 +61,38 @@ private:
     int count_;
 };
 
+// A pause for a spinning thread, which leaves the core to a sibling hyper-thread.
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 }  // namespace
 
 int WaitForAny(WaitableObject* const* objects, int count) {
     PLATFORM_ASSERT(count >= 1 && count <= kMaximumWaitObjects, "WaitForAny: 1 to 4 objects");
     std::array<std::mutex*, kMaximumWaitObjects> mutexes{};
     for (int i = 0; i < count; ++i) mutexes[i] = &objects[i]->mutex_;
+    // The lowest signalled index, taking that object; -1 when none is signalled. Looks at all of them at once.
+    const auto tryTakeFirst = [&] {
+        AllLocked lock(mutexes.data(), count);
+        for (int i = 0; i < count; ++i)
+            if (objects[i]->TryTakeLocked()) return i;
+        return -1;
+    };
+
+    // A short spin before sleeping: a partner that answers within a few microseconds (the other end of the
+    // ring, most of the time) is met without the cost of a sleep and a wake-up.
+    for (int attempt = 0; attempt < kSpinAttempts + kYieldAttempts; ++attempt) {
+        if (const int taken = tryTakeFirst(); taken >= 0) return taken;
+        if (attempt < kSpinAttempts)
+            CpuRelax();
+        else
+            std::this_thread::yield();
+    }
 
     Waiter waiter;
     bool registered = false;
