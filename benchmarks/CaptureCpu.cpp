@@ -19,7 +19,8 @@ namespace {
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
 }
 
 // Runs the GUI thread's event loop, which sleeps while it has nothing to do, for a while.
@@ -48,8 +49,10 @@ int main(int argc, char** argv) {
     RunEventLoopFor(std::chrono::seconds(20));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = ProcessCpuSeconds() - cpuStart;
-    std::printf("recorded and plotted %lld samples in %.1f s (%.0f samples/s); process CPU %.2f s = %.1f %% of one core\n",
-                samples, wall, samples / wall, cpu, 100 * cpu / wall);
+    std::printf(
+        "recorded and plotted %lld samples in %.1f s (%.0f samples/s); process CPU %.2f s = %.1f %% of one "
+        "core\n",
+        samples, wall, samples / wall, cpu, 100 * cpu / wall);
     form.waveInThread->RequestStop();
     return 0;
 }

@@ -1,10 +1,10 @@
 // Speed figures for the ring, the painter, the generator and saving. Not part of the test run.
-//   ring:      sample put+take pairs per second through the ring (plots stubbed out), next to a bare semaphore
-//              ping-pong between two threads, on the platform layer's semaphore and on std::counting_semaphore
-//   plot:      PlotSweep of 200 and 4,000 points plus one render of the chart, next to a plain QPainter polyline
-//   generator: samples per second from the generator through the ring into the painter, plots on a real chart,
-//              and the GUI thread's share of a CPU meanwhile
-//   save:      saving a 4,000-point chart as BMP at the start size and at 1920 x 1080
+// - ring: put+take pairs per second through the ring (plots stubbed out), next to a bare semaphore
+//   ping-pong between two threads, on the platform layer's semaphore and on std::counting_semaphore
+// - plot: PlotSweep of 200 and 4,000 points plus one render of the chart, next to a QPainter polyline
+// - generator: samples per second from the generator through the ring into the painter, plots on a
+//   real chart, and the GUI thread's share of a CPU meanwhile
+// - save: saving a 4,000-point chart as BMP at the start size and at 1920 x 1080
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -95,7 +95,8 @@ void BM_RingPutTake(benchmark::State& state) {
             produced = true;
         });
         // The plots are stubbed out: each sweep handed to the GUI thread is marked done without drawing.
-        while (!produced || form.semFree->Count() != SAMPLE_BUFFER_SIZE) platform::GuiThread::DiscardPending();
+        while (!produced || form.semFree->Count() != SAMPLE_BUFFER_SIZE)
+            platform::GuiThread::DiscardPending();
         producer.join();
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
@@ -137,7 +138,8 @@ void BM_GeneratorThroughPainter(benchmark::State& state) {
     form.show();
     form.painterThread->SetTimeBase(state.range(0) == 200 ? 0 : 4);
     long long plotted = 0;
-    QObject::connect(form.painterThread->Series(), &QXYSeries::pointsReplaced, [&] { plotted += state.range(0); });
+    QObject::connect(form.painterThread->Series(), &QXYSeries::pointsReplaced,
+                     [&] { plotted += state.range(0); });
     double guiCpu = 0, wall = 0;
     for (auto _ : state) {
         plotted = 0;
@@ -148,13 +150,19 @@ void BM_GeneratorThroughPainter(benchmark::State& state) {
         form.generatorThread->StopGenerating();
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         guiCpu += ThreadCpuSeconds() - cpuStart;
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         while (form.semFilled->Count() > 0) QCoreApplication::processEvents();
     }
     state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(plotted) / 3.0);
     state.counters["gui_cpu_share"] = benchmark::Counter(guiCpu / wall);
 }
-BENCHMARK(BM_GeneratorThroughPainter)->Arg(200)->Arg(4000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_GeneratorThroughPainter)
+    ->Arg(200)
+    ->Arg(4000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 void BM_SaveChart(benchmark::State& state) {
     TMainForm form;
@@ -166,7 +174,8 @@ void BM_SaveChart(benchmark::State& state) {
     const QString path = QDir::temp().filePath(QStringLiteral("scope-benchmark.bmp"));
     for (auto _ : state) SaveChartToBitmapFile(form.Chart, path);
     QFile::remove(path);
-    state.SetLabel(std::to_string(form.Chart->width()) + "x" + std::to_string(form.Chart->height()) + " chart");
+    state.SetLabel(std::to_string(form.Chart->width()) + "x" + std::to_string(form.Chart->height()) +
+                   " chart");
 }
 BENCHMARK(BM_SaveChart)->Args({742, 473})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 

@@ -14,7 +14,8 @@ TGeneratorThread::TGeneratorThread(bool createSuspended, TMainForm& form)
 TGeneratorThread::~TGeneratorThread() {
     runEvent.ResetEvent();
     quitEvent.SetEvent();
-    // The painter still takes samples, so a generator waiting for a free slot gets one and then sees quitEvent.
+    // The painter still takes samples, so a generator waiting for a free slot gets one and then sees
+    // quitEvent.
     EndThread();
 }
 
@@ -22,10 +23,12 @@ std::array<WaveTable, 3> TGeneratorThread::BuildWaveTables() {
     std::array<WaveTable, 3> tables{};
     for (int i = 0; i < WAVE_TABLE_SIZE; ++i) {
         // Truncated toward zero, in this order of operations: entry 2 is 12 (from 12.51), entry 41 is -6.
-        tables[WAVEFORM_SINE][i] = static_cast<int8_t>(std::trunc(std::sin(i / 80.0 * 2.0 * std::numbers::pi) * 80.0));
+        tables[WAVEFORM_SINE][i] =
+            static_cast<int8_t>(std::trunc(std::sin(i / 80.0 * 2.0 * std::numbers::pi) * 80.0));
         tables[WAVEFORM_SQUARE][i] = static_cast<int8_t>(i < 40 ? 80 : -80);
-        tables[WAVEFORM_TRIANGLE][i] =
-            static_cast<int8_t>(i < 20 ? i * 80 / 20 : i < 60 ? 80 - (i - 20) * 160 / 40 : (i - 60) * 80 / 20 - 80);
+        tables[WAVEFORM_TRIANGLE][i] = static_cast<int8_t>(i < 20   ? i * 80 / 20
+                                                           : i < 60 ? 80 - (i - 20) * 160 / 40
+                                                                    : (i - 60) * 80 / 20 - 80);
     }
     return tables;
 }

@@ -15,7 +15,7 @@ constexpr int WAVE_TABLE_SIZE = 80;
 using WaveTable = std::array<int8_t, WAVE_TABLE_SIZE>;
 
 class TGeneratorThread : public platform::WorkerThread {
-public:
+  public:
     enum Waveform : uint8_t { WAVEFORM_SINE = 0, WAVEFORM_SQUARE = 1, WAVEFORM_TRIANGLE = 2 };
 
     TGeneratorThread(bool createSuspended, TMainForm& mainForm);
@@ -30,10 +30,10 @@ public:
     // Written by the GUI thread while acquisition is stopped; read by the generator for every sample.
     std::atomic<uint8_t> waveform{WAVEFORM_SINE};
 
-protected:
+  protected:
     void Execute() override;
 
-private:
+  private:
     TMainForm& mainForm;
     std::array<WaveTable, 3> waveTables{};
     platform::Event runEvent{platform::EventReset::Manual, false};
@@ -41,7 +41,7 @@ private:
     // The position within the period: kept across stops, starts and waveform changes.
     std::atomic<int> position{0};
 
-public:
+  public:
     // For tests: read while the generator is idle.
     int Position() const { return position.load(std::memory_order_relaxed); }
 };

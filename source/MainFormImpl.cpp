@@ -36,7 +36,8 @@ struct VerticalRange {
     double minimum, maximum;
 };
 // Symmetric ranges, but for the last: the whole range of a sample.
-constexpr VerticalRange kVerticalRanges[] = {{-20, 20}, {-40, 40}, {-60, 60}, {-80, 80}, {-100, 100}, {-128, 127}};
+constexpr VerticalRange kVerticalRanges[] = {{-20, 20}, {-40, 40},   {-60, 60},
+                                             {-80, 80}, {-100, 100}, {-128, 127}};
 constexpr int kTimeSpanCount = 5;
 constexpr int kTriggerTypeCount = 3;
 
@@ -86,11 +87,13 @@ void TMainForm::CreateComponents() {
 
     btnStartStop = new QPushButton(QStringLiteral("Start"), pnlControls);
     btnStartStop->setGeometry(24, 16, 75, 25);
-    cmbSource = NewDropDownList(pnlControls, {56, 56, 145, 21},
-                                {"Audio Input", "Sine Wave - 250Hz", "Square Wave - 250Hz", "Triangle Wave - 250Hz"});
-    cmbHorizResolution =
-        NewDropDownList(pnlControls, {288, 56, 145, 21}, {"  10 ms", "  20 ms", "  50 ms", "100 ms", "200 ms"});
-    cmbTriggerType = NewDropDownList(pnlControls, {544, 16, 145, 21}, {"Ausente", "Ascendente", "Descendente"});
+    cmbSource =
+        NewDropDownList(pnlControls, {56, 56, 145, 21},
+                        {"Audio Input", "Sine Wave - 250Hz", "Square Wave - 250Hz", "Triangle Wave - 250Hz"});
+    cmbHorizResolution = NewDropDownList(pnlControls, {288, 56, 145, 21},
+                                         {"  10 ms", "  20 ms", "  50 ms", "100 ms", "200 ms"});
+    cmbTriggerType =
+        NewDropDownList(pnlControls, {544, 16, 145, 21}, {"Ausente", "Ascendente", "Descendente"});
     tkbTriggerLevel = new QSlider(Qt::Horizontal, pnlControls);
     tkbTriggerLevel->setGeometry(536, 56, 161, 33);
     tkbTriggerLevel->setRange(-128, 127);
@@ -101,8 +104,9 @@ void TMainForm::CreateComponents() {
     tkbTriggerLevel->setPageStep(2);
     bntSaveBMP = new QPushButton(QStringLiteral("Save BMP..."), pnlControls);
     bntSaveBMP->setGeometry(120, 16, 75, 25);
-    cmbVertResolution = NewDropDownList(pnlControls, {288, 16, 145, 21},
-                                        {"-20 -> 20", "-40 -> 40", "-60 -> 60", "-80 -> 80", "-100 -> 100", "-128 -> 127"});
+    cmbVertResolution =
+        NewDropDownList(pnlControls, {288, 16, 145, 21},
+                        {"-20 -> 20", "-40 -> 40", "-60 -> 60", "-80 -> 80", "-100 -> 100", "-128 -> 127"});
 
     setTabOrder(Chart, btnStartStop);
     setTabOrder(btnStartStop, cmbHorizResolution);
@@ -142,8 +146,8 @@ void TMainForm::CreateChart() {
     Chart->setRenderHint(QPainter::Antialiasing, false);
 }
 
-// A file dialog starts a thread of its own that watches the file system; it is made when the user first saves,
-// not for the whole life of the window.
+// A file dialog starts a thread of its own that watches the file system; it is made when the user first
+// saves, not for the whole life of the window.
 void TMainForm::CreateSaveDialog() {
     if (savDialog) return;
     savDialog = new QFileDialog(this, QString::fromUtf8("Salvar imagem como..."), QString(),
@@ -184,7 +188,8 @@ void TMainForm::BindHandlers() {
     // Every handler runs through the application's guard: an error that escapes it is shown, and the program
     // goes on. activated and actionTriggered come from the user only, never from a selection made in code.
     const auto bind = [this](auto* sender, auto signal, void (TMainForm::*handler)()) {
-        connect(sender, signal, this, [this, handler] { platform::Application::RunHandler([&] { (this->*handler)(); }); });
+        connect(sender, signal, this,
+                [this, handler] { platform::Application::RunHandler([&] { (this->*handler)(); }); });
     };
     bind(btnStartStop, &QPushButton::clicked, &TMainForm::btnStartStopClick);
     bind(cmbSource, &QComboBox::activated, &TMainForm::cmbSourceChange);

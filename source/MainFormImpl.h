@@ -28,7 +28,7 @@ class TWaveInThread;
 class TMainForm : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -78,7 +78,7 @@ public:
     // Held by a source for each put, so that a stopping source and a starting one never put at once.
     std::mutex producerTurn;
 
-private:
+  private:
     void CreateComponents();
     void CreateChart();
     void CreateSaveDialog();
@@ -88,6 +88,6 @@ private:
 // Sets an axis' range and spaces its ticks at a round step, so that the labels stay readable at every range.
 void SetAxisRange(QValueAxis* axis, double minimum, double maximum);
 
-// Draws the chart view at its size on screen, on white, and writes it to `fileName` as a Windows bitmap whatever
-// the name's extension. Raises "Cannot create file <name>" or "Stream write error".
+// Draws the chart view at its size on screen, on white, and writes it to `fileName` as a Windows bitmap
+// whatever the name's extension. Raises "Cannot create file <name>" or "Stream write error".
 void SaveChartToBitmapFile(QChartView* chart, const QString& fileName);

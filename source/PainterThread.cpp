@@ -64,7 +64,8 @@ void TPainterThread::Execute() {
         if (signalled != 1) continue;
         AddSample(mainForm.sampleBuffer[mainForm.readIndex]);
         mainForm.readIndex = (mainForm.readIndex + 1) % SAMPLE_BUFFER_SIZE;
-        // The slot is freed only now, after its sample has been fully processed (and plotted, if it ended a sweep).
+        // The slot is freed only now, after its sample has been fully processed (and plotted, if it ended a
+        // sweep).
         mainForm.semFree->Release(1);
     }
 }

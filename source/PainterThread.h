@@ -19,7 +19,7 @@ class QLineSeries;
 QT_END_NAMESPACE
 
 class TPainterThread : public platform::WorkerThread {
-public:
+  public:
     enum TriggerType : uint8_t { TRIGGER_NONE = 0, TRIGGER_RISING = 1, TRIGGER_FALLING = 2 };
 
     // On the GUI thread: attaches the trace to mainForm's chart, then starts the thread.
@@ -50,10 +50,10 @@ public:
     int32_t LastIndex() const { return lastIndex.load(std::memory_order_relaxed); }
     bool Triggered() const { return triggered; }
 
-protected:
+  protected:
     void Execute() override;
 
-private:
+  private:
     platform::Event quitEvent{platform::EventReset::Manual, false};
     TMainForm& mainForm;
     QLineSeries* series;

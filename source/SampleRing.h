@@ -2,8 +2,8 @@
 // index, announce the filled slot. The painter's half (the take) is in TPainterThread::Execute.
 //
 // The capture thread and the generator each put through here. A stop request reaches a producer only when it
-// is done with its current put (or block), so for a moment after Stop and a Start of the other source both may
-// put; producerTurn makes their puts take turns, so that they never write the same slot or index at once.
+// is done with its current put (or block), so for a moment after Stop and a Start of the other source both
+// may put; producerTurn makes their puts take turns, so that they never write the same slot or index at once.
 #pragma once
 
 #include <mutex>

@@ -57,9 +57,9 @@ void TWaveInThread::RunMessageLoop() {
 }
 
 bool TWaveInThread::HandleMessage(const platform::ThreadMessage& message) {
-    // A notification counts only when it names this open's handle: one left over from an earlier open (an open
-    // notification after that open was closed, buffers handed back by its reset) sets nothing up and is never
-    // read through its header, whose block that open's close has freed.
+    // A notification counts only when it names this open's handle: one left over from an earlier open (an
+    // open notification after that open was closed, buffers handed back by its reset) sets nothing up and is
+    // never read through its header, whose block that open's close has freed.
     const bool ofThisOpen = deviceOpen && message.wParam == hWaveIn;
     switch (message.message) {
         case WM_CAPTURE_START:
@@ -131,8 +131,10 @@ void TWaveInThread::StoreSamples() {
 
 void TWaveInThread::RequeueBuffer() {
     WaveHeader* header = waveHeaders[nextBuffer];
-    PLATFORM_ASSERT(header->dwFlags & WHDR_DONE, "Um buffer apontado para ser recolocado na fila não havia sido lido!");
-    CheckResult(0, "WaveInAddBuffer falhou!", static_cast<int32_t>(device->AddBuffer(hWaveIn, header, sizeof(WaveHeader))));
+    PLATFORM_ASSERT(header->dwFlags & WHDR_DONE,
+                    "Um buffer apontado para ser recolocado na fila não havia sido lido!");
+    CheckResult(0, "WaveInAddBuffer falhou!",
+                static_cast<int32_t>(device->AddBuffer(hWaveIn, header, sizeof(WaveHeader))));
     nextBuffer = (nextBuffer + 1) % WAVE_BUFFER_COUNT;
 }
 
@@ -157,8 +159,9 @@ void TWaveInThread::CloseDeviceSteps() {
     } freeOnExit{*this};
     CheckResult(0, "WaveInReset falhou!", static_cast<int32_t>(device->Reset(hWaveIn)));
     for (int i = 0; i < buffersOfThisOpen; ++i)
-        CheckResult(0, "WaveInUnprepareHeader falhou!",
-                    static_cast<int32_t>(device->UnprepareHeader(hWaveIn, waveHeaders[i], sizeof(WaveHeader))));
+        CheckResult(
+            0, "WaveInUnprepareHeader falhou!",
+            static_cast<int32_t>(device->UnprepareHeader(hWaveIn, waveHeaders[i], sizeof(WaveHeader))));
     CheckResult(0, "WaveInClose falhou!", static_cast<int32_t>(device->Close(hWaveIn)));
 }
 

@@ -1,7 +1,7 @@
-// The sound-card capture thread: on request it opens the default input for 8-bit mono PCM at 20,000 samples/s,
-// records into 20 rotating buffers of 2,000 bytes, and puts every recorded byte into the sample ring as a signed
-// sample. It works only from its message queue: the window's requests and the device's notifications.
-// A failing device call is shown in a message box and ends the thread.
+// The sound-card capture thread: on request it opens the default input for 8-bit mono PCM at 20,000
+// samples/s, records into 20 rotating buffers of 2,000 bytes, and puts every recorded byte into the sample
+// ring as a signed sample. It works only from its message queue: the window's requests and the device's
+// notifications. A failing device call is shown in a message box and ends the thread.
 #pragma once
 
 #include <array>
@@ -25,7 +25,7 @@ constexpr int WAVE_BUFFER_SIZE = 2000;
 void CheckResult(int32_t expected, const char* text, int32_t actual);
 
 class TWaveInThread : public platform::WorkerThread {
-public:
+  public:
     TWaveInThread(bool createSuspended, TMainForm& mainForm);
     ~TWaveInThread() override;
 
@@ -34,10 +34,10 @@ public:
     bool RequestStop();
     bool RequestQuit();
 
-protected:
+  protected:
     void Execute() override;
 
-private:
+  private:
     void RunMessageLoop();
     bool HandleMessage(const platform::ThreadMessage& message);  // false: leave the loop
     void OpenDevice();
@@ -57,7 +57,8 @@ private:
     platform::audio::WaveHeader lastHeader{};
     bool deviceOpen = false;
 
-    // How many of the 40 blocks this open has made (header and data block in pairs); the close touches only these.
+    // How many of the 40 blocks this open has made (header and data block in pairs); the close touches only
+    // these.
     int buffersOfThisOpen = 0;
     // A failed close step has shown its box; the loop's guard then shows no second one for the same failure.
     bool failureShown = false;

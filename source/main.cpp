@@ -1,4 +1,5 @@
-// The oscilloscope: one window that shows the sound card's input, or a built-in test signal, sweep after sweep.
+// The oscilloscope: one window that shows the sound card's input, or a built-in test signal, sweep after
+// sweep.
 #include <QApplication>
 
 #include "MainFormImpl.h"

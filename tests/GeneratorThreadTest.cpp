@@ -1,7 +1,6 @@
-#include "GeneratorThread.h"
-
 #include <gtest/gtest.h>
 
+#include "GeneratorThread.h"
 #include "MainFormImpl.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
@@ -28,17 +27,19 @@ TEST(WaveTables, NamedEntries) {
         int index, value;
     };
     const Case cases[] = {
-        {kSine, 0, 0},       {kSine, 1, 6},      {kSine, 2, 12},  // 12.51 truncates to 12, not 13
-        {kSine, 20, 80},     {kSine, 40, 0},     {kSine, 41, -6},  // -6.28 truncates toward zero
-        {kSine, 60, -80},    {kSine, 79, -6},    {kSquare, 39, 80}, {kSquare, 40, -80},
-        {kTriangle, 19, 76}, {kTriangle, 20, 80}, {kTriangle, 59, -76}, {kTriangle, 60, -80}, {kTriangle, 79, -4},
+        {kSine, 0, 0},        {kSine, 1, 6},        {kSine, 2, 12},   // 12.51 truncates to 12, not 13
+        {kSine, 20, 80},      {kSine, 40, 0},       {kSine, 41, -6},  // -6.28 truncates toward zero
+        {kSine, 60, -80},     {kSine, 79, -6},      {kSquare, 39, 80},
+        {kSquare, 40, -80},   {kTriangle, 19, 76},  {kTriangle, 20, 80},
+        {kTriangle, 59, -76}, {kTriangle, 60, -80}, {kTriangle, 79, -4},
     };
     for (const Case& c : cases) EXPECT_EQ(c.table[c.index], c.value) << "entry " << c.index;
 }
 
 TEST(WaveTables, WholeRows) {
-    const int sineFirstHalf[40] = {0,  6,  12, 18, 24, 30, 36, 41, 47, 51, 56, 60, 64, 68, 71, 73, 76, 77, 79, 79,
-                                   80, 79, 79, 77, 76, 73, 71, 68, 64, 60, 56, 51, 47, 41, 36, 30, 24, 18, 12, 6};
+    const int sineFirstHalf[40] = {0,  6,  12, 18, 24, 30, 36, 41, 47, 51, 56, 60, 64, 68,
+                                   71, 73, 76, 77, 79, 79, 80, 79, 79, 77, 76, 73, 71, 68,
+                                   64, 60, 56, 51, 47, 41, 36, 30, 24, 18, 12, 6};
     for (int i = 0; i < WAVE_TABLE_SIZE; ++i) {
         EXPECT_EQ(kSine[i], i < 40 ? sineFirstHalf[i] : -sineFirstHalf[i - 40]) << "sine " << i;
         EXPECT_EQ(kSquare[i], i < 40 ? 80 : -80) << "square " << i;
@@ -49,7 +50,7 @@ TEST(WaveTables, WholeRows) {
 
 // A window with the generator feeding the painter, whose 200-sample sweeps are recorded.
 class Generator : public ::testing::Test {
-protected:
+  protected:
     TMainForm form;
     TGeneratorThread& generator = *form.generatorThread;
     TraceRecorder recorder{form.painterThread->Series()};
@@ -57,13 +58,15 @@ protected:
     void SetUp() override { form.painterThread->SetTimeBase(0); }
 
     // Holds the generator blocked on a full ring, about to put the sample at position `position`: the painter
-    // waits in its first plot, which nobody serves, after `prefill` samples of the test's own and the generator's.
+    // waits in its first plot, which nobody serves, after `prefill` samples of the test's own and the
+    // generator's.
     static constexpr int kRingAndOneSweep = SAMPLE_BUFFER_SIZE + 199;  // the slot of sample 200 stays held
     static constexpr int Prefill(int position) { return (kRingAndOneSweep - position) % WAVE_TABLE_SIZE; }
     void BlockGeneratorAt(int position) {
         for (int i = 0; i < Prefill(position); ++i) PutSample(form, 0);
         generator.StartGenerating();
-        ASSERT_TRUE(WaitWithoutServing([&] { return form.semFree->Count() == 0 && generator.Position() == position; }));
+        ASSERT_TRUE(WaitWithoutServing(
+            [&] { return form.semFree->Count() == 0 && generator.Position() == position; }));
     }
 };
 
@@ -80,7 +83,8 @@ TEST_F(Generator, StopAndStartContinueThePeriodOverALongRun) {
         generator.StopGenerating();
     }
     const std::vector<int> stream = Stream(recorder);
-    for (size_t k = 0; k < stream.size(); ++k) ASSERT_EQ(stream[k], kSine[k % WAVE_TABLE_SIZE]) << "sample " << k;
+    for (size_t k = 0; k < stream.size(); ++k)
+        ASSERT_EQ(stream[k], kSine[k % WAVE_TABLE_SIZE]) << "sample " << k;
 }
 
 TEST_F(Generator, AWaveformPickedWhileStoppedContinuesAtTheSamePosition) {
@@ -97,7 +101,8 @@ TEST_F(Generator, AWaveformPickedWhileStoppedContinuesAtTheSamePosition) {
     constexpr int kPrefill = Prefill(36);
     // The generator blocked on its sample number 10,196 (entry 36); the one after it is square entry 37.
     constexpr int firstSquare = kRingAndOneSweep + 1;
-    for (int k = kPrefill; k < firstSquare; ++k) ASSERT_EQ(stream[k], kSine[(k - kPrefill) % WAVE_TABLE_SIZE]);
+    for (int k = kPrefill; k < firstSquare; ++k)
+        ASSERT_EQ(stream[k], kSine[(k - kPrefill) % WAVE_TABLE_SIZE]);
     EXPECT_EQ(stream[firstSquare - 1], kSine[36]);
     EXPECT_EQ(stream[firstSquare], kSquare[37]);
     for (int k = firstSquare; k < 10400; ++k) ASSERT_EQ(stream[k], kSquare[(k - kPrefill) % WAVE_TABLE_SIZE]);
@@ -123,7 +128,8 @@ TEST_F(Generator, DestroyWhileIdleEndsAtOnceWithoutProducing) {
 TEST_F(Generator, DestroyWhileProducingPutsAtMostTheSampleInHand) {
     BlockGeneratorAt(50);
     const int32_t writeIndexBefore = form.writeIndex;
-    // The destructor serves the painter's plot, which frees slots: the generator completes entry 50, then ends.
+    // The destructor serves the painter's plot, which frees slots: the generator completes entry 50, then
+    // ends.
     form.generatorThread.reset();
     EXPECT_EQ(form.writeIndex, (writeIndexBefore + 1) % SAMPLE_BUFFER_SIZE);
 }

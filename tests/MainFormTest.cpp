@@ -1,5 +1,3 @@
-#include "MainFormImpl.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +13,7 @@
 #include <QValueAxis>
 
 #include "GeneratorThread.h"
+#include "MainFormImpl.h"
 #include "PainterThread.h"
 #include "WaveInThread.h"
 #include "platform/Application.h"
@@ -42,7 +41,8 @@ QStringList Items(const QComboBox* combo) {
 bool IsRunOfTable(const std::vector<int>& samples, const WaveTable& row) {
     for (int start = 0; start < WAVE_TABLE_SIZE; ++start) {
         bool matches = true;
-        for (size_t j = 0; j < samples.size() && matches; ++j) matches = samples[j] == row[(start + j) % WAVE_TABLE_SIZE];
+        for (size_t j = 0; j < samples.size() && matches; ++j)
+            matches = samples[j] == row[(start + j) % WAVE_TABLE_SIZE];
         if (matches) return true;
     }
     return false;
@@ -55,7 +55,7 @@ void Pick(QComboBox* combo, int entry) {
 }
 
 class MainForm : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WaveInDriver::Install(device);
         form = std::make_unique<TMainForm>();
@@ -81,9 +81,9 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
         QRect geometry;
     };
     const Control controls[] = {
-        {form->btnStartStop, {24, 16, 75, 25}},        {form->bntSaveBMP, {120, 16, 75, 25}},
-        {form->cmbSource, {56, 56, 145, 21}},          {form->cmbHorizResolution, {288, 56, 145, 21}},
-        {form->cmbTriggerType, {544, 16, 145, 21}},    {form->cmbVertResolution, {288, 16, 145, 21}},
+        {form->btnStartStop, {24, 16, 75, 25}},      {form->bntSaveBMP, {120, 16, 75, 25}},
+        {form->cmbSource, {56, 56, 145, 21}},        {form->cmbHorizResolution, {288, 56, 145, 21}},
+        {form->cmbTriggerType, {544, 16, 145, 21}},  {form->cmbVertResolution, {288, 16, 145, 21}},
         {form->tkbTriggerLevel, {536, 56, 161, 33}},
     };
     for (const Control& c : controls) {
@@ -97,9 +97,9 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
         QPoint position;
     };
     const Label labels[] = {
-        {form->Label1, "Source:", {13, 56}},          {form->Label2, "Horiz. View: ", {224, 56}},
-        {form->Label3, "Trigger:", {501, 16}},        {form->Label4, "Nível do Trigger:", {453, 56}},
-        {form->lblTriggerLevel, "0", {704, 59}},      {form->Label5, "Vert. View: ", {226, 16}},
+        {form->Label1, "Source:", {13, 56}},     {form->Label2, "Horiz. View: ", {224, 56}},
+        {form->Label3, "Trigger:", {501, 16}},   {form->Label4, "Nível do Trigger:", {453, 56}},
+        {form->lblTriggerLevel, "0", {704, 59}}, {form->Label5, "Vert. View: ", {226, 16}},
     };
     for (const Label& l : labels) {
         EXPECT_EQ(l.label->text(), QString::fromUtf8(l.text));
@@ -112,10 +112,14 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
         int selected;
     };
     const Combo combos[] = {
-        {form->cmbSource, {"Audio Input", "Sine Wave - 250Hz", "Square Wave - 250Hz", "Triangle Wave - 250Hz"}, 0},
+        {form->cmbSource,
+         {"Audio Input", "Sine Wave - 250Hz", "Square Wave - 250Hz", "Triangle Wave - 250Hz"},
+         0},
         {form->cmbHorizResolution, {"  10 ms", "  20 ms", "  50 ms", "100 ms", "200 ms"}, 3},
         {form->cmbTriggerType, {"Ausente", "Ascendente", "Descendente"}, 0},
-        {form->cmbVertResolution, {"-20 -> 20", "-40 -> 40", "-60 -> 60", "-80 -> 80", "-100 -> 100", "-128 -> 127"}, 5},
+        {form->cmbVertResolution,
+         {"-20 -> 20", "-40 -> 40", "-60 -> 60", "-80 -> 80", "-100 -> 100", "-128 -> 127"},
+         5},
     };
     for (const Combo& c : combos) {
         EXPECT_EQ(Items(c.combo), c.items);
@@ -138,10 +142,11 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
 
     // Tab order: the chart, then the panel's controls.
     QList<QWidget*> order;
-    const QList<QWidget*> tabStops = {form->btnStartStop, form->cmbHorizResolution, form->cmbSource,
-                                      form->cmbTriggerType, form->tkbTriggerLevel,   form->bntSaveBMP,
+    const QList<QWidget*> tabStops = {form->btnStartStop,     form->cmbHorizResolution, form->cmbSource,
+                                      form->cmbTriggerType,   form->tkbTriggerLevel,    form->bntSaveBMP,
                                       form->cmbVertResolution};
-    for (QWidget* w = form->Chart->nextInFocusChain(); w != form->Chart && order.size() < 7; w = w->nextInFocusChain())
+    for (QWidget* w = form->Chart->nextInFocusChain(); w != form->Chart && order.size() < 7;
+         w = w->nextInFocusChain())
         if (tabStops.contains(w)) order << w;
     EXPECT_EQ(order, tabStops);
 
@@ -191,7 +196,8 @@ TEST_F(MainForm, StartAndStopRunTheChosenSource) {
             ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
             EXPECT_EQ(recorder.traces[0].y.front(), 50);
         } else {
-            // The sweep in progress goes on across a change of source: the second trace is all the new source's.
+            // The sweep in progress goes on across a change of source: the second trace is all the new
+            // source's.
             ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 2; }));
             EXPECT_EQ(device->CountOf(WaveInCall::Open), opensBefore) << "the capture thread stays closed";
             EXPECT_TRUE(IsRunOfTable(recorder.traces[1].y, tables[source - 1]));
@@ -217,7 +223,8 @@ TEST_F(MainForm, TheSourceSelectorSetsTheWaveformAndAudioInputLeavesIt) {
     Pick(form->cmbSource, 0);
     EXPECT_EQ(form->generatorThread->waveform, 1);
     ClickStartStop();
-    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; })) << "Start runs the capture thread";
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }))
+        << "Start runs the capture thread";
     EXPECT_EQ(form->semFilled->Count(), 0) << "and not the generator";
     ClickStartStop();
 }

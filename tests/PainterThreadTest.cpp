@@ -1,5 +1,3 @@
-#include "PainterThread.h"
-
 #include <gtest/gtest.h>
 
 #include <QLineSeries>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "MainFormImpl.h"
+#include "PainterThread.h"
 #include "SampleRing.h"
 #include "platform/Assertions.h"
 #include "support/SampleStream.h"
@@ -17,8 +16,8 @@
 
 using testing_support::Trace;
 using testing_support::TraceRecorder;
-using testing_support::WaitWithoutServing;
 using testing_support::WaitUntil;
+using testing_support::WaitWithoutServing;
 
 namespace {
 
@@ -33,35 +32,37 @@ TEST(TriggerRule, FiresOnlyOnACrossingInTheChosenDirection) {
         bool fires;
     };
     const Case cases[] = {
-        {RISING, 0, -1, 0, true},        // reaches the level from below
-        {RISING, 0, 0, 5, false},        // previous is not below the level
-        {RISING, 0, -5, -1, false},      // sample still below the level
-        {RISING, 0, -1, -1, false},      // no rise
-        {RISING, 10, -50, 100, true},    // jumps across
+        {RISING, 0, -1, 0, true},          // reaches the level from below
+        {RISING, 0, 0, 5, false},          // previous is not below the level
+        {RISING, 0, -5, -1, false},        // sample still below the level
+        {RISING, 0, -1, -1, false},        // no rise
+        {RISING, 10, -50, 100, true},      // jumps across
         {RISING, -128, -128, 127, false},  // nothing is below -128
-        {RISING, 127, 126, 127, true},   // only 127 after a lower sample
+        {RISING, 127, 126, 127, true},     // only 127 after a lower sample
         {RISING, 127, -128, 126, false},
         {FALLING, 0, 1, 0, true},
-        {FALLING, 0, 0, -5, false},      // previous is not above the level
-        {FALLING, 0, 5, 1, false},       // sample still above the level
-        {FALLING, 127, 127, -128, false},  // nothing is above 127
+        {FALLING, 0, 0, -5, false},         // previous is not above the level
+        {FALLING, 0, 5, 1, false},          // sample still above the level
+        {FALLING, 127, 127, -128, false},   // nothing is above 127
         {FALLING, -128, -127, -128, true},  // only -128 after a higher sample
         {FALLING, -128, 127, -127, false},
         {NONE, 0, -1, 0, false},
-        {3, 0, -1, 0, false},            // an unknown type tests nothing
+        {3, 0, -1, 0, false},  // an unknown type tests nothing
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TPainterThread::TriggerFires(c.type, static_cast<int8_t>(c.level), static_cast<int8_t>(c.previous),
-                                               static_cast<int8_t>(c.sample)),
-                  c.fires)
-            << "type " << int(c.type) << " level " << c.level << " previous " << c.previous << " sample " << c.sample;
+        EXPECT_EQ(
+            TPainterThread::TriggerFires(c.type, static_cast<int8_t>(c.level),
+                                         static_cast<int8_t>(c.previous), static_cast<int8_t>(c.sample)),
+            c.fires)
+            << "type " << int(c.type) << " level " << c.level << " previous " << c.previous << " sample "
+            << c.sample;
     }
 }
 
-// A window whose painter waits on the empty ring; the test feeds AddSample directly on the GUI thread, where the
-// plot runs at once.
+// A window whose painter waits on the empty ring; the test feeds AddSample directly on the GUI thread, where
+// the plot runs at once.
 class PainterSweeps : public ::testing::Test {
-protected:
+  protected:
     TMainForm form;
     TPainterThread& painter = *form.painterThread;
     TraceRecorder recorder{painter.Series()};
@@ -198,7 +199,7 @@ TEST_F(PainterSweeps, ThePlotIsARedLineOfPointsAFiftiethOfAMillisecondApart) {
 
 // The ring between a producer thread and the painter thread, with the GUI thread serving the plots.
 class PainterRing : public ::testing::Test {
-protected:
+  protected:
     TMainForm form;
     TraceRecorder recorder{form.painterThread->Series()};
     std::atomic<int> produced{0};
@@ -215,24 +216,28 @@ protected:
     void ExpectTraceHoldsSamples(size_t trace, int firstSample) {
         const auto& y = recorder.traces.at(trace).y;
         ASSERT_EQ(y.size(), 2000u);
-        for (int j = 0; j < 2000; ++j) ASSERT_EQ(y[j], SampleNumbered(firstSample + j)) << "trace " << trace << " slot " << j;
+        for (int j = 0; j < 2000; ++j)
+            ASSERT_EQ(y[j], SampleNumbered(firstSample + j)) << "trace " << trace << " slot " << j;
     }
 };
 
 TEST_F(PainterRing, BothIndicesWrapAndEverySampleArrivesInOrder) {
     std::thread producer = Produce(25000);
-    const bool drained = WaitUntil([&] { return produced == 25000 && form.semFree->Count() == SAMPLE_BUFFER_SIZE; });
+    const bool drained =
+        WaitUntil([&] { return produced == 25000 && form.semFree->Count() == SAMPLE_BUFFER_SIZE; });
     producer.join();
     ASSERT_TRUE(drained) << "produced " << produced << ", free " << form.semFree->Count() << ", traces "
                          << recorder.traces.size();
     EXPECT_EQ(form.readIndex, 5000);
     EXPECT_EQ(form.writeIndex, 5000);
     ASSERT_EQ(recorder.traces.size(), 12u);  // 2,000-sample sweeps at the start-up "100 ms"
-    for (size_t t = 0; t < recorder.traces.size(); ++t) ExpectTraceHoldsSamples(t, static_cast<int>(t) * 2000);
+    for (size_t t = 0; t < recorder.traces.size(); ++t)
+        ExpectTraceHoldsSamples(t, static_cast<int>(t) * 2000);
 }
 
 TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitingSamples) {
-    // Nobody serves the plot: the painter holds the slot of sample 2,000 and the producer fills every other one.
+    // Nobody serves the plot: the painter holds the slot of sample 2,000 and the producer fills every other
+    // one.
     std::thread producer = Produce(13999);
     ASSERT_TRUE(WaitWithoutServing([&] { return produced == 11999 && form.semFree->Count() == 0; }));
     EXPECT_EQ(form.semFilled->Count(), SAMPLE_BUFFER_SIZE - 1);
@@ -245,8 +250,8 @@ TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitin
     ASSERT_EQ(recorder.traces.size(), 1u);
     ExpectTraceHoldsSamples(0, 0);
 
-    // The painter now waits in its second plot with the ring full. Destroying it serves that plot, after which
-    // the quit event wins over the 9,999 samples waiting.
+    // The painter now waits in its second plot with the ring full. Destroying it serves that plot, after
+    // which the quit event wins over the 9,999 samples waiting.
     const auto start = std::chrono::steady_clock::now();
     form.painterThread.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::kGenerousBound);

@@ -36,7 +36,7 @@ void Pick(QComboBox* combo, int entry) {
 }
 
 class ViewControls : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { form.show(); }
     BoxRecorder boxes;
     TMainForm form;
@@ -87,7 +87,7 @@ TEST_F(ViewControls, TheTriggerLevelFollowsTheTrackBarAsASignedValue) {
         int level;
     };
     const Step steps[] = {
-        {Qt::Key_Home, "-128", -128}, {Qt::Key_End, "127", 127}, {Qt::Key_PageDown, "125", 125},
+        {Qt::Key_Home, "-128", -128}, {Qt::Key_End, "127", 127},      {Qt::Key_PageDown, "125", 125},
         {Qt::Key_Home, "-128", -128}, {Qt::Key_PageUp, "-126", -126},
     };
     form.tkbTriggerLevel->setFocus();
@@ -132,7 +132,7 @@ TEST_F(ViewControls, ARisingTriggerAtZeroGivesAStablePicture) {
 
 // Saving goes through the real save dialog, answered by a timer as a user would.
 class Saving : public ViewControls {
-protected:
+  protected:
     enum class Answer { Save, Cancel };
 
     // Clicks "Save BMP...", answers the dialog, and answers "Yes" to the overwrite question if it comes.
@@ -219,7 +219,8 @@ TEST_F(Saving, TheFileIsTheChartAsShownOnWhite) {
     EXPECT_EQ(saved.pixel(1, 1), qRgb(255, 255, 255));
     QPixmap onScreen(form.Chart->size());
     static_cast<QWidget*>(form.Chart)->render(&onScreen);
-    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), onScreen.toImage().convertToFormat(QImage::Format_RGB32))
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
+              onScreen.toImage().convertToFormat(QImage::Format_RGB32))
         << "the trace's red pixels where the chart shows them";
     EXPECT_GT(RedPixels(saved), 500);
     EXPECT_TRUE(boxes.boxes.empty());
@@ -274,19 +275,26 @@ TEST_P(SavingFails, ShowsTheStandardErrorBoxAndThePlottingGoesOn) {
     DrawOneSineTrace();  // acquisition and plotting go on
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SavingFails,
-    ::testing::Values(SaveFailure{"full.bmp", "Stream write error."},
-                      // Inside a regular file: cannot be created, not even by root.
-                      SaveFailure{"plain/chart.bmp", "Cannot create file <folder>/plain/chart.bmp."}));
+INSTANTIATE_TEST_SUITE_P(Cases, SavingFails,
+                         ::testing::Values(SaveFailure{"full.bmp", "Stream write error."},
+                                           // Inside a regular file: cannot be created, not even by root.
+                                           SaveFailure{"plain/chart.bmp",
+                                                       "Cannot create file <folder>/plain/chart.bmp."}));
 
 TEST(StandardErrorText, AddsAFullStopAfterALetterOrDigitOnly) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Stream write error", "Stream write error."}, {"code 5", "code 5."}, {"done.", "done."},
-        {"really?", "really?."}, {"", ""}, {"a/b", "a/b."}, {"x-", "x-"}, {"Wow!", "Wow!"},
+        {"Stream write error", "Stream write error."},
+        {"code 5", "code 5."},
+        {"done.", "done."},
+        {"really?", "really?."},
+        {"", ""},
+        {"a/b", "a/b."},
+        {"x-", "x-"},
+        {"Wow!", "Wow!"},
     };
     for (const auto& [message, shown] : cases)
-        EXPECT_EQ(platform::Application::StandardErrorText(QString::fromUtf8(message)), QString::fromUtf8(shown));
+        EXPECT_EQ(platform::Application::StandardErrorText(QString::fromUtf8(message)),
+                  QString::fromUtf8(shown));
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "WaveInThread.h"
-
 #include <gtest/gtest.h>
 
 #include <QString>
 
 #include "MainFormImpl.h"
+#include "WaveInThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
 #include "support/SampleStream.h"
@@ -28,7 +27,7 @@ TEST(CheckResult, RaisesWithTheResultAndTheCallsText) {
 
 // A window whose capture thread records from a scripted device; boxes are recorded instead of shown.
 class Capture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WaveInDriver::Install(device);
         form = std::make_unique<TMainForm>();
@@ -36,7 +35,9 @@ protected:
     void TearDown() override { form.reset(); }
 
     TWaveInThread& capture() { return *form->waveInThread; }
-    bool Recording() { return device->CountOf(WaveInCall::Start) > 0 && device->CountOf(WaveInCall::AddBuffer) >= 20; }
+    bool Recording() {
+        return device->CountOf(WaveInCall::Start) > 0 && device->CountOf(WaveInCall::AddBuffer) >= 20;
+    }
     void StartRecording() {
         capture().RequestStart();
         ASSERT_TRUE(WaitUntil([&] { return Recording(); }));
@@ -169,11 +170,15 @@ TEST(CaptureFailures, EachFailingCallShowsOneBoxAndEndsTheThread) {
     };
     const Case cases[] = {
         {WaveInCall::Open, 1, WAVE_BAD_DEVICE, false, "Resultado 2 não esperado: WaveInOpen falhou!"},
-        {WaveInCall::PrepareHeader, 7, WAVE_NO_MEMORY, false, "Resultado 7 não esperado: WaveInPrepareHeader falhou!"},
-        {WaveInCall::AddBuffer, 3, WAVE_INVALID_PARAM, false, "Resultado 11 não esperado: WaveInAddBuffer falhou!"},
-        {WaveInCall::AddBuffer, 21, WAVE_NO_DRIVER, false, "Resultado 6 não esperado: WaveInAddBuffer falhou!"},
+        {WaveInCall::PrepareHeader, 7, WAVE_NO_MEMORY, false,
+         "Resultado 7 não esperado: WaveInPrepareHeader falhou!"},
+        {WaveInCall::AddBuffer, 3, WAVE_INVALID_PARAM, false,
+         "Resultado 11 não esperado: WaveInAddBuffer falhou!"},
+        {WaveInCall::AddBuffer, 21, WAVE_NO_DRIVER, false,
+         "Resultado 6 não esperado: WaveInAddBuffer falhou!"},
         {WaveInCall::Start, 1, WAVE_ERROR, false, "Resultado 1 não esperado: WaveInStart falhou!"},
-        {WaveInCall::UnprepareHeader, 5, WAVE_STILL_QUEUED, true, "Resultado 33 não esperado: WaveInUnprepareHeader falhou!"},
+        {WaveInCall::UnprepareHeader, 5, WAVE_STILL_QUEUED, true,
+         "Resultado 33 não esperado: WaveInUnprepareHeader falhou!"},
         {WaveInCall::Close, 1, WAVE_STILL_QUEUED, true, "Resultado 33 não esperado: WaveInClose falhou!"},
     };
     for (const Case& c : cases) {
@@ -226,7 +231,8 @@ TEST(CaptureFailures, AFailedResetIsShownOnceAndTheBlocksAreStillFreed) {
     ASSERT_TRUE(WaitUntil([&] { return form.waveInThread->Finished(); }));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 5 não esperado: WaveInReset falhou!"));
-    EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 0) << "the steps after the failed one are skipped";
+    EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 0)
+        << "the steps after the failed one are skipped";
     // The 40 blocks are freed all the same: LeakSanitizer checks it at exit in the AddressSanitizer build.
 }
 
@@ -239,7 +245,8 @@ TEST(CaptureFailures, TheBoxIsServedWhileTheWindowWaitsForTheThreadToEnd) {
         device->FailCall(WaveInCall::Open, WAVE_BAD_DEVICE);
         form.waveInThread->RequestStart();
         // Nobody serves the GUI thread until the window is destroyed: the box waits for FormDestroy's wait.
-        ASSERT_TRUE(testing_support::WaitWithoutServing([&] { return device->CountOf(WaveInCall::Open) == 1; }));
+        ASSERT_TRUE(
+            testing_support::WaitWithoutServing([&] { return device->CountOf(WaveInCall::Open) == 1; }));
         EXPECT_TRUE(boxes.boxes.empty());
     }
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -267,7 +274,8 @@ TEST_F(Capture, AnOpenNotificationForAClosedDeviceSetsNothingUp) {
 
 TEST_F(Capture, BuffersHandedBackByAnEarlierStopAreNeverReadAfterANewStart) {
     for (const bool newBuffersFirst : {false, true}) {
-        SCOPED_TRACE(newBuffersFirst ? "the new open's buffers are set up first" : "stale buffers arrive first");
+        SCOPED_TRACE(newBuffersFirst ? "the new open's buffers are set up first"
+                                     : "stale buffers arrive first");
         const int opensBefore = device->CountOf(WaveInCall::Open);
         const int32_t samplesBefore = [&] {
             std::lock_guard producersWait(form->producerTurn);
@@ -283,7 +291,8 @@ TEST_F(Capture, BuffersHandedBackByAnEarlierStopAreNeverReadAfterANewStart) {
         capture().RequestStart();
         ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Open) == opensBefore + 2; }));
         if (newBuffersFirst) {
-            device->ReleaseHeldNotifications(WIM_OPEN);  // blocks of the new open may reuse the freed addresses
+            device->ReleaseHeldNotifications(
+                WIM_OPEN);  // blocks of the new open may reuse the freed addresses
             ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == opensBefore + 2; }));
         }
         device->ReleaseHeldNotifications();

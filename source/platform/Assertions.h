@@ -11,13 +11,13 @@
 namespace platform {
 
 class Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
     std::string Message() const { return what(); }
 };
 
 class EAssertionFailed : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
@@ -26,7 +26,7 @@ public:
 
 }  // namespace platform
 
-#define PLATFORM_ASSERT(condition, text)                                   \
-    do {                                                                   \
+#define PLATFORM_ASSERT(condition, text)                                         \
+    do {                                                                         \
         if (!(condition)) ::platform::FailAssertion((text), __FILE__, __LINE__); \
     } while (false)

@@ -57,7 +57,7 @@ void RunOne(std::unique_lock<std::mutex>& lock) {
 // Wakes the event loop through an eventfd that a QSocketNotifier watches: a worker only writes a number to a
 // file descriptor, and no Qt object is made on one thread and used on another.
 class EventLoopWaker {
-public:
+  public:
     EventLoopWaker() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
         PLATFORM_ASSERT(fd_ >= 0, "eventfd failed");
         notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, QCoreApplication::instance());
@@ -69,7 +69,7 @@ public:
     }
     void Wake() const { eventfd_write(fd_, 1); }
 
-private:
+  private:
     const int fd_;
     QSocketNotifier* notifier_;
 };
@@ -102,7 +102,8 @@ void RunAndWait(const std::function<void()>& call) {
     std::function<void()> wake;
     {
         std::unique_lock lock(state().mutex);
-        PLATFORM_ASSERT(state().guiThread != std::thread::id(), "RunAndWait before a GUI thread was attached");
+        PLATFORM_ASSERT(state().guiThread != std::thread::id(),
+                        "RunAndWait before a GUI thread was attached");
         state().pending.push_back(&pending);
         wake = state().wakeEventLoop;
     }
@@ -116,7 +117,8 @@ void RunAndWait(const std::function<void()>& call) {
 void ServePending() {
     std::unique_lock lock(state().mutex);
     // Only the calls queued so far: a worker that queues again at once waits for the next round.
-    for (size_t queued = state().pending.size(); queued > 0 && !state().pending.empty(); --queued) RunOne(lock);
+    for (size_t queued = state().pending.size(); queued > 0 && !state().pending.empty(); --queued)
+        RunOne(lock);
 }
 
 void ServeUntil(const std::function<bool()>& done) {

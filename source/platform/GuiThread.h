@@ -2,8 +2,8 @@
 //
 // A worker's RunAndWait queues a call and blocks until the GUI thread has run it. The GUI thread runs queued
 // calls from its event loop, and also while it waits for something in ServeUntil (a worker's end, above all),
-// so that a worker blocked in RunAndWait is never left waiting on a GUI thread that waits for it. Each call is
-// run exactly once, by whichever of the two gets it first.
+// so that a worker blocked in RunAndWait is never left waiting on a GUI thread that waits for it. Each call
+// is run exactly once, by whichever of the two gets it first.
 //
 // Everything handed over passes through this module's std::mutex, so that ThreadSanitizer sees the order;
 // Qt is used only to wake the event loop.
@@ -27,8 +27,8 @@ void RunAndWait(const std::function<void()>& call);
 // On the GUI thread: runs every call queued so far.
 void ServePending();
 
-// On the GUI thread: runs queued calls until `done` holds. `done` is evaluated under the module's lock; whoever
-// makes it true must then call NotifyStateChanged.
+// On the GUI thread: runs queued calls until `done` holds. `done` is evaluated under the module's lock;
+// whoever makes it true must then call NotifyStateChanged.
 void ServeUntil(const std::function<bool()>& done);
 void NotifyStateChanged(const std::function<void()>& change);
 

@@ -8,9 +8,10 @@
 
 namespace platform {
 
-// One blocked thread. Signallers set `woken` under `mutex`; the waiter clears it before it looks at its objects.
+// One blocked thread. Signallers set `woken` under `mutex`; the waiter clears it before it looks at its
+// objects.
 class Waiter {
-public:
+  public:
     void Wake() {
         {
             std::lock_guard lock(mutex_);
@@ -27,7 +28,7 @@ public:
         condition_.wait(lock, [this] { return woken_; });
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable condition_;
     bool woken_ = false;
@@ -45,7 +46,7 @@ constexpr int kYieldAttempts = 16;
 
 // Locks the mutexes of a set of objects in address order, so that two multi-waits never deadlock.
 class AllLocked {
-public:
+  public:
     AllLocked(std::mutex* const* mutexes, int count) : count_(count) {
         std::copy(mutexes, mutexes + count, sorted_.begin());
         std::sort(sorted_.begin(), sorted_.begin() + count);
@@ -56,7 +57,7 @@ public:
         for (int i = count_ - 1; i >= 0; --i) sorted_[i]->unlock();
     }
 
-private:
+  private:
     std::array<std::mutex*, kMaximumWaitObjects> sorted_{};
     int count_;
 };
@@ -76,7 +77,8 @@ int WaitForAny(WaitableObject* const* objects, int count) {
     PLATFORM_ASSERT(count >= 1 && count <= kMaximumWaitObjects, "WaitForAny: 1 to 4 objects");
     std::array<std::mutex*, kMaximumWaitObjects> mutexes{};
     for (int i = 0; i < count; ++i) mutexes[i] = &objects[i]->mutex_;
-    // The lowest signalled index, taking that object; -1 when none is signalled. Looks at all of them at once.
+    // The lowest signalled index, taking that object; -1 when none is signalled. Looks at all of them at
+    // once.
     const auto tryTakeFirst = [&] {
         AllLocked lock(mutexes.data(), count);
         for (int i = 0; i < count; ++i)
@@ -117,7 +119,8 @@ int WaitForAny(WaitableObject* const* objects, int count) {
     }
 }
 
-Semaphore::Semaphore(int32_t initialCount, int32_t maximumCount) : count_(initialCount), maximum_(maximumCount) {
+Semaphore::Semaphore(int32_t initialCount, int32_t maximumCount)
+    : count_(initialCount), maximum_(maximumCount) {
     PLATFORM_ASSERT(initialCount >= 0 && initialCount <= maximumCount && maximumCount > 0,
                     "Semaphore: 0 <= initial count <= maximum count");
 }

@@ -1,10 +1,10 @@
 // Counting semaphores, events and the waits on them.
 //
 // Every object keeps its state under its own mutex. A thread that has to block registers a Waiter (its own
-// mutex, condition variable and flag) on each object it waits for; whoever signals an object wakes the waiters
-// registered on it, and they look again. A wait on several objects looks at all of them at once, holding all
-// their locks, so that "the lowest signalled index wins" holds at one instant, and it takes the count (of a
-// semaphore, or the signal of an auto-reset event) of the object it returns for.
+// mutex, condition variable and flag) on each object it waits for; whoever signals an object wakes the
+// waiters registered on it, and they look again. A wait on several objects looks at all of them at once,
+// holding all their locks, so that "the lowest signalled index wins" holds at one instant, and it takes the
+// count (of a semaphore, or the signal of an auto-reset event) of the object it returns for.
 #pragma once
 
 #include <condition_variable>
@@ -17,13 +17,13 @@ namespace platform {
 class Waiter;
 
 class WaitableObject {
-public:
+  public:
     WaitableObject() = default;
     WaitableObject(const WaitableObject&) = delete;
     WaitableObject& operator=(const WaitableObject&) = delete;
     virtual ~WaitableObject() = default;
 
-protected:
+  protected:
     // Called with mutex_ held: take the object if it is signalled (a count, an auto-reset event's signal).
     virtual bool TryTakeLocked() = 0;
     // Called with mutex_ held, after the object became signalled.
@@ -31,13 +31,13 @@ protected:
 
     std::mutex mutex_;
 
-private:
+  private:
     friend int WaitForAny(WaitableObject* const* objects, int count);
     std::vector<Waiter*> waiters_;
 };
 
 class Semaphore final : public WaitableObject {
-public:
+  public:
     Semaphore(int32_t initialCount, int32_t maximumCount);
 
     // Adds releaseCount to the count. Fails, changing nothing, when the count would pass the maximum.
@@ -45,7 +45,7 @@ public:
     bool Release(int32_t releaseCount = 1, int32_t* previousCount = nullptr);
     int32_t Count();
 
-private:
+  private:
     bool TryTakeLocked() override;
 
     int32_t count_;
@@ -55,14 +55,14 @@ private:
 enum class EventReset { Manual, Automatic };
 
 class Event final : public WaitableObject {
-public:
+  public:
     Event(EventReset reset, bool initiallySignalled);
 
     void SetEvent();
     void ResetEvent();
     bool IsSignalled();
 
-private:
+  private:
     bool TryTakeLocked() override;
 
     const EventReset reset_;

@@ -20,7 +20,7 @@ struct MessageQueue {
 };
 
 class QueueRegistry {
-public:
+  public:
     static QueueRegistry& Instance() {
         static QueueRegistry registry;
         return registry;
@@ -39,7 +39,7 @@ public:
         return found == queues_.end() ? nullptr : found->second;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::map<ThreadId, std::shared_ptr<MessageQueue>> queues_;
 };

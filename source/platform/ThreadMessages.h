@@ -24,8 +24,8 @@ constexpr uint32_t USER_MESSAGE = 0x0400;  // the first number free for a progra
 ThreadId NewThreadId();
 ThreadId CurrentThreadId();  // 0 on a thread that is no worker and has no queue
 
-// For the worker base: gives `id` a queue and makes it the calling thread's id (BindCurrentThread), or removes
-// the queue, dropping what is left in it.
+// For the worker base: gives `id` a queue and makes it the calling thread's id (BindCurrentThread), or
+// removes the queue, dropping what is left in it.
 void RegisterMessageQueue(ThreadId id);
 void BindCurrentThread(ThreadId id);
 void UnregisterMessageQueue(ThreadId id);

@@ -1,8 +1,8 @@
 // The base of the program's worker threads.
 //
 // A derived class sets every field it needs and then, as the last step of its constructor, calls StartThread:
-// only then does the thread exist, so Execute never sees a half-built object. A thread created suspended waits
-// for Resume before it runs Execute.
+// only then does the thread exist, so Execute never sees a half-built object. A thread created suspended
+// waits for Resume before it runs Execute.
 //
 // A derived destructor first wakes its own thread, then calls EndThread (mark terminated, wait for the end,
 // join), and only then lets its members go: the thread never outlives what it uses. Waiting on the GUI thread
@@ -21,7 +21,7 @@
 namespace platform {
 
 class WorkerThread {
-public:
+  public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
     virtual ~WorkerThread();
@@ -36,7 +36,7 @@ public:
     // Waits until the thread has finished; on the GUI thread it serves handed-over calls meanwhile.
     void WaitFor();
 
-protected:
+  protected:
     explicit WorkerThread(bool createSuspended);
 
     void StartThread();
@@ -47,7 +47,7 @@ protected:
     // Runs `call` on the GUI thread and returns when it has run there.
     void Synchronize(const std::function<void()>& call);
 
-private:
+  private:
     void Run();
 
     const bool createSuspended_;

@@ -2,10 +2,9 @@
 // with_private_pulseaudio.sh, which plays a 500 Hz tone at half scale into the default source; or with no
 // audio device at all, where the open fails as designed.
 #include <gtest/gtest.h>
-
-#include <QApplication>
 #include <signal.h>
 
+#include <QApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +28,8 @@ namespace {
 constexpr double kToneHz = 500.0;
 constexpr double kSampleRate = 20000.0;
 
-// The mean period, in samples, from the first to the last rising zero crossing (interpolated between samples).
+// The mean period, in samples, from the first to the last rising zero crossing (interpolated between
+// samples).
 double MeanPeriod(const std::vector<int>& samples, double& amplitude) {
     const double mean = std::accumulate(samples.begin(), samples.end(), 0.0) / samples.size();
     std::vector<double> crossings;
@@ -44,7 +44,7 @@ double MeanPeriod(const std::vector<int>& samples, double& amplitude) {
 }
 
 class RealAudio : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PortAudioWaveIn>());
         form = std::make_unique<TMainForm>();

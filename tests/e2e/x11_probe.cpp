@@ -1,12 +1,14 @@
-// A helper for the end-to-end test, acting on a window of an X display:
-//   x11_probe close <window>                 asks the window to close, as a window manager's close button does
-//   x11_probe sine <window> <periods> <png>  saves a screenshot of the window and checks that its red pixels
-//                                            trace about <periods> periods of a sine; exit status 0 if they do
+// A helper for the end-to-end test, acting on a window of an X display.
+// - x11_probe close <window>: asks the window to close, as a window manager's close button does.
+// - x11_probe sine <window> <periods> <png>: saves a screenshot of the window and checks that its red
+//   pixels trace about <periods> periods of a sine; exit status 0 if they do.
+// clang-format off
 // Qt first: Xlib's headers define macros (Status, Bool) that Qt's headers cannot follow.
 #include <QImage>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// clang-format on
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +43,8 @@ QImage Screenshot(Display* display, Window window) {
 
 bool IsTraceRed(QRgb pixel) { return qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
 
-// The mean height of the red pixels in each column that has any; then the best least-squares sine over a range
-// of periods. The trace follows a sine when that sine explains nearly all of the columns' variance.
+// The mean height of the red pixels in each column that has any; then the best least-squares sine over a
+// range of periods. The trace follows a sine when that sine explains nearly all of the columns' variance.
 int CheckSine(const QImage& image, double expectedPeriods) {
     std::vector<double> xs, ys;
     for (int x = 0; x < image.width(); ++x) {
@@ -75,8 +77,8 @@ int CheckSine(const QImage& image, double expectedPeriods) {
         const double explained = (a * sy + b * cy) / total;
         if (explained > bestExplained) bestExplained = explained, bestPeriods = periods;
     }
-    std::printf("red trace over %zu columns: %.2f periods, a sine explains %.1f %% of it\n", xs.size(), bestPeriods,
-                100 * bestExplained);
+    std::printf("red trace over %zu columns: %.2f periods, a sine explains %.1f %% of it\n", xs.size(),
+                bestPeriods, 100 * bestExplained);
     return bestExplained > 0.9 && std::fabs(bestPeriods - expectedPeriods) < 0.15 * expectedPeriods ? 0 : 1;
 }
 

@@ -1,6 +1,6 @@
-#include "platform/Assertions.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Assertions.h"
 
 namespace {
 

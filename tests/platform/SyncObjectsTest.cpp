@@ -1,10 +1,10 @@
-#include "platform/SyncObjects.h"
-
 #include <gtest/gtest.h>
 
 #include <future>
 #include <thread>
 #include <vector>
+
+#include "platform/SyncObjects.h"
 
 using platform::Event;
 using platform::EventReset;

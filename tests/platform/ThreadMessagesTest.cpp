@@ -1,10 +1,9 @@
-#include "platform/ThreadMessages.h"
-
 #include <gtest/gtest.h>
 
 #include <future>
 #include <vector>
 
+#include "platform/ThreadMessages.h"
 #include "platform/WorkerThread.h"
 #include "support/Waiting.h"
 
@@ -14,28 +13,31 @@ using platform::ThreadMessage;
 
 // Takes messages within [first, last] until the quit message, recording each.
 class ReceivingWorker : public platform::WorkerThread {
-public:
-    ReceivingWorker(uint32_t first, uint32_t last) : WorkerThread(true), first_(first), last_(last) { StartThread(); }
+  public:
+    ReceivingWorker(uint32_t first, uint32_t last) : WorkerThread(true), first_(first), last_(last) {
+        StartThread();
+    }
     ~ReceivingWorker() override {
         platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
         EndThread();
     }
     std::vector<ThreadMessage> received;  // read after the thread has finished
 
-protected:
+  protected:
     void Execute() override {
         ThreadMessage message;
         while (platform::GetThreadMessage(message, first_, last_)) received.push_back(message);
     }
 
-private:
+  private:
     const uint32_t first_, last_;
 };
 
 TEST(ThreadMessages, TakesMessagesWithinTheRangeInOrderAndTheQuitMessageWhateverTheRange) {
     ReceivingWorker worker(958, 1027);
     const platform::ThreadId id = worker.ThreadID();
-    for (uint32_t number : {958u, 957u, 1025u, 1028u, 960u}) EXPECT_TRUE(platform::PostThreadMessage(id, number, number, -1));
+    for (uint32_t number : {958u, 957u, 1025u, 1028u, 960u})
+        EXPECT_TRUE(platform::PostThreadMessage(id, number, number, -1));
     EXPECT_TRUE(platform::PostThreadMessage(id, platform::QUIT_MESSAGE, 0, 0));
     EXPECT_TRUE(platform::PostThreadMessage(id, 959, 0, 0));  // behind the quit message: never taken
     worker.Resume();

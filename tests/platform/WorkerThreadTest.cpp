@@ -1,11 +1,10 @@
-#include "platform/WorkerThread.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 
 #include "platform/Assertions.h"
 #include "platform/GuiThread.h"
+#include "platform/WorkerThread.h"
 #include "support/Waiting.h"
 
 using testing_support::WaitUntil;
@@ -14,7 +13,7 @@ namespace {
 
 // Hands `calls` calls to the GUI thread, one after another, then waits for its quit event.
 class SynchronizingWorker : public platform::WorkerThread {
-public:
+  public:
     SynchronizingWorker(bool createSuspended, int calls, int& served)
         : WorkerThread(createSuspended), served(served), calls_(calls) {
         StartThread();
@@ -27,7 +26,7 @@ public:
     int& served;  // counted on the GUI thread only
     std::atomic<bool> sawTerminated{false};
 
-protected:
+  protected:
     void Execute() override {
         started = 1;
         sawTerminated = Terminated();
@@ -35,23 +34,23 @@ protected:
         platform::WaitForOne(quit_);
     }
 
-private:
+  private:
     const int calls_;
     platform::Event quit_{platform::EventReset::Manual, false};
 };
 
 class FailingWorker : public platform::WorkerThread {
-public:
+  public:
     FailingWorker() : WorkerThread(false) { StartThread(); }
     ~FailingWorker() override { EndThread(); }
 
-protected:
+  protected:
     void Execute() override {
         failedLine = __LINE__ + 1;
         PLATFORM_ASSERT(false, "falhou");
     }
 
-public:
+  public:
     int failedLine = 0;
 };
 
@@ -103,7 +102,8 @@ TEST(WorkerThread, AMessageQueueExistsFromConstructionUntilTheThreadEnds) {
     const platform::ThreadId id = worker->ThreadID();
     EXPECT_TRUE(platform::PostThreadMessage(id, platform::USER_MESSAGE, 0, 0));
     worker.reset();
-    EXPECT_FALSE(platform::PostThreadMessage(id, platform::USER_MESSAGE, 0, 0)) << "a post to an ended thread fails";
+    EXPECT_FALSE(platform::PostThreadMessage(id, platform::USER_MESSAGE, 0, 0))
+        << "a post to an ended thread fails";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace testing_support {
 
 class BoxRecorder {
-public:
+  public:
     BoxRecorder() {
         previous_ = platform::Application::SetBoxPresenter(
             [this](const platform::Application::BoxRequest& box) { boxes.push_back(box); });
@@ -18,7 +18,7 @@ public:
 
     std::vector<platform::Application::BoxRequest> boxes;  // the presenter runs on the GUI thread only
 
-private:
+  private:
     platform::Application::BoxPresenter previous_;
 };
 

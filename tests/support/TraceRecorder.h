@@ -13,7 +13,7 @@ struct Trace {
 };
 
 class TraceRecorder {
-public:
+  public:
     explicit TraceRecorder(QLineSeries* series) {
         connection_ = QObject::connect(series, &QXYSeries::pointsReplaced, [this, series] {
             Trace trace;
@@ -28,7 +28,7 @@ public:
 
     std::vector<Trace> traces;  // touched on the GUI thread only
 
-private:
+  private:
     QMetaObject::Connection connection_;
 };
 

@@ -13,7 +13,8 @@ namespace testing_support {
 
 constexpr std::chrono::seconds kGenerousBound{30};
 
-inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = kGenerousBound) {
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds bound = kGenerousBound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

@@ -14,7 +14,8 @@ void SilentAlsaErrorHandler(const char*, int, const char*, int, const char*, ...
 
 bool IsRecordableFormat(const WaveFormat& format) {
     return format.wFormatTag == WAVE_FORMAT_PCM && format.nChannels == 1 && format.wBitsPerSample == 8 &&
-           format.nBlockAlign == 1 && format.nSamplesPerSec > 0 && format.nAvgBytesPerSec == format.nSamplesPerSec;
+           format.nBlockAlign == 1 && format.nSamplesPerSec > 0 &&
+           format.nAvgBytesPerSec == format.nSamplesPerSec;
 }
 
 constexpr unsigned long kFramesPerRead = 200;  // 10 ms at 20,000 samples per second
@@ -72,8 +73,8 @@ uint32_t PortAudioWaveIn::OpenSource(WaveInHandle handle, const WaveFormat& form
     auto stream = std::make_unique<Stream>();
     stream->handle = handle;
     stream->framesPerRead = std::max<unsigned long>(1, format.nSamplesPerSec / 100);
-    if (Pa_OpenStream(&stream->stream, &input, nullptr, rate, stream->framesPerRead, paClipOff, nullptr, nullptr) !=
-        paNoError) {
+    if (Pa_OpenStream(&stream->stream, &input, nullptr, rate, stream->framesPerRead, paClipOff, nullptr,
+                      nullptr) != paNoError) {
         Pa_Terminate();
         return WAVE_DEVICE_BUSY;
     }

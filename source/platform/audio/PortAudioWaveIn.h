@@ -1,6 +1,6 @@
 // The waveform-audio input device on the system's default input, through PortAudio (ALSA's default device,
-// and through it PulseAudio or PipeWire). A reader thread per open records with PortAudio's blocking reads and
-// fills the queued buffers; when the stream fails for good, the device reports it through MarkFailed.
+// and through it PulseAudio or PipeWire). A reader thread per open records with PortAudio's blocking reads
+// and fills the queued buffers; when the stream fails for good, the device reports it through MarkFailed.
 #pragma once
 
 #include <atomic>
@@ -12,17 +12,17 @@
 namespace platform::audio {
 
 class PortAudioWaveIn : public QueuedWaveIn {
-public:
+  public:
     PortAudioWaveIn();
     ~PortAudioWaveIn() override;
 
-protected:
+  protected:
     uint32_t OpenSource(WaveInHandle handle, const WaveFormat& format) override;
     uint32_t StartSource(WaveInHandle handle) override;
     void StopSource(WaveInHandle handle) override;
     void CloseSource(WaveInHandle handle) override;
 
-private:
+  private:
     struct Stream;
     void Record(Stream& stream);
     Stream* Find(WaveInHandle handle);

@@ -23,7 +23,8 @@ uint32_t QueuedWaveIn::CheckHeader(const WaveHeader* header, uint32_t headerSize
     return header == nullptr || headerSize != sizeof(WaveHeader) ? WAVE_INVALID_PARAM : WAVE_OK;
 }
 
-void QueuedWaveIn::Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle, WaveHeader* header) {
+void QueuedWaveIn::Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle,
+                          WaveHeader* header) {
     PostThreadMessage(callbackThread, message, handle, reinterpret_cast<intptr_t>(header));
 }
 

@@ -1,6 +1,6 @@
-// What every back end of the waveform-audio input device shares: the handles, the prepared and queued headers,
-// filling the queued buffers in order, handing them back, and the notifications. A back end only supplies the
-// recorded bytes (Deliver) and starts and stops its source.
+// What every back end of the waveform-audio input device shares: the handles, the prepared and queued
+// headers, filling the queued buffers in order, handing them back, and the notifications. A back end only
+// supplies the recorded bytes (Deliver) and starts and stops its source.
 #pragma once
 
 #include <deque>
@@ -12,7 +12,7 @@
 namespace platform::audio {
 
 class QueuedWaveIn : public WaveInDriver {
-public:
+  public:
     uint32_t Open(WaveInHandle* handle, const WaveFormat* format, ThreadId callbackThread) override;
     uint32_t PrepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) override;
     uint32_t UnprepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) override;
@@ -21,19 +21,21 @@ public:
     uint32_t Reset(WaveInHandle handle) override;
     uint32_t Close(WaveInHandle handle) override;
 
-protected:
+  protected:
     // The back end's source, called without the driver's lock. StopSource returns only when the source will
-    // deliver nothing more for the handle; it is called by Reset and by Close and may find the source stopped.
+    // deliver nothing more for the handle; it is called by Reset and by Close and may find the source
+    // stopped.
     virtual uint32_t OpenSource(WaveInHandle handle, const WaveFormat& format) = 0;
     virtual uint32_t StartSource(WaveInHandle handle) = 0;
     virtual void StopSource(WaveInHandle handle) = 0;
     virtual void CloseSource(WaveInHandle handle) = 0;
-    // Posts a notification to the callback thread. Called with the driver's lock held, so notifications of one
-    // handle keep their order.
+    // Posts a notification to the callback thread. Called with the driver's lock held, so notifications of
+    // one handle keep their order.
     virtual void Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle, WaveHeader* header);
 
-    // For the back end: fills the queued buffers of `handle` with recorded bytes, handing back each one that is
-    // full. Returns how many bytes found no queued buffer and were lost (as a device drops what it has no room for).
+    // For the back end: fills the queued buffers of `handle` with recorded bytes, handing back each one that
+    // is full. Returns how many bytes found no queued buffer and were lost (as a device drops what it has no
+    // room for).
     size_t Deliver(WaveInHandle handle, const uint8_t* bytes, size_t count);
     // For the back end: the source has stopped working. The buffer being filled is handed back as it is, and
     // from now on AddBuffer and Start fail with WAVE_NO_DRIVER, so that the caller learns of it.
@@ -41,7 +43,7 @@ protected:
     // For the back end: hands back the buffer being filled as it is, however little it holds.
     void HandBackFront(WaveInHandle handle);
 
-private:
+  private:
     struct Device {
         ThreadId callbackThread = 0;
         std::deque<WaveHeader*> queue;

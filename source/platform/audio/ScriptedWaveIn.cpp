@@ -7,7 +7,8 @@ namespace platform::audio {
 ScriptedWaveIn::~ScriptedWaveIn() { StopPacedPlayback(); }
 
 template <typename RealCall>
-uint32_t ScriptedWaveIn::Logged(WaveInCall call, WaveInHandle handle, const WaveHeader* header, RealCall&& real) {
+uint32_t ScriptedWaveIn::Logged(WaveInCall call, WaveInHandle handle, const WaveHeader* header,
+                                RealCall&& real) {
     std::optional<uint32_t> injected;
     {
         std::lock_guard lock(mutex_);
@@ -27,7 +28,8 @@ uint32_t ScriptedWaveIn::Logged(WaveInCall call, WaveInHandle handle, const Wave
 }
 
 uint32_t ScriptedWaveIn::Open(WaveInHandle* handle, const WaveFormat* format, ThreadId callbackThread) {
-    return Logged(WaveInCall::Open, 0, nullptr, [&] { return QueuedWaveIn::Open(handle, format, callbackThread); });
+    return Logged(WaveInCall::Open, 0, nullptr,
+                  [&] { return QueuedWaveIn::Open(handle, format, callbackThread); });
 }
 uint32_t ScriptedWaveIn::PrepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t size) {
     return Logged(WaveInCall::PrepareHeader, handle, header,
@@ -38,13 +40,15 @@ uint32_t ScriptedWaveIn::UnprepareHeader(WaveInHandle handle, WaveHeader* header
                   [&] { return QueuedWaveIn::UnprepareHeader(handle, header, size); });
 }
 uint32_t ScriptedWaveIn::AddBuffer(WaveInHandle handle, WaveHeader* header, uint32_t size) {
-    return Logged(WaveInCall::AddBuffer, handle, header, [&] { return QueuedWaveIn::AddBuffer(handle, header, size); });
+    return Logged(WaveInCall::AddBuffer, handle, header,
+                  [&] { return QueuedWaveIn::AddBuffer(handle, header, size); });
 }
 uint32_t ScriptedWaveIn::Start(WaveInHandle handle) {
     return Logged(WaveInCall::Start, handle, nullptr, [&] { return QueuedWaveIn::Start(handle); });
 }
 uint32_t ScriptedWaveIn::Reset(WaveInHandle handle) {
-    const uint32_t result = Logged(WaveInCall::Reset, handle, nullptr, [&] { return QueuedWaveIn::Reset(handle); });
+    const uint32_t result =
+        Logged(WaveInCall::Reset, handle, nullptr, [&] { return QueuedWaveIn::Reset(handle); });
     if (result != WAVE_OK) QueuedWaveIn::Reset(handle);  // a failed reset still leaves the buffers alone
     return result;
 }
@@ -80,7 +84,8 @@ std::vector<HeldNotification> ScriptedWaveIn::HeldNotificationsSoFar() {
     return held_;
 }
 
-void ScriptedWaveIn::Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle, WaveHeader* header) {
+void ScriptedWaveIn::Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle,
+                            WaveHeader* header) {
     {
         std::lock_guard lock(mutex_);
         if (holding_) {
@@ -91,7 +96,9 @@ void ScriptedWaveIn::Notify(ThreadId callbackThread, uint32_t message, WaveInHan
     QueuedWaveIn::Notify(callbackThread, message, handle, header);
 }
 
-size_t ScriptedWaveIn::Play(const std::vector<uint8_t>& bytes) { return Deliver(NewestHandle(), bytes.data(), bytes.size()); }
+size_t ScriptedWaveIn::Play(const std::vector<uint8_t>& bytes) {
+    return Deliver(NewestHandle(), bytes.data(), bytes.size());
+}
 
 void ScriptedWaveIn::PlayPacedFromStart(std::vector<uint8_t> bytes, double bytesPerSecond) {
     std::lock_guard lock(mutex_);

@@ -1,7 +1,7 @@
-// A waveform-audio input device for tests: it records what the test plays into it, at once or at a chosen pace;
-// any one call can be made to fail with a chosen number (failing without acting, but for Reset, which as the
-// contract asks still stops recording and hands the buffers back); notifications can be held
-// back and released later, in an order the test chooses; and every call is logged.
+// A waveform-audio input device for tests: it records what the test plays into it, at once or at a chosen
+// pace; any one call can be made to fail with a chosen number (failing without acting, but for Reset, which
+// as the contract asks still stops recording and hands the buffers back); notifications can be held back and
+// released later, in an order the test chooses; and every call is logged.
 #pragma once
 
 #include <atomic>
@@ -31,7 +31,7 @@ struct HeldNotification {
 };
 
 class ScriptedWaveIn : public QueuedWaveIn {
-public:
+  public:
     ~ScriptedWaveIn() override;
 
     uint32_t Open(WaveInHandle* handle, const WaveFormat* format, ThreadId callbackThread) override;
@@ -45,8 +45,8 @@ public:
     // The `occurrence`-th call of this kind from now on returns `result` and does nothing else.
     void FailCall(WaveInCall call, uint32_t result, int occurrence = 1);
 
-    // While held, notifications are kept instead of posted. Release posts the held ones in the order they came,
-    // all of them or only those with one message number (the others stay held).
+    // While held, notifications are kept instead of posted. Release posts the held ones in the order they
+    // came, all of them or only those with one message number (the others stay held).
     void HoldNotifications(bool hold);
     void ReleaseHeldNotifications(std::optional<uint32_t> onlyMessage = std::nullopt);
     std::vector<HeldNotification> HeldNotificationsSoFar();
@@ -66,14 +66,14 @@ public:
     WaveInHandle NewestHandle();
     std::optional<WaveFormat> LastFormat();
 
-protected:
+  protected:
     uint32_t OpenSource(WaveInHandle handle, const WaveFormat& format) override;
     uint32_t StartSource(WaveInHandle handle) override;
     void StopSource(WaveInHandle handle) override;
     void CloseSource(WaveInHandle) override {}
     void Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle, WaveHeader* header) override;
 
-private:
+  private:
     template <typename RealCall>
     uint32_t Logged(WaveInCall call, WaveInHandle handle, const WaveHeader* header, RealCall&& real);
     void StopPacedPlayback();

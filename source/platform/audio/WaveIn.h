@@ -2,13 +2,13 @@
 //
 // A device is opened for one recording format and one callback thread, to whose message queue it posts its
 // notifications: WIM_OPEN once it is open (before any data), WIM_DATA for each buffer it hands back (in the
-// order the buffers were queued; lParam is the header's address), WIM_CLOSE once it is closed. Each notification
-// carries the device's handle in wParam; a handle is never used twice within a process.
+// order the buffers were queued; lParam is the header's address), WIM_CLOSE once it is closed. Each
+// notification carries the device's handle in wParam; a handle is never used twice within a process.
 //
 // The caller prepares 32-byte headers, queues them with AddBuffer and starts recording. The device fills the
 // queued buffers one after another, writes dwBytesRecorded, sets WHDR_DONE and posts WIM_DATA. Reset stops
-// recording and hands back every queued buffer as done; once it has returned, failed or not, the device writes
-// into none of the buffers again. Close fails while buffers are still queued.
+// recording and hands back every queued buffer as done; once it has returned, failed or not, the device
+// writes into none of the buffers again. Close fails while buffers are still queued.
 //
 // Every call returns WAVE_OK (0) or one of the numbers of WaveInResult. WaveInDriver is the interface; the
 // PortAudio back end records the system's default input, the scripted back end plays what a test gives it.
@@ -33,16 +33,16 @@ constexpr uint16_t WAVE_FORMAT_PCM = 1;
 
 enum WaveInResult : uint32_t {
     WAVE_OK = 0,
-    WAVE_ERROR = 1,             // unspecified failure, such as the sound server going away while recording
-    WAVE_BAD_DEVICE = 2,        // no input device at all
-    WAVE_DEVICE_BUSY = 4,       // the device exists but cannot be opened now
-    WAVE_INVALID_HANDLE = 5,    // not a handle of an open device
-    WAVE_NO_DRIVER = 6,         // the device stopped working: nothing more is recorded
+    WAVE_ERROR = 1,           // unspecified failure, such as the sound server going away while recording
+    WAVE_BAD_DEVICE = 2,      // no input device at all
+    WAVE_DEVICE_BUSY = 4,     // the device exists but cannot be opened now
+    WAVE_INVALID_HANDLE = 5,  // not a handle of an open device
+    WAVE_NO_DRIVER = 6,       // the device stopped working: nothing more is recorded
     WAVE_NO_MEMORY = 7,
-    WAVE_INVALID_PARAM = 11,    // a null or mis-sized header or format
-    WAVE_BAD_FORMAT = 32,       // the recording format is not supported
-    WAVE_STILL_QUEUED = 33,     // the buffer, or some buffer, is still queued with the device
-    WAVE_UNPREPARED = 34,       // the header was not prepared
+    WAVE_INVALID_PARAM = 11,  // a null or mis-sized header or format
+    WAVE_BAD_FORMAT = 32,     // the recording format is not supported
+    WAVE_STILL_QUEUED = 33,   // the buffer, or some buffer, is still queued with the device
+    WAVE_UNPREPARED = 34,     // the header was not prepared
 };
 
 // The header of one recording buffer: 32 bytes. The device keeps its own queue, so the header needs no link.
@@ -73,7 +73,7 @@ static_assert(sizeof(WaveFormat) == 18);
 using WaveInHandle = uint32_t;
 
 class WaveInDriver {
-public:
+  public:
     virtual ~WaveInDriver() = default;
     // Opens the default input for `format`; notifications go to `callbackThread`'s queue.
     virtual uint32_t Open(WaveInHandle* handle, const WaveFormat* format, ThreadId callbackThread) = 0;
@@ -84,7 +84,8 @@ public:
     virtual uint32_t Reset(WaveInHandle handle) = 0;
     virtual uint32_t Close(WaveInHandle handle) = 0;
 
-    // The process's device: the PortAudio back end unless another was installed (tests install the scripted one).
+    // The process's device: the PortAudio back end unless another was installed (tests install the scripted
+    // one).
     static std::shared_ptr<WaveInDriver> Current();
     static void Install(std::shared_ptr<WaveInDriver> driver);
 };

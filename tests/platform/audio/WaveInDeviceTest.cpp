@@ -18,7 +18,7 @@ WaveFormat Format8BitMono20k() { return {WAVE_FORMAT_PCM, 1, 20000, 20000, 1, 8,
 
 // A thread with a queue, only to receive notifications; the test reads the queue through a worker of its own.
 class NotificationSink : public platform::WorkerThread {
-public:
+  public:
     NotificationSink() : WorkerThread(true) { StartThread(); }
     ~NotificationSink() override {
         platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
@@ -32,13 +32,13 @@ public:
         return received_;
     }
 
-protected:
+  protected:
     void Execute() override {
         platform::ThreadMessage message;
         while (platform::GetThreadMessage(message, WIM_OPEN, WIM_DATA)) received_.push_back(message);
     }
 
-private:
+  private:
     std::vector<platform::ThreadMessage> received_;
 };
 
@@ -49,7 +49,7 @@ struct Buffer {
 
 // A device opened for 8-bit mono at 20,000 samples/s, its notifications going to a sink.
 class OpenDevice : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(device.Open(&handle, &format, sink.ThreadID()), WAVE_OK); }
     ScriptedWaveIn device;
     NotificationSink sink;
@@ -70,7 +70,8 @@ TEST_F(OpenDevice, MisuseIsRefusedWithItsOwnNumber) {
     EXPECT_EQ(device.Close(handle), WAVE_STILL_QUEUED);
     EXPECT_EQ(device.Reset(handle), WAVE_OK);
     EXPECT_EQ(device.UnprepareHeader(handle, &buffer.header, kSize), WAVE_OK);
-    EXPECT_EQ(device.UnprepareHeader(handle, &buffer.header, kSize), WAVE_OK) << "unpreparing twice is harmless";
+    EXPECT_EQ(device.UnprepareHeader(handle, &buffer.header, kSize), WAVE_OK)
+        << "unpreparing twice is harmless";
     EXPECT_EQ(device.Close(handle), WAVE_OK);
     EXPECT_EQ(device.Close(handle), WAVE_INVALID_HANDLE);
 }
@@ -93,7 +94,8 @@ TEST_F(OpenDevice, NotifiesOpenThenEachFullBufferInQueueOrderThenWhatResetReturn
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(messages[1 + i].message, WIM_DATA);
         EXPECT_EQ(messages[1 + i].wParam, handle);
-        EXPECT_EQ(reinterpret_cast<WaveHeader*>(messages[1 + i].lParam), &buffers[i].header) << "in queue order";
+        EXPECT_EQ(reinterpret_cast<WaveHeader*>(messages[1 + i].lParam), &buffers[i].header)
+            << "in queue order";
         EXPECT_TRUE(buffers[i].header.dwFlags & WHDR_DONE);
     }
     EXPECT_EQ(messages[4].message, WIM_CLOSE);
