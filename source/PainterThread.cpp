@@ -2,6 +2,7 @@
 
 #include <QChartView>
 #include <QLineSeries>
+#include <QList>
 #include <QPen>
 #include <QValueAxis>
 
@@ -87,7 +88,7 @@ void TPainterThread::AddSample(int8_t s) {
 
 void TPainterThread::PlotSweep() {
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
-    points.resize(last + 1);
+    QList<QPointF> points(last + 1);
     double x = 0.0;  // a running sum, as a time axis of 0.05 ms steps would be drawn by hand
     for (int32_t i = 0; i <= last; ++i) {
         points[i] = QPointF(x, sweep[i]);

@@ -3,8 +3,7 @@
 // trace on the chart once per full sweep.
 #pragma once
 
-#include <QList>
-#include <QPointF>
+#include <QtGlobal>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -62,5 +61,4 @@ class TPainterThread : public platform::WorkerThread {
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
     bool triggered = false;
     int8_t previousSample = 0;
-    QList<QPointF> points;  // the plot's point list, reused from sweep to sweep
 };

@@ -6,7 +6,6 @@
 #include "WaveInThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
-#include "support/SampleStream.h"
 #include "support/Waiting.h"
 
 using namespace platform::audio;

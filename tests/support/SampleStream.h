@@ -2,9 +2,6 @@
 // once, so its traces laid end to end are the stream of samples the sources put into the ring.
 #pragma once
 
-#include <chrono>
-#include <functional>
-#include <thread>
 #include <vector>
 
 #include "support/TraceRecorder.h"
@@ -21,16 +18,6 @@ inline size_t StreamLength(const TraceRecorder& recorder) {
     size_t length = 0;
     for (const Trace& trace : recorder.traces) length += trace.y.size();
     return length;
-}
-
-// Waits without serving the GUI thread, so that a painter that completed a sweep stays in its plot.
-inline bool WaitWithoutServing(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 }  // namespace testing_support

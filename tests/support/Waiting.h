@@ -25,4 +25,14 @@ inline bool WaitUntil(const std::function<bool()>& condition,
     return true;
 }
 
+// Waits without serving the GUI thread, so that a painter that completed a sweep stays in its plot.
+inline bool WaitWithoutServing(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kGenerousBound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 }  // namespace testing_support

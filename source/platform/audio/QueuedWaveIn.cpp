@@ -39,22 +39,25 @@ uint32_t QueuedWaveIn::Open(WaveInHandle* handle, const WaveFormat* format, Thre
     return WAVE_OK;
 }
 
-uint32_t QueuedWaveIn::PrepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) {
-    std::lock_guard lock(mutex_);
+uint32_t QueuedWaveIn::CheckIdleHeaderLocked(WaveInHandle handle, const WaveHeader* header,
+                                             uint32_t headerSize) {
     if (!FindLocked(handle)) return WAVE_INVALID_HANDLE;
     if (const uint32_t result = CheckHeader(header, headerSize); result != WAVE_OK) return result;
-    if (header->dwFlags & WHDR_INQUEUE) return WAVE_STILL_QUEUED;
-    header->dwFlags |= WHDR_PREPARED;
-    return WAVE_OK;
+    return header->dwFlags & WHDR_INQUEUE ? WAVE_STILL_QUEUED : WAVE_OK;
+}
+
+uint32_t QueuedWaveIn::PrepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) {
+    std::lock_guard lock(mutex_);
+    const uint32_t result = CheckIdleHeaderLocked(handle, header, headerSize);
+    if (result == WAVE_OK) header->dwFlags |= WHDR_PREPARED;
+    return result;
 }
 
 uint32_t QueuedWaveIn::UnprepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) {
     std::lock_guard lock(mutex_);
-    if (!FindLocked(handle)) return WAVE_INVALID_HANDLE;
-    if (const uint32_t result = CheckHeader(header, headerSize); result != WAVE_OK) return result;
-    if (header->dwFlags & WHDR_INQUEUE) return WAVE_STILL_QUEUED;
-    header->dwFlags &= ~WHDR_PREPARED;  // an unprepared header is left as it is
-    return WAVE_OK;
+    const uint32_t result = CheckIdleHeaderLocked(handle, header, headerSize);
+    if (result == WAVE_OK) header->dwFlags &= ~WHDR_PREPARED;  // an unprepared header is left as it is
+    return result;
 }
 
 uint32_t QueuedWaveIn::AddBuffer(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) {
@@ -140,22 +143,18 @@ size_t QueuedWaveIn::Deliver(WaveInHandle handle, const uint8_t* bytes, size_t c
     return count;
 }
 
+void QueuedWaveIn::HandBackFront(WaveInHandle handle) {
+    std::lock_guard lock(mutex_);
+    Device* device = FindLocked(handle);
+    if (device && !device->queue.empty()) HandBackLocked(handle, *device);
+}
+
 void QueuedWaveIn::MarkFailed(WaveInHandle handle) {
     std::lock_guard lock(mutex_);
     Device* device = FindLocked(handle);
     if (!device || device->failed) return;
     device->failed = true;
     if (!device->queue.empty()) HandBackLocked(handle, *device);
-}
-
-}  // namespace platform::audio
-
-namespace platform::audio {
-
-void QueuedWaveIn::HandBackFront(WaveInHandle handle) {
-    std::lock_guard lock(mutex_);
-    Device* device = FindLocked(handle);
-    if (device && !device->queue.empty()) HandBackLocked(handle, *device);
 }
 
 }  // namespace platform::audio

@@ -53,6 +53,8 @@ class QueuedWaveIn : public WaveInDriver {
     Device* FindLocked(WaveInHandle handle);
     void HandBackLocked(WaveInHandle handle, Device& device);
     static uint32_t CheckHeader(const WaveHeader* header, uint32_t headerSize);
+    // A valid handle and a well-formed header that is not queued with the device.
+    uint32_t CheckIdleHeaderLocked(WaveInHandle handle, const WaveHeader* header, uint32_t headerSize);
 
     std::mutex mutex_;
     std::map<WaveInHandle, Device> devices_;
