@@ -4,6 +4,7 @@
 // - plot: PlotSweep of 200 and 4,000 points plus one render of the chart, next to a QPainter polyline
 // - generator: samples per second from the generator through the ring into the painter, plots on a
 //   real chart, and the GUI thread's share of a CPU meanwhile
+// - hand-over: a worker's RunAndWait served by the GUI thread's event loop, a round trip per call
 // - save: saving a 4,000-point chart as BMP at the start size and at 1920 x 1080
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -163,6 +164,24 @@ BENCHMARK(BM_GeneratorThroughPainter)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// A worker hands calls to the GUI thread one after another; the event loop wakes for each and runs it.
+void BM_HandOverToEventLoop(benchmark::State& state) {
+    constexpr int kCalls = 20'000;
+    for (auto _ : state) {
+        QEventLoop loop;
+        int ran = 0;
+        std::thread worker([&] {
+            for (int i = 0; i < kCalls; ++i) platform::GuiThread::RunAndWait([&] { ++ran; });
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        worker.join();
+        if (ran != kCalls) state.SkipWithError("a call was lost");
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_HandOverToEventLoop)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveChart(benchmark::State& state) {
     TMainForm form;
