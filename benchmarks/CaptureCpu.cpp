@@ -11,8 +11,11 @@
 
 #include "MainFormImpl.h"
 #include "PainterThread.h"
+#include "SampleRing.h"
+#include "Trace.h"
 #include "WaveInThread.h"
-#include "platform/GuiThread.h"
+#include "platform/QtEventLoop.h"
+#include "platform/audio/PortAudioWaveIn.h"
 
 namespace {
 
@@ -36,11 +39,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     platform::GuiThread::AttachToQtEventLoop();
+    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PortAudioWaveIn>());
     TMainForm form;
     form.show();
     long long samples = 0;
-    QObject::connect(form.painterThread->Series(), &QXYSeries::pointsReplaced,
-                     [&] { samples += form.painterThread->LastIndex() + 1; });
+    QObject::connect(form.trace->Series(), &QXYSeries::pointsReplaced,
+                     [&] { samples += static_cast<long long>(form.trace->LastSweep().size()); });
     form.waveInThread->RequestStart();
     RunEventLoopFor(std::chrono::seconds(2));  // let the stream settle before measuring
     samples = 0;

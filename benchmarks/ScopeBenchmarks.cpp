@@ -1,7 +1,7 @@
 // Speed figures for the ring, the painter, the generator and saving. Not part of the test run.
 // - ring: put+take pairs per second through the ring (plots stubbed out), next to a bare semaphore
 //   ping-pong between two threads, on the platform layer's semaphore and on std::counting_semaphore
-// - plot: PlotSweep of 200 and 4,000 points plus one render of the chart, next to a QPainter polyline
+// - plot: the trace's Plot of 200 and 4,000 points plus one render of the chart, next to a QPainter polyline
 // - generator: samples per second from the generator through the ring into the painter, plots on a
 //   real chart, and the GUI thread's share of a CPU meanwhile
 // - hand-over: a worker's RunAndWait served by the GUI thread's event loop, a round trip per call
@@ -25,7 +25,9 @@
 #include "MainFormImpl.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "Trace.h"
 #include "platform/GuiThread.h"
+#include "platform/QtEventLoop.h"
 #include "platform/audio/ScriptedWaveIn.h"
 
 namespace {
@@ -92,11 +94,11 @@ void BM_RingPutTake(benchmark::State& state) {
     for (auto _ : state) {
         std::atomic<bool> produced{false};
         std::thread producer([&] {
-            for (int i = 0; i < kSamples; ++i) PutSample(form, static_cast<int8_t>(i));
+            for (int i = 0; i < kSamples; ++i) form.ring->Put(static_cast<int8_t>(i));
             produced = true;
         });
         // The plots are stubbed out: each sweep handed to the GUI thread is marked done without drawing.
-        while (!produced || form.semFree->Count() != SAMPLE_BUFFER_SIZE)
+        while (!produced || form.ring->FreeSlots() != SAMPLE_BUFFER_SIZE)
             platform::GuiThread::DiscardPending();
         producer.join();
     }
@@ -107,12 +109,11 @@ BENCHMARK(BM_RingPutTake)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterati
 void BM_PlotSweepAndRender(benchmark::State& state) {
     TMainForm form;
     form.show();
-    const int code = state.range(0) == 200 ? 0 : 4;
-    form.painterThread->SetTimeBase(code);
-    for (int i = 0; i < state.range(0) - 1; ++i) form.painterThread->AddSample(static_cast<int8_t>(i * 7));
+    std::vector<int8_t> sweep(static_cast<size_t>(state.range(0)));
+    for (size_t i = 0; i < sweep.size(); ++i) sweep[i] = static_cast<int8_t>(i * 7);
     QPixmap target(form.Chart->size());
     for (auto _ : state) {
-        form.painterThread->PlotSweep();
+        form.trace->Plot(sweep);
         static_cast<QWidget*>(form.Chart)->render(&target);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -139,8 +140,7 @@ void BM_GeneratorThroughPainter(benchmark::State& state) {
     form.show();
     form.painterThread->SetTimeBase(state.range(0) == 200 ? 0 : 4);
     long long plotted = 0;
-    QObject::connect(form.painterThread->Series(), &QXYSeries::pointsReplaced,
-                     [&] { plotted += state.range(0); });
+    QObject::connect(form.trace->Series(), &QXYSeries::pointsReplaced, [&] { plotted += state.range(0); });
     double guiCpu = 0, wall = 0;
     for (auto _ : state) {
         plotted = 0;
@@ -153,7 +153,7 @@ void BM_GeneratorThroughPainter(benchmark::State& state) {
         guiCpu += ThreadCpuSeconds() - cpuStart;
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        while (form.semFilled->Count() > 0) QCoreApplication::processEvents();
+        while (form.ring->FilledSlots() > 0) QCoreApplication::processEvents();
     }
     state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(plotted) / 3.0);
     state.counters["gui_cpu_share"] = benchmark::Counter(guiCpu / wall);

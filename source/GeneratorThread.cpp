@@ -3,11 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "MainFormImpl.h"
 #include "SampleRing.h"
 
-TGeneratorThread::TGeneratorThread(bool createSuspended, TMainForm& form)
-    : WorkerThread(createSuspended), mainForm(form) {
+TGeneratorThread::TGeneratorThread(bool createSuspended, SampleRing& sampleRing)
+    : WorkerThread(createSuspended), ring(sampleRing) {
     StartThread();
 }
 
@@ -42,7 +41,8 @@ void TGeneratorThread::Execute() {
         if (signalled == 0) return;
         if (signalled != 1) continue;
         const int at = position.load(std::memory_order_relaxed);
-        PutSample(mainForm, waveTables[waveform.load(std::memory_order_relaxed)][at]);
+        // A closed ring takes nothing more: the window is closing, and so is this thread.
+        if (!ring.Put(waveTables[waveform.load(std::memory_order_relaxed)][at])) return;
         position.store((at + 1) % WAVE_TABLE_SIZE, std::memory_order_relaxed);
     }
 }

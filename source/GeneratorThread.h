@@ -9,7 +9,7 @@
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
 
-class TMainForm;
+class SampleRing;
 
 constexpr int WAVE_TABLE_SIZE = 80;
 using WaveTable = std::array<int8_t, WAVE_TABLE_SIZE>;
@@ -18,7 +18,8 @@ class TGeneratorThread : public platform::WorkerThread {
   public:
     enum Waveform : uint8_t { WAVEFORM_SINE = 0, WAVEFORM_SQUARE = 1, WAVEFORM_TRIANGLE = 2 };
 
-    TGeneratorThread(bool createSuspended, TMainForm& mainForm);
+    // Puts into `ring`, which outlives the generator.
+    TGeneratorThread(bool createSuspended, SampleRing& ring);
     ~TGeneratorThread() override;
 
     void StartGenerating() { runEvent.SetEvent(); }
@@ -28,13 +29,13 @@ class TGeneratorThread : public platform::WorkerThread {
     static std::array<WaveTable, 3> BuildWaveTables();
 
     // Written by the GUI thread while acquisition is stopped; read by the generator for every sample.
-    std::atomic<uint8_t> waveform{WAVEFORM_SINE};
+    std::atomic<Waveform> waveform{WAVEFORM_SINE};
 
   protected:
     void Execute() override;
 
   private:
-    TMainForm& mainForm;
+    SampleRing& ring;
     std::array<WaveTable, 3> waveTables{};
     platform::Event runEvent{platform::EventReset::Manual, false};
     platform::Event quitEvent{platform::EventReset::Automatic, false};

@@ -12,10 +12,11 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QValueAxis>
-#include <cmath>
 
 #include "GeneratorThread.h"
 #include "PainterThread.h"
+#include "SampleRing.h"
+#include "Trace.h"
 #include "WaveInThread.h"
 #include "platform/Application.h"
 
@@ -130,16 +131,7 @@ void TMainForm::CreateChart() {
     chart->setBackgroundBrush(Qt::white);
     chart->setBackgroundRoundness(0);
     chart->setPlotAreaBackgroundVisible(false);
-
-    auto* leftAxis = new QValueAxis();
-    leftAxis->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(leftAxis, Qt::AlignLeft);
-    SetAxisRange(leftAxis, -128, 127);
-
-    auto* bottomAxis = new QValueAxis();
-    bottomAxis->setTitleText(QStringLiteral("time (ms)"));
-    bottomAxis->setLabelFormat(QStringLiteral("%g"));
-    chart->addAxis(bottomAxis, Qt::AlignBottom);
+    trace = std::make_unique<TTrace>(chart);
 
     Chart = new QChartView(chart, this);
     Chart->setBackgroundBrush(Qt::white);  // the chart alone leaves a grey margin around it
@@ -158,22 +150,16 @@ void TMainForm::CreateSaveDialog() {
     savDialog->setOption(QFileDialog::DontUseNativeDialog);
 }
 
-QValueAxis* TMainForm::LeftAxis() const {
-    return static_cast<QValueAxis*>(Chart->chart()->axes(Qt::Vertical).first());
-}
+QValueAxis* TMainForm::LeftAxis() const { return trace->LeftAxis(); }
 
-QValueAxis* TMainForm::BottomAxis() const {
-    return static_cast<QValueAxis*>(Chart->chart()->axes(Qt::Horizontal).first());
-}
+QValueAxis* TMainForm::BottomAxis() const { return trace->BottomAxis(); }
 
 void TMainForm::FormCreate() {
-    readIndex = 0;
-    writeIndex = 0;
-    semFree = std::make_unique<platform::Semaphore>(SAMPLE_BUFFER_SIZE, SAMPLE_BUFFER_SIZE);
-    semFilled = std::make_unique<platform::Semaphore>(0, SAMPLE_BUFFER_SIZE);
-    waveInThread = std::make_unique<TWaveInThread>(false, *this);
-    painterThread = std::make_unique<TPainterThread>(false, *this);
-    generatorThread = std::make_unique<TGeneratorThread>(false, *this);
+    // The ring is complete before the first thread that uses it starts.
+    ring = std::make_unique<SampleRing>();
+    waveInThread = std::make_unique<TWaveInThread>(false, *ring);
+    painterThread = std::make_unique<TPainterThread>(false, *ring, *trace);
+    generatorThread = std::make_unique<TGeneratorThread>(false, *ring);
     // Selecting from code runs no handler.
     cmbSource->setCurrentIndex(0);
     cmbHorizResolution->setCurrentIndex(3);
@@ -203,12 +189,13 @@ void TMainForm::BindHandlers() {
 }
 
 void TMainForm::FormDestroy() {
-    // The sources end first, while the painter still frees slots for a source blocked on a full ring.
+    // Closing the ring first releases a source blocked on a full ring even if the painter has already ended.
+    // The sources end before the painter, whose plots the GUI thread serves while it waits for each worker.
+    ring->Close();
     waveInThread.reset();
     generatorThread.reset();
     painterThread.reset();
-    semFree.reset();
-    semFilled.reset();
+    ring.reset();
 }
 
 void TMainForm::btnStartStopClick() {
@@ -236,7 +223,8 @@ void TMainForm::btnStartStopClick() {
 void TMainForm::cmbSourceChange() {
     // Entries 1..3 are the generator's sine, square and triangle; "Audio Input" leaves the waveform as it is.
     const int entry = cmbSource->currentIndex();
-    if (entry >= 1 && entry <= 3) generatorThread->waveform = static_cast<uint8_t>(entry - 1);
+    if (entry >= 1 && entry <= 3)
+        generatorThread->waveform = static_cast<TGeneratorThread::Waveform>(entry - 1);
 }
 
 void TMainForm::cmbHorizResolutionChange() {
@@ -253,7 +241,8 @@ void TMainForm::cmbVertResolutionChange() {
 
 void TMainForm::cmbTriggerTypeChange() {
     const int entry = cmbTriggerType->currentIndex();
-    if (entry >= 0 && entry < kTriggerTypeCount) painterThread->triggerType = static_cast<uint8_t>(entry);
+    if (entry >= 0 && entry < kTriggerTypeCount)
+        painterThread->triggerType = static_cast<TPainterThread::TriggerType>(entry);
 }
 
 void TMainForm::tkbTriggerLevelChange() {
@@ -284,16 +273,4 @@ void SaveChartToBitmapFile(QChartView* chart, const QString& fileName) {
     const bool written = writer.write(image.toImage());
     file.close();  // flushes: a full disk shows here at the latest
     if (!written || file.error() != QFileDevice::NoError) throw platform::Exception("Stream write error");
-}
-
-void SetAxisRange(QValueAxis* axis, double minimum, double maximum) {
-    // A round step (1, 2 or 5 times a power of ten) giving about eight intervals.
-    const double rough = (maximum - minimum) / 8.0;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    const double fraction = rough / power;
-    const double step = (fraction < 1.5 ? 1.0 : fraction < 3.5 ? 2.0 : fraction < 7.5 ? 5.0 : 10.0) * power;
-    axis->setRange(minimum, maximum);
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0.0);
-    axis->setTickInterval(step);
 }

@@ -1,15 +1,10 @@
-// The main window: the controls, the chart, the sample ring that joins the sources to the painter, and the
-// three worker threads, which live from FormCreate to FormDestroy.
+// The main window: the controls, the chart with its trace, the sample ring that joins the sources to the
+// painter, and the three worker threads, which live from FormCreate to FormDestroy. The window wires them
+// together: each worker gets the ring (and the painter the trace), never the window.
 #pragma once
 
 #include <QWidget>
-#include <array>
-#include <cstdint>
 #include <memory>
-#include <mutex>
-
-#include "Constants.h"
-#include "platform/SyncObjects.h"
 
 QT_BEGIN_NAMESPACE
 class QChartView;
@@ -21,6 +16,8 @@ class QSlider;
 class QValueAxis;
 QT_END_NAMESPACE
 
+class SampleRing;
+class TTrace;
 class TGeneratorThread;
 class TPainterThread;
 class TWaveInThread;
@@ -63,20 +60,16 @@ class TMainForm : public QWidget {
 
     QValueAxis* LeftAxis() const;
     QValueAxis* BottomAxis() const;
+    // The last sweep, its series and the axes: what the chart shows.
+    std::unique_ptr<TTrace> trace;
 
     // Its own fields.
     std::unique_ptr<TWaveInThread> waveInThread;
     std::unique_ptr<TPainterThread> painterThread;
     std::unique_ptr<TGeneratorThread> generatorThread;
     bool running = false;
-    // The sample ring: the sources put into it (SampleRing.h), the painter takes from it.
-    std::array<int8_t, SAMPLE_BUFFER_SIZE> sampleBuffer{};
-    int32_t readIndex = 0;
-    int32_t writeIndex = 0;
-    std::unique_ptr<platform::Semaphore> semFree;
-    std::unique_ptr<platform::Semaphore> semFilled;
-    // Held by a source for each put, so that a stopping source and a starting one never put at once.
-    std::mutex producerTurn;
+    // The sources put into it, the painter takes from it.
+    std::unique_ptr<SampleRing> ring;
 
   private:
     void CreateComponents();
@@ -84,9 +77,6 @@ class TMainForm : public QWidget {
     void CreateSaveDialog();
     void BindHandlers();
 };
-
-// Sets an axis' range and spaces its ticks at a round step, so that the labels stay readable at every range.
-void SetAxisRange(QValueAxis* axis, double minimum, double maximum);
 
 // Draws the chart view at its size on screen, on white, and writes it to `fileName` as a Windows bitmap
 // whatever the name's extension. Raises "Cannot create file <name>" or "Stream write error".

@@ -1,33 +1,21 @@
 #include "PainterThread.h"
 
-#include <QChartView>
-#include <QLineSeries>
-#include <QList>
-#include <QPen>
-#include <QValueAxis>
+#include <span>
 
-#include "MainFormImpl.h"
-#include "platform/Assertions.h"
+#include "SampleRing.h"
+#include "Trace.h"
 
 namespace {
 
 // Time-span code -> last slot of a sweep (10, 20, 50, 100, 200 ms).
 constexpr std::array<int32_t, 5> kLastIndexOfTimeBase = {199, 399, 999, 1999, 3999};
+static_assert(kLastIndexOfTimeBase.back() == SWEEP_BUFFER_SIZE - 1);
 
 }  // namespace
 
-TPainterThread::TPainterThread(bool createSuspended, TMainForm& form)
-    : WorkerThread(createSuspended), mainForm(form), series(new QLineSeries()) {
-    // A thin red line without antialiasing: drawing 4,000 points stays well under a millisecond.
-    series->setPen(QPen(Qt::red, 1));
-    series->setPointsVisible(false);
-    mainForm.Chart->chart()->addSeries(series);
-    series->attachAxis(mainForm.BottomAxis());
-    series->attachAxis(mainForm.LeftAxis());
-    sweepIndex = 0;
+TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TTrace& sweepTrace)
+    : WorkerThread(createSuspended), ring(sampleRing), trace(sweepTrace) {
     SetTimeBase(4);
-    triggered = false;
-    previousSample = 0;
     StartThread();
 }
 
@@ -35,17 +23,14 @@ TPainterThread::~TPainterThread() {
     quitEvent.SetEvent();
     // Serves a plot the painter may be waiting for, so the painter reaches its next wait and sees quitEvent.
     EndThread();
-    mainForm.Chart->chart()->removeSeries(series);
-    delete series;
 }
 
 void TPainterThread::SetTimeBase(int code) {
     if (code >= 0 && code < static_cast<int>(kLastIndexOfTimeBase.size()))
         lastIndex.store(kLastIndexOfTimeBase[code], std::memory_order_relaxed);
-    PLATFORM_ASSERT(lastIndex.load(std::memory_order_relaxed) < SWEEP_BUFFER_SIZE, "Assertion failure");
 }
 
-bool TPainterThread::TriggerFires(uint8_t type, int8_t level, int8_t previous, int8_t sample) {
+bool TPainterThread::TriggerFires(TriggerType type, int8_t level, int8_t previous, int8_t sample) {
     switch (type) {
         case TRIGGER_RISING:
             return sample >= level && sample > previous && previous < level;
@@ -57,26 +42,22 @@ bool TPainterThread::TriggerFires(uint8_t type, int8_t level, int8_t previous, i
 }
 
 void TPainterThread::Execute() {
-    platform::WaitableObject* const handles[] = {&quitEvent, mainForm.semFilled.get()};
-    for (;;) {
-        // The quit event comes first, so it wins over samples still waiting in the ring.
-        const int signalled = platform::WaitForAny(handles, 2);
-        if (signalled == 0) return;
-        if (signalled != 1) continue;
-        AddSample(mainForm.sampleBuffer[mainForm.readIndex]);
-        mainForm.readIndex = (mainForm.readIndex + 1) % SAMPLE_BUFFER_SIZE;
-        // The slot is freed only now, after its sample has been fully processed (and plotted, if it ended a
-        // sweep).
-        mainForm.semFree->Release(1);
+    // The slot of each sample is freed only after AddSample returns, that is after the sample has been fully
+    // processed (and plotted, if it ended a sweep).
+    while (ring.Take(quitEvent, [this](int8_t s) { AddSample(s); })) {
     }
 }
 
 void TPainterThread::AddSample(int8_t s) {
+    // Read once: the sweep is gathered, and plotted, with one length even if the GUI thread changes it now.
+    const int32_t last = lastIndex.load(std::memory_order_relaxed);
     sweep[sweepIndex] = s;
     // sweepIndex stays below the longest sweep whatever lastIndex does, so sweep is never written outside.
-    sweepIndex = (sweepIndex + 1) % (lastIndex.load(std::memory_order_relaxed) + 1);
+    sweepIndex = (sweepIndex + 1) % (last + 1);
     if (sweepIndex == 0) {
-        Synchronize([this] { PlotSweep(); });
+        const std::span<const int8_t> gathered(sweep.data(), static_cast<size_t>(last) + 1);
+        Synchronize([&] { trace.Plot(gathered); });
+        triggered = false;
     } else if (!triggered && TriggerFires(triggerType.load(std::memory_order_relaxed),
                                           triggerLevel.load(std::memory_order_relaxed), previousSample, s)) {
         triggered = true;
@@ -84,18 +65,4 @@ void TPainterThread::AddSample(int8_t s) {
         sweepIndex = 1;
     }
     previousSample = s;
-}
-
-void TPainterThread::PlotSweep() {
-    const int32_t last = lastIndex.load(std::memory_order_relaxed);
-    QList<QPointF> points(last + 1);
-    double x = 0.0;  // a running sum, as a time axis of 0.05 ms steps would be drawn by hand
-    for (int32_t i = 0; i <= last; ++i) {
-        points[i] = QPointF(x, sweep[i]);
-        x += SAMPLE_PERIOD_MS;
-    }
-    // One call replaces every point; appending them one by one would redraw the line each time.
-    series->replace(points);
-    SetAxisRange(mainForm.BottomAxis(), 0.0, points.back().x());
-    triggered = false;
 }

@@ -1,9 +1,8 @@
 // The painter thread: the single consumer of the sample ring. It gathers samples into sweeps of 200 to 4,000,
-// restarts a sweep at a rising or falling crossing of the trigger level, and has the GUI thread replace the
-// trace on the chart once per full sweep.
+// restarts a sweep at a rising or falling crossing of the trigger level, and hands each full sweep to the
+// trace on the GUI thread, waiting until it is drawn.
 #pragma once
 
-#include <QtGlobal>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -12,17 +11,15 @@
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
 
-class TMainForm;
-QT_BEGIN_NAMESPACE
-class QLineSeries;
-QT_END_NAMESPACE
+class SampleRing;
+class TTrace;
 
 class TPainterThread : public platform::WorkerThread {
   public:
     enum TriggerType : uint8_t { TRIGGER_NONE = 0, TRIGGER_RISING = 1, TRIGGER_FALLING = 2 };
 
-    // On the GUI thread: attaches the trace to mainForm's chart, then starts the thread.
-    TPainterThread(bool createSuspended, TMainForm& mainForm);
+    // Takes samples from `ring` and plots full sweeps on `trace`; both outlive the painter.
+    TPainterThread(bool createSuspended, SampleRing& ring, TTrace& trace);
     ~TPainterThread() override;
 
     // Time-span code 0..4: sweeps of 200, 400, 1,000, 2,000 or 4,000 samples. Another code changes nothing.
@@ -31,17 +28,14 @@ class TPainterThread : public platform::WorkerThread {
 
     // The trigger rule: does `sample`, after `previous`, cross `level` in the direction of `type`?
     // All comparisons are between signed 8-bit values.
-    static bool TriggerFires(uint8_t type, int8_t level, int8_t previous, int8_t sample);
+    static bool TriggerFires(TriggerType type, int8_t level, int8_t previous, int8_t sample);
 
-    // The step for one sample, on the painter thread.
+    // The step for one sample, on the painter thread (or, in tests, on the GUI thread, where the plot runs at
+    // once).
     void AddSample(int8_t s);
-    // The replot, on the GUI thread while the painter waits in Synchronize.
-    void PlotSweep();
-
-    QLineSeries* Series() const { return series; }
 
     // Written by the GUI thread, read by the painter at every sample.
-    std::atomic<uint8_t> triggerType{TRIGGER_NONE};
+    std::atomic<TriggerType> triggerType{TRIGGER_NONE};
     std::atomic<int8_t> triggerLevel{0};
 
     // For tests: the sweep position and trigger state, read while the painter waits.
@@ -54,8 +48,8 @@ class TPainterThread : public platform::WorkerThread {
 
   private:
     platform::Event quitEvent{platform::EventReset::Manual, false};
-    TMainForm& mainForm;
-    QLineSeries* series;
+    SampleRing& ring;
+    TTrace& trace;
     std::array<int8_t, SWEEP_BUFFER_SIZE> sweep{};
     int32_t sweepIndex = 0;
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};

@@ -1,20 +1,58 @@
-// The producers' half of the sample ring held in TMainForm: wait for a free slot, fill it, advance the write
-// index, announce the filled slot. The painter's half (the take) is in TPainterThread::Execute.
+// The sample ring: the only path from the signal sources to the painter. 10,000 slots (0.5 s at 20,000
+// samples/s), a read and a write index, and two counting semaphores: semFree counts the free slots, semFilled
+// the filled ones not yet taken.
 //
-// The capture thread and the generator each put through here. A stop request reaches a producer only when it
-// is done with its current put (or block), so for a moment after Stop and a Start of the other source both
-// may put; producerTurn makes their puts take turns, so that they never write the same slot or index at once.
+// One producer at a time puts (the capture thread or the generator); the painter alone takes, and frees a
+// slot only after its sample has been fully processed, plot included. A stop request reaches a producer only
+// when it is done with its current put (or block), so for a moment after Stop and a Start of the other source
+// both may put: producerTurn makes their puts take turns. Close wakes a producer waiting for a free slot, so
+// that it can end even when nobody takes samples any more.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "Constants.h"
-#include "MainFormImpl.h"
+#include "platform/SyncObjects.h"
 
-inline void PutSample(TMainForm& form, int8_t sample) {
-    std::lock_guard turn(form.producerTurn);
-    platform::WaitForOne(*form.semFree);
-    form.sampleBuffer[form.writeIndex] = sample;
-    form.writeIndex = (form.writeIndex + 1) % SAMPLE_BUFFER_SIZE;
-    form.semFilled->Release(1);
-}
+class SampleRing {
+  public:
+    SampleRing();
+
+    // A producer's put: waits for a free slot, fills it, announces it. Returns false, putting nothing, once
+    // the ring is closing.
+    bool Put(int8_t sample);
+
+    // The painter's take: waits until `quit` is signalled (returns false, taking nothing) or a sample is
+    // there; hands it to `process` and frees its slot only when `process` has returned.
+    template <typename Process>
+    bool Take(platform::WaitableObject& quit, Process&& process) {
+        platform::WaitableObject* const handles[] = {&quit, &semFilled};
+        // The quit object comes first, so it wins over samples still waiting.
+        if (platform::WaitForAny(handles, 2) != 1) return false;
+        process(sampleBuffer[readIndex]);
+        readIndex = (readIndex + 1) % SAMPLE_BUFFER_SIZE;
+        semFree.Release(1);
+        return true;
+    }
+
+    // Wakes every producer waiting for a free slot, now and from now on.
+    void Close() { closing.SetEvent(); }
+
+    // For tests and benchmarks: counts and positions, meaningful while nobody puts or takes.
+    int32_t FreeSlots() { return semFree.Count(); }
+    int32_t FilledSlots() { return semFilled.Count(); }
+    int32_t ReadIndex() const { return readIndex; }
+    int32_t WriteIndex() const { return writeIndex.load(std::memory_order_relaxed); }
+
+  private:
+    std::array<int8_t, SAMPLE_BUFFER_SIZE> sampleBuffer{};
+    int32_t readIndex = 0;
+    std::atomic<int32_t> writeIndex{0};  // written under producerTurn; read whole by tests
+    platform::Semaphore semFree{SAMPLE_BUFFER_SIZE, SAMPLE_BUFFER_SIZE};
+    platform::Semaphore semFilled{0, SAMPLE_BUFFER_SIZE};
+    platform::Event closing{platform::EventReset::Manual, false};
+    std::mutex producerTurn;  // a producer holds it for a whole put
+};

@@ -3,8 +3,9 @@
 #include <QString>
 #include <exception>
 #include <string>
+#include <utility>
 
-#include "MainFormImpl.h"
+#include "Constants.h"
 #include "SampleRing.h"
 #include "platform/Application.h"
 
@@ -16,8 +17,8 @@ void CheckResult(int32_t expected, const char* text, int32_t actual) {
     throw platform::Exception("Resultado " + std::to_string(actual) + " não esperado: " + text);
 }
 
-TWaveInThread::TWaveInThread(bool createSuspended, TMainForm& form)
-    : WorkerThread(createSuspended), mainForm(form), device(WaveInDriver::Current()) {
+TWaveInThread::TWaveInThread(bool createSuspended, SampleRing& sampleRing)
+    : WorkerThread(createSuspended), ring(sampleRing), device(WaveInDriver::Current()) {
     StartThread();
 }
 
@@ -95,7 +96,7 @@ void TWaveInThread::OpenDevice() {
     auto format = std::make_unique<WaveFormat>();
     format->wFormatTag = WAVE_FORMAT_PCM;
     format->nChannels = 1;
-    format->nSamplesPerSec = 20000;
+    format->nSamplesPerSec = SAMPLE_RATE_HZ;
     format->wBitsPerSample = 8;
     format->nAvgBytesPerSec = format->wBitsPerSample / 8 * format->nSamplesPerSec * format->nChannels;
     format->nBlockAlign = 1;
@@ -109,32 +110,34 @@ void TWaveInThread::OpenDevice() {
 
 void TWaveInThread::PrepareBuffers() {
     for (int i = 0; i < WAVE_BUFFER_COUNT; ++i) {
-        waveHeaders[i] = new WaveHeader{};
-        waveData[i] = new uint8_t[WAVE_BUFFER_SIZE];  // not cleared: the device writes before anyone reads
+        waveHeaders[i] = WaveHeader{};
+        waveHeaders[i].lpData = waveData[i].data();
+        waveHeaders[i].dwBufferLength = WAVE_BUFFER_SIZE;
         buffersOfThisOpen = i + 1;
-        waveHeaders[i]->lpData = waveData[i];
-        waveHeaders[i]->dwBufferLength = WAVE_BUFFER_SIZE;
-        CheckResult(0, "WaveInPrepareHeader falhou!",
-                    static_cast<int32_t>(device->PrepareHeader(hWaveIn, waveHeaders[i], sizeof(WaveHeader))));
+        CheckResult(
+            0, "WaveInPrepareHeader falhou!",
+            static_cast<int32_t>(device->PrepareHeader(hWaveIn, &waveHeaders[i], sizeof(WaveHeader))));
     }
     nextBuffer = 0;
-    for (int i = 0; i < WAVE_BUFFER_COUNT; ++i)
+    for (WaveHeader& header : waveHeaders)
         CheckResult(0, "WaveInAddBuffer falhou!",
-                    static_cast<int32_t>(device->AddBuffer(hWaveIn, waveHeaders[i], sizeof(WaveHeader))));
+                    static_cast<int32_t>(device->AddBuffer(hWaveIn, &header, sizeof(WaveHeader))));
 }
 
 void TWaveInThread::StoreSamples() {
     const auto count = static_cast<int32_t>(lastHeader.dwBytesRecorded);
-    // Read in place from the recorded block; a full ring holds the thread here, sample by sample.
-    for (int32_t i = 0; i < count; ++i) PutSample(mainForm, static_cast<int8_t>(lastHeader.lpData[i] ^ 0x80));
+    // Read in place from the recorded block; a full ring holds the thread here, sample by sample. A closed
+    // ring takes nothing more: the window is closing, and the rest of the block goes nowhere.
+    for (int32_t i = 0; i < count; ++i)
+        if (!ring.Put(static_cast<int8_t>(lastHeader.lpData[i] ^ 0x80))) return;
 }
 
 void TWaveInThread::RequeueBuffer() {
-    WaveHeader* header = waveHeaders[nextBuffer];
-    PLATFORM_ASSERT(header->dwFlags & WHDR_DONE,
+    WaveHeader& header = waveHeaders[nextBuffer];
+    PLATFORM_ASSERT(header.dwFlags & WHDR_DONE,
                     "Um buffer apontado para ser recolocado na fila não havia sido lido!");
     CheckResult(0, "WaveInAddBuffer falhou!",
-                static_cast<int32_t>(device->AddBuffer(hWaveIn, header, sizeof(WaveHeader))));
+                static_cast<int32_t>(device->AddBuffer(hWaveIn, &header, sizeof(WaveHeader))));
     nextBuffer = (nextBuffer + 1) % WAVE_BUFFER_COUNT;
 }
 
@@ -151,28 +154,15 @@ void TWaveInThread::CloseDevice() {
 
 void TWaveInThread::CloseDeviceSteps() {
     deviceOpen = false;
-    // Once the reset has returned, failed or not, the device writes into none of the buffers: they are this
-    // thread's to free, whichever step fails. (The steps after a failing one are skipped.)
-    struct FreeOnExit {
-        TWaveInThread& thread;
-        ~FreeOnExit() { thread.FreeBuffers(); }
-    } freeOnExit{*this};
+    // Once the reset has returned, failed or not, the device writes into none of the buffers, so the next
+    // open may reuse them whichever step fails. (The steps after a failing one are skipped.)
+    const int prepared = std::exchange(buffersOfThisOpen, 0);
     CheckResult(0, "WaveInReset falhou!", static_cast<int32_t>(device->Reset(hWaveIn)));
-    for (int i = 0; i < buffersOfThisOpen; ++i)
+    for (int i = 0; i < prepared; ++i)
         CheckResult(
             0, "WaveInUnprepareHeader falhou!",
-            static_cast<int32_t>(device->UnprepareHeader(hWaveIn, waveHeaders[i], sizeof(WaveHeader))));
+            static_cast<int32_t>(device->UnprepareHeader(hWaveIn, &waveHeaders[i], sizeof(WaveHeader))));
     CheckResult(0, "WaveInClose falhou!", static_cast<int32_t>(device->Close(hWaveIn)));
-}
-
-void TWaveInThread::FreeBuffers() {
-    for (int i = 0; i < buffersOfThisOpen; ++i) {
-        delete waveHeaders[i];
-        delete[] waveData[i];
-        waveHeaders[i] = nullptr;
-        waveData[i] = nullptr;
-    }
-    buffersOfThisOpen = 0;
 }
 
 void TWaveInThread::ShowExceptionBox(const platform::Exception& failure) {

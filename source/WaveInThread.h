@@ -12,21 +12,22 @@
 #include "platform/WorkerThread.h"
 #include "platform/audio/WaveIn.h"
 
-class TMainForm;
+class SampleRing;
 
 constexpr uint32_t WM_CAPTURE_START = platform::USER_MESSAGE + 1;
 constexpr uint32_t WM_CAPTURE_STOP = platform::USER_MESSAGE + 2;
 constexpr uint32_t WM_CAPTURE_QUIT = platform::USER_MESSAGE + 3;
 
 constexpr int WAVE_BUFFER_COUNT = 20;
-constexpr int WAVE_BUFFER_SIZE = 2000;
+constexpr int WAVE_BUFFER_SIZE = 2000;  // 0.1 s at 20,000 samples/s
 
 // Raises an Exception "Resultado <actual> não esperado: <text>" when `actual` differs from `expected`.
 void CheckResult(int32_t expected, const char* text, int32_t actual);
 
 class TWaveInThread : public platform::WorkerThread {
   public:
-    TWaveInThread(bool createSuspended, TMainForm& mainForm);
+    // Records from the installed waveform-audio device into `ring`, which outlives the thread.
+    TWaveInThread(bool createSuspended, SampleRing& ring);
     ~TWaveInThread() override;
 
     // Each posts a request and returns at once; false when the thread has ended and the request is lost.
@@ -46,19 +47,19 @@ class TWaveInThread : public platform::WorkerThread {
     void RequeueBuffer();
     void CloseDevice();
     void CloseDeviceSteps();
-    void FreeBuffers();
     void ShowExceptionBox(const platform::Exception& failure);
 
     platform::audio::WaveInHandle hWaveIn = 0;
     int32_t nextBuffer = 0;
-    TMainForm& mainForm;
-    std::array<platform::audio::WaveHeader*, WAVE_BUFFER_COUNT> waveHeaders{};
-    std::array<uint8_t*, WAVE_BUFFER_COUNT> waveData{};
+    SampleRing& ring;
+    // Reused by every open: a notification of an earlier open names that open's handle and is dropped before
+    // its header is read, and once the device is reset it writes into none of the buffers.
+    std::array<platform::audio::WaveHeader, WAVE_BUFFER_COUNT> waveHeaders{};
+    std::array<std::array<uint8_t, WAVE_BUFFER_SIZE>, WAVE_BUFFER_COUNT> waveData{};
     platform::audio::WaveHeader lastHeader{};
     bool deviceOpen = false;
 
-    // How many of the 40 blocks this open has made (header and data block in pairs); the close touches only
-    // these.
+    // How many headers this open has prepared; the close unprepares only these.
     int buffersOfThisOpen = 0;
     // A failed close step has shown its box; the loop's guard then shows no second one for the same failure.
     bool failureShown = false;

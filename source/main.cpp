@@ -4,11 +4,13 @@
 
 #include "MainFormImpl.h"
 #include "platform/Application.h"
-#include "platform/GuiThread.h"
+#include "platform/QtEventLoop.h"
+#include "platform/audio/PortAudioWaveIn.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     platform::GuiThread::AttachToQtEventLoop();
+    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PortAudioWaveIn>());
     platform::Application::SetTitle(QString::fromUtf8("Osciloscópio - Varnel e Quelin - Zelt - Norvik"));
     TMainForm MainForm;
     MainForm.show();

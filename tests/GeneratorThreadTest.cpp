@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "GeneratorThread.h"
-#include "MainFormImpl.h"
-#include "PainterThread.h"
-#include "SampleRing.h"
+#include "support/PainterRig.h"
 #include "support/SampleStream.h"
-#include "support/TraceRecorder.h"
 #include "support/Waiting.h"
 
 using testing_support::Stream;
@@ -48,14 +45,16 @@ TEST(WaveTables, WholeRows) {
     EXPECT_EQ(static_cast<uint8_t>(kSquare[40]), 0xB0);
 }
 
-// A window with the generator feeding the painter, whose 200-sample sweeps are recorded.
+// The generator feeding the painter, whose 200-sample sweeps are recorded.
 class Generator : public ::testing::Test {
   protected:
-    TMainForm form;
-    TGeneratorThread& generator = *form.generatorThread;
-    TraceRecorder recorder{form.painterThread->Series()};
+    testing_support::PainterRig rig;
+    SampleRing& ring = rig.ring;
+    TraceRecorder& recorder = rig.recorder;
+    std::unique_ptr<TGeneratorThread> generatorThread = std::make_unique<TGeneratorThread>(false, ring);
+    TGeneratorThread& generator = *generatorThread;
 
-    void SetUp() override { form.painterThread->SetTimeBase(0); }
+    void SetUp() override { rig.painter->SetTimeBase(0); }
 
     // Holds the generator blocked on a full ring, about to put the sample at position `position`: the painter
     // waits in its first plot, which nobody serves, after `prefill` samples of the test's own and the
@@ -63,10 +62,10 @@ class Generator : public ::testing::Test {
     static constexpr int kRingAndOneSweep = SAMPLE_BUFFER_SIZE + 199;  // the slot of sample 200 stays held
     static constexpr int Prefill(int position) { return (kRingAndOneSweep - position) % WAVE_TABLE_SIZE; }
     void BlockGeneratorAt(int position) {
-        for (int i = 0; i < Prefill(position); ++i) PutSample(form, 0);
+        for (int i = 0; i < Prefill(position); ++i) ring.Put(0);
         generator.StartGenerating();
-        ASSERT_TRUE(WaitWithoutServing(
-            [&] { return form.semFree->Count() == 0 && generator.Position() == position; }));
+        ASSERT_TRUE(
+            WaitWithoutServing([&] { return ring.FreeSlots() == 0 && generator.Position() == position; }));
     }
 };
 
@@ -76,7 +75,7 @@ TEST_F(Generator, StopAndStartContinueThePeriodOverALongRun) {
 #else
     constexpr size_t kSamples = 1'000'000;
 #endif
-    form.painterThread->SetTimeBase(4);
+    rig.painter->SetTimeBase(4);
     for (int run = 1; run <= 4; ++run) {
         generator.StartGenerating();
         ASSERT_TRUE(WaitUntil([&] { return StreamLength(recorder) >= run * kSamples / 4; }));
@@ -90,7 +89,7 @@ TEST_F(Generator, StopAndStartContinueThePeriodOverALongRun) {
 TEST_F(Generator, AWaveformPickedWhileStoppedContinuesAtTheSamePosition) {
     BlockGeneratorAt(36);
     generator.StopGenerating();  // the sample being put (entry 36) still goes in; none follows
-    ASSERT_TRUE(WaitUntil([&] { return form.semFree->Count() == SAMPLE_BUFFER_SIZE; }));
+    ASSERT_TRUE(WaitUntil([&] { return ring.FreeSlots() == SAMPLE_BUFFER_SIZE; }));
     EXPECT_EQ(generator.Position(), 37);
     generator.waveform = TGeneratorThread::WAVEFORM_SQUARE;
     generator.StartGenerating();
@@ -120,26 +119,28 @@ TEST_F(Generator, RepeatedStartsAndStopsChangeNothing) {
 }
 
 TEST_F(Generator, DestroyWhileIdleEndsAtOnceWithoutProducing) {
-    form.generatorThread.reset();
-    EXPECT_EQ(form.semFilled->Count(), 0);
-    EXPECT_EQ(form.writeIndex, 0);
+    generatorThread.reset();
+    EXPECT_EQ(ring.FilledSlots(), 0);
+    EXPECT_EQ(ring.WriteIndex(), 0);
 }
 
 TEST_F(Generator, DestroyWhileProducingPutsAtMostTheSampleInHand) {
     BlockGeneratorAt(50);
-    const int32_t writeIndexBefore = form.writeIndex;
+    const int32_t writeIndexBefore = ring.WriteIndex();
     // The destructor serves the painter's plot, which frees slots: the generator completes entry 50, then
     // ends.
-    form.generatorThread.reset();
-    EXPECT_EQ(form.writeIndex, (writeIndexBefore + 1) % SAMPLE_BUFFER_SIZE);
+    generatorThread.reset();
+    EXPECT_EQ(ring.WriteIndex(), (writeIndexBefore + 1) % SAMPLE_BUFFER_SIZE);
 }
 
-TEST(GeneratorLifecycle, ASuspendedGeneratorSwitchedOnThenDestroyedProducesNothing) {
-    TMainForm form;
-    auto generator = std::make_unique<TGeneratorThread>(true, form);
-    generator->StartGenerating();
-    generator.reset();  // resets the run event and sets the quit event before the thread ever waits
-    EXPECT_EQ(form.semFilled->Count(), 0);
+TEST_F(Generator, AClosedRingReleasesAGeneratorBlockedOnItWithNobodyTaking) {
+    BlockGeneratorAt(10);
+    rig.painter.reset();  // serves the painter's plot; the painter ends and takes nothing more
+    ASSERT_TRUE(WaitWithoutServing([&] { return ring.FreeSlots() == 0; }));
+    const int32_t writeIndexBefore = ring.WriteIndex();
+    ring.Close();
+    generatorThread.reset();  // returns only once the generator thread has ended
+    EXPECT_EQ(ring.WriteIndex(), writeIndexBefore) << "a closed ring takes no sample";
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "GeneratorThread.h"
 #include "MainFormImpl.h"
 #include "PainterThread.h"
+#include "SampleRing.h"
+#include "Trace.h"
 #include "WaveInThread.h"
 #include "platform/Application.h"
 #include "platform/audio/ScriptedWaveIn.h"
@@ -165,7 +167,7 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
     EXPECT_EQ(form->painterThread->triggerLevel, 0);
     EXPECT_EQ(form->generatorThread->waveform, 0);
     EXPECT_TRUE(device->Calls().empty());
-    EXPECT_EQ(form->semFilled->Count(), 0);
+    EXPECT_EQ(form->ring->FilledSlots(), 0);
 }
 
 TEST_F(MainForm, EnlargingTheWindowEnlargesTheChartAndKeepsThePanel) {
@@ -184,7 +186,7 @@ TEST_F(MainForm, StartAndStopRunTheChosenSource) {
     for (int source = 0; source < 4; ++source) {
         SCOPED_TRACE(form->cmbSource->itemText(source).toStdString());
         Pick(form->cmbSource, source);
-        TraceRecorder recorder(form->painterThread->Series());
+        TraceRecorder recorder(form->trace->Series());
         const int opensBefore = device->CountOf(WaveInCall::Open);
         ClickStartStop();
         EXPECT_TRUE(form->running);
@@ -210,7 +212,7 @@ TEST_F(MainForm, StartAndStopRunTheChosenSource) {
             ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
         }
         // Let what the source left in the ring drain before the next source starts.
-        ASSERT_TRUE(WaitUntil([&] { return form->semFree->Count() == SAMPLE_BUFFER_SIZE; }));
+        ASSERT_TRUE(WaitUntil([&] { return form->ring->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
     }
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -225,7 +227,7 @@ TEST_F(MainForm, TheSourceSelectorSetsTheWaveformAndAudioInputLeavesIt) {
     ClickStartStop();
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }))
         << "Start runs the capture thread";
-    EXPECT_EQ(form->semFilled->Count(), 0) << "and not the generator";
+    EXPECT_EQ(form->ring->FilledSlots(), 0) << "and not the generator";
     ClickStartStop();
 }
 
@@ -258,7 +260,7 @@ TEST(MainFormLifecycle, ClosingTheWindowWhileEachSourceRunsEndsEveryThread) {
         if (source == 0) {
             ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::AddBuffer) > 20; }));
         } else {
-            ASSERT_TRUE(WaitUntil([&] { return form->semFilled->Count() > 0; }));
+            ASSERT_TRUE(WaitUntil([&] { return form->ring->FilledSlots() > 0; }));
         }
         form->close();
         const auto start = std::chrono::steady_clock::now();

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QChart>
 #include <QLineSeries>
 #include <QValueAxis>
 #include <atomic>
 #include <climits>
 #include <thread>
 
-#include "MainFormImpl.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
-#include "platform/Assertions.h"
-#include "support/SampleStream.h"
+#include "Trace.h"
 #include "support/TraceRecorder.h"
 #include "support/Waiting.h"
 
@@ -21,13 +20,14 @@ using testing_support::WaitWithoutServing;
 
 namespace {
 
-constexpr uint8_t NONE = TPainterThread::TRIGGER_NONE;
-constexpr uint8_t RISING = TPainterThread::TRIGGER_RISING;
-constexpr uint8_t FALLING = TPainterThread::TRIGGER_FALLING;
+using TriggerType = TPainterThread::TriggerType;
+constexpr TriggerType NONE = TPainterThread::TRIGGER_NONE;
+constexpr TriggerType RISING = TPainterThread::TRIGGER_RISING;
+constexpr TriggerType FALLING = TPainterThread::TRIGGER_FALLING;
 
 TEST(TriggerRule, FiresOnlyOnACrossingInTheChosenDirection) {
     struct Case {
-        uint8_t type;
+        TriggerType type;
         int level, previous, sample;
         bool fires;
     };
@@ -47,7 +47,7 @@ TEST(TriggerRule, FiresOnlyOnACrossingInTheChosenDirection) {
         {FALLING, -128, -127, -128, true},  // only -128 after a higher sample
         {FALLING, -128, 127, -127, false},
         {NONE, 0, -1, 0, false},
-        {3, 0, -1, 0, false},  // an unknown type tests nothing
+        {static_cast<TriggerType>(3), 0, -1, 0, false},  // an unknown type tests nothing
     };
     for (const Case& c : cases) {
         EXPECT_EQ(
@@ -59,13 +59,15 @@ TEST(TriggerRule, FiresOnlyOnACrossingInTheChosenDirection) {
     }
 }
 
-// A window whose painter waits on the empty ring; the test feeds AddSample directly on the GUI thread, where
-// the plot runs at once.
+// A painter, its ring and its trace, without a window. The painter thread waits on the empty ring; the test
+// feeds AddSample directly on the GUI thread, where the plot runs at once.
 class PainterSweeps : public ::testing::Test {
   protected:
-    TMainForm form;
-    TPainterThread& painter = *form.painterThread;
-    TraceRecorder recorder{painter.Series()};
+    QChart chart;
+    TTrace trace{&chart};
+    SampleRing ring;
+    TPainterThread painter{false, ring, trace};
+    TraceRecorder recorder{trace.Series()};
 
     void Feed(std::initializer_list<int> samples) {
         for (int s : samples) painter.AddSample(static_cast<int8_t>(s));
@@ -91,7 +93,7 @@ TEST_F(PainterSweeps, FreeRunningSweepsAreExactlyTheSweepLengthOfConsecutiveSamp
     painter.SetTimeBase(0);
     FeedNumbered(0, 199);
     EXPECT_TRUE(recorder.traces.empty()) << "no trace until the first sweep is full";
-    EXPECT_EQ(painter.Series()->count(), 0);
+    EXPECT_EQ(trace.Series()->count(), 0);
     FeedNumbered(199, 451);
     ASSERT_EQ(recorder.traces.size(), 3u);
     for (int sweep = 0; sweep < 3; ++sweep) EXPECT_EQ(recorder.traces[sweep].y, Numbered(sweep * 200, 200));
@@ -191,23 +193,27 @@ TEST_F(PainterSweeps, ThePlotIsARedLineOfPointsAFiftiethOfAMillisecondApart) {
     EXPECT_NEAR(trace.x[1], 0.05, 1e-12);
     EXPECT_NEAR(trace.x.back(), 199.95, 1e-9);
     EXPECT_NE(trace.x.back(), 3999 * 0.05) << "x is a running sum, which drifts from i * 0.05";
-    EXPECT_DOUBLE_EQ(form.BottomAxis()->max(), trace.x.back());
-    EXPECT_EQ(form.BottomAxis()->min(), 0.0);
-    EXPECT_EQ(painter.Series()->pen().color(), QColor(Qt::red));
-    EXPECT_FALSE(painter.Series()->pointsVisible());
+    EXPECT_DOUBLE_EQ(this->trace.BottomAxis()->max(), trace.x.back());
+    EXPECT_EQ(this->trace.BottomAxis()->min(), 0.0);
+    EXPECT_EQ(this->trace.Series()->pen().color(), QColor(Qt::red));
+    EXPECT_FALSE(this->trace.Series()->pointsVisible());
 }
 
 // The ring between a producer thread and the painter thread, with the GUI thread serving the plots.
 class PainterRing : public ::testing::Test {
   protected:
-    TMainForm form;
-    TraceRecorder recorder{form.painterThread->Series()};
+    QChart chart;
+    TTrace trace{&chart};
+    SampleRing ring;
+    std::unique_ptr<TPainterThread> painter = std::make_unique<TPainterThread>(false, ring, trace);
+    TraceRecorder recorder{trace.Series()};
     std::atomic<int> produced{0};
 
+    void SetUp() override { painter->SetTimeBase(3); }  // 2,000-sample sweeps
     std::thread Produce(int count) {
         return std::thread([this, count] {
             for (int i = 0; i < count; ++i) {
-                PutSample(form, static_cast<int8_t>(i % 256));
+                ring.Put(static_cast<int8_t>(i % 256));
                 ++produced;
             }
         });
@@ -224,13 +230,13 @@ class PainterRing : public ::testing::Test {
 TEST_F(PainterRing, BothIndicesWrapAndEverySampleArrivesInOrder) {
     std::thread producer = Produce(25000);
     const bool drained =
-        WaitUntil([&] { return produced == 25000 && form.semFree->Count() == SAMPLE_BUFFER_SIZE; });
+        WaitUntil([&] { return produced == 25000 && ring.FreeSlots() == SAMPLE_BUFFER_SIZE; });
     producer.join();
-    ASSERT_TRUE(drained) << "produced " << produced << ", free " << form.semFree->Count() << ", traces "
+    ASSERT_TRUE(drained) << "produced " << produced << ", free " << ring.FreeSlots() << ", traces "
                          << recorder.traces.size();
-    EXPECT_EQ(form.readIndex, 5000);
-    EXPECT_EQ(form.writeIndex, 5000);
-    ASSERT_EQ(recorder.traces.size(), 12u);  // 2,000-sample sweeps at the start-up "100 ms"
+    EXPECT_EQ(ring.ReadIndex(), 5000);
+    EXPECT_EQ(ring.WriteIndex(), 5000);
+    ASSERT_EQ(recorder.traces.size(), 12u);
     for (size_t t = 0; t < recorder.traces.size(); ++t)
         ExpectTraceHoldsSamples(t, static_cast<int>(t) * 2000);
 }
@@ -239,9 +245,9 @@ TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitin
     // Nobody serves the plot: the painter holds the slot of sample 2,000 and the producer fills every other
     // one.
     std::thread producer = Produce(13999);
-    ASSERT_TRUE(WaitWithoutServing([&] { return produced == 11999 && form.semFree->Count() == 0; }));
-    EXPECT_EQ(form.semFilled->Count(), SAMPLE_BUFFER_SIZE - 1);
-    EXPECT_EQ(form.writeIndex, 11999 % SAMPLE_BUFFER_SIZE);
+    ASSERT_TRUE(WaitWithoutServing([&] { return produced == 11999 && ring.FreeSlots() == 0; }));
+    EXPECT_EQ(ring.FilledSlots(), SAMPLE_BUFFER_SIZE - 1);
+    EXPECT_EQ(ring.WriteIndex(), 11999 % SAMPLE_BUFFER_SIZE);
 
     // One plot frees the held slot and lets the painter take the next sweep: 2,000 freed slots, 2,000 puts.
     platform::GuiThread::ServePending();
@@ -253,12 +259,12 @@ TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitin
     // The painter now waits in its second plot with the ring full. Destroying it serves that plot, after
     // which the quit event wins over the 9,999 samples waiting.
     const auto start = std::chrono::steady_clock::now();
-    form.painterThread.reset();
+    painter.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::kGenerousBound);
     ASSERT_EQ(recorder.traces.size(), 2u);
     ExpectTraceHoldsSamples(1, 2000);
-    EXPECT_EQ(form.semFilled->Count(), SAMPLE_BUFFER_SIZE - 1);
-    EXPECT_EQ(form.readIndex, 4000);
+    EXPECT_EQ(ring.FilledSlots(), SAMPLE_BUFFER_SIZE - 1);
+    EXPECT_EQ(ring.ReadIndex(), 4000);
 }
 
 }  // namespace

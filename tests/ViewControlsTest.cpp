@@ -19,6 +19,8 @@
 #include "GeneratorThread.h"
 #include "MainFormImpl.h"
 #include "PainterThread.h"
+#include "SampleRing.h"
+#include "Trace.h"
 #include "platform/Application.h"
 #include "support/BoxRecorder.h"
 #include "support/TraceRecorder.h"
@@ -61,7 +63,7 @@ TEST_F(ViewControls, EverySequenceOfVerticalRangesSetsBothLimitsOfTheLastChoice)
 }
 
 TEST_F(ViewControls, ATimeSpanChosenMidSweepTakesEffectAtTheNextSample) {
-    TraceRecorder recorder(form.painterThread->Series());
+    TraceRecorder recorder(form.trace->Series());
     Pick(form.cmbHorizResolution, 4);  // "200 ms"
     for (int i = 0; i < 300; ++i) form.painterThread->AddSample(1);
     Pick(form.cmbHorizResolution, 0);  // "  10 ms" with the 4,000-sample sweep at slot 300
@@ -118,7 +120,7 @@ TEST_F(ViewControls, TheTriggerTypeFollowsTheSelectorAndUnknownEntriesAreIgnored
 TEST_F(ViewControls, ARisingTriggerAtZeroGivesAStablePicture) {
     Pick(form.cmbTriggerType, 1);
     Pick(form.cmbHorizResolution, 0);
-    TraceRecorder recorder(form.painterThread->Series());
+    TraceRecorder recorder(form.trace->Series());
     form.generatorThread->StartGenerating();
     ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 12; }));
     form.generatorThread->StopGenerating();
@@ -185,11 +187,11 @@ class Saving : public ViewControls {
         return red;
     }
     void DrawOneSineTrace() {
-        TraceRecorder recorder(form.painterThread->Series());
+        TraceRecorder recorder(form.trace->Series());
         form.generatorThread->StartGenerating();
         ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
         form.generatorThread->StopGenerating();
-        ASSERT_TRUE(WaitUntil([&] { return form.semFree->Count() == SAMPLE_BUFFER_SIZE; }));
+        ASSERT_TRUE(WaitUntil([&] { return form.ring->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
         QApplication::processEvents();
     }
     QString InFolder(const char* name) { return QDir(folder.path()).filePath(QString::fromUtf8(name)); }

@@ -2,10 +2,11 @@
 
 #include <QString>
 
-#include "MainFormImpl.h"
 #include "WaveInThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
+#include "support/PainterRig.h"
+#include "support/SampleStream.h"
 #include "support/Waiting.h"
 
 using namespace platform::audio;
@@ -24,16 +25,18 @@ TEST(CheckResult, RaisesWithTheResultAndTheCallsText) {
     }
 }
 
-// A window whose capture thread records from a scripted device; boxes are recorded instead of shown.
+// A capture thread recording from a scripted device into a ring that a painter drains; boxes are recorded
+// instead of shown.
 class Capture : public ::testing::Test {
   protected:
     void SetUp() override {
         WaveInDriver::Install(device);
-        form = std::make_unique<TMainForm>();
+        rig.painter->SetTimeBase(0);
+        captureThread = std::make_unique<TWaveInThread>(false, rig.ring);
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override { captureThread.reset(); }
 
-    TWaveInThread& capture() { return *form->waveInThread; }
+    TWaveInThread& capture() { return *captureThread; }
     bool Recording() {
         return device->CountOf(WaveInCall::Start) > 0 && device->CountOf(WaveInCall::AddBuffer) >= 20;
     }
@@ -44,8 +47,8 @@ class Capture : public ::testing::Test {
     // Waits until every sample put so far has been taken by the painter.
     bool RingDrained(int32_t expectedWriteIndex) {
         return WaitUntil([&] {
-            std::lock_guard producersWait(form->producerTurn);  // the capture thread may be putting
-            return form->semFree->Count() == SAMPLE_BUFFER_SIZE && form->writeIndex == expectedWriteIndex;
+            return rig.ring.FreeSlots() == SAMPLE_BUFFER_SIZE &&
+                   rig.ring.WriteIndex() == expectedWriteIndex % SAMPLE_BUFFER_SIZE;
         });
     }
     std::vector<const WaveHeader*> HeadersAdded() {
@@ -67,7 +70,8 @@ class Capture : public ::testing::Test {
 
     std::shared_ptr<ScriptedWaveIn> device = std::make_shared<ScriptedWaveIn>();
     BoxRecorder boxes;
-    std::unique_ptr<TMainForm> form;
+    testing_support::PainterRig rig;
+    std::unique_ptr<TWaveInThread> captureThread;
 };
 
 TEST_F(Capture, OpensTheDefaultInputFor8BitMonoAt20000SamplesPerSecond) {
@@ -88,9 +92,10 @@ TEST_F(Capture, RecordedBytesBecomeSignedSamplesInTheRing) {
     StartRecording();
     EXPECT_EQ(device->Play(Buffer({0, 127, 128, 129, 255})), 0u);
     ASSERT_TRUE(RingDrained(WAVE_BUFFER_SIZE));
-    const int expected[] = {-128, -1, 0, 1, 127};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(form->sampleBuffer[i], expected[i]) << "byte " << i;
-    EXPECT_EQ(form->sampleBuffer[5], 0);
+    const std::vector<int> stream = testing_support::Stream(rig.recorder);
+    ASSERT_EQ(stream.size(), size_t{WAVE_BUFFER_SIZE});
+    const std::vector<int> expected = {-128, -1, 0, 1, 127, 0};  // the rest of the buffer is 128
+    EXPECT_EQ(std::vector<int>(stream.begin(), stream.begin() + 6), expected);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -99,8 +104,8 @@ TEST_F(Capture, AnEmptyBufferStoresNothingAndStillGoesBackToTheDevice) {
     device->HandBackCurrentBuffer();
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::AddBuffer) == 21; }));
     EXPECT_EQ(HeadersAdded()[20], HeadersAdded()[0]) << "the buffer at nextBuffer goes back";
-    EXPECT_EQ(form->semFilled->Count(), 0);
-    EXPECT_EQ(form->semFree->Count(), SAMPLE_BUFFER_SIZE);
+    EXPECT_EQ(rig.ring.FilledSlots(), 0);
+    EXPECT_EQ(rig.ring.FreeSlots(), SAMPLE_BUFFER_SIZE);
 }
 
 TEST_F(Capture, BuffersGoBackInRotationPastTheLastOne) {
@@ -111,7 +116,7 @@ TEST_F(Capture, BuffersGoBackInRotationPastTheLastOne) {
     }
     const auto headers = HeadersAdded();
     for (int i = 20; i < 41; ++i) EXPECT_EQ(headers[i], headers[(i - 20) % 20]) << "hand-back " << i - 20;
-    ASSERT_TRUE(RingDrained(21 * WAVE_BUFFER_SIZE % SAMPLE_BUFFER_SIZE));
+    ASSERT_TRUE(RingDrained(21 * WAVE_BUFFER_SIZE));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -144,17 +149,16 @@ TEST_F(Capture, StopHandsTheBuffersBackAndDropsWhatTheResetReturns) {
 TEST_F(Capture, QuitWhileRecordingResetsUnpreparesAndClosesTheDevice) {
     StartRecording();
     device->Play(Buffer({}));
-    form.reset();
+    captureThread.reset();
     EXPECT_EQ(device->CountOf(WaveInCall::Reset), 1);
     EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 20);
     EXPECT_EQ(device->CountOf(WaveInCall::Close), 1);
     EXPECT_EQ(device->Calls().back().call, WaveInCall::Close);
     EXPECT_TRUE(boxes.boxes.empty());
-    // The 40 blocks are freed: LeakSanitizer checks it at exit in the AddressSanitizer build.
 }
 
 TEST_F(Capture, QuitWhileClosedMakesNoDeviceCall) {
-    form.reset();
+    captureThread.reset();
     EXPECT_TRUE(device->Calls().empty());
 }
 
@@ -185,25 +189,26 @@ TEST(CaptureFailures, EachFailingCallShowsOneBoxAndEndsTheThread) {
         auto device = std::make_shared<ScriptedWaveIn>();
         WaveInDriver::Install(device);
         BoxRecorder boxes;
-        TMainForm form;
+        testing_support::PainterRig rig;
+        auto capture = std::make_unique<TWaveInThread>(false, rig.ring);
         device->FailCall(c.call, c.result, c.occurrence);
-        form.waveInThread->RequestStart();
+        capture->RequestStart();
         if (c.occurrence == 21) {  // the hand-back after the first recorded buffer
             ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
             device->Play(std::vector<uint8_t>(WAVE_BUFFER_SIZE, 128));
         }
         if (c.stopFirst) {
             ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
-            form.waveInThread->RequestStop();
+            capture->RequestStop();
         }
-        ASSERT_TRUE(WaitUntil([&] { return form.waveInThread->Finished(); }));
+        ASSERT_TRUE(WaitUntil([&] { return capture->Finished(); }));
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(c.text));
         EXPECT_EQ(boxes.boxes[0].caption, QString::fromUtf8("Exceção"));
         EXPECT_EQ(boxes.boxes[0].icon, platform::Application::BoxIcon::None);
         EXPECT_EQ(device->CountOf(WaveInCall::Reset), c.call == WaveInCall::Open ? 0 : 1)
             << "a device that did not open is not reset";
-        EXPECT_FALSE(form.waveInThread->RequestStart()) << "later requests are lost";
+        EXPECT_FALSE(capture->RequestStart()) << "later requests are lost";
     }
 }
 
@@ -218,32 +223,34 @@ TEST_F(Capture, ADeviceThatStopsWorkingWhileRecordingIsReportedOnce) {
     EXPECT_EQ(device->CountOf(WaveInCall::Close), 1) << "and the device is closed";
 }
 
-TEST(CaptureFailures, AFailedResetIsShownOnceAndTheBlocksAreStillFreed) {
+TEST(CaptureFailures, AFailedResetIsShownOnceAndSkipsTheLaterSteps) {
     auto device = std::make_shared<ScriptedWaveIn>();
     WaveInDriver::Install(device);
     BoxRecorder boxes;
-    TMainForm form;
-    form.waveInThread->RequestStart();
+    testing_support::PainterRig rig;
+    auto capture = std::make_unique<TWaveInThread>(false, rig.ring);
+    capture->RequestStart();
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
     device->FailCall(WaveInCall::Reset, WAVE_INVALID_HANDLE);
-    form.waveInThread->RequestStop();
-    ASSERT_TRUE(WaitUntil([&] { return form.waveInThread->Finished(); }));
+    capture->RequestStop();
+    ASSERT_TRUE(WaitUntil([&] { return capture->Finished(); }));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 5 não esperado: WaveInReset falhou!"));
     EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 0)
         << "the steps after the failed one are skipped";
-    // The 40 blocks are freed all the same: LeakSanitizer checks it at exit in the AddressSanitizer build.
 }
 
-TEST(CaptureFailures, TheBoxIsServedWhileTheWindowWaitsForTheThreadToEnd) {
+TEST(CaptureFailures, TheBoxIsServedWhileTheGuiThreadWaitsForTheThreadToEnd) {
     auto device = std::make_shared<ScriptedWaveIn>();
     WaveInDriver::Install(device);
     BoxRecorder boxes;
     {
-        TMainForm form;
+        testing_support::PainterRig rig;
+        auto capture = std::make_unique<TWaveInThread>(false, rig.ring);
         device->FailCall(WaveInCall::Open, WAVE_BAD_DEVICE);
-        form.waveInThread->RequestStart();
-        // Nobody serves the GUI thread until the window is destroyed: the box waits for FormDestroy's wait.
+        capture->RequestStart();
+        // Nobody serves the GUI thread until the thread is destroyed: the box waits for the destructor's
+        // wait.
         ASSERT_TRUE(
             testing_support::WaitWithoutServing([&] { return device->CountOf(WaveInCall::Open) == 1; }));
         EXPECT_TRUE(boxes.boxes.empty());
@@ -276,10 +283,7 @@ TEST_F(Capture, BuffersHandedBackByAnEarlierStopAreNeverReadAfterANewStart) {
         SCOPED_TRACE(newBuffersFirst ? "the new open's buffers are set up first"
                                      : "stale buffers arrive first");
         const int opensBefore = device->CountOf(WaveInCall::Open);
-        const int32_t samplesBefore = [&] {
-            std::lock_guard producersWait(form->producerTurn);
-            return form->writeIndex;
-        }();
+        const int32_t samplesBefore = rig.ring.WriteIndex();
         StartRecording();
         ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == opensBefore + 1; }));
         device->Play(Buffer({}));

@@ -12,6 +12,8 @@
 
 #include "MainFormImpl.h"
 #include "PainterThread.h"
+#include "SampleRing.h"
+#include "Trace.h"
 #include "WaveInThread.h"
 #include "platform/GuiThread.h"
 #include "platform/audio/PortAudioWaveIn.h"
@@ -57,7 +59,7 @@ class RealAudio : public ::testing::Test {
 TEST_F(RealAudio, RecordsTheTonePlayedIntoTheDefaultSourceAt20000SamplesPerSecond) {
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     form->painterThread->SetTimeBase(4);  // 4,000 samples, 200 ms, 100 periods of the tone
-    TraceRecorder recorder(form->painterThread->Series());
+    TraceRecorder recorder(form->trace->Series());
     form->waveInThread->RequestStart();
     ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 6 || !boxes.boxes.empty(); }));
     ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
@@ -77,7 +79,7 @@ TEST_F(RealAudio, RecordsTheTonePlayedIntoTheDefaultSourceAt20000SamplesPerSecon
 TEST_F(RealAudio, ASoundServerThatGoesAwayWhileRecordingIsReportedOnce) {
     const char* server = std::getenv("PRIVATE_PULSEAUDIO_PID");
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    TraceRecorder recorder(form->painterThread->Series());
+    TraceRecorder recorder(form->trace->Series());
     form->waveInThread->RequestStart();
     ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
     ASSERT_EQ(::kill(std::atoi(server), SIGKILL), 0);

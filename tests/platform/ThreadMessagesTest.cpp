@@ -5,7 +5,7 @@
 
 #include "platform/ThreadMessages.h"
 #include "platform/WorkerThread.h"
-#include "support/Waiting.h"
+#include "support/CoreWaiting.h"
 
 namespace {
 

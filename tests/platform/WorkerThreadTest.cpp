@@ -5,7 +5,7 @@
 #include "platform/Assertions.h"
 #include "platform/GuiThread.h"
 #include "platform/WorkerThread.h"
-#include "support/Waiting.h"
+#include "support/CoreWaiting.h"
 
 using testing_support::WaitUntil;
 

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "platform/GuiThread.h"
+#include "platform/QtEventLoop.h"
 #include "platform/audio/ScriptedWaveIn.h"
 
 int main(int argc, char** argv) {

@@ -1,10 +1,5 @@
 #include "platform/GuiThread.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
-#include <QSocketNotifier>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -54,38 +49,12 @@ void RunOne(std::unique_lock<std::mutex>& lock) {
     state().callFinished.notify_all();
 }
 
-// Wakes the event loop through an eventfd that a QSocketNotifier watches: a worker only writes a number to a
-// file descriptor, and no Qt object is made on one thread and used on another.
-class EventLoopWaker {
-  public:
-    EventLoopWaker() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-        PLATFORM_ASSERT(fd_ >= 0, "eventfd failed");
-        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, QCoreApplication::instance());
-        QObject::connect(notifier_, &QSocketNotifier::activated, [this] {
-            eventfd_t count;
-            eventfd_read(fd_, &count);
-            ServePending();
-        });
-    }
-    void Wake() const { eventfd_write(fd_, 1); }
-
-  private:
-    const int fd_;
-    QSocketNotifier* notifier_;
-};
-
 }  // namespace
 
 void Attach(std::function<void()> wakeEventLoop) {
     std::lock_guard lock(state().mutex);
     state().guiThread = std::this_thread::get_id();
     state().wakeEventLoop = std::move(wakeEventLoop);
-}
-
-void AttachToQtEventLoop() {
-    // Lives as long as the process: workers may still wake it while the application object goes away.
-    static EventLoopWaker waker;
-    Attach([] { waker.Wake(); });
 }
 
 bool IsCurrent() {

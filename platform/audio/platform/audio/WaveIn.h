@@ -84,8 +84,8 @@ class WaveInDriver {
     virtual uint32_t Reset(WaveInHandle handle) = 0;
     virtual uint32_t Close(WaveInHandle handle) = 0;
 
-    // The process's device: the PortAudio back end unless another was installed (tests install the scripted
-    // one).
+    // The process's device, installed once at start-up: the program installs the PortAudio back end, tests
+    // the scripted one. Asking before anything was installed is an assertion failure.
     static std::shared_ptr<WaveInDriver> Current();
     static void Install(std::shared_ptr<WaveInDriver> driver);
 };

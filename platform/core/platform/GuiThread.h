@@ -5,8 +5,9 @@
 // so that a worker blocked in RunAndWait is never left waiting on a GUI thread that waits for it. Each call
 // is run exactly once, by whichever of the two gets it first.
 //
-// Everything handed over passes through this module's std::mutex, so that ThreadSanitizer sees the order;
-// Qt is used only to wake the event loop.
+// Everything handed over passes through this module's std::mutex, so that ThreadSanitizer sees the order.
+// The module needs nothing but the standard library: how the GUI thread's event loop is woken is given to
+// Attach (the GUI glue's AttachToQtEventLoop, in platform/QtEventLoop.h, wakes Qt's).
 #pragma once
 
 #include <functional>
@@ -16,8 +17,6 @@ namespace platform::GuiThread {
 // Makes the calling thread the GUI thread. `wakeEventLoop`, called from any thread after a call was queued,
 // must make the event loop call ServePending soon; it may be empty when the GUI thread only uses ServeUntil.
 void Attach(std::function<void()> wakeEventLoop);
-// Attach with a Qt event posted to an object living on the calling thread; needs a QCoreApplication.
-void AttachToQtEventLoop();
 bool IsCurrent();
 
 // From any thread: runs `call` on the GUI thread and returns when it has finished; an exception that leaves

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/audio/PortAudioWaveIn.h"
+#include "platform/Assertions.h"
 
 namespace platform::audio {
 
@@ -15,7 +15,7 @@ std::shared_ptr<WaveInDriver> installedDriver;
 
 std::shared_ptr<WaveInDriver> WaveInDriver::Current() {
     std::lock_guard lock(driverMutex);
-    if (!installedDriver) installedDriver = std::make_shared<PortAudioWaveIn>();
+    PLATFORM_ASSERT(installedDriver != nullptr, "No waveform-audio input device was installed");
     return installedDriver;
 }
 
