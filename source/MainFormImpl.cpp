@@ -7,12 +7,14 @@
 #include <QFileDialog>
 #include <QImageWriter>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include "ChartBand.h"
 #include "GeneratorThread.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
@@ -72,6 +74,7 @@ void TMainForm::CreateComponents() {
     pnlControls = new QWidget(this);
     pnlControls->setFixedHeight(kPanelHeight);
     CreateChart();
+    CreateChartMenu();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -136,6 +139,22 @@ void TMainForm::CreateChart() {
     Chart = new QChartView(chart, this);
     Chart->setBackgroundBrush(Qt::white);  // the chart alone leaves a grey margin around it
     Chart->setRenderHint(QPainter::Antialiasing, false);
+    chartBand = std::make_unique<TChartBand>(chart);
+}
+
+void TMainForm::CreateChartMenu() {
+    chartMenu = new QMenu(Chart);
+    Chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Chart, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!chartMenu->isEmpty()) chartMenu->popup(Chart->mapToGlobal(at));
+    });
+}
+
+void TMainForm::AddChartMenuGroup(const QList<QAction*>& actions) {
+    if (!chartMenu->isEmpty()) chartMenu->addSeparator();
+    chartMenu->addActions(actions);
+    // Added to the window as well, so that their shortcuts work whichever control has the focus.
+    addActions(actions);
 }
 
 // A file dialog starts a thread of its own that watches the file system; it is made when the user first

@@ -7,7 +7,9 @@
 #include <memory>
 
 QT_BEGIN_NAMESPACE
+class QAction;
 class QChartView;
+class QMenu;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -17,6 +19,7 @@ class QValueAxis;
 QT_END_NAMESPACE
 
 class SampleRing;
+class TChartBand;
 class TTrace;
 class TGeneratorThread;
 class TPainterThread;
@@ -62,6 +65,13 @@ class TMainForm : public QWidget {
     QValueAxis* BottomAxis() const;
     // The last sweep, its series and the axes: what the chart shows.
     std::unique_ptr<TTrace> trace;
+    // Readouts and tags above the plot area; empty unless a feature writes there.
+    std::unique_ptr<TChartBand> chartBand;
+    // Everything beyond the panel's controls is found in the chart's context menu (right button), each entry
+    // also reached through the window-wide shortcut shown beside it.
+    QMenu* chartMenu;
+    // Adds a group of entries to the chart's menu, after a separator, and their shortcuts to the window.
+    void AddChartMenuGroup(const QList<QAction*>& actions);
 
     // Its own fields.
     std::unique_ptr<TWaveInThread> waveInThread;
@@ -74,6 +84,7 @@ class TMainForm : public QWidget {
   private:
     void CreateComponents();
     void CreateChart();
+    void CreateChartMenu();
     void CreateSaveDialog();
     void BindHandlers();
 };

@@ -1,0 +1,36 @@
+// The white band above the chart's plot area, where readouts and tags (HOLD, ARMED, REC...) are written so
+// that they cover no part of the trace. Each feature writes under a key of its own; the texts stand left to
+// right in the order their keys were first written. With every text empty the band shows nothing, so the
+// chart (and a saved picture of it) is as without the band.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+class QChart;
+class QGraphicsSimpleTextItem;
+QT_END_NAMESPACE
+
+class TChartBand : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit TChartBand(QChart* chart);
+
+    void SetText(const QString& key, const QString& text);
+    QString Text(const QString& key) const;
+    // Everything shown, as one line.
+    QString Line() const;
+
+  private:
+    void Place();
+
+    struct Entry {
+        QString key, text;
+    };
+    QChart* chart;
+    QGraphicsSimpleTextItem* item;
+    std::vector<Entry> entries;
+};
