@@ -176,7 +176,7 @@ QValueAxis* TMainForm::BottomAxis() const { return trace->BottomAxis(); }
 void TMainForm::FormCreate() {
     // The ring is complete before the first thread that uses it starts.
     ring = std::make_unique<SampleRing>();
-    waveInThread = std::make_unique<TWaveInThread>(false, *ring);
+    waveInThread = NewWaveInThread();
     painterThread = std::make_unique<TPainterThread>(false, *ring, *trace);
     generatorThread = std::make_unique<TGeneratorThread>(false, *ring);
     // Selecting from code runs no handler.
@@ -217,12 +217,25 @@ void TMainForm::FormDestroy() {
     ring.reset();
 }
 
+// A capture thread that a failure ended (its boxes closed) leaves the window stopped; the next Start with
+// "Audio Input" makes a new one, which opens the device afresh.
+std::unique_ptr<TWaveInThread> TMainForm::NewWaveInThread() {
+    return std::make_unique<TWaveInThread>(false, *ring, [this] {
+        captureEnded = true;
+        ShowStopped();
+    });
+}
+
+void TMainForm::ShowStopped() {
+    running = false;
+    btnStartStop->setText(QStringLiteral("Start"));
+    cmbSource->setEnabled(true);
+}
+
 void TMainForm::btnStartStopClick() {
     const bool audioInput = cmbSource->currentIndex() == 0;
     if (running) {
-        running = false;
-        btnStartStop->setText(QStringLiteral("Start"));
-        cmbSource->setEnabled(true);
+        ShowStopped();
         if (audioInput)
             waveInThread->RequestStop();
         else
@@ -232,10 +245,16 @@ void TMainForm::btnStartStopClick() {
         btnStartStop->setText(QStringLiteral("Stop"));
         // Disabled while running, so that Stop always reaches the source that Start started.
         cmbSource->setEnabled(false);
-        if (audioInput)
+        if (audioInput) {
+            if (captureEnded) {
+                waveInThread.reset();  // its end is at hand: it only had to leave the call that told us
+                waveInThread = NewWaveInThread();
+                captureEnded = false;
+            }
             waveInThread->RequestStart();
-        else
+        } else {
             generatorThread->StartGenerating();
+        }
     }
 }
 

@@ -87,6 +87,9 @@ class TMainForm : public QWidget {
     void CreateChartMenu();
     void CreateSaveDialog();
     void BindHandlers();
+    std::unique_ptr<TWaveInThread> NewWaveInThread();
+    bool captureEnded = false;  // a failure ended the capture thread
+    void ShowStopped();
 };
 
 // Draws the chart view at its size on screen, on white, and writes it to `fileName` as a Windows bitmap

@@ -17,8 +17,11 @@ void CheckResult(int32_t expected, const char* text, int32_t actual) {
     throw platform::Exception("Resultado " + std::to_string(actual) + " não esperado: " + text);
 }
 
-TWaveInThread::TWaveInThread(bool createSuspended, SampleRing& sampleRing)
-    : WorkerThread(createSuspended), ring(sampleRing), device(WaveInDriver::Current()) {
+TWaveInThread::TWaveInThread(bool createSuspended, SampleRing& sampleRing, std::function<void()> ended)
+    : WorkerThread(createSuspended),
+      ring(sampleRing),
+      device(WaveInDriver::Current()),
+      endedByFailure(std::move(ended)) {
     StartThread();
 }
 
@@ -40,8 +43,15 @@ void TWaveInThread::Execute() {
         failure = std::current_exception();
     }
     // Whatever ended the loop, an open device is closed (a failing step shows its own box and ends Execute).
-    CloseDevice();
-    if (failure) std::rethrow_exception(failure);
+    try {
+        CloseDevice();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (!failure) return;
+    // Every box is closed by now: the window can show that nothing records any more.
+    if (endedByFailure && !Terminated()) Synchronize(endedByFailure);
+    std::rethrow_exception(failure);
 }
 
 void TWaveInThread::RunMessageLoop() {

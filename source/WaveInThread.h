@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/Assertions.h"
@@ -26,8 +27,10 @@ void CheckResult(int32_t expected, const char* text, int32_t actual);
 
 class TWaveInThread : public platform::WorkerThread {
   public:
-    // Records from the installed waveform-audio device into `ring`, which outlives the thread.
-    TWaveInThread(bool createSuspended, SampleRing& ring);
+    // Records from the installed waveform-audio device into `ring`, which outlives the thread. When a failure
+    // ends the thread (after its boxes were closed), `ended` runs on the GUI thread while this thread waits;
+    // not when the thread is being ended by its destructor.
+    TWaveInThread(bool createSuspended, SampleRing& ring, std::function<void()> ended = {});
     ~TWaveInThread() override;
 
     // Each posts a request and returns at once; false when the thread has ended and the request is lost.
@@ -64,4 +67,5 @@ class TWaveInThread : public platform::WorkerThread {
     // A failed close step has shown its box; the loop's guard then shows no second one for the same failure.
     bool failureShown = false;
     const std::shared_ptr<platform::audio::WaveInDriver> device;
+    const std::function<void()> endedByFailure;
 };

@@ -272,7 +272,7 @@ TEST(MainFormLifecycle, ClosingTheWindowWhileEachSourceRunsEndsEveryThread) {
 }
 
 // The capture thread's error reaches the user in a real message box, shown on the GUI thread.
-TEST(MainFormErrors, AFailedOpenShowsOneRealMessageBox) {
+TEST(MainFormErrors, AFailedOpenShowsOneRealMessageBoxThenTheWindowIsStopped) {
     auto device = std::make_shared<ScriptedWaveIn>();
     device->FailCall(WaveInCall::Open, WAVE_BAD_DEVICE);
     WaveInDriver::Install(device);
@@ -293,11 +293,42 @@ TEST(MainFormErrors, AFailedOpenShowsOneRealMessageBox) {
     EXPECT_EQ(seen, (QStringList{QString::fromUtf8("Exceção"),
                                  QString::fromUtf8("Resultado 2 não esperado: WaveInOpen falhou!"), "1",
                                  QString::number(QMessageBox::NoIcon)}));
-    // Start and Stop still answer in the window; the capture thread has ended and hears nothing.
+    // Once the box is closed the window is stopped, and the next Start opens the device afresh.
+    ASSERT_TRUE(WaitUntil([&] { return form.btnStartStop->text() == "Start"; }));
+    EXPECT_FALSE(form.running);
+    EXPECT_TRUE(form.cmbSource->isEnabled());
     QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
-    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
+    EXPECT_EQ(device->CountOf(WaveInCall::Open), 2);
     EXPECT_EQ(form.btnStartStop->text(), "Stop");
-    EXPECT_EQ(device->CountOf(WaveInCall::Open), 1);
+    EXPECT_EQ(seen.size(), 4) << "no second box";
+}
+
+// The device fails, comes back, fails again: each Start after a failure tries afresh, and says so when it
+// fails.
+TEST_F(MainForm, EachStartAfterAFailureOpensTheDeviceAfresh) {
+    TraceRecorder recorder(form->trace->Series());
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool deviceBack = round == 2;
+        if (!deviceBack) device->FailCall(WaveInCall::Open, WAVE_BAD_DEVICE);
+        ClickStartStop();
+        ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Open) == round; }));
+        if (deviceBack) {
+            ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
+            device->Play(std::vector<uint8_t>(WAVE_BUFFER_SIZE * 2, 128 + 7));
+            ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
+            EXPECT_EQ(recorder.traces.back().y.front(), 7);
+            ClickStartStop();
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return form->btnStartStop->text() == "Start"; }));
+            EXPECT_TRUE(form->cmbSource->isEnabled());
+        }
+        EXPECT_FALSE(form->running);
+    }
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    for (const auto& box : boxes.boxes)
+        EXPECT_EQ(box.text, QString::fromUtf8("Resultado 2 não esperado: WaveInOpen falhou!"));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ThreadMessages.h"
@@ -50,6 +53,24 @@ TEST(ThreadMessages, TakesMessagesWithinTheRangeInOrderAndTheQuitMessageWhatever
     }
     EXPECT_EQ(numbers, (std::vector<uint32_t>{958, 1025, 960}));
     EXPECT_FALSE(platform::PostThreadMessage(id, 958, 0, 0)) << "the thread has ended: the post fails";
+}
+
+// A poster that races the end of its target: every post that reported success is among the messages the end
+// dropped; none went into a queue that was already gone.
+TEST(ThreadMessages, APostRacingTheQueuesRemovalEitherLandsOrFails) {
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const platform::ThreadId id = platform::NewThreadId();
+        platform::RegisterMessageQueue(id);
+        std::atomic<size_t> delivered{0};
+        std::thread poster([&] {
+            while (platform::PostThreadMessage(id, 958, 0, 0)) ++delivered;
+        });
+        while (delivered < static_cast<size_t>(round % 7)) std::this_thread::yield();
+        const size_t dropped = platform::UnregisterMessageQueue(id);
+        poster.join();
+        EXPECT_EQ(delivered, dropped);
+    }
 }
 
 TEST(ThreadMessages, PostingToAThreadThatNeverExistedFails) {

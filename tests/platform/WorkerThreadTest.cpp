@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/Assertions.h"
 #include "platform/GuiThread.h"
@@ -104,6 +106,28 @@ TEST(WorkerThread, AMessageQueueExistsFromConstructionUntilTheThreadEnds) {
     worker.reset();
     EXPECT_FALSE(platform::PostThreadMessage(id, platform::USER_MESSAGE, 0, 0))
         << "a post to an ended thread fails";
+}
+
+// A worker whose destructor forgets EndThread: its thread still runs Execute when the base is destroyed.
+class ForgetfulWorker : public platform::WorkerThread {
+  public:
+    ForgetfulWorker() : WorkerThread(false) { StartThread(); }
+    std::atomic<bool> running{false};
+
+  protected:
+    void Execute() override {
+        running = true;
+        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+};
+
+TEST(WorkerThreadDeathTest, AWorkerDestroyedWithItsThreadRunningFailsAnAssertion) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto destroyRunningWorker = [] {
+        ForgetfulWorker worker;
+        while (!worker.running) std::this_thread::yield();
+    };
+    EXPECT_DEATH(destroyRunningWorker(), "must call EndThread");
 }
 
 }  // namespace

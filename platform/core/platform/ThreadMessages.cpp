@@ -14,9 +14,10 @@ namespace platform {
 namespace {
 
 struct MessageQueue {
-    std::mutex mutex;
+    std::mutex mutex;  // guards messages and closed
     std::condition_variable arrived;
     std::deque<ThreadMessage> messages;
+    bool closed = false;  // the thread has ended: a poster that found the queue just before must fail
 };
 
 class QueueRegistry {
@@ -29,9 +30,19 @@ class QueueRegistry {
         std::lock_guard lock(mutex_);
         queues_[id] = std::make_shared<MessageQueue>();
     }
-    void Remove(ThreadId id) {
-        std::lock_guard lock(mutex_);
-        queues_.erase(id);
+    // Removes the queue and returns how many messages were left in it, unread.
+    size_t Remove(ThreadId id) {
+        std::shared_ptr<MessageQueue> removed;
+        {
+            std::lock_guard lock(mutex_);
+            const auto found = queues_.find(id);
+            if (found == queues_.end()) return 0;
+            removed = std::move(found->second);
+            queues_.erase(found);
+        }
+        std::lock_guard lock(removed->mutex);
+        removed->closed = true;
+        return removed->messages.size();
     }
     std::shared_ptr<MessageQueue> Find(ThreadId id) {
         std::lock_guard lock(mutex_);
@@ -61,13 +72,14 @@ void RegisterMessageQueue(ThreadId id) { QueueRegistry::Instance().Add(id); }
 
 void BindCurrentThread(ThreadId id) { currentThreadId = id; }
 
-void UnregisterMessageQueue(ThreadId id) { QueueRegistry::Instance().Remove(id); }
+size_t UnregisterMessageQueue(ThreadId id) { return QueueRegistry::Instance().Remove(id); }
 
 bool PostThreadMessage(ThreadId id, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     const auto queue = QueueRegistry::Instance().Find(id);
     if (!queue) return false;
     {
         std::lock_guard lock(queue->mutex);
+        if (queue->closed) return false;
         queue->messages.push_back({message, wParam, lParam});
     }
     queue->arrived.notify_one();

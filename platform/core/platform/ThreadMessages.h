@@ -6,6 +6,7 @@
 // numbers; the quit message is taken whatever the range.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -25,10 +26,11 @@ ThreadId NewThreadId();
 ThreadId CurrentThreadId();  // 0 on a thread that is no worker and has no queue
 
 // For the worker base: gives `id` a queue and makes it the calling thread's id (BindCurrentThread), or
-// removes the queue, dropping what is left in it.
+// removes the queue, dropping what is left in it (and returning how many that was). A post that races the
+// removal either lands before it, and is dropped with the rest, or fails.
 void RegisterMessageQueue(ThreadId id);
 void BindCurrentThread(ThreadId id);
-void UnregisterMessageQueue(ThreadId id);
+size_t UnregisterMessageQueue(ThreadId id);
 
 // Appends a message to thread `id`'s queue; false, and the message is lost, when that thread has no queue.
 bool PostThreadMessage(ThreadId id, uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -1,12 +1,18 @@
 #include "platform/WorkerThread.h"
 
+#include "platform/Assertions.h"
 #include "platform/GuiThread.h"
 
 namespace platform {
 
 WorkerThread::WorkerThread(bool createSuspended) : createSuspended_(createSuspended), id_(NewThreadId()) {}
 
-WorkerThread::~WorkerThread() { EndThread(); }
+WorkerThread::~WorkerThread() {
+    // By now the derived object is gone while Execute may still use it: ending the thread here would be too
+    // late. A derived destructor that forgot EndThread is a bug to be told at once (the assertion's exception
+    // leaves a destructor, which terminates the program with its message).
+    PLATFORM_ASSERT(!thread_.joinable(), "A worker's destructor must call EndThread before its members go");
+}
 
 void WorkerThread::StartThread() {
     // The queue exists before the thread runs, so that a request posted right after construction arrives.

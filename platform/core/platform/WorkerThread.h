@@ -5,7 +5,8 @@
 // waits for Resume before it runs Execute.
 //
 // A derived destructor first wakes its own thread, then calls EndThread (mark terminated, wait for the end,
-// join), and only then lets its members go: the thread never outlives what it uses. Waiting on the GUI thread
+// join), and only then lets its members go: the thread never outlives what it uses. A worker destroyed with
+// its thread still running fails an assertion. Waiting on the GUI thread
 // keeps serving calls that workers hand over with Synchronize, so a worker blocked in Synchronize can always
 // finish. An exception that leaves Execute ends the thread quietly; the thread still counts as finished.
 #pragma once
