@@ -3,11 +3,13 @@
 #include <QApplication>
 
 #include "MainFormImpl.h"
+#include "ScopeVersion.h"
 #include "platform/Application.h"
 #include "platform/GuiThread.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    QApplication::setDesktopFileName(QString::fromLatin1(scope_version::ApplicationId));
     platform::GuiThread::AttachToQtEventLoop();
     platform::Application::SetTitle(QString::fromUtf8("Osciloscópio - Varnel e Quelin - Zelt - Norvik"));
     TMainForm MainForm;
