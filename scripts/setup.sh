@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio pulseaudio-utils sox
     xvfb xdotool libx11-dev
+    librsvg2-bin desktop-file-utils appstream man-db dpkg-dev lintian
 )
 
 missing=()
