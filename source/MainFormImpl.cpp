@@ -8,7 +8,6 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -17,6 +16,7 @@
 #include "GeneratorThread.h"
 #include "PainterThread.h"
 #include "WaveInThread.h"
+#include "WindowPlacement.h"
 #include "platform/Application.h"
 
 namespace {
@@ -119,8 +119,7 @@ void TMainForm::CreateComponents() {
     resize(kClientWidth, kClientHeight);
     setMinimumSize(kClientWidth, kClientHeight);
     layout->activate();
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentredOnItsScreen(*this);
 }
 
 void TMainForm::CreateChart() {
