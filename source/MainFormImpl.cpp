@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
-#include <QImageWriter>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -13,6 +11,7 @@
 #include <QValueAxis>
 #include <cmath>
 
+#include "ChartImageFile.h"
 #include "GeneratorThread.h"
 #include "PainterThread.h"
 #include "WaveInThread.h"
@@ -276,13 +275,7 @@ void SaveChartToBitmapFile(QChartView* chart, const QString& fileName) {
     QPixmap image(chart->size());
     image.fill(Qt::white);
     static_cast<QWidget*>(chart)->render(&image);
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw platform::Exception("Cannot create file " + fileName.toStdString());
-    QImageWriter writer(&file, "bmp");
-    const bool written = writer.write(image.toImage());
-    file.close();  // flushes: a full disk shows here at the latest
-    if (!written || file.error() != QFileDevice::NoError) throw platform::Exception("Stream write error");
+    SaveBitmapFile(image.toImage(), fileName);
 }
 
 void SetAxisRange(QValueAxis* axis, double minimum, double maximum) {
