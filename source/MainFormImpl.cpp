@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -14,6 +13,7 @@
 #include "ChartImageFile.h"
 #include "GeneratorThread.h"
 #include "PainterThread.h"
+#include "SaveImageDialog.h"
 #include "WaveInThread.h"
 #include "WindowPlacement.h"
 #include "platform/Application.h"
@@ -148,8 +148,8 @@ void TMainForm::CreateChart() {
 // saves, not for the whole life of the window.
 void TMainForm::CreateSaveDialog() {
     if (savDialog) return;
-    savDialog = new QFileDialog(this, QString::fromUtf8("Salvar imagem como..."), QString(),
-                                QStringLiteral("Arquivos Bitmap (*.bmp *.BMP)"));
+    savDialog = new TSaveImageDialog(this, QString::fromUtf8("Salvar imagem como..."), QString(),
+                                     QStringLiteral("Arquivos Bitmap (*.bmp *.BMP)"));
     savDialog->setAcceptMode(QFileDialog::AcceptSave);
     savDialog->setFileMode(QFileDialog::AnyFile);
     savDialog->setDefaultSuffix(QStringLiteral("bmp"));
