@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio pulseaudio-utils sox
     xvfb xdotool libx11-dev
+    fonts-liberation2   # the font that every text of the window was measured with (MainFormImpl)
 )
 
 missing=()

@@ -24,6 +24,12 @@ constexpr int kClientWidth = 742;
 constexpr int kClientHeight = 473;
 constexpr int kPanelHeight = 97;
 
+// The controls' positions were drawn for a narrow 8-point sans. Liberation Sans (Debian's fonts-liberation2,
+// installed by scripts/setup.sh) has Arial's widths, with which every label, button and combo box entry fits
+// its control at those positions; Debian's default sans (DejaVu) is wider and does not.
+constexpr char kFontFamily[] = "Liberation Sans";
+constexpr int kFontPointSize = 8;
+
 QLabel* NewLabel(QWidget* parent, const char* caption, int left, int top) {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
     label->move(left, top);
@@ -60,7 +66,8 @@ TMainForm::~TMainForm() { FormDestroy(); }
 void TMainForm::CreateComponents() {
     setWindowTitle(QString::fromUtf8("Trabalho Prático I - Zelt - Varnel e Quelin - 2003/2"));
     QFont font = QApplication::font();
-    font.setPointSize(8);
+    font.setFamily(QString::fromUtf8(kFontFamily));
+    font.setPointSize(kFontPointSize);
     setFont(font);
     QPalette buttonFace = palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
