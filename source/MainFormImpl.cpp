@@ -77,6 +77,8 @@ void TMainForm::CreateComponents() {
     pnlControls = new QWidget(this);
     pnlControls->setFixedHeight(kPanelHeight);
     CreateChart();
+    // The chart shows no focus and takes no key: the keyboard belongs to the panel's controls.
+    Chart->setFocusPolicy(Qt::NoFocus);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -121,6 +123,7 @@ void TMainForm::CreateComponents() {
     setTabOrder(cmbTriggerType, tkbTriggerLevel);
     setTabOrder(tkbTriggerLevel, bntSaveBMP);
     setTabOrder(bntSaveBMP, cmbVertResolution);
+    btnStartStop->setFocus();  // the first of the tab order, once the window is active
 
     resize(kClientWidth, kClientHeight);
     setMinimumSize(kClientWidth, kClientHeight);

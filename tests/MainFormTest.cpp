@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QValueAxis>
+#include <map>
 
 #include "GeneratorThread.h"
 #include "MainFormImpl.h"
@@ -145,7 +146,7 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
     EXPECT_EQ(level->singleStep(), 1);
     EXPECT_EQ(level->pageStep(), 2);
 
-    // Tab order: the chart, then the panel's controls.
+    // The focus chain: the chart (which takes no focus), then the panel's controls in their tab order.
     QList<QWidget*> order;
     const QList<QWidget*> tabStops = {form->btnStartStop,     form->cmbHorizResolution, form->cmbSource,
                                       form->cmbTriggerType,   form->tkbTriggerLevel,    form->bntSaveBMP,
@@ -240,6 +241,49 @@ TEST_F(MainForm, EveryTextFitsItsControlInTheWindowsFont) {
             EXPECT_LE(metrics.height(), room.height());
         }
     }
+}
+
+TEST_F(MainForm, TheKeyboardStartsOnTheStartButtonAndNeverStopsOnTheChart) {
+    const std::map<QWidget*, QString> names = {
+        {form->Chart, "Chart"},
+        {form->btnStartStop, "btnStartStop"},
+        {form->cmbHorizResolution, "cmbHorizResolution"},
+        {form->cmbSource, "cmbSource"},
+        {form->cmbTriggerType, "cmbTriggerType"},
+        {form->tkbTriggerLevel, "tkbTriggerLevel"},
+        {form->bntSaveBMP, "bntSaveBMP"},
+        {form->cmbVertResolution, "cmbVertResolution"},
+    };
+    const auto focused = [&] {
+        const auto named = names.find(QApplication::focusWidget());
+        return named == names.end() ? QStringLiteral("another widget or none") : named->second;
+    };
+    EXPECT_EQ(form->Chart->focusPolicy(), Qt::NoFocus);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(focused(), "btnStartStop");
+
+    // Space presses the focused button.
+    QTest::keyClick(form->btnStartStop, Qt::Key_Space);
+    EXPECT_TRUE(form->running);
+    QTest::keyClick(form->btnStartStop, Qt::Key_Space);
+    EXPECT_FALSE(form->running);
+
+    // A click on the chart leaves the focus where it is.
+    QTest::mouseClick(form->Chart->viewport(), Qt::LeftButton);
+    EXPECT_EQ(focused(), "btnStartStop");
+
+    // Tab goes round the panel's controls in their order, past the chart back to the first.
+    const QStringList expected = {"cmbHorizResolution", "cmbSource",         "cmbTriggerType",
+                                  "tkbTriggerLevel",    "bntSaveBMP",        "cmbVertResolution",
+                                  "btnStartStop",       "cmbHorizResolution"};
+    QStringList visited;
+    for (int i = 0; i < expected.size(); ++i) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << focused();
+    }
+    EXPECT_EQ(visited, expected);
 }
 
 TEST_F(MainForm, EnlargingTheWindowEnlargesTheChartAndKeepsThePanel) {
