@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -130,6 +131,11 @@ TEST_F(ViewControls, ARisingTriggerAtZeroGivesAStablePicture) {
     }
 }
 
+QPushButton* SaveButtonOf(QFileDialog* dialog) {
+    const auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+}
+
 // Saving goes through the real save dialog, answered by a timer as a user would.
 class Saving : public ViewControls {
   protected:
@@ -156,10 +162,14 @@ class Saving : public ViewControls {
                 QMetaObject::invokeMethod(
                     dialog,
                     [dialog, answer] {
-                        if (answer == Answer::Cancel)
+                        if (answer == Answer::Cancel) {
                             dialog->reject();
-                        else
-                            static_cast<QDialog*>(dialog)->accept();  // as the dialog's Save button does
+                        } else if (QPushButton* save = SaveButtonOf(dialog)) {
+                            save->click();
+                        } else {
+                            ADD_FAILURE() << "the dialog has no Save button";
+                            dialog->reject();
+                        }
                     },
                     Qt::QueuedConnection);
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
