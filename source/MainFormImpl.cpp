@@ -3,23 +3,22 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
-#include <QFile>
-#include <QFileDialog>
-#include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include "ChartBand.h"
+#include "ChartImageFile.h"
 #include "GeneratorThread.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "SaveImageDialog.h"
 #include "Trace.h"
 #include "WaveInThread.h"
+#include "WindowPlacement.h"
 #include "platform/Application.h"
 
 namespace {
@@ -27,6 +26,12 @@ namespace {
 constexpr int kClientWidth = 742;
 constexpr int kClientHeight = 473;
 constexpr int kPanelHeight = 97;
+
+// The controls' positions were drawn for a narrow 8-point sans. Liberation Sans (Debian's fonts-liberation2,
+// installed by scripts/setup.sh) has Arial's widths, with which every label, button and combo box entry fits
+// its control at those positions; Debian's default sans (DejaVu) is wider and does not.
+constexpr char kFontFamily[] = "Liberation Sans";
+constexpr int kFontPointSize = 8;
 
 QLabel* NewLabel(QWidget* parent, const char* caption, int left, int top) {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
@@ -64,7 +69,8 @@ TMainForm::~TMainForm() { FormDestroy(); }
 void TMainForm::CreateComponents() {
     setWindowTitle(QString::fromUtf8("Trabalho Prático I - Zelt - Varnel e Quelin - 2003/2"));
     QFont font = QApplication::font();
-    font.setPointSize(8);
+    font.setFamily(QString::fromUtf8(kFontFamily));
+    font.setPointSize(kFontPointSize);
     setFont(font);
     QPalette buttonFace = palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
@@ -75,6 +81,8 @@ void TMainForm::CreateComponents() {
     pnlControls->setFixedHeight(kPanelHeight);
     CreateChart();
     CreateChartMenu();
+    // The chart shows no focus and takes no key: the keyboard belongs to the panel's controls.
+    Chart->setFocusPolicy(Qt::NoFocus);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -119,12 +127,12 @@ void TMainForm::CreateComponents() {
     setTabOrder(cmbTriggerType, tkbTriggerLevel);
     setTabOrder(tkbTriggerLevel, bntSaveBMP);
     setTabOrder(bntSaveBMP, cmbVertResolution);
+    btnStartStop->setFocus();  // the first of the tab order, once the window is active
 
     resize(kClientWidth, kClientHeight);
     setMinimumSize(kClientWidth, kClientHeight);
     layout->activate();
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentredOnItsScreen(*this);
 }
 
 void TMainForm::CreateChart() {
@@ -161,8 +169,8 @@ void TMainForm::AddChartMenuGroup(const QList<QAction*>& actions) {
 // saves, not for the whole life of the window.
 void TMainForm::CreateSaveDialog() {
     if (savDialog) return;
-    savDialog = new QFileDialog(this, QString::fromUtf8("Salvar imagem como..."), QString(),
-                                QStringLiteral("Arquivos Bitmap (*.bmp *.BMP)"));
+    savDialog = new TSaveImageDialog(this, QString::fromUtf8("Salvar imagem como..."), QString(),
+                                     QStringLiteral("Arquivos Bitmap (*.bmp *.BMP)"));
     savDialog->setAcceptMode(QFileDialog::AcceptSave);
     savDialog->setFileMode(QFileDialog::AnyFile);
     savDialog->setDefaultSuffix(QStringLiteral("bmp"));
@@ -304,11 +312,5 @@ void SaveChartToBitmapFile(QChartView* chart, const QString& fileName) {
     QPixmap image(chart->size());
     image.fill(Qt::white);
     static_cast<QWidget*>(chart)->render(&image);
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw platform::Exception("Cannot create file " + fileName.toStdString());
-    QImageWriter writer(&file, "bmp");
-    const bool written = writer.write(image.toImage());
-    file.close();  // flushes: a full disk shows here at the latest
-    if (!written || file.error() != QFileDevice::NoError) throw platform::Exception("Stream write error");
+    SaveBitmapFile(image.toImage(), fileName);
 }

@@ -93,5 +93,6 @@ class TMainForm : public QWidget {
 };
 
 // Draws the chart view at its size on screen, on white, and writes it to `fileName` as a Windows bitmap
-// whatever the name's extension. Raises "Cannot create file <name>" or "Stream write error".
+// whatever the name's extension, whole or not at all (SaveBitmapFile). Raises "Cannot create file <name>" or
+// "Stream write error".
 void SaveChartToBitmapFile(QChartView* chart, const QString& fileName);

@@ -3,14 +3,20 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLegend>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QValueAxis>
+#include <map>
 
 #include "GeneratorThread.h"
 #include "MainFormImpl.h"
@@ -142,7 +148,7 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
     EXPECT_EQ(level->singleStep(), 1);
     EXPECT_EQ(level->pageStep(), 2);
 
-    // Tab order: the chart, then the panel's controls.
+    // The focus chain: the chart (which takes no focus), then the panel's controls in their tab order.
     QList<QWidget*> order;
     const QList<QWidget*> tabStops = {form->btnStartStop,     form->cmbHorizResolution, form->cmbSource,
                                       form->cmbTriggerType,   form->tkbTriggerLevel,    form->bntSaveBMP,
@@ -168,6 +174,118 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
     EXPECT_EQ(form->generatorThread->waveform, 0);
     EXPECT_TRUE(device->Calls().empty());
     EXPECT_EQ(form->ring->FilledSlots(), 0);
+}
+
+// Every text measured with the window's own font (the real one, as installed by scripts/setup.sh) against the
+// room its control gives it at the window's positions.
+TEST_F(MainForm, EveryTextFitsItsControlInTheWindowsFont) {
+    EXPECT_EQ(QFontInfo(form->font()).family(), "Liberation Sans") << "the font is installed and found";
+    EXPECT_EQ(QFontInfo(form->font()).pixelSize(), 11) << "8 points at 96 dpi";
+
+    // A label ends at least one pixel before the control to its right; the trigger level's before the panel's
+    // right edge, with its widest value.
+    struct LabelRoom {
+        QLabel* label;
+        const char* widestText;
+        int nextControlLeft;
+    };
+    const LabelRoom labels[] = {
+        {form->Label1, "Source:", 56},       {form->Label2, "Horiz. View: ", 288},
+        {form->Label3, "Trigger:", 544},     {form->Label4, "Nível do Trigger:", 536},
+        {form->Label5, "Vert. View: ", 288}, {form->lblTriggerLevel, "-128", 742},
+    };
+    for (const LabelRoom& l : labels) {
+        SCOPED_TRACE(l.widestText);
+        const QFontMetrics metrics(l.label->font());
+        const int width = metrics.horizontalAdvance(QString::fromUtf8(l.widestText));
+        EXPECT_LT(l.label->x() + width, l.nextControlLeft) << width << " px wide";
+        if (l.label->text() == QString::fromUtf8(l.widestText)) {
+            EXPECT_GE(l.label->width(), width) << "the label shows all of its text";
+        }
+    }
+
+    // A button's text within the part of the button that the style leaves for it.
+    const std::pair<QPushButton*, QStringList> buttons[] = {
+        {form->btnStartStop, {"Start", "Stop"}},
+        {form->bntSaveBMP, {"Save BMP..."}},
+    };
+    for (const auto& [button, texts] : buttons) {
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = text;
+            const QRect room =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const QFontMetrics metrics(button->font());
+            EXPECT_LE(metrics.horizontalAdvance(text), room.width());
+            EXPECT_LE(metrics.height(), room.height());
+        }
+    }
+
+    // Each entry within the text area of the closed combo box: its edit field, less the pixel at either side
+    // that the style keeps free when it draws the current entry.
+    for (QComboBox* combo :
+         {form->cmbSource, form->cmbHorizResolution, form->cmbTriggerType, form->cmbVertResolution}) {
+        for (const QString& entry : Items(combo)) {
+            SCOPED_TRACE(entry.toStdString());
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            option.frame = combo->hasFrame();
+            option.currentText = entry;
+            const QRect room =
+                combo->style()
+                    ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+                    .adjusted(1, 0, -1, 0);
+            const QFontMetrics metrics(combo->font());
+            EXPECT_LE(metrics.horizontalAdvance(entry), room.width());
+            EXPECT_LE(metrics.height(), room.height());
+        }
+    }
+}
+
+TEST_F(MainForm, TheKeyboardStartsOnTheStartButtonAndNeverStopsOnTheChart) {
+    const std::map<QWidget*, QString> names = {
+        {form->Chart, "Chart"},
+        {form->btnStartStop, "btnStartStop"},
+        {form->cmbHorizResolution, "cmbHorizResolution"},
+        {form->cmbSource, "cmbSource"},
+        {form->cmbTriggerType, "cmbTriggerType"},
+        {form->tkbTriggerLevel, "tkbTriggerLevel"},
+        {form->bntSaveBMP, "bntSaveBMP"},
+        {form->cmbVertResolution, "cmbVertResolution"},
+    };
+    const auto focused = [&] {
+        const auto named = names.find(QApplication::focusWidget());
+        return named == names.end() ? QStringLiteral("another widget or none") : named->second;
+    };
+    EXPECT_EQ(form->Chart->focusPolicy(), Qt::NoFocus);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(focused(), "btnStartStop");
+
+    // Space presses the focused button.
+    QTest::keyClick(form->btnStartStop, Qt::Key_Space);
+    EXPECT_TRUE(form->running);
+    QTest::keyClick(form->btnStartStop, Qt::Key_Space);
+    EXPECT_FALSE(form->running);
+
+    // A click on the chart leaves the focus where it is.
+    QTest::mouseClick(form->Chart->viewport(), Qt::LeftButton);
+    EXPECT_EQ(focused(), "btnStartStop");
+
+    // Tab goes round the panel's controls in their order, past the chart back to the first.
+    const QStringList expected = {"cmbHorizResolution", "cmbSource",         "cmbTriggerType",
+                                  "tkbTriggerLevel",    "bntSaveBMP",        "cmbVertResolution",
+                                  "btnStartStop",       "cmbHorizResolution"};
+    QStringList visited;
+    for (int i = 0; i < expected.size(); ++i) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << focused();
+    }
+    EXPECT_EQ(visited, expected);
 }
 
 TEST_F(MainForm, EnlargingTheWindowEnlargesTheChartAndKeepsThePanel) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -132,12 +133,18 @@ TEST_F(ViewControls, ARisingTriggerAtZeroGivesAStablePicture) {
     }
 }
 
+QPushButton* SaveButtonOf(QFileDialog* dialog) {
+    const auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+}
+
 // Saving goes through the real save dialog, answered by a timer as a user would.
 class Saving : public ViewControls {
   protected:
     enum class Answer { Save, Cancel };
 
-    // Clicks "Save BMP...", answers the dialog, and answers "Yes" to the overwrite question if it comes.
+    // Clicks "Save BMP...", answers the dialog, answers "Yes" to the overwrite question if it comes and "OK"
+    // to any other box the dialog shows.
     void SaveAs(const QString& path, Answer answer = Answer::Save) {
         QTimer answerer;
         QObject::connect(&answerer, &QTimer::timeout, [&] {
@@ -157,15 +164,25 @@ class Saving : public ViewControls {
                 QMetaObject::invokeMethod(
                     dialog,
                     [dialog, answer] {
-                        if (answer == Answer::Cancel)
+                        if (answer == Answer::Cancel) {
                             dialog->reject();
-                        else
-                            static_cast<QDialog*>(dialog)->accept();  // as the dialog's Save button does
+                        } else if (QPushButton* save = SaveButtonOf(dialog)) {
+                            save->click();
+                        } else {
+                            ADD_FAILURE() << "the dialog has no Save button";
+                            dialog->reject();
+                        }
                     },
                     Qt::QueuedConnection);
-            } else if (auto* question = qobject_cast<QMessageBox*>(modal)) {
-                overwriteAsked = true;
-                question->button(QMessageBox::Yes)->click();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                dialogBoxes.push_back({box->windowTitle(), box->text(), box->icon(),
+                                       dialogSeen && box->parentWidget() == dialogSeen});
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                    overwriteAsked = true;
+                    yes->click();
+                } else if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                    ok->click();
+                }
             }
         });
         answerer.start(5);
@@ -196,10 +213,18 @@ class Saving : public ViewControls {
     }
     QString InFolder(const char* name) { return QDir(folder.path()).filePath(QString::fromUtf8(name)); }
 
+    // A message box shown while the dialog was open.
+    struct DialogBox {
+        QString title, text;
+        QMessageBox::Icon icon;
+        bool overTheDialog;
+    };
+
     QTemporaryDir folder;
     QFileDialog* dialogSeen = nullptr;
     bool overwriteAsked = false;
     bool dialogRefused = false;
+    std::vector<DialogBox> dialogBoxes;
 };
 
 TEST_F(Saving, TheDialogHasTheSaveSettings) {
@@ -248,6 +273,15 @@ TEST_F(Saving, AnExistingFileIsReplacedAfterTheQuestion) {
     EXPECT_LT(QFileInfo(InFolder("old.bmp")).size(), 10 * 1000 * 1000) << "replaced, not appended to";
 }
 
+TEST_F(Saving, ANameInAnExistingSubfolderIsSaved) {
+    ASSERT_TRUE(QDir(folder.path()).mkpath("sub/deeper"));
+    SaveAs(InFolder("sub/deeper/chart.bmp"));
+    EXPECT_FALSE(dialogRefused);
+    EXPECT_TRUE(dialogBoxes.empty());
+    EXPECT_EQ(Saved(InFolder("sub/deeper/chart.bmp")).size(), form.Chart->size());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(Saving, CancellingWritesNothingAndShowsNothing) {
     SaveAs(InFolder("never.bmp"), Answer::Cancel);
     EXPECT_FALSE(QFile::exists(InFolder("never.bmp")));
@@ -256,18 +290,56 @@ TEST_F(Saving, CancellingWritesNothingAndShowsNothing) {
 }
 
 // Each case in a window of its own: the save dialog completes a typed name from what it saw before.
+struct MissingFolder {
+    const char* label;
+    const char* name;    // typed, in the test's folder
+    const char* folder;  // the folder the refusal names, in the test's folder
+};
+void PrintTo(const MissingFolder& missing, std::ostream* out) { *out << missing.name; }
+
+class ANameInAMissingFolder : public Saving, public ::testing::WithParamInterface<MissingFolder> {};
+
+// As a file dialog refuses a path that does not exist: a warning over the dialog, which stays open for
+// another name; nothing is written and no error box follows.
+TEST_P(ANameInAMissingFolder, IsRefusedInsideTheDialog) {
+    QFile plain(InFolder("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    SaveAs(InFolder(GetParam().name));
+    EXPECT_TRUE(dialogRefused) << "the dialog stayed open";
+    ASSERT_EQ(dialogBoxes.size(), 1u);
+    EXPECT_EQ(dialogBoxes[0].title, QString::fromUtf8("Salvar imagem como..."));
+    EXPECT_EQ(dialogBoxes[0].text,
+              InFolder(GetParam().folder) +
+                  "\nDirectory not found.\nPlease verify the correct directory name was given.");
+    EXPECT_EQ(dialogBoxes[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(dialogBoxes[0].overTheDialog);
+    EXPECT_TRUE(boxes.boxes.empty()) << "no \"Cannot create file\" box";
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"plain"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ANameInAMissingFolder,
+                         ::testing::Values(MissingFolder{"Missing", "missing/chart.bmp", "missing"},
+                                           MissingFolder{"TwoMissing", "missing/deeper/chart.bmp",
+                                                         "missing/deeper"},
+                                           MissingFolder{"MissingWithoutAName", "missing/", "missing"},
+                                           MissingFolder{"AFileInItsPlace", "plain/chart.bmp", "plain"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 struct SaveFailure {
+    const char* label;
     const char* name;  // in the test's folder
     const char* text;  // the box's text, after "<folder>/" where the name appears in it
 };
+void PrintTo(const SaveFailure& failure, std::ostream* out) { *out << failure.name; }
 
 class SavingFails : public Saving, public ::testing::WithParamInterface<SaveFailure> {};
 
 TEST_P(SavingFails, ShowsTheStandardErrorBoxAndThePlottingGoesOn) {
-    QFile plain(InFolder("plain"));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
     ASSERT_TRUE(QFile::link("/dev/full", InFolder("full.bmp")));  // opens, then refuses every byte
+    // A link to a file in a folder that is gone: the dialog takes the name, the file cannot be made.
+    ASSERT_TRUE(QFile::link(InFolder("gone/chart.bmp"), InFolder("gone.bmp")));
     SaveAs(InFolder(GetParam().name));
     ASSERT_FALSE(dialogRefused);
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -278,10 +350,10 @@ TEST_P(SavingFails, ShowsTheStandardErrorBoxAndThePlottingGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SavingFails,
-                         ::testing::Values(SaveFailure{"full.bmp", "Stream write error."},
-                                           // Inside a regular file: cannot be created, not even by root.
-                                           SaveFailure{"plain/chart.bmp",
-                                                       "Cannot create file <folder>/plain/chart.bmp."}));
+                         ::testing::Values(SaveFailure{"StreamWriteError", "full.bmp", "Stream write error."},
+                                           SaveFailure{"CannotCreateFile", "gone.bmp",
+                                                       "Cannot create file <folder>/gone.bmp."}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(StandardErrorText, AddsAFullStopAfterALetterOrDigitOnly) {
     const std::pair<const char*, const char*> cases[] = {
