@@ -18,6 +18,8 @@
 #include "GeneratorThread.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "SpectrumWindow.h"
+#include "StreamTap.h"
 #include "Trace.h"
 #include "WaveInThread.h"
 #include "platform/Application.h"
@@ -75,6 +77,7 @@ void TMainForm::CreateComponents() {
     pnlControls->setFixedHeight(kPanelHeight);
     CreateChart();
     CreateChartMenu();
+    CreateSpectrumWindow();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -157,6 +160,13 @@ void TMainForm::AddChartMenuGroup(const QList<QAction*>& actions) {
     addActions(actions);
 }
 
+void TMainForm::CreateSpectrumWindow() {
+    // Shared: the window, a child of this one, goes only after this window's own members.
+    streamTap = std::make_shared<TStreamTap>();
+    spectrumWindow = new TSpectrumWindow(*trace, streamTap, this);
+    AddChartMenuGroup({spectrumWindow->ToggleAction()});
+}
+
 // A file dialog starts a thread of its own that watches the file system; it is made when the user first
 // saves, not for the whole life of the window.
 void TMainForm::CreateSaveDialog() {
@@ -177,7 +187,7 @@ void TMainForm::FormCreate() {
     // The ring is complete before the first thread that uses it starts.
     ring = std::make_unique<SampleRing>();
     waveInThread = std::make_unique<TWaveInThread>(false, *ring);
-    painterThread = std::make_unique<TPainterThread>(false, *ring, *trace);
+    painterThread = std::make_unique<TPainterThread>(false, *ring, *trace, streamTap.get());
     generatorThread = std::make_unique<TGeneratorThread>(false, *ring);
     // Selecting from code runs no handler.
     cmbSource->setCurrentIndex(0);
