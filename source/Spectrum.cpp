@@ -36,9 +36,9 @@ struct TSpectrum::Fftw {
         : input(fftw_alloc_real(static_cast<size_t>(length))),
           output(fftw_alloc_complex(static_cast<size_t>(length / 2 + 1))) {
         std::lock_guard planning(PlannerLock());
-        // Planned once, for the life of the analyser: measuring the candidates costs a few tens of
-        // milliseconds here, and buys a faster transform at every update.
-        plan = fftw_plan_dft_r2c_1d(length, input, output, FFTW_MEASURE);
+        // Estimated, not measured: at 4,096 points the estimated plan transforms as fast as the measured one
+        // (4 us), and measuring would cost a quarter of a second of CPU when the window is made.
+        plan = fftw_plan_dft_r2c_1d(length, input, output, FFTW_ESTIMATE);
     }
     ~Fftw() {
         std::lock_guard planning(PlannerLock());

@@ -135,7 +135,11 @@ void TSpectrumWindow::TraceChanged() {
 
 void TSpectrumWindow::Update() {
     sinceUpdate.start();
-    const TSpectrumResult& result = spectrum.Analyse(block);
+    ShowSpectrumOf(block);
+}
+
+void TSpectrumWindow::ShowSpectrumOf(std::span<const int8_t, TStreamTap::LENGTH> samples) {
+    const TSpectrumResult& result = spectrum.Analyse(samples);
     QList<QPointF> points(static_cast<qsizetype>(result.levelsDbfs.size()));
     const double binWidthKhz = spectrum.BinWidthHz() / 1000.0;
     for (size_t k = 0; k < result.levelsDbfs.size(); ++k) {

@@ -50,6 +50,9 @@ class TSpectrumWindow : public QWidget {
     // The analysis behind what is shown; nullptr while nothing is (closed, or no block yet).
     const TSpectrumResult* Shown() const { return shown; }
 
+    // Analyses `samples` and shows their spectrum and readout now, whatever the rate.
+    void ShowSpectrumOf(std::span<const int8_t, TStreamTap::LENGTH> samples);
+
   signals:
     // After each update of the chart and the readout.
     void updated();
