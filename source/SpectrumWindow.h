@@ -53,6 +53,11 @@ class TSpectrumWindow : public QWidget {
     // Analyses `samples` and shows their spectrum and readout now, whatever the rate.
     void ShowSpectrumOf(std::span<const int8_t, TStreamTap::LENGTH> samples);
 
+    // Frozen, the window ignores the trace's changes and keeps what it shows; thawed, it follows them again.
+    // A trace that holds without announcing changes freezes the window by itself; this is for one that does.
+    void SetFrozen(bool isFrozen) { frozen = isFrozen; }
+    bool Frozen() const { return frozen; }
+
   signals:
     // After each update of the chart and the readout.
     void updated();
@@ -73,6 +78,7 @@ class TSpectrumWindow : public QWidget {
     TSpectrum spectrum;
     std::array<int8_t, TStreamTap::LENGTH> block{};  // the block to analyse next
     uint64_t blocksSeen = 0;
+    bool frozen = false;
     const TSpectrumResult* shown = nullptr;
     QElapsedTimer sinceUpdate;
     QTimer deferredUpdate;

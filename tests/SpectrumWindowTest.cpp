@@ -15,6 +15,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ class SpectrumWindow : public ::testing::Test {
     bool WaitForSweeps(long count) {
         const long until = sweepsPlotted + count;
         return WaitUntil([&] { return sweepsPlotted >= until; });
+    }
+    // Sweeps, and time enough for an update already scheduled (1/30 s at most) to have run.
+    bool WaitForSweepsAndAnUpdatesInterval(long count) {
+        const long until = sweepsPlotted + count;
+        const auto notBefore = Clock::now() + std::chrono::milliseconds(3 * 1000 / 30);
+        return WaitUntil([&] { return sweepsPlotted >= until && Clock::now() >= notBefore; });
     }
 
     std::unique_ptr<TMainForm> form;
@@ -227,23 +234,33 @@ TEST_F(SpectrumWindow, UpdatesWithTheTraceAtMost30TimesASecond) {
     EXPECT_GT(sweepsPlotted, 30) << "more sweeps than updates";
 }
 
-TEST_F(SpectrumWindow, FreezesWhileTheTraceDoesNotChangeAndFollowsItAgainAfter) {
+TEST_F(SpectrumWindow, FreezesAndFollowsTheTraceAgainAfter) {
+    struct Case {
+        const char* name;
+        std::function<void(bool)> freeze;
+    };
+    const Case cases[] = {
+        // A held trace announces no change; sweeps still reach it (their points are counted here regardless).
+        {"a trace that announces no change", [this](bool on) { form->trace->blockSignals(on); }},
+        {"frozen by hand", [this](bool on) { spectrum->SetFrozen(on); }},
+    };
     form->show();
     MenuEntry()->trigger();
     StartGenerator(TGeneratorThread::WAVEFORM_TRIANGLE);
-    ASSERT_TRUE(WaitForUpdates(2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WaitForUpdates(updates.size() + 2));
+        c.freeze(true);
+        ASSERT_TRUE(WaitForSweepsAndAnUpdatesInterval(100));
+        const size_t frozenAt = updates.size();
+        const QList<QPointF> frozen = spectrum->Series()->points();
+        ASSERT_TRUE(WaitForSweepsAndAnUpdatesInterval(300));
+        EXPECT_EQ(updates.size(), frozenAt);
+        EXPECT_EQ(spectrum->Series()->points(), frozen);
 
-    // A held trace announces no change; sweeps still reach it (their points are counted here regardless).
-    form->trace->blockSignals(true);
-    ASSERT_TRUE(WaitForSweeps(300));  // long enough for an update already scheduled to run
-    const size_t frozenAt = updates.size();
-    const QList<QPointF> frozen = spectrum->Series()->points();
-    ASSERT_TRUE(WaitForSweeps(300));
-    EXPECT_EQ(updates.size(), frozenAt);
-    EXPECT_EQ(spectrum->Series()->points(), frozen);
-
-    form->trace->blockSignals(false);
-    EXPECT_TRUE(WaitForUpdates(frozenAt + 2));
+        c.freeze(false);
+        EXPECT_TRUE(WaitForUpdates(frozenAt + 2));
+    }
 }
 
 TEST_F(SpectrumWindow, TheMainWindowCanBeDestroyedWithTheSpectrumOpenAndRunning) {
