@@ -2,9 +2,9 @@
 // chart like the main one, with a readout of the strongest component and its harmonic distortion.
 //
 // It starts closed; its toggle action (Ctrl+F) opens and closes it. Only while it is open does it ask the
-// stream tap for samples, so a closed window costs the painter the test of one flag per sample. It follows the
-// trace: each TTrace::changed() that comes with a newly published block of samples schedules an update, at
-// most MAX_UPDATES_PER_SECOND of them; a trace that does not change (held) leaves the spectrum as it is.
+// stream tap for samples, so a closed window costs the painter the test of one flag per sample. It follows
+// the trace: each TTrace::changed() that comes with a newly published block of samples schedules an update,
+// at most MAX_UPDATES_PER_SECOND of them; a trace that does not change (held) leaves the spectrum as it is.
 #pragma once
 
 #include <QElapsedTimer>
