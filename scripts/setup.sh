@@ -6,6 +6,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins
     portaudio19-dev libasound2-dev libasound2-plugins
+    libfftw3-dev libkissfft-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio pulseaudio-utils sox
     xvfb xdotool libx11-dev

@@ -16,6 +16,8 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "SaveImageDialog.h"
+#include "SpectrumWindow.h"
+#include "StreamTap.h"
 #include "Trace.h"
 #include "WaveInThread.h"
 #include "WindowPlacement.h"
@@ -83,6 +85,7 @@ void TMainForm::CreateComponents() {
     CreateChartMenu();
     // The chart shows no focus and takes no key: the keyboard belongs to the panel's controls.
     Chart->setFocusPolicy(Qt::NoFocus);
+    CreateSpectrumWindow();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -165,6 +168,13 @@ void TMainForm::AddChartMenuGroup(const QList<QAction*>& actions) {
     addActions(actions);
 }
 
+void TMainForm::CreateSpectrumWindow() {
+    // Shared: the window, a child of this one, goes only after this window's own members.
+    streamTap = std::make_shared<TStreamTap>();
+    spectrumWindow = new TSpectrumWindow(*trace, streamTap, this);
+    AddChartMenuGroup({spectrumWindow->ToggleAction()});
+}
+
 // A file dialog starts a thread of its own that watches the file system; it is made when the user first
 // saves, not for the whole life of the window.
 void TMainForm::CreateSaveDialog() {
@@ -185,7 +195,7 @@ void TMainForm::FormCreate() {
     // The ring is complete before the first thread that uses it starts.
     ring = std::make_unique<SampleRing>();
     waveInThread = NewWaveInThread();
-    painterThread = std::make_unique<TPainterThread>(false, *ring, *trace);
+    painterThread = std::make_unique<TPainterThread>(false, *ring, *trace, streamTap.get());
     generatorThread = std::make_unique<TGeneratorThread>(false, *ring);
     // Selecting from code runs no handler.
     cmbSource->setCurrentIndex(0);

@@ -20,6 +20,8 @@ QT_END_NAMESPACE
 
 class SampleRing;
 class TChartBand;
+class TSpectrumWindow;
+class TStreamTap;
 class TTrace;
 class TGeneratorThread;
 class TPainterThread;
@@ -73,6 +75,11 @@ class TMainForm : public QWidget {
     // Adds a group of entries to the chart's menu, after a separator, and their shortcuts to the window.
     void AddChartMenuGroup(const QList<QAction*>& actions);
 
+    // The spectrum of the stream's latest samples, in a window of its own (closed at the start), and the tap
+    // through which the painter hands it those samples.
+    std::shared_ptr<TStreamTap> streamTap;
+    TSpectrumWindow* spectrumWindow;
+
     // Its own fields.
     std::unique_ptr<TWaveInThread> waveInThread;
     std::unique_ptr<TPainterThread> painterThread;
@@ -85,6 +92,7 @@ class TMainForm : public QWidget {
     void CreateComponents();
     void CreateChart();
     void CreateChartMenu();
+    void CreateSpectrumWindow();
     void CreateSaveDialog();
     void BindHandlers();
     std::unique_ptr<TWaveInThread> NewWaveInThread();

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "SampleRing.h"
+#include "StreamTap.h"
 #include "Trace.h"
 
 namespace {
@@ -13,8 +14,9 @@ static_assert(kLastIndexOfTimeBase.back() == SWEEP_BUFFER_SIZE - 1);
 
 }  // namespace
 
-TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TTrace& sweepTrace)
-    : WorkerThread(createSuspended), ring(sampleRing), trace(sweepTrace) {
+TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TTrace& sweepTrace,
+                               TStreamTap* tap)
+    : WorkerThread(createSuspended), ring(sampleRing), trace(sweepTrace), streamTap(tap) {
     SetTimeBase(4);
     StartThread();
 }
@@ -51,12 +53,17 @@ void TPainterThread::Execute() {
 void TPainterThread::AddSample(int8_t s) {
     // Read once: the sweep is gathered, and plotted, with one length even if the GUI thread changes it now.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
+    if (streamTap) streamTap->Add(s);
     sweep[sweepIndex] = s;
     // sweepIndex stays below the longest sweep whatever lastIndex does, so sweep is never written outside.
     sweepIndex = (sweepIndex + 1) % (last + 1);
     if (sweepIndex == 0) {
         const std::span<const int8_t> gathered(sweep.data(), static_cast<size_t>(last) + 1);
-        Synchronize([&] { trace.Plot(gathered); });
+        Synchronize([&] {
+            // First, so that whoever follows the trace finds the stream's latest samples published.
+            if (streamTap) streamTap->Publish();
+            trace.Plot(gathered);
+        });
         triggered = false;
     } else if (!triggered && TriggerFires(triggerType.load(std::memory_order_relaxed),
                                           triggerLevel.load(std::memory_order_relaxed), previousSample, s)) {

@@ -12,14 +12,16 @@
 #include "platform/WorkerThread.h"
 
 class SampleRing;
+class TStreamTap;
 class TTrace;
 
 class TPainterThread : public platform::WorkerThread {
   public:
     enum TriggerType : uint8_t { TRIGGER_NONE = 0, TRIGGER_RISING = 1, TRIGGER_FALLING = 2 };
 
-    // Takes samples from `ring` and plots full sweeps on `trace`; both outlive the painter.
-    TPainterThread(bool createSuspended, SampleRing& ring, TTrace& trace);
+    // Takes samples from `ring` and plots full sweeps on `trace`; both outlive the painter. A `streamTap`, if
+    // given (it too outlives the painter), sees every sample and publishes at every plot (see StreamTap.h).
+    TPainterThread(bool createSuspended, SampleRing& ring, TTrace& trace, TStreamTap* streamTap = nullptr);
     ~TPainterThread() override;
 
     // Time-span code 0..4: sweeps of 200, 400, 1,000, 2,000 or 4,000 samples. Another code changes nothing.
@@ -50,6 +52,7 @@ class TPainterThread : public platform::WorkerThread {
     platform::Event quitEvent{platform::EventReset::Manual, false};
     SampleRing& ring;
     TTrace& trace;
+    TStreamTap* const streamTap;
     std::array<int8_t, SWEEP_BUFFER_SIZE> sweep{};
     int32_t sweepIndex = 0;
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};

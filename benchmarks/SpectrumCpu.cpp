@@ -1,0 +1,85 @@
+// The GUI thread's CPU while live audio is shown in 10 ms sweeps, with the spectrum window closed and open,
+// in turns of 10 s (closed, open, closed, open), and the whole process' CPU beside it. Run under
+// tests/audio/with_private_pulseaudio.sh.
+#include <sys/resource.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineSeries>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+
+#include "MainFormImpl.h"
+#include "PainterThread.h"
+#include "SpectrumWindow.h"
+#include "Trace.h"
+#include "WaveInThread.h"
+#include "platform/QtEventLoop.h"
+#include "platform/audio/PortAudioWaveIn.h"
+
+namespace {
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+void RunEventLoopFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    platform::GuiThread::AttachToQtEventLoop();
+    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PortAudioWaveIn>());
+    TMainForm form;
+    form.show();
+    form.painterThread->SetTimeBase(0);  // 10 ms sweeps: 100 hand-overs a second
+    long long sweeps = 0, updates = 0;
+    QObject::connect(form.trace->Series(), &QXYSeries::pointsReplaced, [&] { ++sweeps; });
+    QObject::connect(form.spectrumWindow, &TSpectrumWindow::updated, [&] { ++updates; });
+    form.waveInThread->RequestStart();
+    RunEventLoopFor(std::chrono::seconds(2));  // let the stream settle before measuring
+
+    constexpr auto kTurn = std::chrono::seconds(10);
+    double guiShare[2] = {0, 0}, processShare[2] = {0, 0};
+    for (int turn = 0; turn < 4; ++turn) {
+        const bool open = turn % 2 == 1;
+        form.spectrumWindow->setVisible(open);
+        sweeps = updates = 0;
+        const double guiStart = ThreadCpuSeconds(), processStart = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        RunEventLoopFor(kTurn);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double gui = (ThreadCpuSeconds() - guiStart) / wall,
+                     process = (ProcessCpuSeconds() - processStart) / wall;
+        guiShare[open] += gui / 2;
+        processShare[open] += process / 2;
+        std::printf(
+            "spectrum %-6s: %5.1f sweeps/s, %4.1f spectrum updates/s; GUI thread %5.2f %% of a core, "
+            "process %5.2f %%\n",
+            open ? "open" : "closed", sweeps / wall, updates / wall, 100 * gui, 100 * process);
+    }
+    std::printf(
+        "mean over two turns each: GUI thread %.2f %% closed, %.2f %% open (%+.2f points); process "
+        "%.2f %% closed, %.2f %% open (%+.2f points)\n",
+        100 * guiShare[0], 100 * guiShare[1], 100 * (guiShare[1] - guiShare[0]), 100 * processShare[0],
+        100 * processShare[1], 100 * (processShare[1] - processShare[0]));
+    form.waveInThread->RequestStop();
+    return 0;
+}

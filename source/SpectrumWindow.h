@@ -1,0 +1,92 @@
+// The spectrum window: the magnitude spectrum of the stream's latest 4,096 samples, 0 to 10 kHz in dBFS, on a
+// chart like the main one, with a readout of the strongest component and its harmonic distortion.
+//
+// It starts closed; its toggle action (Ctrl+F) opens and closes it. Only while it is open does it ask the
+// stream tap for samples, so a closed window costs the painter the test of one flag per sample. It follows
+// the trace: each TTrace::changed() that comes with a newly published block of samples schedules an update,
+// at most MAX_UPDATES_PER_SECOND of them; a trace that does not change (held) leaves the spectrum as it is.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "Spectrum.h"
+#include "StreamTap.h"
+
+QT_BEGIN_NAMESPACE
+class QAction;
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QValueAxis;
+QT_END_NAMESPACE
+
+class TTrace;
+
+class TSpectrumWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int MAX_UPDATES_PER_SECOND = 30;
+    static constexpr double LEVEL_MIN_DBFS = -100.0;
+    static constexpr double LEVEL_MAX_DBFS = 0.0;
+
+    // A window of its own under `mainWindow`: closed when the main window closes, destroyed with it. It reads
+    // samples from `tap`, which the painter fills, and follows `trace`.
+    TSpectrumWindow(TTrace& trace, std::shared_ptr<TStreamTap> tap, QWidget* mainWindow);
+    ~TSpectrumWindow() override;
+
+    // Checkable, "Spectrum", Ctrl+F: checked while the window is open. Triggering it opens or closes it.
+    QAction* ToggleAction() const { return toggleAction; }
+
+    QLabel* Readout() const { return readout; }
+    QChartView* ChartView() const { return chartView; }
+    QLineSeries* Series() const { return series; }
+    QValueAxis* FrequencyAxis() const { return frequencyAxis; }
+    QValueAxis* LevelAxis() const { return levelAxis; }
+    // The analysis behind what is shown; nullptr while nothing is (closed, or no block yet).
+    const TSpectrumResult* Shown() const { return shown; }
+
+    // Analyses `samples` and shows their spectrum and readout now, whatever the rate.
+    void ShowSpectrumOf(std::span<const int8_t, TStreamTap::LENGTH> samples);
+
+    // Frozen, the window ignores the trace's changes and keeps what it shows; thawed, it follows them again.
+    // A trace that holds without announcing changes freezes the window by itself; this is for one that does.
+    void SetFrozen(bool isFrozen) { frozen = isFrozen; }
+    bool Frozen() const { return frozen; }
+
+  signals:
+    // After each update of the chart and the readout.
+    void updated();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void CreateChart();
+    void TraceChanged();
+    void Update();
+    void ShowNothing();
+    void ShowReadout(const TSpectrumResult& result);
+
+    std::shared_ptr<TStreamTap> tap;
+    TSpectrum spectrum;
+    std::array<int8_t, TStreamTap::LENGTH> block{};  // the block to analyse next
+    uint64_t blocksSeen = 0;
+    bool frozen = false;
+    const TSpectrumResult* shown = nullptr;
+    QElapsedTimer sinceUpdate;
+    QTimer deferredUpdate;
+
+    QAction* toggleAction;
+    QLabel* readout;
+    QChartView* chartView;
+    QLineSeries* series;
+    QValueAxis* frequencyAxis;
+    QValueAxis* levelAxis;
+};

@@ -1,0 +1,274 @@
+// The spectrum analysis on signals whose spectrum is known without it: tones synthesised at a chosen
+// frequency and level, the generator's waveforms (against their Fourier series summed directly over one
+// period, and against the textbook ratios of their harmonics), a known mix of harmonics, silence and noise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "GeneratorThread.h"
+#include "Spectrum.h"
+
+namespace {
+
+constexpr int kLength = 4096;
+constexpr double kRate = 20000.0;
+constexpr double kFullScale = 128.0;
+constexpr double kBinHz = kRate / kLength;  // 4.8828125 Hz
+
+double Dbfs(double amplitude) { return 20.0 * std::log10(amplitude / kFullScale); }
+double Db(double ratio) { return 20.0 * std::log10(ratio); }
+
+struct Partial {
+    int harmonic;
+    double amplitude;
+};
+
+// A sum of sines at multiples of `frequencyHz`, rounded to 8-bit samples.
+std::vector<int8_t> Synthesise(double frequencyHz, std::initializer_list<Partial> partials,
+                               double phase = 0.3) {
+    std::vector<int8_t> samples(kLength);
+    for (int n = 0; n < kLength; ++n) {
+        double value = 0;
+        for (const Partial& p : partials)
+            value +=
+                p.amplitude * std::sin(2.0 * std::numbers::pi * p.harmonic * frequencyHz * n / kRate + phase);
+        samples[n] = static_cast<int8_t>(std::lround(value));
+    }
+    return samples;
+}
+
+std::vector<int8_t> Repeat(const WaveTable& period, int start) {
+    std::vector<int8_t> samples(kLength);
+    for (int n = 0; n < kLength; ++n) samples[n] = period[(start + n) % WAVE_TABLE_SIZE];
+    return samples;
+}
+
+// The amplitude of harmonic `h` of a periodic signal, from one period summed directly: no window, no FFT,
+// no interpolation.
+double FourierAmplitude(const WaveTable& period, int h) {
+    std::complex<double> sum = 0;
+    for (int n = 0; n < WAVE_TABLE_SIZE; ++n)
+        sum += static_cast<double>(period[n]) *
+               std::polar(1.0, -2.0 * std::numbers::pi * h * n / WAVE_TABLE_SIZE);
+    return 2.0 * std::abs(sum) / WAVE_TABLE_SIZE;
+}
+
+class SpectrumAnalysis : public ::testing::Test {
+  protected:
+    TSpectrum spectrum{kLength, kRate, kFullScale};
+};
+
+TEST_F(SpectrumAnalysis, ATonesFrequencyAndLevelAreFoundBetweenBins) {
+    struct Case {
+        const char* name;
+        double frequencyHz, amplitude;
+    };
+    const Case cases[] = {
+        {"on bin 100", 100 * kBinHz, 100},
+        {"a quarter bin above bin 100", 100.25 * kBinHz, 100},
+        {"half way between bins 100 and 101", 100.5 * kBinHz, 100},
+        {"0.7 bin above bin 204", 204.7 * kBinHz, 90},
+        {"1 kHz at half scale", 1000, 64},
+        {"nearly full scale", 3217, 127},
+        {"low, 50 Hz", 50, 100},
+        {"high, 9.5 kHz", 9500, 100},
+        {"quiet, 4 LSB", 1234.5, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSpectrumResult& result = spectrum.Analyse(Synthesise(c.frequencyHz, {{1, c.amplitude}}));
+        ASSERT_TRUE(result.peak);
+        EXPECT_NEAR(result.peak->frequencyHz, c.frequencyHz, c.frequencyHz * 0.0005);
+        // A Hann window alone would read up to 1.4 dB low between bins.
+        EXPECT_NEAR(result.peak->levelDbfs, Dbfs(c.amplitude), c.amplitude >= 64 ? 0.1 : 0.5);
+    }
+}
+
+TEST_F(SpectrumAnalysis, ASineCentredOnABinFillsThreeBinsAsAHannWindowDoes) {
+    // 625 Hz is bin 128 and a period of 32 samples: the rounding error repeats too, and adds only harmonics.
+    const TSpectrumResult& result = spectrum.Analyse(Synthesise(625.0, {{1, 100}}, 0.0));
+    ASSERT_EQ(result.levelsDbfs.size(), static_cast<size_t>(kLength / 2 + 1));
+    const double level = Dbfs(100);
+    EXPECT_NEAR(result.levelsDbfs[128], level, 0.05);
+    EXPECT_NEAR(result.levelsDbfs[127], level + Db(0.5), 0.05);
+    EXPECT_NEAR(result.levelsDbfs[129], level + Db(0.5), 0.05);
+    for (int k : {10, 126, 130, 200, 255, 257, 1000, 2048})
+        EXPECT_LT(result.levelsDbfs[k], -120.0) << "bin " << k;
+}
+
+TEST_F(SpectrumAnalysis, AConstantReadsAsItsOwnLevelAtZeroHertzAndIsNoPeak) {
+    const std::vector<int8_t> constant(kLength, 64);
+    const TSpectrumResult& result = spectrum.Analyse(constant);
+    EXPECT_NEAR(result.levelsDbfs[0], Dbfs(64), 0.01);
+    EXPECT_FALSE(result.peak);
+}
+
+TEST_F(SpectrumAnalysis, SilenceAndNoiseHaveNoPeak) {
+    std::mt19937 random(13);
+    std::uniform_int_distribution<int> bit(-1, 0), anything(-128, 127);
+    struct Case {
+        const char* name;
+        std::vector<int8_t> samples;
+    };
+    std::vector<Case> cases = {{"zeros", std::vector<int8_t>(kLength, 0)},
+                               {"an offset of -1", std::vector<int8_t>(kLength, -1)},
+                               {"the last bit flickering", {}},
+                               {"full-scale white noise", {}}};
+    for (int n = 0; n < kLength; ++n) {
+        cases[2].samples.push_back(static_cast<int8_t>(bit(random)));
+        cases[3].samples.push_back(static_cast<int8_t>(anything(random)));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSpectrumResult& result = spectrum.Analyse(c.samples);
+        EXPECT_FALSE(result.peak) << "a peak at " << result.peak->frequencyHz << " Hz, "
+                                  << result.peak->levelDbfs << " dBFS";
+        EXPECT_FALSE(result.thd);
+        EXPECT_TRUE(result.harmonics.empty());
+    }
+    EXPECT_EQ(spectrum.Analyse(cases[0].samples).levelsDbfs[700], TSpectrum::FLOOR_DBFS);
+}
+
+TEST_F(SpectrumAnalysis, AQuietToneStandsOutOfTheLastBitsFlicker) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> bit(-1, 0);
+    std::vector<int8_t> samples = Synthesise(1000.0, {{1, 4}});
+    for (int8_t& s : samples) s = static_cast<int8_t>(s + bit(random));
+    const TSpectrumResult& result = spectrum.Analyse(samples);
+    ASSERT_TRUE(result.peak);
+    EXPECT_NEAR(result.peak->frequencyHz, 1000.0, 0.5);
+}
+
+TEST_F(SpectrumAnalysis, TheDistortionOfAKnownMixOfHarmonics) {
+    struct Case {
+        const char* name;
+        double fundamentalHz;
+        std::initializer_list<Partial> partials;
+        double thd;
+        size_t harmonicsBelowHalfTheRate;
+    };
+    // Frequencies whose period is no whole number of samples: the error of rounding to 8 bits spreads as
+    // noise instead of adding to the harmonics.
+    const Case cases[] = {
+        {"1,001.3 Hz, 10 % second and 5 % third",
+         1001.3,
+         {{1, 100}, {2, 10}, {3, 5}},
+         std::sqrt(0.01 + 0.0025),
+         8},
+        {"443.7 Hz, 1 % fifth", 443.7, {{1, 100}, {5, 1}}, 0.01, 21},
+        {"3,010.7 Hz, 20 % third, harmonics up to 9 kHz", 3010.7, {{1, 80}, {3, 16}}, 0.2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSpectrumResult& result = spectrum.Analyse(Synthesise(c.fundamentalHz, c.partials));
+        ASSERT_TRUE(result.peak);
+        EXPECT_NEAR(result.peak->frequencyHz, c.fundamentalHz, c.fundamentalHz * 0.0005);
+        ASSERT_TRUE(result.thd);
+        // The rounding to 8 bits adds about 0.1 % of noise over all harmonics.
+        EXPECT_NEAR(*result.thd, c.thd, 0.02 * c.thd + 0.001);
+        ASSERT_EQ(result.harmonics.size(), c.harmonicsBelowHalfTheRate);
+        for (const Partial& p : c.partials) {
+            if (p.harmonic == 1) continue;
+            const TSpectrumComponent& measured = result.harmonics[p.harmonic - 2];
+            EXPECT_NEAR(measured.frequencyHz, p.harmonic * c.fundamentalHz,
+                        p.harmonic * c.fundamentalHz * 0.0005)
+                << "harmonic " << p.harmonic;
+            EXPECT_NEAR(measured.levelDbfs, Dbfs(p.amplitude), 0.2) << "harmonic " << p.harmonic;
+        }
+    }
+}
+
+TEST_F(SpectrumAnalysis, AToneWithoutHarmonicsBelowHalfTheRateHasNoDistortionFigure) {
+    const TSpectrumResult& result = spectrum.Analyse(Synthesise(6000.0, {{1, 100}}));
+    ASSERT_TRUE(result.peak);
+    EXPECT_TRUE(result.harmonics.empty());
+    EXPECT_FALSE(result.thd);
+}
+
+TEST_F(SpectrumAnalysis, OnlyBlocksOfItsOwnLengthAreAnalysed) {
+    EXPECT_THROW(spectrum.Analyse(std::vector<int8_t>(kLength - 1)), std::invalid_argument);
+    EXPECT_THROW(TSpectrum(1000, kRate, kFullScale), std::invalid_argument);
+}
+
+// The generator's three waveforms, one period of 80 samples at 20,000 samples/s: 250 Hz.
+class GeneratorSpectrum : public ::testing::TestWithParam<TGeneratorThread::Waveform> {
+  protected:
+    TSpectrum spectrum{kLength, kRate, kFullScale};
+    const WaveTable period = TGeneratorThread::BuildWaveTables()[GetParam()];
+};
+
+TEST_P(GeneratorSpectrum, TheFundamentalIs250HzAndEveryHarmonicAsItsFourierSeriesSays) {
+    for (int start : {0, 17, 53}) {  // the block may begin anywhere in a period
+        SCOPED_TRACE("block from sample " + std::to_string(start) + " of the period");
+        const TSpectrumResult& result = spectrum.Analyse(Repeat(period, start));
+        ASSERT_TRUE(result.peak);
+        EXPECT_NEAR(result.peak->frequencyHz, 250.0, 250.0 * 0.0005);
+        EXPECT_NEAR(result.peak->levelDbfs, Dbfs(FourierAmplitude(period, 1)), 0.05);
+        // 2 to 39: 40 x 250 Hz is half the sample rate.
+        ASSERT_EQ(result.harmonics.size(), 38u);
+        double power = 0;
+        for (int h = 2; h <= 39; ++h) {
+            const double expected = FourierAmplitude(period, h);
+            power += expected * expected;
+            const TSpectrumComponent& measured = result.harmonics[h - 2];
+            // Harmonics 100 dB down are lost in the transform's rounding.
+            if (Dbfs(expected) > -90) {
+                EXPECT_NEAR(measured.frequencyHz, 250.0 * h, 250.0 * h * 0.0005) << "harmonic " << h;
+                EXPECT_NEAR(measured.levelDbfs, Dbfs(expected), 0.1) << "harmonic " << h;
+            } else {
+                EXPECT_LT(measured.levelDbfs, -80) << "harmonic " << h;
+            }
+        }
+        ASSERT_TRUE(result.thd);
+        EXPECT_NEAR(*result.thd, std::sqrt(power) / FourierAmplitude(period, 1), 0.002);
+    }
+}
+
+// The textbook's continuous waveforms: a square's odd harmonics fall as 1/h, a triangle's as 1/h^2, with no
+// even ones; a sine has none. The generator's sampled, truncated waveforms come within about a tenth of a
+// decibel.
+TEST_P(GeneratorSpectrum, HarmonicsStandBelowTheFundamentalAsTheTextbookSays) {
+    const TSpectrumResult& result = spectrum.Analyse(Repeat(period, 0));
+    ASSERT_TRUE(result.peak);
+    const auto below = [&](int h) { return result.harmonics.at(h - 2).levelDbfs - result.peak->levelDbfs; };
+    switch (GetParam()) {
+        case TGeneratorThread::WAVEFORM_SINE:
+            for (int h = 2; h <= 39; ++h) EXPECT_LT(below(h), -40.0) << "harmonic " << h;
+            EXPECT_LT(*result.thd, 0.01);
+            break;
+        case TGeneratorThread::WAVEFORM_SQUARE:
+            EXPECT_NEAR(below(3), Db(1.0 / 3), 0.1);  // -9.5 dB
+            EXPECT_NEAR(below(5), Db(1.0 / 5), 0.1);  // -14.0 dB
+            EXPECT_NEAR(below(7), Db(1.0 / 7), 0.15);
+            for (int h = 2; h <= 39; h += 2) EXPECT_LT(below(h), -60.0) << "harmonic " << h;
+            // sqrt(pi^2 / 8 - 1) for every odd harmonic; those above 10 kHz are missing here.
+            EXPECT_NEAR(*result.thd, std::sqrt(std::numbers::pi * std::numbers::pi / 8 - 1), 0.03);
+            break;
+        case TGeneratorThread::WAVEFORM_TRIANGLE:
+            // Sampled, the fifth comes 0.1 dB closer: sin^2(pi / 80) / sin^2(5 pi / 80) is -27.85 dB.
+            EXPECT_NEAR(below(3), Db(1.0 / 9), 0.1);    // -19.1 dB
+            EXPECT_NEAR(below(5), Db(1.0 / 25), 0.15);  // -28.0 dB
+            for (int h = 2; h <= 39; h += 2) EXPECT_LT(below(h), -60.0) << "harmonic " << h;
+            // sqrt(pi^4 / 96 - 1).
+            EXPECT_NEAR(*result.thd, std::sqrt(std::pow(std::numbers::pi, 4) / 96 - 1), 0.003);
+            break;
+    }
+}
+
+std::string WaveformName(const ::testing::TestParamInfo<TGeneratorThread::Waveform>& info) {
+    static const char* const names[] = {"Sine", "Square", "Triangle"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Waveforms, GeneratorSpectrum,
+                         ::testing::Values(TGeneratorThread::WAVEFORM_SINE, TGeneratorThread::WAVEFORM_SQUARE,
+                                           TGeneratorThread::WAVEFORM_TRIANGLE),
+                         WaveformName);
+
+}  // namespace
