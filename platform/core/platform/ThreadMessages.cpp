@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 struct MessageQueue {
-    std::mutex mutex;
+    std::mutex messagesMutex;
     std::condition_variable arrived;
     std::deque<ThreadMessage> messages;
 };
@@ -26,21 +26,21 @@ class QueueRegistry {
         return registry;
     }
     void Add(ThreadId id) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(queuesMutex_);
         queues_[id] = std::make_shared<MessageQueue>();
     }
     void Remove(ThreadId id) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(queuesMutex_);
         queues_.erase(id);
     }
     std::shared_ptr<MessageQueue> Find(ThreadId id) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(queuesMutex_);
         const auto found = queues_.find(id);
         return found == queues_.end() ? nullptr : found->second;
     }
 
   private:
-    std::mutex mutex_;
+    std::mutex queuesMutex_;
     std::map<ThreadId, std::shared_ptr<MessageQueue>> queues_;
 };
 
@@ -67,7 +67,7 @@ bool PostThreadMessage(ThreadId id, uint32_t message, uintptr_t wParam, intptr_t
     const auto queue = QueueRegistry::Instance().Find(id);
     if (!queue) return false;
     {
-        std::lock_guard lock(queue->mutex);
+        std::lock_guard lock(queue->messagesMutex);
         queue->messages.push_back({message, wParam, lParam});
     }
     queue->arrived.notify_one();
@@ -77,7 +77,7 @@ bool PostThreadMessage(ThreadId id, uint32_t message, uintptr_t wParam, intptr_t
 bool GetThreadMessage(ThreadMessage& received, uint32_t first, uint32_t last) {
     const auto queue = QueueRegistry::Instance().Find(currentThreadId);
     PLATFORM_ASSERT(queue != nullptr, "GetThreadMessage on a thread without a message queue");
-    std::unique_lock lock(queue->mutex);
+    std::unique_lock lock(queue->messagesMutex);
     for (;;) {
         for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
             if (Wanted(*it, first, last)) {
