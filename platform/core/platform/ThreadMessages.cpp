@@ -55,8 +55,6 @@ bool Wanted(const ThreadMessage& message, uint32_t first, uint32_t last) {
 
 ThreadId NewThreadId() { return ++lastThreadId; }
 
-ThreadId CurrentThreadId() { return currentThreadId; }
-
 void RegisterMessageQueue(ThreadId id) { QueueRegistry::Instance().Add(id); }
 
 void BindCurrentThread(ThreadId id) { currentThreadId = id; }
