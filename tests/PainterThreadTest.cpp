@@ -10,6 +10,7 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "Trace.h"
+#include "support/PainterRig.h"
 #include "support/TraceRecorder.h"
 #include "support/Waiting.h"
 
@@ -63,11 +64,10 @@ TEST(TriggerRule, FiresOnlyOnACrossingInTheChosenDirection) {
 // feeds AddSample directly on the GUI thread, where the plot runs at once.
 class PainterSweeps : public ::testing::Test {
   protected:
-    QChart chart;
-    TTrace trace{&chart};
-    SampleRing ring;
-    TPainterThread painter{false, ring, trace};
-    TraceRecorder recorder{trace.Series()};
+    testing_support::PainterRig rig;
+    TPainterThread& painter = *rig.painter;
+    TTrace& trace = rig.trace;
+    TraceRecorder& recorder = rig.recorder;
 
     void Feed(std::initializer_list<int> samples) {
         for (int s : samples) painter.AddSample(static_cast<int8_t>(s));
@@ -202,14 +202,12 @@ TEST_F(PainterSweeps, ThePlotIsARedLineOfPointsAFiftiethOfAMillisecondApart) {
 // The ring between a producer thread and the painter thread, with the GUI thread serving the plots.
 class PainterRing : public ::testing::Test {
   protected:
-    QChart chart;
-    TTrace trace{&chart};
-    SampleRing ring;
-    std::unique_ptr<TPainterThread> painter = std::make_unique<TPainterThread>(false, ring, trace);
-    TraceRecorder recorder{trace.Series()};
+    testing_support::PainterRig rig;
+    SampleRing& ring = rig.ring;
+    TraceRecorder& recorder = rig.recorder;
     std::atomic<int> produced{0};
 
-    void SetUp() override { painter->SetTimeBase(3); }  // 2,000-sample sweeps
+    void SetUp() override { rig.painter->SetTimeBase(3); }  // 2,000-sample sweeps
     std::thread Produce(int count) {
         return std::thread([this, count] {
             for (int i = 0; i < count; ++i) {
@@ -259,7 +257,7 @@ TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitin
     // The painter now waits in its second plot with the ring full. Destroying it serves that plot, after
     // which the quit event wins over the 9,999 samples waiting.
     const auto start = std::chrono::steady_clock::now();
-    painter.reset();
+    rig.painter.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::kGenerousBound);
     ASSERT_EQ(recorder.traces.size(), 2u);
     ExpectTraceHoldsSamples(1, 2000);

@@ -23,19 +23,17 @@
 #include "Trace.h"
 #include "platform/Application.h"
 #include "support/BoxRecorder.h"
+#include "support/ComboBoxes.h"
+#include "support/SampleStream.h"
 #include "support/TraceRecorder.h"
 #include "support/Waiting.h"
 
 using testing_support::BoxRecorder;
+using testing_support::Pick;
 using testing_support::TraceRecorder;
 using testing_support::WaitUntil;
 
 namespace {
-
-void Pick(QComboBox* combo, int entry) {
-    combo->setCurrentIndex(entry);
-    emit combo->activated(entry);
-}
 
 class ViewControls : public ::testing::Test {
   protected:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/SyncObjects.h"
+#include "support/WaitingBase.h"
 
 using platform::Event;
 using platform::EventReset;
@@ -13,7 +14,11 @@ using platform::WaitForAny;
 
 namespace {
 
-constexpr auto kBound = std::chrono::seconds(30);
+using testing_support::kGenerousBound;
+using testing_support::WaitWithoutServing;
+
+// A short look for something that must not happen, such as a wait returning with nothing signalled.
+constexpr auto kGlance = std::chrono::milliseconds(20);
 
 TEST(Semaphore, ReleaseAddsUpToTheMaximumAndReportsThePreviousCount) {
     Semaphore semaphore(1, 3);
@@ -81,13 +86,13 @@ TEST(WaitForAny, BlocksUntilAnotherThreadSignalsEitherObject) {
         Event quit(EventReset::Manual, false);
         Semaphore filled(0, 10);
         auto waiting = std::async(std::launch::async, [&] { return WaitForAny(quit, filled); });
-        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout)
+        EXPECT_EQ(waiting.wait_for(kGlance), std::future_status::timeout)
             << "returned before anything was signalled";
         if (signalled == 0)
             quit.SetEvent();
         else
             filled.Release(1);
-        ASSERT_EQ(waiting.wait_for(kBound), std::future_status::ready);
+        ASSERT_EQ(waiting.wait_for(kGenerousBound), std::future_status::ready);
         EXPECT_EQ(waiting.get(), signalled);
         EXPECT_EQ(filled.Count(), 0);
     }
@@ -120,7 +125,7 @@ TEST(WaitForAny, ProducerAndConsumerExchangeEveryItem) {
     }
     for (int i = 0; i < kSlots; ++i) platform::WaitForOne(freeSlots);  // every item consumed
     quit.SetEvent();
-    ASSERT_EQ(consumer.wait_for(kBound), std::future_status::ready);
+    ASSERT_EQ(consumer.wait_for(kGenerousBound), std::future_status::ready);
     const auto [taken, sum] = consumer.get();
     EXPECT_EQ(taken, kItems);
     EXPECT_EQ(sum, static_cast<long long>(kItems) * (kItems + 1) / 2);
