@@ -18,6 +18,10 @@ const WaveTable& kSine = kTables[TGeneratorThread::WAVEFORM_SINE];
 const WaveTable& kSquare = kTables[TGeneratorThread::WAVEFORM_SQUARE];
 const WaveTable& kTriangle = kTables[TGeneratorThread::WAVEFORM_TRIANGLE];
 
+const char* NameOf(const WaveTable& table) {
+    return &table == &kSine ? "sine" : &table == &kSquare ? "square" : "triangle";
+}
+
 TEST(WaveTables, NamedEntries) {
     struct Case {
         const WaveTable& table;
@@ -30,7 +34,10 @@ TEST(WaveTables, NamedEntries) {
         {kSquare, 40, -80},   {kTriangle, 19, 76},  {kTriangle, 20, 80},
         {kTriangle, 59, -76}, {kTriangle, 60, -80}, {kTriangle, 79, -4},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.table[c.index], c.value) << "entry " << c.index;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(NameOf(c.table)) + " entry " + std::to_string(c.index));
+        EXPECT_EQ(c.table[c.index], c.value);
+    }
 }
 
 TEST(WaveTables, WholeRows) {

@@ -51,12 +51,12 @@ TEST(TriggerRule, FiresOnlyOnACrossingInTheChosenDirection) {
         {static_cast<TriggerType>(3), 0, -1, 0, false},  // an unknown type tests nothing
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + ", level " + std::to_string(c.level) + ", previous " +
+                     std::to_string(c.previous) + ", sample " + std::to_string(c.sample));
         EXPECT_EQ(
             TPainterThread::TriggerFires(c.type, static_cast<int8_t>(c.level),
                                          static_cast<int8_t>(c.previous), static_cast<int8_t>(c.sample)),
-            c.fires)
-            << "type " << int(c.type) << " level " << c.level << " previous " << c.previous << " sample "
-            << c.sample;
+            c.fires);
     }
 }
 
@@ -143,6 +143,7 @@ TEST_F(PainterSweeps, ShorterSpanMidSweepWrapsTheIndexIntoTheNewLength) {
     // At 399: the next sample goes to slot 399 and completes the sweep; slots 0..199 are all from before.
     const Case cases[] = {{300, 100, 101}, {399, 1, 200}};
     for (const Case& c : cases) {
+        SCOPED_TRACE("span changed at slot " + std::to_string(c.sweepIndexAtChange));
         recorder.traces.clear();
         painter.SetTimeBase(4);
         FeedNumbered(1000, c.sweepIndexAtChange);
@@ -151,7 +152,7 @@ TEST_F(PainterSweeps, ShorterSpanMidSweepWrapsTheIndexIntoTheNewLength) {
         FeedNumbered(5000, c.samplesUntilPlot - 1);
         EXPECT_TRUE(recorder.traces.empty());
         FeedNumbered(5000 + c.samplesUntilPlot - 1, 1);
-        ASSERT_EQ(recorder.traces.size(), 1u) << "from " << c.sweepIndexAtChange;
+        ASSERT_EQ(recorder.traces.size(), 1u);
         const Trace& trace = recorder.traces[0];
         ASSERT_EQ(trace.y.size(), 200u);
         EXPECT_EQ(Slice(trace, 0, c.newSlotsFrom), Numbered(1000, c.newSlotsFrom));
@@ -175,8 +176,9 @@ TEST_F(PainterSweeps, LongerSpanMidSweepRunsOnToTheNewLength) {
 TEST_F(PainterSweeps, UnknownTimeBaseCodesChangeNothing) {
     painter.SetTimeBase(1);
     for (int code : {-1, 5, 255, 4000, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE("code " + std::to_string(code));
         EXPECT_NO_THROW(painter.SetTimeBase(code));
-        EXPECT_EQ(painter.LastIndex(), 399) << "code " << code;
+        EXPECT_EQ(painter.LastIndex(), 399);
     }
     FeedNumbered(0, 800);
     ASSERT_EQ(recorder.traces.size(), 2u);

@@ -48,12 +48,15 @@ TEST_F(ViewControls, EverySequenceOfVerticalRangesSetsBothLimitsOfTheLastChoice)
         {0, 5, 0}, {5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5}, {2, 2, 0, 4}, {1, -1}, {3, 6}, {5},
     };
     for (const auto& sequence : sequences) {
+        std::string picked = "entries";
         int last = 5;
         for (int entry : sequence) {
+            picked += " " + std::to_string(entry);
+            SCOPED_TRACE(picked);
             Pick(form.cmbVertResolution, entry);
             if (entry >= 0 && entry < 6) last = entry;
-            EXPECT_EQ(form.LeftAxis()->min(), limits[last][0]) << "after entry " << entry;
-            EXPECT_EQ(form.LeftAxis()->max(), limits[last][1]) << "after entry " << entry;
+            EXPECT_EQ(form.LeftAxis()->min(), limits[last][0]);
+            EXPECT_EQ(form.LeftAxis()->max(), limits[last][1]);
         }
         Pick(form.cmbVertResolution, 5);
     }
@@ -83,15 +86,18 @@ TEST_F(ViewControls, ATimeSpanChosenMidSweepTakesEffectAtTheNextSample) {
 TEST_F(ViewControls, TheTriggerLevelFollowsTheTrackBarAsASignedValue) {
     struct Step {
         Qt::Key key;
+        const char* keyName;
         const char* label;
         int level;
     };
     const Step steps[] = {
-        {Qt::Key_Home, "-128", -128}, {Qt::Key_End, "127", 127},      {Qt::Key_PageDown, "125", 125},
-        {Qt::Key_Home, "-128", -128}, {Qt::Key_PageUp, "-126", -126},
+        {Qt::Key_Home, "Home", "-128", -128},       {Qt::Key_End, "End", "127", 127},
+        {Qt::Key_PageDown, "PageDown", "125", 125}, {Qt::Key_Home, "Home", "-128", -128},
+        {Qt::Key_PageUp, "PageUp", "-126", -126},
     };
     form.tkbTriggerLevel->setFocus();
     for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.keyName) + " to " + step.label);
         QTest::keyClick(form.tkbTriggerLevel, step.key);
         EXPECT_EQ(form.lblTriggerLevel->text(), step.label);
         EXPECT_EQ(form.painterThread->triggerLevel, step.level);
@@ -107,9 +113,15 @@ TEST_F(ViewControls, TheTriggerLevelFollowsTheTrackBarAsASignedValue) {
 }
 
 TEST_F(ViewControls, TheTriggerTypeFollowsTheSelectorAndUnknownEntriesAreIgnored) {
-    for (int entry : {1, 2, 0, -1, 3}) {
-        Pick(form.cmbTriggerType, entry);
-        EXPECT_EQ(form.painterThread->triggerType, entry >= 0 && entry <= 2 ? entry : 0) << "entry " << entry;
+    struct Case {
+        int entry, triggerType;
+    };
+    // In this order: an unknown entry leaves the type that the last known one set.
+    const Case cases[] = {{1, 1}, {2, 2}, {0, 0}, {2, 2}, {-1, 2}, {3, 2}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("entry " + std::to_string(c.entry));
+        Pick(form.cmbTriggerType, c.entry);
+        EXPECT_EQ(form.painterThread->triggerType, c.triggerType);
     }
     Pick(form.cmbHorizResolution, -1);
     EXPECT_EQ(form.painterThread->LastIndex(), 1999);
@@ -292,9 +304,11 @@ TEST(StandardErrorText, AddsAFullStopAfterALetterOrDigitOnly) {
         {"x-", "x-"},
         {"Wow!", "Wow!"},
     };
-    for (const auto& [message, shown] : cases)
+    for (const auto& [message, shown] : cases) {
+        SCOPED_TRACE(std::string("\"") + message + "\"");
         EXPECT_EQ(platform::Application::StandardErrorText(QString::fromUtf8(message)),
                   QString::fromUtf8(shown));
+    }
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ TEST(WaitForAny, LowestSignalledIndexWinsAndOnlyItsCountIsTaken) {
         {3, 2, 0, 2, 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("counts " + std::to_string(c.firstCount) + " and " + std::to_string(c.secondCount));
         Semaphore first(c.firstCount, 10), second(c.secondCount, 10);
         EXPECT_EQ(WaitForAny(first, second), c.expectedIndex);
         EXPECT_EQ(first.Count(), c.firstLeft);
@@ -83,6 +84,7 @@ TEST(WaitForAny, ManualEventFirstAlwaysWinsOverASemaphoreWithCounts) {
 
 TEST(WaitForAny, BlocksUntilAnotherThreadSignalsEitherObject) {
     for (int signalled = 0; signalled < 2; ++signalled) {
+        SCOPED_TRACE(signalled == 0 ? "the event" : "the semaphore");
         Event quit(EventReset::Manual, false);
         Semaphore filled(0, 10);
         auto waiting = std::async(std::launch::async, [&] { return WaitForAny(quit, filled); });
