@@ -267,9 +267,11 @@ TEST_F(Saving, CancellingWritesNothingAndShowsNothing) {
 
 // Each case in a window of its own: the save dialog completes a typed name from what it saw before.
 struct SaveFailure {
+    const char* caseName;
     const char* name;  // in the test's folder
     const char* text;  // the box's text, after "<folder>/" where the name appears in it
 };
+void PrintTo(const SaveFailure& failure, std::ostream* out) { *out << failure.caseName; }
 
 class SavingFails : public Saving, public ::testing::WithParamInterface<SaveFailure> {};
 
@@ -288,10 +290,13 @@ TEST_P(SavingFails, ShowsTheStandardErrorBoxAndThePlottingGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SavingFails,
-                         ::testing::Values(SaveFailure{"full.bmp", "Stream write error."},
+                         ::testing::Values(SaveFailure{"FullDisk", "full.bmp", "Stream write error."},
                                            // Inside a regular file: cannot be created, not even by root.
-                                           SaveFailure{"plain/chart.bmp",
-                                                       "Cannot create file <folder>/plain/chart.bmp."}));
+                                           SaveFailure{"FolderThatIsAFile", "plain/chart.bmp",
+                                                       "Cannot create file <folder>/plain/chart.bmp."}),
+                         [](const ::testing::TestParamInfo<SaveFailure>& info) {
+                             return std::string(info.param.caseName);
+                         });
 
 TEST(StandardErrorText, AddsAFullStopAfterALetterOrDigitOnly) {
     const std::pair<const char*, const char*> cases[] = {
