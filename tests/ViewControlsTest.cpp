@@ -83,6 +83,56 @@ TEST_F(ViewControls, ATimeSpanChosenMidSweepTakesEffectAtTheNextSample) {
     EXPECT_EQ(form.BottomAxis()->min(), 0.0);
 }
 
+// Each entry of the time-span selector, picked as a user would while the generator's sine runs: the sweep
+// length and the bottom axis' last time, worked out by hand at 20,000 samples/s (0.05 ms apart, the first at
+// 0 ms, so the last at (length - 1) x 0.05 ms).
+struct TimeSpan {
+    const char* caseName;
+    int entry;
+    const char* entryText;
+    size_t sweepLength;
+    double lastMs;
+};
+void PrintTo(const TimeSpan& span, std::ostream* out) { *out << '"' << span.entryText << '"'; }
+
+class TimeSpans : public ViewControls, public ::testing::WithParamInterface<TimeSpan> {};
+
+TEST_P(TimeSpans, EachEntryPlotsSweepsOfItsLengthUpToItsLastTime) {
+    const TimeSpan& span = GetParam();
+    ASSERT_EQ(form.cmbHorizResolution->itemText(span.entry), span.entryText);
+    Pick(form.cmbSource, 1);  // "Sine Wave - 250Hz"
+    Pick(form.cmbHorizResolution, span.entry);
+    TraceRecorder recorder(form.trace->Series());
+    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 3; }));
+    // Read before Stop is clicked: no plot is served in between, so the axis is that of the last trace.
+    const double axisMin = form.BottomAxis()->min(), axisMax = form.BottomAxis()->max();
+    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+
+    const auto sine = TGeneratorThread::BuildWaveTables()[TGeneratorThread::WAVEFORM_SINE];
+    for (size_t t = 0; t < recorder.traces.size(); ++t) {
+        SCOPED_TRACE("trace " + std::to_string(t));
+        const testing_support::Trace& trace = recorder.traces[t];
+        ASSERT_EQ(trace.y.size(), span.sweepLength);
+        EXPECT_EQ(trace.x.front(), 0.0);
+        EXPECT_NEAR(trace.x.back(), span.lastMs, 1e-9);
+        EXPECT_TRUE(testing_support::IsRunOfTable(trace.y, sine));
+    }
+    EXPECT_EQ(axisMin, 0.0);
+    EXPECT_NEAR(axisMax, span.lastMs, 1e-9);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TimeSpans,
+                         ::testing::Values(TimeSpan{"Span10ms", 0, "  10 ms", 200, 9.95},
+                                           TimeSpan{"Span20ms", 1, "  20 ms", 400, 19.95},
+                                           TimeSpan{"Span50ms", 2, "  50 ms", 1000, 49.95},
+                                           TimeSpan{"Span100ms", 3, "100 ms", 2000, 99.95},
+                                           TimeSpan{"Span200ms", 4, "200 ms", 4000, 199.95}),
+                         [](const ::testing::TestParamInfo<TimeSpan>& info) {
+                             return std::string(info.param.caseName);
+                         });
+
 TEST_F(ViewControls, TheTriggerLevelFollowsTheTrackBarAsASignedValue) {
     struct Step {
         Qt::Key key;
