@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 #include <vector>
@@ -98,6 +99,95 @@ TEST(WaitForAny, BlocksUntilAnotherThreadSignalsEitherObject) {
         EXPECT_EQ(waiting.get(), signalled);
         EXPECT_EQ(filled.Count(), 0);
     }
+}
+
+// Several threads blocked on one object: each unit of a release goes to exactly one of them, and the ones
+// left over stay blocked. A failing test still ends: its waiters give up on the fixture's own event.
+class SeveralWaiters : public ::testing::Test {
+  protected:
+    static constexpr int kWaiters = 4;
+    ~SeveralWaiters() override {
+        giveUp.SetEvent();
+        for (std::thread& waiter : waiters) waiter.join();
+    }
+    void StartWaiters(platform::WaitableObject& object) {
+        for (int i = 0; i < kWaiters; ++i)
+            waiters.emplace_back([this, &object] {
+                if (WaitForAny(giveUp, object) == 1) ++passed;
+            });
+    }
+    // Waits for `count` waiters to have passed, then looks briefly for one too many.
+    void ExpectPassed(int count) {
+        ASSERT_TRUE(WaitWithoutServing([&] { return passed.load() >= count; })) << "passed " << passed;
+        EXPECT_FALSE(testing_support::WaitServing([&] { return passed.load() > count; }, [] {}, kGlance))
+            << "passed " << passed;
+    }
+
+    Event giveUp{EventReset::Manual, false};
+    Semaphore semaphore{0, kWaiters};
+    Event automaticEvent{EventReset::Automatic, false};
+    Event manualEvent{EventReset::Manual, false};
+    std::atomic<int> passed{0};
+    std::vector<std::thread> waiters;
+};
+
+TEST_F(SeveralWaiters, EachCountOfASemaphoreLetsOneThrough) {
+    StartWaiters(semaphore);
+    ExpectPassed(0);
+    semaphore.Release(1);
+    ExpectPassed(1);
+    semaphore.Release(2);
+    ExpectPassed(3);
+    semaphore.Release(1);
+    ExpectPassed(4);
+    EXPECT_EQ(semaphore.Count(), 0);
+}
+
+TEST_F(SeveralWaiters, AnAutomaticResetEventLetsOneThroughPerSignal) {
+    StartWaiters(automaticEvent);
+    ExpectPassed(0);
+    for (int signals = 1; signals <= kWaiters; ++signals) {
+        SCOPED_TRACE("signal " + std::to_string(signals));
+        automaticEvent.SetEvent();
+        ExpectPassed(signals);
+        EXPECT_FALSE(automaticEvent.IsSignalled()) << "the waiter that returned took the signal";
+    }
+}
+
+TEST_F(SeveralWaiters, AManualResetEventLetsEveryoneThrough) {
+    StartWaiters(manualEvent);
+    ExpectPassed(0);
+    manualEvent.SetEvent();
+    ExpectPassed(kWaiters);
+    EXPECT_TRUE(manualEvent.IsSignalled());
+}
+
+// Four threads take turns at one semaphore that holds at most one count, so most takes find the count
+// gone and sleep: no release may be lost, and none taken twice.
+TEST(Semaphore, SeveralWaitersTakeEveryReleaseExactlyOnce) {
+    constexpr int kReleases = 20000;
+    Semaphore semaphore(0, 1);
+    Event done(EventReset::Manual, false);
+    std::atomic<int> taken{0};
+    std::vector<std::thread> takers;
+    for (int i = 0; i < 4; ++i)
+        takers.emplace_back([&] {
+            while (WaitForAny(done, semaphore) == 1) ++taken;
+        });
+    // A release fails while the last count is still untaken; a lost wake-up would leave it untaken for good.
+    int released = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kGenerousBound;
+    while (released < kReleases && std::chrono::steady_clock::now() < deadline)
+        if (semaphore.Release(1))
+            ++released;
+        else
+            std::this_thread::yield();
+    const bool allTaken = WaitWithoutServing([&] { return taken.load() == released; });
+    done.SetEvent();
+    for (std::thread& taker : takers) taker.join();
+    EXPECT_EQ(released, kReleases);
+    EXPECT_TRUE(allTaken) << "released " << released << ", taken " << taken;
+    EXPECT_EQ(semaphore.Count(), 0);
 }
 
 // A bounded ring of counts between two threads: every item arrives once, and no wake-up is ever lost.
