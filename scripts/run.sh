@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the oscilloscope and launches it.
+# Installs what is missing, builds the oscilloscope in the plain preset's folder and launches it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -DBUILD_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target oscilloscope
-exec build/source/oscilloscope
+cmake --preset plain >/dev/null
+cmake --build --preset plain -j "$(nproc)" --target oscilloscope
+exec build/plain/source/oscilloscope

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config ccache
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins
     portaudio19-dev libasound2-dev libasound2-plugins
     libfftw3-dev libkissfft-dev

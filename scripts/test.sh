@@ -1,27 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs the whole test suite three times: a plain build with every
-# test (including the end-to-end ones, which start their own sound server and display), and ThreadSanitizer
-# and AddressSanitizer+UBSan builds of the unit and GUI tests.
+# Installs what is missing, then builds and runs the whole test suite three times, each a workflow of
+# CMakePresets.json: ThreadSanitizer and AddressSanitizer+UBSan builds of the unit and GUI tests, then a plain
+# build with every test (including the end-to-end ones, which start their own sound server and display) and
+# the benchmarks compiled. Build folders: build/thread, build/address, build/plain.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-jobs=$(nproc)
-run_build() {  # name, sanitizer, ctest label filter
-    local dir="build-test-$1"
-    echo "=== $1 build"
-    cmake -S . -B "$dir" -DSANITIZE="$2" >/dev/null
-    cmake --build "$dir" -j "$jobs"
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${3:+-L "$3"})
-}
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
-# Qt is not built with ThreadSanitizer: its own threads (the save dialog's file-system watcher) synchronise with
-# Qt's locks, which TSan cannot see. ignore_noninstrumented_modules leaves unjudged only the memory accesses that
-# Qt's libraries make themselves; every access made by this project's code is still checked.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1"
-export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
-
-run_build thread thread unit
-run_build address address unit
-run_build plain "" ""
+for preset in thread address plain; do
+    echo "=== $preset build"
+    cmake --workflow --preset "$preset"
+done

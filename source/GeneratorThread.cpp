@@ -37,9 +37,7 @@ void TGeneratorThread::Execute() {
     platform::WaitableObject* const handles[] = {&quitEvent, &runEvent};
     for (;;) {
         // Quit first: with both events set the thread ends without producing.
-        const int signalled = platform::WaitForAny(handles, 2);
-        if (signalled == 0) return;
-        if (signalled != 1) continue;
+        if (platform::WaitForAny(handles, 2) == 0) return;
         const int at = position.load(std::memory_order_relaxed);
         // A closed ring takes nothing more: the window is closing, and so is this thread.
         if (!ring.Put(waveTables[waveform.load(std::memory_order_relaxed)][at])) return;

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Constants.h"
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
 
 class SampleRing;
 
 constexpr int WAVE_TABLE_SIZE = 80;
+static_assert(SAMPLE_RATE_HZ / WAVE_TABLE_SIZE == 250, "one period of a table is 250 Hz on the time axis");
 using WaveTable = std::array<int8_t, WAVE_TABLE_SIZE>;
 
 class TGeneratorThread : public platform::WorkerThread {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "Constants.h"
 #include "platform/Assertions.h"
 #include "platform/WorkerThread.h"
 #include "platform/audio/WaveIn.h"
@@ -20,7 +21,8 @@ constexpr uint32_t WM_CAPTURE_STOP = platform::USER_MESSAGE + 2;
 constexpr uint32_t WM_CAPTURE_QUIT = platform::USER_MESSAGE + 3;
 
 constexpr int WAVE_BUFFER_COUNT = 20;
-constexpr int WAVE_BUFFER_SIZE = 2000;  // 0.1 s at 20,000 samples/s
+constexpr int WAVE_BUFFER_SIZE = SAMPLE_RATE_HZ / 10;  // 0.1 s
+static_assert(WAVE_BUFFER_SIZE == 2000);
 
 // Raises an Exception "Resultado <actual> não esperado: <text>" when `actual` differs from `expected`.
 void CheckResult(int32_t expected, const char* text, int32_t actual);

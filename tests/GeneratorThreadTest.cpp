@@ -18,6 +18,10 @@ const WaveTable& kSine = kTables[TGeneratorThread::WAVEFORM_SINE];
 const WaveTable& kSquare = kTables[TGeneratorThread::WAVEFORM_SQUARE];
 const WaveTable& kTriangle = kTables[TGeneratorThread::WAVEFORM_TRIANGLE];
 
+const char* NameOf(const WaveTable& table) {
+    return &table == &kSine ? "sine" : &table == &kSquare ? "square" : "triangle";
+}
+
 TEST(WaveTables, NamedEntries) {
     struct Case {
         const WaveTable& table;
@@ -30,17 +34,29 @@ TEST(WaveTables, NamedEntries) {
         {kSquare, 40, -80},   {kTriangle, 19, 76},  {kTriangle, 20, 80},
         {kTriangle, 59, -76}, {kTriangle, 60, -80}, {kTriangle, 79, -4},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.table[c.index], c.value) << "entry " << c.index;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(NameOf(c.table)) + " entry " + std::to_string(c.index));
+        EXPECT_EQ(c.table[c.index], c.value);
+    }
 }
 
 TEST(WaveTables, WholeRows) {
+    // 80 x sin(2 pi i / 80), truncated toward zero; the second half is the first negated.
     const int sineFirstHalf[40] = {0,  6,  12, 18, 24, 30, 36, 41, 47, 51, 56, 60, 64, 68,
                                    71, 73, 76, 77, 79, 79, 80, 79, 79, 77, 76, 73, 71, 68,
                                    64, 60, 56, 51, 47, 41, 36, 30, 24, 18, 12, 6};
+    // Up by 4 a sample to the peak at entry 20, down by 4 to the trough at 60, up again.
+    const int triangle[WAVE_TABLE_SIZE] = {
+        0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  44,  48,  52,  56,  60,  64,  68,  72,  76,
+        80,  76,  72,  68,  64,  60,  56,  52,  48,  44,  40,  36,  32,  28,  24,  20,  16,  12,  8,   4,
+        0,   -4,  -8,  -12, -16, -20, -24, -28, -32, -36, -40, -44, -48, -52, -56, -60, -64, -68, -72, -76,
+        -80, -76, -72, -68, -64, -60, -56, -52, -48, -44, -40, -36, -32, -28, -24, -20, -16, -12, -8,  -4,
+    };
     for (int i = 0; i < WAVE_TABLE_SIZE; ++i) {
-        EXPECT_EQ(kSine[i], i < 40 ? sineFirstHalf[i] : -sineFirstHalf[i - 40]) << "sine " << i;
-        EXPECT_EQ(kSquare[i], i < 40 ? 80 : -80) << "square " << i;
-        EXPECT_EQ(kTriangle[i], i < 20 ? 4 * i : i < 60 ? 160 - 4 * i : 4 * i - 320) << "triangle " << i;
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(kSine[i], i < 40 ? sineFirstHalf[i] : -sineFirstHalf[i - 40]);
+        EXPECT_EQ(kSquare[i], i < 40 ? 80 : -80);
+        EXPECT_EQ(kTriangle[i], triangle[i]);
     }
     EXPECT_EQ(static_cast<uint8_t>(kSquare[40]), 0xB0);
 }

@@ -27,40 +27,20 @@
 #include "platform/Application.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
+#include "support/ComboBoxes.h"
 #include "support/SampleStream.h"
 #include "support/TraceRecorder.h"
 #include "support/Waiting.h"
 
 using namespace platform::audio;
 using testing_support::BoxRecorder;
-using testing_support::StreamLength;
+using testing_support::IsRunOfTable;
+using testing_support::Items;
+using testing_support::Pick;
 using testing_support::TraceRecorder;
 using testing_support::WaitUntil;
 
 namespace {
-
-QStringList Items(const QComboBox* combo) {
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
-    return items;
-}
-
-// Whether `samples` are consecutive entries of `row`, from some position on.
-bool IsRunOfTable(const std::vector<int>& samples, const WaveTable& row) {
-    for (int start = 0; start < WAVE_TABLE_SIZE; ++start) {
-        bool matches = true;
-        for (size_t j = 0; j < samples.size() && matches; ++j)
-            matches = samples[j] == row[(start + j) % WAVE_TABLE_SIZE];
-        if (matches) return true;
-    }
-    return false;
-}
-
-// What a user's pick does: the entry becomes current and the combo box reports it as activated.
-void Pick(QComboBox* combo, int entry) {
-    combo->setCurrentIndex(entry);
-    emit combo->activated(entry);
-}
 
 class MainForm : public ::testing::Test {
   protected:
@@ -85,18 +65,23 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
     EXPECT_EQ(form->Chart->geometry(), QRect(0, 97, 742, 376));
 
     struct Control {
+        const char* name;
         QWidget* widget;
         QRect geometry;
     };
     const Control controls[] = {
-        {form->btnStartStop, {24, 16, 75, 25}},      {form->bntSaveBMP, {120, 16, 75, 25}},
-        {form->cmbSource, {56, 56, 145, 21}},        {form->cmbHorizResolution, {288, 56, 145, 21}},
-        {form->cmbTriggerType, {544, 16, 145, 21}},  {form->cmbVertResolution, {288, 16, 145, 21}},
-        {form->tkbTriggerLevel, {536, 56, 161, 33}},
+        {"btnStartStop", form->btnStartStop, {24, 16, 75, 25}},
+        {"bntSaveBMP", form->bntSaveBMP, {120, 16, 75, 25}},
+        {"cmbSource", form->cmbSource, {56, 56, 145, 21}},
+        {"cmbHorizResolution", form->cmbHorizResolution, {288, 56, 145, 21}},
+        {"cmbTriggerType", form->cmbTriggerType, {544, 16, 145, 21}},
+        {"cmbVertResolution", form->cmbVertResolution, {288, 16, 145, 21}},
+        {"tkbTriggerLevel", form->tkbTriggerLevel, {536, 56, 161, 33}},
     };
     for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(c.widget->parentWidget(), form->pnlControls);
-        EXPECT_EQ(c.widget->geometry(), c.geometry) << c.widget->metaObject()->className();
+        EXPECT_EQ(c.widget->geometry(), c.geometry);
     }
 
     struct Label {
@@ -110,8 +95,9 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
         {form->lblTriggerLevel, "0", {704, 59}}, {form->Label5, "Vert. View: ", {226, 16}},
     };
     for (const Label& l : labels) {
+        SCOPED_TRACE(l.text);
         EXPECT_EQ(l.label->text(), QString::fromUtf8(l.text));
-        EXPECT_EQ(l.label->pos(), l.position) << l.text;
+        EXPECT_EQ(l.label->pos(), l.position);
     }
 
     struct Combo {
@@ -130,6 +116,7 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
          5},
     };
     for (const Combo& c : combos) {
+        SCOPED_TRACE(c.items.first().toStdString());
         EXPECT_EQ(Items(c.combo), c.items);
         EXPECT_EQ(c.combo->currentIndex(), c.selected);
         EXPECT_FALSE(c.combo->isEditable()) << "a drop-down list";

@@ -10,6 +10,7 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "Trace.h"
+#include "support/PainterRig.h"
 #include "support/TraceRecorder.h"
 #include "support/Waiting.h"
 
@@ -50,12 +51,12 @@ TEST(TriggerRule, FiresOnlyOnACrossingInTheChosenDirection) {
         {static_cast<TriggerType>(3), 0, -1, 0, false},  // an unknown type tests nothing
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + ", level " + std::to_string(c.level) + ", previous " +
+                     std::to_string(c.previous) + ", sample " + std::to_string(c.sample));
         EXPECT_EQ(
             TPainterThread::TriggerFires(c.type, static_cast<int8_t>(c.level),
                                          static_cast<int8_t>(c.previous), static_cast<int8_t>(c.sample)),
-            c.fires)
-            << "type " << int(c.type) << " level " << c.level << " previous " << c.previous << " sample "
-            << c.sample;
+            c.fires);
     }
 }
 
@@ -63,11 +64,10 @@ TEST(TriggerRule, FiresOnlyOnACrossingInTheChosenDirection) {
 // feeds AddSample directly on the GUI thread, where the plot runs at once.
 class PainterSweeps : public ::testing::Test {
   protected:
-    QChart chart;
-    TTrace trace{&chart};
-    SampleRing ring;
-    TPainterThread painter{false, ring, trace};
-    TraceRecorder recorder{trace.Series()};
+    testing_support::PainterRig rig;
+    TPainterThread& painter = *rig.painter;
+    TTrace& trace = rig.trace;
+    TraceRecorder& recorder = rig.recorder;
 
     void Feed(std::initializer_list<int> samples) {
         for (int s : samples) painter.AddSample(static_cast<int8_t>(s));
@@ -143,6 +143,7 @@ TEST_F(PainterSweeps, ShorterSpanMidSweepWrapsTheIndexIntoTheNewLength) {
     // At 399: the next sample goes to slot 399 and completes the sweep; slots 0..199 are all from before.
     const Case cases[] = {{300, 100, 101}, {399, 1, 200}};
     for (const Case& c : cases) {
+        SCOPED_TRACE("span changed at slot " + std::to_string(c.sweepIndexAtChange));
         recorder.traces.clear();
         painter.SetTimeBase(4);
         FeedNumbered(1000, c.sweepIndexAtChange);
@@ -151,7 +152,7 @@ TEST_F(PainterSweeps, ShorterSpanMidSweepWrapsTheIndexIntoTheNewLength) {
         FeedNumbered(5000, c.samplesUntilPlot - 1);
         EXPECT_TRUE(recorder.traces.empty());
         FeedNumbered(5000 + c.samplesUntilPlot - 1, 1);
-        ASSERT_EQ(recorder.traces.size(), 1u) << "from " << c.sweepIndexAtChange;
+        ASSERT_EQ(recorder.traces.size(), 1u);
         const Trace& trace = recorder.traces[0];
         ASSERT_EQ(trace.y.size(), 200u);
         EXPECT_EQ(Slice(trace, 0, c.newSlotsFrom), Numbered(1000, c.newSlotsFrom));
@@ -175,8 +176,9 @@ TEST_F(PainterSweeps, LongerSpanMidSweepRunsOnToTheNewLength) {
 TEST_F(PainterSweeps, UnknownTimeBaseCodesChangeNothing) {
     painter.SetTimeBase(1);
     for (int code : {-1, 5, 255, 4000, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE("code " + std::to_string(code));
         EXPECT_NO_THROW(painter.SetTimeBase(code));
-        EXPECT_EQ(painter.LastIndex(), 399) << "code " << code;
+        EXPECT_EQ(painter.LastIndex(), 399);
     }
     FeedNumbered(0, 800);
     ASSERT_EQ(recorder.traces.size(), 2u);
@@ -202,14 +204,12 @@ TEST_F(PainterSweeps, ThePlotIsARedLineOfPointsAFiftiethOfAMillisecondApart) {
 // The ring between a producer thread and the painter thread, with the GUI thread serving the plots.
 class PainterRing : public ::testing::Test {
   protected:
-    QChart chart;
-    TTrace trace{&chart};
-    SampleRing ring;
-    std::unique_ptr<TPainterThread> painter = std::make_unique<TPainterThread>(false, ring, trace);
-    TraceRecorder recorder{trace.Series()};
+    testing_support::PainterRig rig;
+    SampleRing& ring = rig.ring;
+    TraceRecorder& recorder = rig.recorder;
     std::atomic<int> produced{0};
 
-    void SetUp() override { painter->SetTimeBase(3); }  // 2,000-sample sweeps
+    void SetUp() override { rig.painter->SetTimeBase(3); }  // 2,000-sample sweeps
     std::thread Produce(int count) {
         return std::thread([this, count] {
             for (int i = 0; i < count; ++i) {
@@ -274,7 +274,7 @@ TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitin
     // The painter now waits in its second plot with the ring full. Destroying it serves that plot, after
     // which the quit event wins over the 9,999 samples waiting.
     const auto start = std::chrono::steady_clock::now();
-    painter.reset();
+    rig.painter.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::kGenerousBound);
     ASSERT_EQ(recorder.traces.size(), 2u);
     ExpectTraceHoldsSamples(1, 2000);

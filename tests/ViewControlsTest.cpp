@@ -24,19 +24,17 @@
 #include "Trace.h"
 #include "platform/Application.h"
 #include "support/BoxRecorder.h"
+#include "support/ComboBoxes.h"
+#include "support/SampleStream.h"
 #include "support/TraceRecorder.h"
 #include "support/Waiting.h"
 
 using testing_support::BoxRecorder;
+using testing_support::Pick;
 using testing_support::TraceRecorder;
 using testing_support::WaitUntil;
 
 namespace {
-
-void Pick(QComboBox* combo, int entry) {
-    combo->setCurrentIndex(entry);
-    emit combo->activated(entry);
-}
 
 class ViewControls : public ::testing::Test {
   protected:
@@ -51,12 +49,15 @@ TEST_F(ViewControls, EverySequenceOfVerticalRangesSetsBothLimitsOfTheLastChoice)
         {0, 5, 0}, {5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5}, {2, 2, 0, 4}, {1, -1}, {3, 6}, {5},
     };
     for (const auto& sequence : sequences) {
+        std::string picked = "entries";
         int last = 5;
         for (int entry : sequence) {
+            picked += " " + std::to_string(entry);
+            SCOPED_TRACE(picked);
             Pick(form.cmbVertResolution, entry);
             if (entry >= 0 && entry < 6) last = entry;
-            EXPECT_EQ(form.LeftAxis()->min(), limits[last][0]) << "after entry " << entry;
-            EXPECT_EQ(form.LeftAxis()->max(), limits[last][1]) << "after entry " << entry;
+            EXPECT_EQ(form.LeftAxis()->min(), limits[last][0]);
+            EXPECT_EQ(form.LeftAxis()->max(), limits[last][1]);
         }
         Pick(form.cmbVertResolution, 5);
     }
@@ -83,18 +84,71 @@ TEST_F(ViewControls, ATimeSpanChosenMidSweepTakesEffectAtTheNextSample) {
     EXPECT_EQ(form.BottomAxis()->min(), 0.0);
 }
 
+// Each entry of the time-span selector, picked as a user would while the generator's sine runs: the sweep
+// length and the bottom axis' last time, worked out by hand at 20,000 samples/s (0.05 ms apart, the first at
+// 0 ms, so the last at (length - 1) x 0.05 ms).
+struct TimeSpan {
+    const char* caseName;
+    int entry;
+    const char* entryText;
+    size_t sweepLength;
+    double lastMs;
+};
+void PrintTo(const TimeSpan& span, std::ostream* out) { *out << '"' << span.entryText << '"'; }
+
+class TimeSpans : public ViewControls, public ::testing::WithParamInterface<TimeSpan> {};
+
+TEST_P(TimeSpans, EachEntryPlotsSweepsOfItsLengthUpToItsLastTime) {
+    const TimeSpan& span = GetParam();
+    ASSERT_EQ(form.cmbHorizResolution->itemText(span.entry), span.entryText);
+    Pick(form.cmbSource, 1);  // "Sine Wave - 250Hz"
+    Pick(form.cmbHorizResolution, span.entry);
+    TraceRecorder recorder(form.trace->Series());
+    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 3; }));
+    // Read before Stop is clicked: no plot is served in between, so the axis is that of the last trace.
+    const double axisMin = form.BottomAxis()->min(), axisMax = form.BottomAxis()->max();
+    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+
+    const auto sine = TGeneratorThread::BuildWaveTables()[TGeneratorThread::WAVEFORM_SINE];
+    for (size_t t = 0; t < recorder.traces.size(); ++t) {
+        SCOPED_TRACE("trace " + std::to_string(t));
+        const testing_support::Trace& trace = recorder.traces[t];
+        ASSERT_EQ(trace.y.size(), span.sweepLength);
+        EXPECT_EQ(trace.x.front(), 0.0);
+        EXPECT_NEAR(trace.x.back(), span.lastMs, 1e-9);
+        EXPECT_TRUE(testing_support::IsRunOfTable(trace.y, sine));
+    }
+    EXPECT_EQ(axisMin, 0.0);
+    EXPECT_NEAR(axisMax, span.lastMs, 1e-9);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TimeSpans,
+                         ::testing::Values(TimeSpan{"Span10ms", 0, "  10 ms", 200, 9.95},
+                                           TimeSpan{"Span20ms", 1, "  20 ms", 400, 19.95},
+                                           TimeSpan{"Span50ms", 2, "  50 ms", 1000, 49.95},
+                                           TimeSpan{"Span100ms", 3, "100 ms", 2000, 99.95},
+                                           TimeSpan{"Span200ms", 4, "200 ms", 4000, 199.95}),
+                         [](const ::testing::TestParamInfo<TimeSpan>& info) {
+                             return std::string(info.param.caseName);
+                         });
+
 TEST_F(ViewControls, TheTriggerLevelFollowsTheTrackBarAsASignedValue) {
     struct Step {
         Qt::Key key;
+        const char* keyName;
         const char* label;
         int level;
     };
     const Step steps[] = {
-        {Qt::Key_Home, "-128", -128}, {Qt::Key_End, "127", 127},      {Qt::Key_PageDown, "125", 125},
-        {Qt::Key_Home, "-128", -128}, {Qt::Key_PageUp, "-126", -126},
+        {Qt::Key_Home, "Home", "-128", -128},       {Qt::Key_End, "End", "127", 127},
+        {Qt::Key_PageDown, "PageDown", "125", 125}, {Qt::Key_Home, "Home", "-128", -128},
+        {Qt::Key_PageUp, "PageUp", "-126", -126},
     };
     form.tkbTriggerLevel->setFocus();
     for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.keyName) + " to " + step.label);
         QTest::keyClick(form.tkbTriggerLevel, step.key);
         EXPECT_EQ(form.lblTriggerLevel->text(), step.label);
         EXPECT_EQ(form.painterThread->triggerLevel, step.level);
@@ -110,9 +164,15 @@ TEST_F(ViewControls, TheTriggerLevelFollowsTheTrackBarAsASignedValue) {
 }
 
 TEST_F(ViewControls, TheTriggerTypeFollowsTheSelectorAndUnknownEntriesAreIgnored) {
-    for (int entry : {1, 2, 0, -1, 3}) {
-        Pick(form.cmbTriggerType, entry);
-        EXPECT_EQ(form.painterThread->triggerType, entry >= 0 && entry <= 2 ? entry : 0) << "entry " << entry;
+    struct Case {
+        int entry, triggerType;
+    };
+    // In this order: an unknown entry leaves the type that the last known one set.
+    const Case cases[] = {{1, 1}, {2, 2}, {0, 0}, {2, 2}, {-1, 2}, {3, 2}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("entry " + std::to_string(c.entry));
+        Pick(form.cmbTriggerType, c.entry);
+        EXPECT_EQ(form.painterThread->triggerType, c.triggerType);
     }
     Pick(form.cmbHorizResolution, -1);
     EXPECT_EQ(form.painterThread->LastIndex(), 1999);
@@ -366,9 +426,11 @@ TEST(StandardErrorText, AddsAFullStopAfterALetterOrDigitOnly) {
         {"x-", "x-"},
         {"Wow!", "Wow!"},
     };
-    for (const auto& [message, shown] : cases)
+    for (const auto& [message, shown] : cases) {
+        SCOPED_TRACE(std::string("\"") + message + "\"");
         EXPECT_EQ(platform::Application::StandardErrorText(QString::fromUtf8(message)),
                   QString::fromUtf8(shown));
+    }
 }
 
 }  // namespace

@@ -57,11 +57,6 @@ class Capture : public ::testing::Test {
             if (call.call == WaveInCall::AddBuffer) headers.push_back(call.header);
         return headers;
     }
-    std::vector<QString> BoxTexts() {
-        std::vector<QString> texts;
-        for (const auto& box : boxes.boxes) texts.push_back(box.text);
-        return texts;
-    }
     static std::vector<uint8_t> Buffer(std::initializer_list<uint8_t> start, uint8_t fill = 128) {
         std::vector<uint8_t> bytes(start);
         bytes.resize(WAVE_BUFFER_SIZE, fill);

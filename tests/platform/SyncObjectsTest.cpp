@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "platform/SyncObjects.h"
+#include "support/WaitingBase.h"
 
 using platform::Event;
 using platform::EventReset;
@@ -13,7 +15,11 @@ using platform::WaitForAny;
 
 namespace {
 
-constexpr auto kBound = std::chrono::seconds(30);
+using testing_support::kGenerousBound;
+using testing_support::WaitWithoutServing;
+
+// A short look for something that must not happen, such as a wait returning with nothing signalled.
+constexpr auto kGlance = std::chrono::milliseconds(20);
 
 TEST(Semaphore, ReleaseAddsUpToTheMaximumAndReportsThePreviousCount) {
     Semaphore semaphore(1, 3);
@@ -62,6 +68,7 @@ TEST(WaitForAny, LowestSignalledIndexWinsAndOnlyItsCountIsTaken) {
         {3, 2, 0, 2, 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("counts " + std::to_string(c.firstCount) + " and " + std::to_string(c.secondCount));
         Semaphore first(c.firstCount, 10), second(c.secondCount, 10);
         EXPECT_EQ(WaitForAny(first, second), c.expectedIndex);
         EXPECT_EQ(first.Count(), c.firstLeft);
@@ -78,19 +85,109 @@ TEST(WaitForAny, ManualEventFirstAlwaysWinsOverASemaphoreWithCounts) {
 
 TEST(WaitForAny, BlocksUntilAnotherThreadSignalsEitherObject) {
     for (int signalled = 0; signalled < 2; ++signalled) {
+        SCOPED_TRACE(signalled == 0 ? "the event" : "the semaphore");
         Event quit(EventReset::Manual, false);
         Semaphore filled(0, 10);
         auto waiting = std::async(std::launch::async, [&] { return WaitForAny(quit, filled); });
-        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout)
+        EXPECT_EQ(waiting.wait_for(kGlance), std::future_status::timeout)
             << "returned before anything was signalled";
         if (signalled == 0)
             quit.SetEvent();
         else
             filled.Release(1);
-        ASSERT_EQ(waiting.wait_for(kBound), std::future_status::ready);
+        ASSERT_EQ(waiting.wait_for(kGenerousBound), std::future_status::ready);
         EXPECT_EQ(waiting.get(), signalled);
         EXPECT_EQ(filled.Count(), 0);
     }
+}
+
+// Several threads blocked on one object: each unit of a release goes to exactly one of them, and the ones
+// left over stay blocked. A failing test still ends: its waiters give up on the fixture's own event.
+class SeveralWaiters : public ::testing::Test {
+  protected:
+    static constexpr int kWaiters = 4;
+    ~SeveralWaiters() override {
+        giveUp.SetEvent();
+        for (std::thread& waiter : waiters) waiter.join();
+    }
+    void StartWaiters(platform::WaitableObject& object) {
+        for (int i = 0; i < kWaiters; ++i)
+            waiters.emplace_back([this, &object] {
+                if (WaitForAny(giveUp, object) == 1) ++passed;
+            });
+    }
+    // Waits for `count` waiters to have passed, then looks briefly for one too many.
+    void ExpectPassed(int count) {
+        ASSERT_TRUE(WaitWithoutServing([&] { return passed.load() >= count; })) << "passed " << passed;
+        EXPECT_FALSE(testing_support::WaitServing([&] { return passed.load() > count; }, [] {}, kGlance))
+            << "passed " << passed;
+    }
+
+    Event giveUp{EventReset::Manual, false};
+    Semaphore semaphore{0, kWaiters};
+    Event automaticEvent{EventReset::Automatic, false};
+    Event manualEvent{EventReset::Manual, false};
+    std::atomic<int> passed{0};
+    std::vector<std::thread> waiters;
+};
+
+TEST_F(SeveralWaiters, EachCountOfASemaphoreLetsOneThrough) {
+    StartWaiters(semaphore);
+    ExpectPassed(0);
+    semaphore.Release(1);
+    ExpectPassed(1);
+    semaphore.Release(2);
+    ExpectPassed(3);
+    semaphore.Release(1);
+    ExpectPassed(4);
+    EXPECT_EQ(semaphore.Count(), 0);
+}
+
+TEST_F(SeveralWaiters, AnAutomaticResetEventLetsOneThroughPerSignal) {
+    StartWaiters(automaticEvent);
+    ExpectPassed(0);
+    for (int signals = 1; signals <= kWaiters; ++signals) {
+        SCOPED_TRACE("signal " + std::to_string(signals));
+        automaticEvent.SetEvent();
+        ExpectPassed(signals);
+        EXPECT_FALSE(automaticEvent.IsSignalled()) << "the waiter that returned took the signal";
+    }
+}
+
+TEST_F(SeveralWaiters, AManualResetEventLetsEveryoneThrough) {
+    StartWaiters(manualEvent);
+    ExpectPassed(0);
+    manualEvent.SetEvent();
+    ExpectPassed(kWaiters);
+    EXPECT_TRUE(manualEvent.IsSignalled());
+}
+
+// Four threads take turns at one semaphore that holds at most one count, so most takes find the count
+// gone and sleep: no release may be lost, and none taken twice.
+TEST(Semaphore, SeveralWaitersTakeEveryReleaseExactlyOnce) {
+    constexpr int kReleases = 20000;
+    Semaphore semaphore(0, 1);
+    Event done(EventReset::Manual, false);
+    std::atomic<int> taken{0};
+    std::vector<std::thread> takers;
+    for (int i = 0; i < 4; ++i)
+        takers.emplace_back([&] {
+            while (WaitForAny(done, semaphore) == 1) ++taken;
+        });
+    // A release fails while the last count is still untaken; a lost wake-up would leave it untaken for good.
+    int released = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kGenerousBound;
+    while (released < kReleases && std::chrono::steady_clock::now() < deadline)
+        if (semaphore.Release(1))
+            ++released;
+        else
+            std::this_thread::yield();
+    const bool allTaken = WaitWithoutServing([&] { return taken.load() == released; });
+    done.SetEvent();
+    for (std::thread& taker : takers) taker.join();
+    EXPECT_EQ(released, kReleases);
+    EXPECT_TRUE(allTaken) << "released " << released << ", taken " << taken;
+    EXPECT_EQ(semaphore.Count(), 0);
 }
 
 // A bounded ring of counts between two threads: every item arrives once, and no wake-up is ever lost.
@@ -120,7 +217,7 @@ TEST(WaitForAny, ProducerAndConsumerExchangeEveryItem) {
     }
     for (int i = 0; i < kSlots; ++i) platform::WaitForOne(freeSlots);  // every item consumed
     quit.SetEvent();
-    ASSERT_EQ(consumer.wait_for(kBound), std::future_status::ready);
+    ASSERT_EQ(consumer.wait_for(kGenerousBound), std::future_status::ready);
     const auto [taken, sum] = consumer.get();
     EXPECT_EQ(taken, kItems);
     EXPECT_EQ(sum, static_cast<long long>(kItems) * (kItems + 1) / 2);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/Assertions.h"
 #include "platform/GuiThread.h"
@@ -13,30 +14,42 @@ using testing_support::WaitUntil;
 
 namespace {
 
-// Hands `calls` calls to the GUI thread, one after another, then waits for its quit event.
+// What a worker saw and did, kept outside it so that it can be read after the worker is gone.
+struct Observations {
+    std::atomic<bool> started{false};
+    std::atomic<bool> sawTerminated{false};
+    // The numbers of the handed-over calls in the order they ran, and the threads they ran on: touched on
+    // the GUI thread only.
+    std::vector<int> served;
+    std::vector<std::thread::id> servedOn;
+};
+
+// Hands `calls` numbered calls to the GUI thread, one after another, then waits for its quit event.
 class SynchronizingWorker : public platform::WorkerThread {
   public:
-    SynchronizingWorker(bool createSuspended, int calls, int& served)
-        : WorkerThread(createSuspended), served(served), calls_(calls) {
+    SynchronizingWorker(bool createSuspended, int calls, Observations& seen)
+        : WorkerThread(createSuspended), seen_(seen), calls_(calls) {
         StartThread();
     }
     ~SynchronizingWorker() override {
         quit_.SetEvent();
         EndThread();
     }
-    std::atomic<int> started{0};
-    int& served;  // counted on the GUI thread only
-    std::atomic<bool> sawTerminated{false};
 
   protected:
     void Execute() override {
-        started = 1;
-        sawTerminated = Terminated();
-        for (int i = 0; i < calls_; ++i) Synchronize([this] { ++served; });
+        seen_.sawTerminated = Terminated();
+        seen_.started = true;
+        for (int i = 0; i < calls_; ++i)
+            Synchronize([this, i] {
+                seen_.served.push_back(i);
+                seen_.servedOn.push_back(std::this_thread::get_id());
+            });
         platform::WaitForOne(quit_);
     }
 
   private:
+    Observations& seen_;
     const int calls_;
     platform::Event quit_{platform::EventReset::Manual, false};
 };
@@ -58,37 +71,37 @@ class FailingWorker : public platform::WorkerThread {
 
 TEST(WorkerThread, DestroyingAWorkerBlockedInSynchronizeServesItsCallsAndEnds) {
     // The GUI thread does not run its event loop: only the destructor's wait can serve the calls.
-    int served = 0;
-    auto worker = std::make_unique<SynchronizingWorker>(false, 3, served);
-    ASSERT_TRUE(WaitUntil([&] { return worker->started.load() == 1; }));
+    Observations seen;
+    auto worker = std::make_unique<SynchronizingWorker>(false, 3, seen);
+    ASSERT_TRUE(WaitUntil([&] { return seen.started.load(); }));
     worker.reset();
-    EXPECT_EQ(served, 3);
+    EXPECT_EQ(seen.served, (std::vector<int>{0, 1, 2}));
 }
 
 TEST(WorkerThread, SynchronizedCallsRunOnTheGuiThreadInOrder) {
-    int served = 0;
-    SynchronizingWorker worker(false, 5, served);
-    ASSERT_TRUE(WaitUntil([&] { return served == 5; }));
-    EXPECT_FALSE(worker.Finished());
+    Observations seen;
+    SynchronizingWorker worker(false, 5, seen);
+    ASSERT_TRUE(WaitUntil([&] { return seen.served.size() == 5; }));
+    EXPECT_EQ(seen.served, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(seen.servedOn, std::vector<std::thread::id>(5, std::this_thread::get_id()));
+    EXPECT_FALSE(worker.Finished()) << "still waiting for its quit event";
 }
 
 TEST(WorkerThread, ASuspendedThreadRunsOnlyAfterResume) {
-    int served = 0;
-    SynchronizingWorker worker(true, 0, served);
-    EXPECT_FALSE(WaitUntil([&] { return worker.started.load() == 1; }, std::chrono::milliseconds(50)));
+    Observations seen;
+    SynchronizingWorker worker(true, 0, seen);
+    EXPECT_FALSE(WaitUntil([&] { return seen.started.load(); }, std::chrono::milliseconds(50)));
     worker.Resume();
-    ASSERT_TRUE(WaitUntil([&] { return worker.started.load() == 1; }));
-    EXPECT_FALSE(worker.sawTerminated);
+    ASSERT_TRUE(WaitUntil([&] { return seen.started.load(); }));
+    EXPECT_FALSE(seen.sawTerminated);
 }
 
 TEST(WorkerThread, DestroyingASuspendedThreadRunsExecuteWithTheTerminatedMark) {
-    int served = 0;
-    auto worker = std::make_unique<SynchronizingWorker>(true, 0, served);
-    SynchronizingWorker* raw = worker.get();
-    worker->Terminate();
-    worker->Resume();
-    ASSERT_TRUE(WaitUntil([&] { return raw->started.load() == 1; }));
-    EXPECT_TRUE(raw->sawTerminated);
+    Observations seen;
+    auto worker = std::make_unique<SynchronizingWorker>(true, 0, seen);
+    worker.reset();
+    EXPECT_TRUE(seen.started) << "Execute ran";
+    EXPECT_TRUE(seen.sawTerminated);
 }
 
 TEST(WorkerThread, AnExceptionLeavingExecuteEndsTheThreadAsFinished) {
@@ -99,8 +112,8 @@ TEST(WorkerThread, AnExceptionLeavingExecuteEndsTheThreadAsFinished) {
 }
 
 TEST(WorkerThread, AMessageQueueExistsFromConstructionUntilTheThreadEnds) {
-    int served = 0;
-    auto worker = std::make_unique<SynchronizingWorker>(true, 0, served);
+    Observations seen;
+    auto worker = std::make_unique<SynchronizingWorker>(true, 0, seen);
     const platform::ThreadId id = worker->ThreadID();
     EXPECT_TRUE(platform::PostThreadMessage(id, platform::USER_MESSAGE, 0, 0));
     worker.reset();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "GeneratorThread.h"
 #include "support/TraceRecorder.h"
 
 namespace testing_support {
@@ -18,6 +19,17 @@ inline size_t StreamLength(const TraceRecorder& recorder) {
     size_t length = 0;
     for (const Trace& trace : recorder.traces) length += trace.y.size();
     return length;
+}
+
+// Whether `samples` are consecutive entries of the generator's `table`, from some position on.
+inline bool IsRunOfTable(const std::vector<int>& samples, const WaveTable& table) {
+    for (int start = 0; start < WAVE_TABLE_SIZE; ++start) {
+        bool matches = true;
+        for (size_t j = 0; j < samples.size() && matches; ++j)
+            matches = samples[j] == table[(start + j) % WAVE_TABLE_SIZE];
+        if (matches) return true;
+    }
+    return false;
 }
 
 }  // namespace testing_support

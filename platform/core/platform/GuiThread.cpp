@@ -19,7 +19,7 @@ struct PendingCall {
 };
 
 struct State {
-    std::mutex mutex;
+    std::mutex handOverMutex;            // guards everything below and the PendingCalls queued
     std::condition_variable workForGui;  // a call was queued, or a ServeUntil condition changed
     std::condition_variable callFinished;
     std::deque<PendingCall*> pending;
@@ -52,13 +52,13 @@ void RunOne(std::unique_lock<std::mutex>& lock) {
 }  // namespace
 
 void Attach(std::function<void()> wakeEventLoop) {
-    std::lock_guard lock(state().mutex);
+    std::lock_guard lock(state().handOverMutex);
     state().guiThread = std::this_thread::get_id();
     state().wakeEventLoop = std::move(wakeEventLoop);
 }
 
 bool IsCurrent() {
-    std::lock_guard lock(state().mutex);
+    std::lock_guard lock(state().handOverMutex);
     return state().guiThread == std::this_thread::get_id();
 }
 
@@ -70,7 +70,7 @@ void RunAndWait(const std::function<void()>& call) {
     PendingCall pending{&call, nullptr, false};
     std::function<void()> wake;
     {
-        std::unique_lock lock(state().mutex);
+        std::unique_lock lock(state().handOverMutex);
         PLATFORM_ASSERT(state().guiThread != std::thread::id(),
                         "RunAndWait before a GUI thread was attached");
         state().pending.push_back(&pending);
@@ -78,20 +78,20 @@ void RunAndWait(const std::function<void()>& call) {
     }
     state().workForGui.notify_all();
     if (wake) wake();
-    std::unique_lock lock(state().mutex);
+    std::unique_lock lock(state().handOverMutex);
     state().callFinished.wait(lock, [&] { return pending.finished; });
     if (pending.failure) std::rethrow_exception(pending.failure);
 }
 
 void ServePending() {
-    std::unique_lock lock(state().mutex);
+    std::unique_lock lock(state().handOverMutex);
     // Only the calls queued so far: a worker that queues again at once waits for the next round.
     for (size_t queued = state().pending.size(); queued > 0 && !state().pending.empty(); --queued)
         RunOne(lock);
 }
 
 void ServeUntil(const std::function<bool()>& done) {
-    std::unique_lock lock(state().mutex);
+    std::unique_lock lock(state().handOverMutex);
     while (!done()) {
         if (!state().pending.empty())
             RunOne(lock);
@@ -102,14 +102,14 @@ void ServeUntil(const std::function<bool()>& done) {
 
 void NotifyStateChanged(const std::function<void()>& change) {
     {
-        std::lock_guard lock(state().mutex);
+        std::lock_guard lock(state().handOverMutex);
         change();
     }
     state().workForGui.notify_all();
 }
 
 void DiscardPending() {
-    std::lock_guard lock(state().mutex);
+    std::lock_guard lock(state().handOverMutex);
     for (PendingCall* call : state().pending) call->finished = true;
     state().pending.clear();
     state().callFinished.notify_all();

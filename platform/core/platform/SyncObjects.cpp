@@ -8,28 +8,28 @@
 
 namespace platform {
 
-// One blocked thread. Signallers set `woken` under `mutex`; the waiter clears it before it looks at its
-// objects.
+// One blocked thread. Signallers set `woken_` under `wokenMutex_`; the waiter clears it before it looks at
+// its objects.
 class Waiter {
   public:
     void Wake() {
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(wokenMutex_);
             woken_ = true;
         }
         condition_.notify_one();
     }
     void Clear() {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(wokenMutex_);
         woken_ = false;
     }
     void Sleep() {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(wokenMutex_);
         condition_.wait(lock, [this] { return woken_; });
     }
 
   private:
-    std::mutex mutex_;
+    std::mutex wokenMutex_;
     std::condition_variable condition_;
     bool woken_ = false;
 };
@@ -76,7 +76,7 @@ void CpuRelax() {
 int WaitForAny(WaitableObject* const* objects, int count) {
     PLATFORM_ASSERT(count >= 1 && count <= kMaximumWaitObjects, "WaitForAny: 1 to 4 objects");
     std::array<std::mutex*, kMaximumWaitObjects> mutexes{};
-    for (int i = 0; i < count; ++i) mutexes[i] = &objects[i]->mutex_;
+    for (int i = 0; i < count; ++i) mutexes[i] = &objects[i]->stateMutex_;
     // The lowest signalled index, taking that object; -1 when none is signalled. Looks at all of them at
     // once.
     const auto tryTakeFirst = [&] {
@@ -126,7 +126,7 @@ Semaphore::Semaphore(int32_t initialCount, int32_t maximumCount)
 }
 
 bool Semaphore::Release(int32_t releaseCount, int32_t* previousCount) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     if (previousCount) *previousCount = count_;
     if (releaseCount <= 0 || releaseCount > maximum_ - count_) return false;
     count_ += releaseCount;
@@ -135,7 +135,7 @@ bool Semaphore::Release(int32_t releaseCount, int32_t* previousCount) {
 }
 
 int32_t Semaphore::Count() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     return count_;
 }
 
@@ -148,18 +148,18 @@ bool Semaphore::TryTakeLocked() {
 Event::Event(EventReset reset, bool initiallySignalled) : reset_(reset), signalled_(initiallySignalled) {}
 
 void Event::SetEvent() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     signalled_ = true;
     WakeWaitersLocked();
 }
 
 void Event::ResetEvent() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     signalled_ = false;
 }
 
 bool Event::IsSignalled() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     return signalled_;
 }
 

@@ -24,12 +24,13 @@ class WaitableObject {
     virtual ~WaitableObject() = default;
 
   protected:
-    // Called with mutex_ held: take the object if it is signalled (a count, an auto-reset event's signal).
+    // Called with stateMutex_ held: take the object if it is signalled (a count, an auto-reset event's
+    // signal).
     virtual bool TryTakeLocked() = 0;
-    // Called with mutex_ held, after the object became signalled.
+    // Called with stateMutex_ held, after the object became signalled.
     void WakeWaitersLocked();
 
-    std::mutex mutex_;
+    std::mutex stateMutex_;  // guards the derived object's state and waiters_
 
   private:
     friend int WaitForAny(WaitableObject* const* objects, int count);

@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 struct MessageQueue {
-    std::mutex mutex;  // guards messages and closed
+    std::mutex messagesMutex;  // guards messages and closed
     std::condition_variable arrived;
     std::deque<ThreadMessage> messages;
     bool closed = false;  // the thread has ended: a poster that found the queue just before must fail
@@ -27,31 +27,31 @@ class QueueRegistry {
         return registry;
     }
     void Add(ThreadId id) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(queuesMutex_);
         queues_[id] = std::make_shared<MessageQueue>();
     }
     // Removes the queue and returns how many messages were left in it, unread.
     size_t Remove(ThreadId id) {
         std::shared_ptr<MessageQueue> removed;
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(queuesMutex_);
             const auto found = queues_.find(id);
             if (found == queues_.end()) return 0;
             removed = std::move(found->second);
             queues_.erase(found);
         }
-        std::lock_guard lock(removed->mutex);
+        std::lock_guard lock(removed->messagesMutex);
         removed->closed = true;
         return removed->messages.size();
     }
     std::shared_ptr<MessageQueue> Find(ThreadId id) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(queuesMutex_);
         const auto found = queues_.find(id);
         return found == queues_.end() ? nullptr : found->second;
     }
 
   private:
-    std::mutex mutex_;
+    std::mutex queuesMutex_;
     std::map<ThreadId, std::shared_ptr<MessageQueue>> queues_;
 };
 
@@ -66,8 +66,6 @@ bool Wanted(const ThreadMessage& message, uint32_t first, uint32_t last) {
 
 ThreadId NewThreadId() { return ++lastThreadId; }
 
-ThreadId CurrentThreadId() { return currentThreadId; }
-
 void RegisterMessageQueue(ThreadId id) { QueueRegistry::Instance().Add(id); }
 
 void BindCurrentThread(ThreadId id) { currentThreadId = id; }
@@ -78,7 +76,7 @@ bool PostThreadMessage(ThreadId id, uint32_t message, uintptr_t wParam, intptr_t
     const auto queue = QueueRegistry::Instance().Find(id);
     if (!queue) return false;
     {
-        std::lock_guard lock(queue->mutex);
+        std::lock_guard lock(queue->messagesMutex);
         if (queue->closed) return false;
         queue->messages.push_back({message, wParam, lParam});
     }
@@ -89,7 +87,7 @@ bool PostThreadMessage(ThreadId id, uint32_t message, uintptr_t wParam, intptr_t
 bool GetThreadMessage(ThreadMessage& received, uint32_t first, uint32_t last) {
     const auto queue = QueueRegistry::Instance().Find(currentThreadId);
     PLATFORM_ASSERT(queue != nullptr, "GetThreadMessage on a thread without a message queue");
-    std::unique_lock lock(queue->mutex);
+    std::unique_lock lock(queue->messagesMutex);
     for (;;) {
         for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
             if (Wanted(*it, first, last)) {

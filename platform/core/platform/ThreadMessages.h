@@ -23,7 +23,6 @@ constexpr uint32_t QUIT_MESSAGE = 0x0012;
 constexpr uint32_t USER_MESSAGE = 0x0400;  // the first number free for a program's own messages
 
 ThreadId NewThreadId();
-ThreadId CurrentThreadId();  // 0 on a thread that is no worker and has no queue
 
 // For the worker base: gives `id` a queue and makes it the calling thread's id (BindCurrentThread), or
 // removes the queue, dropping what is left in it (and returning how many that was). A post that races the

@@ -1,122 +1,273 @@
-// The waveform-audio input device's contract, on the scripted back end (which shares all of its bookkeeping
-// with the PortAudio one): results of misuse, the order of hand-backs, reset and close.
+// The waveform-audio input device's contract, run over both back ends: the scripted one, which records what
+// the test plays into it, and the PortAudio one on the system's default input. The PortAudio cases run as an
+// end-to-end test of their own, under with_private_pulseaudio.sh, whose tone the input records; the unit
+// run leaves them out. Cases that need the recorded bytes exactly run on the scripted back end only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <mutex>
+#include <span>
 #include <vector>
 
 #include "platform/WorkerThread.h"
+#include "platform/audio/PortAudioWaveIn.h"
 #include "platform/audio/ScriptedWaveIn.h"
+#include "support/CoreWaiting.h"
 
 using namespace platform::audio;
+using testing_support::WaitUntil;
 
 namespace {
 
-constexpr uint32_t kSize = sizeof(WaveHeader);
+constexpr uint32_t kHeaderSize = sizeof(WaveHeader);
+constexpr uint32_t kBufferBytes = 400;  // 20 ms at 20,000 samples/s
 
 WaveFormat Format8BitMono20k() { return {WAVE_FORMAT_PCM, 1, 20000, 20000, 1, 8, 0}; }
 
-// A thread with a queue, only to receive notifications; the test reads the queue through a worker of its own.
+// A thread with a queue that takes the device's notifications as they come.
 class NotificationSink : public platform::WorkerThread {
   public:
-    NotificationSink() : WorkerThread(true) { StartThread(); }
+    NotificationSink() : WorkerThread(false) { StartThread(); }
     ~NotificationSink() override {
         platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
         EndThread();
     }
-    // Runs the thread until the quit message and returns what it received before.
-    std::vector<platform::ThreadMessage> Drain() {
-        platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
-        Resume();
-        WaitFor();
+    std::vector<platform::ThreadMessage> Received() {
+        std::lock_guard lock(receivedMutex_);
         return received_;
+    }
+    int CountOf(uint32_t message) {
+        int count = 0;
+        for (const platform::ThreadMessage& m : Received()) count += m.message == message;
+        return count;
+    }
+    // Waits, with a generous bound, until `count` notifications numbered `message` have come.
+    bool WaitForCount(uint32_t message, int count) {
+        return WaitUntil([&] { return CountOf(message) >= count; });
     }
 
   protected:
     void Execute() override {
         platform::ThreadMessage message;
-        while (platform::GetThreadMessage(message, WIM_OPEN, WIM_DATA)) received_.push_back(message);
+        while (platform::GetThreadMessage(message, WIM_OPEN, WIM_DATA)) {
+            std::lock_guard lock(receivedMutex_);
+            received_.push_back(message);
+        }
     }
 
   private:
+    std::mutex receivedMutex_;
     std::vector<platform::ThreadMessage> received_;
 };
 
 struct Buffer {
-    std::array<uint8_t, 4> data{};
-    WaveHeader header{data.data(), 4, 0, 0, 0, 0, 0};
+    std::array<uint8_t, kBufferBytes> data{};
+    WaveHeader header{data.data(), kBufferBytes, 0, 0, 0, 0, 0};
 };
 
-// A device opened for 8-bit mono at 20,000 samples/s, its notifications going to a sink.
-class OpenDevice : public ::testing::Test {
+// The headers that the WIM_DATA notifications among `messages` hand back, in their order.
+std::vector<WaveHeader*> HandedBack(const std::vector<platform::ThreadMessage>& messages) {
+    std::vector<WaveHeader*> headers;
+    for (const platform::ThreadMessage& m : messages)
+        if (m.message == WIM_DATA) headers.push_back(reinterpret_cast<WaveHeader*>(m.lParam));
+    return headers;
+}
+
+enum class BackEnd { Scripted, PortAudio };
+
+std::string NameOf(BackEnd backEnd) { return backEnd == BackEnd::Scripted ? "Scripted" : "PortAudio"; }
+void PrintTo(BackEnd backEnd, std::ostream* out) { *out << NameOf(backEnd); }
+
+// A device of one back end opened for 8-bit mono at 20,000 samples/s, its notifications going to a sink.
+// Declared in this order so that the device goes first and writes into no buffer that has gone.
+class DeviceFixture : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(device.Open(&handle, &format, sink.ThreadID()), WAVE_OK); }
-    ScriptedWaveIn device;
+    explicit DeviceFixture(BackEnd backEnd) : backEnd(backEnd), device(NewDevice(backEnd)) {}
+    void SetUp() override {
+        if (backEnd == BackEnd::PortAudio && !std::getenv("PULSE_SERVER"))
+            GTEST_SKIP() << "needs a sound server: run under tests/audio/with_private_pulseaudio.sh";
+        ASSERT_EQ(device->Open(&handle, &format, sink.ThreadID()), WAVE_OK);
+    }
+    static std::unique_ptr<WaveInDriver> NewDevice(BackEnd backEnd) {
+        if (backEnd == BackEnd::Scripted) return std::make_unique<ScriptedWaveIn>();
+        return std::make_unique<PortAudioWaveIn>();
+    }
+    // Has the device record `bytes` bytes of one value; the real input records by itself, 20,000 a second.
+    void Record(size_t bytes, uint8_t value = 0x80) {
+        if (backEnd == BackEnd::Scripted) Scripted().Play(std::vector<uint8_t>(bytes, value));
+    }
+    ScriptedWaveIn& Scripted() { return static_cast<ScriptedWaveIn&>(*device); }
+    void PrepareAndAdd(Buffer& buffer) {
+        ASSERT_EQ(device->PrepareHeader(handle, &buffer.header, kHeaderSize), WAVE_OK);
+        ASSERT_EQ(device->AddBuffer(handle, &buffer.header, kHeaderSize), WAVE_OK);
+    }
+    void ResetUnprepareAndClose(std::span<Buffer> used) {
+        ASSERT_EQ(device->Reset(handle), WAVE_OK);
+        for (Buffer& buffer : used)
+            ASSERT_EQ(device->UnprepareHeader(handle, &buffer.header, kHeaderSize), WAVE_OK);
+        ASSERT_EQ(device->Close(handle), WAVE_OK);
+        ASSERT_TRUE(sink.WaitForCount(WIM_CLOSE, 1));
+    }
+
+    const BackEnd backEnd;
     NotificationSink sink;
+    std::array<Buffer, 4> buffers;
+    const std::unique_ptr<WaveInDriver> device;
     const WaveFormat format = Format8BitMono20k();
     WaveInHandle handle = 0;
 };
 
-TEST_F(OpenDevice, MisuseIsRefusedWithItsOwnNumber) {
-    Buffer buffer;
-    EXPECT_EQ(device.AddBuffer(handle + 1000, &buffer.header, kSize), WAVE_INVALID_HANDLE);
-    EXPECT_EQ(device.PrepareHeader(handle, nullptr, kSize), WAVE_INVALID_PARAM);
-    EXPECT_EQ(device.PrepareHeader(handle, &buffer.header, kSize - 1), WAVE_INVALID_PARAM);
-    EXPECT_EQ(device.AddBuffer(handle, &buffer.header, kSize), WAVE_UNPREPARED);
-    ASSERT_EQ(device.PrepareHeader(handle, &buffer.header, kSize), WAVE_OK);
-    ASSERT_EQ(device.AddBuffer(handle, &buffer.header, kSize), WAVE_OK);
-    EXPECT_EQ(device.AddBuffer(handle, &buffer.header, kSize), WAVE_STILL_QUEUED);
-    EXPECT_EQ(device.UnprepareHeader(handle, &buffer.header, kSize), WAVE_STILL_QUEUED);
-    EXPECT_EQ(device.Close(handle), WAVE_STILL_QUEUED);
-    EXPECT_EQ(device.Reset(handle), WAVE_OK);
-    EXPECT_EQ(device.UnprepareHeader(handle, &buffer.header, kSize), WAVE_OK);
-    EXPECT_EQ(device.UnprepareHeader(handle, &buffer.header, kSize), WAVE_OK)
+// The same cases on every back end.
+class DeviceContract : public ::testing::WithParamInterface<BackEnd>, public DeviceFixture {
+  protected:
+    DeviceContract() : DeviceFixture(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, DeviceContract, ::testing::Values(BackEnd::Scripted, BackEnd::PortAudio),
+                         [](const ::testing::TestParamInfo<BackEnd>& info) { return NameOf(info.param); });
+
+TEST_P(DeviceContract, MisuseIsRefusedWithItsOwnNumber) {
+    WaveHeader& header = buffers[0].header;
+    EXPECT_EQ(device->AddBuffer(handle + 1000, &header, kHeaderSize), WAVE_INVALID_HANDLE);
+    EXPECT_EQ(device->PrepareHeader(handle, nullptr, kHeaderSize), WAVE_INVALID_PARAM);
+    EXPECT_EQ(device->PrepareHeader(handle, &header, kHeaderSize - 1), WAVE_INVALID_PARAM);
+    EXPECT_EQ(device->AddBuffer(handle, &header, kHeaderSize), WAVE_UNPREPARED);
+    ASSERT_EQ(device->PrepareHeader(handle, &header, kHeaderSize), WAVE_OK);
+    ASSERT_EQ(device->AddBuffer(handle, &header, kHeaderSize), WAVE_OK);
+    EXPECT_EQ(device->AddBuffer(handle, &header, kHeaderSize), WAVE_STILL_QUEUED);
+    EXPECT_EQ(device->UnprepareHeader(handle, &header, kHeaderSize), WAVE_STILL_QUEUED);
+    EXPECT_EQ(device->Close(handle), WAVE_STILL_QUEUED);
+    EXPECT_EQ(device->Reset(handle), WAVE_OK);
+    EXPECT_EQ(device->UnprepareHeader(handle, &header, kHeaderSize), WAVE_OK);
+    EXPECT_EQ(device->UnprepareHeader(handle, &header, kHeaderSize), WAVE_OK)
         << "unpreparing twice is harmless";
-    EXPECT_EQ(device.Close(handle), WAVE_OK);
-    EXPECT_EQ(device.Close(handle), WAVE_INVALID_HANDLE);
+    EXPECT_EQ(device->Close(handle), WAVE_OK);
+    EXPECT_EQ(device->Close(handle), WAVE_INVALID_HANDLE);
+    EXPECT_EQ(device->Start(handle), WAVE_INVALID_HANDLE) << "a closed handle is no handle";
 }
 
-TEST_F(OpenDevice, NotifiesOpenThenEachFullBufferInQueueOrderThenWhatResetReturns) {
-    std::array<Buffer, 3> buffers;
-    for (Buffer& b : buffers) {
-        ASSERT_EQ(device.PrepareHeader(handle, &b.header, kSize), WAVE_OK);
-        ASSERT_EQ(device.AddBuffer(handle, &b.header, kSize), WAVE_OK);
-    }
-    EXPECT_EQ(device.Play({1, 2, 3}), 3u) << "nothing is recorded before Start";
-    ASSERT_EQ(device.Start(handle), WAVE_OK);
-    EXPECT_EQ(device.Play({1, 2, 3, 4, 5, 6}), 0u);  // fills the first buffer and half of the second
-    ASSERT_EQ(device.Reset(handle), WAVE_OK);
-    ASSERT_EQ(device.Close(handle), WAVE_OK);
+TEST_P(DeviceContract, NotifiesOpenThenEachFullBufferInQueueOrderThenClose) {
+    for (int i = 0; i < 3; ++i) PrepareAndAdd(buffers[i]);
+    ASSERT_EQ(device->Start(handle), WAVE_OK);
+    Record(2 * kBufferBytes);
+    ASSERT_TRUE(sink.WaitForCount(WIM_DATA, 2));
+    ResetUnprepareAndClose(std::span(buffers).first(3));
 
-    const auto messages = sink.Drain();
-    ASSERT_EQ(messages.size(), 5u);  // open, three buffers, close
-    EXPECT_EQ(messages[0].message, WIM_OPEN);
+    const auto messages = sink.Received();
+    ASSERT_EQ(messages.size(), 5u);  // open, three buffers (the last one by the reset), close
+    EXPECT_EQ(messages.front().message, WIM_OPEN);
+    EXPECT_EQ(messages.back().message, WIM_CLOSE);
+    for (const platform::ThreadMessage& m : messages) EXPECT_EQ(m.wParam, handle);
+    EXPECT_EQ(HandedBack(messages),
+              (std::vector<WaveHeader*>{&buffers[0].header, &buffers[1].header, &buffers[2].header}))
+        << "in queue order";
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(messages[1 + i].message, WIM_DATA);
-        EXPECT_EQ(messages[1 + i].wParam, handle);
-        EXPECT_EQ(reinterpret_cast<WaveHeader*>(messages[1 + i].lParam), &buffers[i].header)
-            << "in queue order";
+        SCOPED_TRACE("buffer " + std::to_string(i));
         EXPECT_TRUE(buffers[i].header.dwFlags & WHDR_DONE);
+        EXPECT_FALSE(buffers[i].header.dwFlags & WHDR_INQUEUE);
+        EXPECT_LE(buffers[i].header.dwBytesRecorded, kBufferBytes);
     }
-    EXPECT_EQ(messages[4].message, WIM_CLOSE);
-    EXPECT_EQ(buffers[0].header.dwBytesRecorded, 4u);
-    EXPECT_EQ(buffers[1].header.dwBytesRecorded, 2u) << "the reset hands back a part-filled buffer as it is";
-    EXPECT_EQ(buffers[2].header.dwBytesRecorded, 0u);
-    EXPECT_EQ(buffers[0].data, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(buffers[0].header.dwBytesRecorded, kBufferBytes) << "handed back full";
+    EXPECT_EQ(buffers[1].header.dwBytesRecorded, kBufferBytes) << "handed back full";
 }
 
-TEST(WaveInDevice, EveryOpenHasAHandleOfItsOwn) {
-    ScriptedWaveIn first, second;
+TEST_P(DeviceContract, ResetHandsBackEveryQueuedBufferAndTheDeviceWritesNoMore) {
+    for (Buffer& buffer : buffers) PrepareAndAdd(buffer);
+    ASSERT_EQ(device->Start(handle), WAVE_OK);
+    Record(kBufferBytes);
+    ASSERT_TRUE(sink.WaitForCount(WIM_DATA, 1)) << "recording";
+    ASSERT_EQ(device->Reset(handle), WAVE_OK);
+    ASSERT_TRUE(sink.WaitForCount(WIM_DATA, 4));
+
+    const std::array<Buffer, 4> afterReset = buffers;  // bytes and headers as the reset left them
+    Record(kBufferBytes, 0x11);
+    ResetUnprepareAndClose(buffers);
+    EXPECT_EQ(HandedBack(sink.Received()), (std::vector<WaveHeader*>{&buffers[0].header, &buffers[1].header,
+                                                                     &buffers[2].header, &buffers[3].header}))
+        << "each buffer once, in queue order";
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("buffer " + std::to_string(i));
+        EXPECT_TRUE(buffers[i].header.dwFlags & WHDR_DONE);
+        EXPECT_FALSE(buffers[i].header.dwFlags & WHDR_INQUEUE);
+        EXPECT_EQ(buffers[i].header.dwBytesRecorded, afterReset[i].header.dwBytesRecorded);
+        EXPECT_EQ(buffers[i].data, afterReset[i].data);
+    }
+}
+
+// As the capture thread does: each buffer handed back is queued again at once, and comes back in its turn.
+TEST_P(DeviceContract, ABufferHandedBackAndQueuedAgainComesBackInItsTurn) {
+    PrepareAndAdd(buffers[0]);
+    PrepareAndAdd(buffers[1]);
+    ASSERT_EQ(device->Start(handle), WAVE_OK);
+    constexpr int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Record(kBufferBytes);
+        ASSERT_TRUE(sink.WaitForCount(WIM_DATA, round + 1));
+        WaveHeader* back = HandedBack(sink.Received())[round];
+        EXPECT_EQ(back, &buffers[round % 2].header);
+        EXPECT_EQ(back->dwBytesRecorded, kBufferBytes);
+        ASSERT_EQ(device->AddBuffer(handle, back, kHeaderSize), WAVE_OK);
+    }
+    ResetUnprepareAndClose(std::span(buffers).first(2));
+    EXPECT_EQ(sink.CountOf(WIM_DATA), kRounds + 2) << "every buffer queued came back once per queuing";
+}
+
+TEST_P(DeviceContract, EveryOpenHasAHandleOfItsOwn) {
+    const std::unique_ptr<WaveInDriver> other = NewDevice(backEnd);
+    WaveInHandle reopened = 0, ofOther = 0;
+    ASSERT_EQ(device->Close(handle), WAVE_OK);
+    ASSERT_EQ(device->Open(&reopened, &format, sink.ThreadID()), WAVE_OK);
+    ASSERT_EQ(other->Open(&ofOther, &format, sink.ThreadID()), WAVE_OK);
+    EXPECT_NE(reopened, handle);
+    EXPECT_NE(ofOther, handle);
+    EXPECT_NE(reopened, ofOther);
+    EXPECT_EQ(other->Close(ofOther), WAVE_OK);
+    EXPECT_EQ(device->Close(reopened), WAVE_OK);
+}
+
+// What only the scripted back end can show exactly: which bytes land where.
+class ScriptedDevice : public DeviceFixture {
+  protected:
+    ScriptedDevice() : DeviceFixture(BackEnd::Scripted) {}
+};
+
+TEST_F(ScriptedDevice, RecordsOnlyAfterStartAndAResetHandsBackAPartFilledBufferAsItIs) {
+    for (int i = 0; i < 3; ++i) PrepareAndAdd(buffers[i]);
+    std::vector<uint8_t> played(kBufferBytes + 2);
+    for (size_t i = 0; i < played.size(); ++i) played[i] = static_cast<uint8_t>(i * 7);
+    EXPECT_EQ(Scripted().Play({1, 2, 3}), 3u) << "nothing is recorded before Start";
+    ASSERT_EQ(device->Start(handle), WAVE_OK);
+    EXPECT_EQ(Scripted().Play(played), 0u);  // fills the first buffer and two bytes of the second
+    ResetUnprepareAndClose(std::span(buffers).first(3));
+
+    EXPECT_TRUE(std::equal(buffers[0].data.begin(), buffers[0].data.end(), played.begin()));
+    EXPECT_EQ(buffers[1].header.dwBytesRecorded, 2u) << "handed back by the reset as it is";
+    EXPECT_EQ(buffers[1].data[0], played[kBufferBytes]);
+    EXPECT_EQ(buffers[1].data[1], played[kBufferBytes + 1]);
+    EXPECT_EQ(buffers[2].header.dwBytesRecorded, 0u);
+}
+
+TEST(PortAudioDevice, RefusesEveryFormatButUnsigned8BitMono) {
+    struct Case {
+        const char* name;
+        WaveFormat format;
+    };
+    const Case cases[] = {
+        {"16-bit", {WAVE_FORMAT_PCM, 1, 20000, 40000, 2, 16, 0}},
+        {"stereo", {WAVE_FORMAT_PCM, 2, 20000, 40000, 2, 8, 0}},
+        {"not PCM", {3, 1, 20000, 20000, 1, 8, 0}},
+    };
+    PortAudioWaveIn device;
     NotificationSink sink;
-    const WaveFormat format = Format8BitMono20k();
-    WaveInHandle a = 0, b = 0, c = 0;
-    ASSERT_EQ(first.Open(&a, &format, sink.ThreadID()), WAVE_OK);
-    ASSERT_EQ(first.Close(a), WAVE_OK);
-    ASSERT_EQ(first.Open(&b, &format, sink.ThreadID()), WAVE_OK);
-    ASSERT_EQ(second.Open(&c, &format, sink.ThreadID()), WAVE_OK);
-    EXPECT_NE(a, b);
-    EXPECT_NE(b, c);
-    EXPECT_NE(a, c);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaveInHandle handle = 0;
+        EXPECT_EQ(device.Open(&handle, &c.format, sink.ThreadID()), WAVE_BAD_FORMAT);
+    }
+    EXPECT_EQ(sink.CountOf(WIM_OPEN), 0);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ uint32_t QueuedWaveIn::Open(WaveInHandle* handle, const WaveFormat* format, Thre
     const WaveInHandle opened = ++lastHandle;
     if (const uint32_t result = OpenSource(opened, *format); result != WAVE_OK) return result;
     *handle = opened;
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(devicesMutex_);
     devices_[opened].callbackThread = callbackThread;
     Notify(callbackThread, WIM_OPEN, opened, nullptr);
     return WAVE_OK;
@@ -47,21 +47,21 @@ uint32_t QueuedWaveIn::CheckIdleHeaderLocked(WaveInHandle handle, const WaveHead
 }
 
 uint32_t QueuedWaveIn::PrepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(devicesMutex_);
     const uint32_t result = CheckIdleHeaderLocked(handle, header, headerSize);
     if (result == WAVE_OK) header->dwFlags |= WHDR_PREPARED;
     return result;
 }
 
 uint32_t QueuedWaveIn::UnprepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(devicesMutex_);
     const uint32_t result = CheckIdleHeaderLocked(handle, header, headerSize);
     if (result == WAVE_OK) header->dwFlags &= ~WHDR_PREPARED;  // an unprepared header is left as it is
     return result;
 }
 
 uint32_t QueuedWaveIn::AddBuffer(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(devicesMutex_);
     Device* device = FindLocked(handle);
     if (!device) return WAVE_INVALID_HANDLE;
     if (const uint32_t result = CheckHeader(header, headerSize); result != WAVE_OK) return result;
@@ -77,25 +77,25 @@ uint32_t QueuedWaveIn::AddBuffer(WaveInHandle handle, WaveHeader* header, uint32
 
 uint32_t QueuedWaveIn::Start(WaveInHandle handle) {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(devicesMutex_);
         Device* device = FindLocked(handle);
         if (!device) return WAVE_INVALID_HANDLE;
         if (device->failed) return WAVE_NO_DRIVER;
         if (device->started) return WAVE_OK;
     }
     if (const uint32_t result = StartSource(handle); result != WAVE_OK) return result;
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(devicesMutex_);
     if (Device* device = FindLocked(handle)) device->started = true;
     return WAVE_OK;
 }
 
 uint32_t QueuedWaveIn::Reset(WaveInHandle handle) {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(devicesMutex_);
         if (!FindLocked(handle)) return WAVE_INVALID_HANDLE;
     }
     StopSource(handle);
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(devicesMutex_);
     Device* device = FindLocked(handle);
     if (!device) return WAVE_INVALID_HANDLE;
     device->started = false;
@@ -105,14 +105,14 @@ uint32_t QueuedWaveIn::Reset(WaveInHandle handle) {
 
 uint32_t QueuedWaveIn::Close(WaveInHandle handle) {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(devicesMutex_);
         Device* device = FindLocked(handle);
         if (!device) return WAVE_INVALID_HANDLE;
         if (!device->queue.empty()) return WAVE_STILL_QUEUED;
     }
     StopSource(handle);
     CloseSource(handle);
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(devicesMutex_);
     const ThreadId callbackThread = devices_[handle].callbackThread;
     devices_.erase(handle);
     Notify(callbackThread, WIM_CLOSE, handle, nullptr);
@@ -127,7 +127,7 @@ void QueuedWaveIn::HandBackLocked(WaveInHandle handle, Device& device) {
 }
 
 size_t QueuedWaveIn::Deliver(WaveInHandle handle, const uint8_t* bytes, size_t count) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(devicesMutex_);
     Device* device = FindLocked(handle);
     if (!device || !device->started || device->failed) return count;
     while (count > 0 && !device->queue.empty()) {
@@ -144,13 +144,13 @@ size_t QueuedWaveIn::Deliver(WaveInHandle handle, const uint8_t* bytes, size_t c
 }
 
 void QueuedWaveIn::HandBackFront(WaveInHandle handle) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(devicesMutex_);
     Device* device = FindLocked(handle);
     if (device && !device->queue.empty()) HandBackLocked(handle, *device);
 }
 
 void QueuedWaveIn::MarkFailed(WaveInHandle handle) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(devicesMutex_);
     Device* device = FindLocked(handle);
     if (!device || device->failed) return;
     device->failed = true;

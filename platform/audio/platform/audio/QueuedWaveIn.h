@@ -22,14 +22,14 @@ class QueuedWaveIn : public WaveInDriver {
     uint32_t Close(WaveInHandle handle) override;
 
   protected:
-    // The back end's source, called without the driver's lock. StopSource returns only when the source will
+    // The back end's source, called without devicesMutex_ held. StopSource returns only when the source will
     // deliver nothing more for the handle; it is called by Reset and by Close and may find the source
     // stopped.
     virtual uint32_t OpenSource(WaveInHandle handle, const WaveFormat& format) = 0;
     virtual uint32_t StartSource(WaveInHandle handle) = 0;
     virtual void StopSource(WaveInHandle handle) = 0;
     virtual void CloseSource(WaveInHandle handle) = 0;
-    // Posts a notification to the callback thread. Called with the driver's lock held, so notifications of
+    // Posts a notification to the callback thread. Called with devicesMutex_ held, so notifications of
     // one handle keep their order.
     virtual void Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle, WaveHeader* header);
 
@@ -56,7 +56,7 @@ class QueuedWaveIn : public WaveInDriver {
     // A valid handle and a well-formed header that is not queued with the device.
     uint32_t CheckIdleHeaderLocked(WaveInHandle handle, const WaveHeader* header, uint32_t headerSize);
 
-    std::mutex mutex_;
+    std::mutex devicesMutex_;
     std::map<WaveInHandle, Device> devices_;
 };
 

@@ -11,7 +11,7 @@ uint32_t ScriptedWaveIn::Logged(WaveInCall call, WaveInHandle handle, const Wave
                                 RealCall&& real) {
     std::optional<uint32_t> injected;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(scriptMutex_);
         for (auto it = failures_.begin(); it != failures_.end(); ++it) {
             if (it->call != call) continue;
             if (it->callsToPass-- == 0) {
@@ -22,7 +22,7 @@ uint32_t ScriptedWaveIn::Logged(WaveInCall call, WaveInHandle handle, const Wave
         }
     }
     const uint32_t result = injected ? *injected : real();
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(scriptMutex_);
     calls_.push_back({call, handle, header, result});
     return result;
 }
@@ -57,19 +57,19 @@ uint32_t ScriptedWaveIn::Close(WaveInHandle handle) {
 }
 
 void ScriptedWaveIn::FailCall(WaveInCall call, uint32_t result, int occurrence) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(scriptMutex_);
     failures_.push_back({call, occurrence - 1, result});
 }
 
 void ScriptedWaveIn::HoldNotifications(bool hold) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(scriptMutex_);
     holding_ = hold;
 }
 
 void ScriptedWaveIn::ReleaseHeldNotifications(std::optional<uint32_t> onlyMessage) {
     std::vector<HeldNotification> released;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(scriptMutex_);
         std::vector<HeldNotification> kept;
         for (const HeldNotification& held : held_)
             (!onlyMessage || held.message == *onlyMessage ? released : kept).push_back(held);
@@ -80,14 +80,14 @@ void ScriptedWaveIn::ReleaseHeldNotifications(std::optional<uint32_t> onlyMessag
 }
 
 std::vector<HeldNotification> ScriptedWaveIn::HeldNotificationsSoFar() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(scriptMutex_);
     return held_;
 }
 
 void ScriptedWaveIn::Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle,
                             WaveHeader* header) {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(scriptMutex_);
         if (holding_) {
             held_.push_back({callbackThread, message, handle, header});
             return;
@@ -101,13 +101,13 @@ size_t ScriptedWaveIn::Play(const std::vector<uint8_t>& bytes) {
 }
 
 void ScriptedWaveIn::PlayPacedFromStart(std::vector<uint8_t> bytes, double bytesPerSecond) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(scriptMutex_);
     pacedBytes_ = std::move(bytes);
     pacedBytesPerSecond_ = bytesPerSecond;
 }
 
 uint32_t ScriptedWaveIn::OpenSource(WaveInHandle handle, const WaveFormat& format) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(scriptMutex_);
     newestHandle_ = handle;
     lastFormat_ = format;
     return WAVE_OK;
@@ -117,7 +117,7 @@ uint32_t ScriptedWaveIn::StartSource(WaveInHandle handle) {
     std::vector<uint8_t> bytes;
     double bytesPerSecond;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(scriptMutex_);
         bytes = pacedBytes_;
         bytesPerSecond = pacedBytesPerSecond_;
     }
@@ -155,24 +155,24 @@ void ScriptedWaveIn::StopPacedPlayback() {
 }
 
 std::vector<WaveInCallRecord> ScriptedWaveIn::Calls() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(scriptMutex_);
     return calls_;
 }
 
 int ScriptedWaveIn::CountOf(WaveInCall call) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(scriptMutex_);
     int count = 0;
     for (const WaveInCallRecord& record : calls_) count += record.call == call;
     return count;
 }
 
 WaveInHandle ScriptedWaveIn::NewestHandle() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(scriptMutex_);
     return newestHandle_;
 }
 
 std::optional<WaveFormat> ScriptedWaveIn::LastFormat() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(scriptMutex_);
     return lastFormat_;
 }
 

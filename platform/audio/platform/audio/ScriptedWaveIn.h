@@ -84,7 +84,7 @@ class ScriptedWaveIn : public QueuedWaveIn {
         uint32_t result;
     };
 
-    std::mutex mutex_;
+    std::mutex scriptMutex_;  // guards the script and the log below
     std::vector<InjectedFailure> failures_;
     std::vector<WaveInCallRecord> calls_;
     bool holding_ = false;

@@ -35,7 +35,7 @@ PortAudioWaveIn::PortAudioWaveIn() = default;
 PortAudioWaveIn::~PortAudioWaveIn() {
     std::vector<WaveInHandle> open;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(streamsMutex_);
         for (const auto& [handle, stream] : streams_) open.push_back(handle);
     }
     for (WaveInHandle handle : open) {
@@ -45,7 +45,7 @@ PortAudioWaveIn::~PortAudioWaveIn() {
 }
 
 PortAudioWaveIn::Stream* PortAudioWaveIn::Find(WaveInHandle handle) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(streamsMutex_);
     const auto found = streams_.find(handle);
     return found == streams_.end() ? nullptr : found->second.get();
 }
@@ -78,7 +78,7 @@ uint32_t PortAudioWaveIn::OpenSource(WaveInHandle handle, const WaveFormat& form
         Pa_Terminate();
         return WAVE_DEVICE_BUSY;
     }
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(streamsMutex_);
     streams_[handle] = std::move(stream);
     return WAVE_OK;
 }
@@ -116,7 +116,7 @@ void PortAudioWaveIn::StopSource(WaveInHandle handle) {
 void PortAudioWaveIn::CloseSource(WaveInHandle handle) {
     std::unique_ptr<Stream> stream;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(streamsMutex_);
         const auto found = streams_.find(handle);
         if (found == streams_.end()) return;
         stream = std::move(found->second);

@@ -27,7 +27,7 @@ class PortAudioWaveIn : public QueuedWaveIn {
     void Record(Stream& stream);
     Stream* Find(WaveInHandle handle);
 
-    std::mutex mutex_;
+    std::mutex streamsMutex_;
     std::map<WaveInHandle, std::unique_ptr<Stream>> streams_;
 };
 

@@ -1,0 +1,79 @@
+// The hand-over of calls to the GUI thread, without Qt: this thread is the GUI thread, and a loop of the
+// test's own stands in for the event loop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/Assertions.h"
+#include "platform/GuiThread.h"
+#include "support/CallingWorkers.h"
+#include "support/CoreWaiting.h"
+
+namespace {
+
+using testing_support::WaitUntil;
+
+TEST(GuiThread, ACallsExceptionIsRaisedAgainInTheCallerAndTheNextCallRuns) {
+    std::atomic<bool> done{false};
+    std::string caught;
+    int secondCallRuns = 0;  // on the GUI thread only
+    std::thread worker([&] {
+        try {
+            platform::GuiThread::RunAndWait([] { PLATFORM_ASSERT(false, "falhou no GUI"); });
+        } catch (const platform::EAssertionFailed& failure) {  // the exception's own class
+            caught = failure.Message();
+        }
+        platform::GuiThread::RunAndWait([&] { ++secondCallRuns; });
+        done = true;
+    });
+    const bool finished = WaitUntil([&] { return done.load(); });
+    worker.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(caught.starts_with("falhou no GUI (GuiThreadTest, line ")) << caught;
+    EXPECT_EQ(secondCallRuns, 1);
+}
+
+TEST(GuiThread, OnTheGuiThreadACallRunsAtOnceAndItsExceptionPassesThrough) {
+    int runs = 0;
+    platform::GuiThread::RunAndWait([&] { ++runs; });
+    EXPECT_EQ(runs, 1) << "run before RunAndWait returned, with nobody serving";
+    EXPECT_THROW(platform::GuiThread::RunAndWait([] { throw platform::Exception("x"); }),
+                 platform::Exception);
+}
+
+// An event loop of the test's own: the hand-over's wake-up sets a flag, and a round of the loop serves the
+// pending calls when it is set, as Qt's loop does with its posted event.
+class TestEventLoop {
+  public:
+    TestEventLoop() {
+        platform::GuiThread::Attach([this] { wakeRequested_ = true; });
+    }
+    ~TestEventLoop() { platform::GuiThread::Attach({}); }
+    void RunOnce() {
+        if (wakeRequested_.exchange(false)) platform::GuiThread::ServePending();
+    }
+
+  private:
+    std::atomic<bool> wakeRequested_{false};
+};
+
+// Four workers make 300 calls each. The loop serves them first; then each worker's destructor waits for its
+// worker, serving every worker's calls; and every fourth call runs the loop itself, as a message box runs a
+// loop of its own, so that calls are served inside the serving of another.
+TEST(GuiThread, EveryCallRunsOnceWhenTheEventLoopServesInsideAWait) {
+    constexpr int kWorkers = 4, kCalls = 300;
+    TestEventLoop loop;
+    testing_support::CallLedger ledger(kWorkers, kCalls);
+    auto workers = testing_support::StartCallingWorkers(kWorkers, kCalls, ledger, [&](int, int call) {
+        if (call % 4 == 0)
+            for (int round = 0; round < 3; ++round) loop.RunOnce();
+    });
+    ASSERT_TRUE(testing_support::WaitServing([&] { return ledger.Total() >= kWorkers * kCalls / 4; },
+                                             [&] { loop.RunOnce(); }));
+    workers.clear();
+    EXPECT_EQ(ledger.Total(), kWorkers * kCalls);
+    ledger.ExpectEachRanOnce();
+}
+
+}  // namespace
