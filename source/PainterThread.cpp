@@ -51,18 +51,22 @@ void TPainterThread::Execute() {
 void TPainterThread::AddSample(int8_t s) {
     // Read once: the sweep is gathered, and plotted, with one length even if the GUI thread changes it now.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
+    if (sweepIndex == 0) sweepArming = trace.Arming();  // a sweep begins with its first sample
     sweep[sweepIndex] = s;
     // sweepIndex stays below the longest sweep whatever lastIndex does, so sweep is never written outside.
     sweepIndex = (sweepIndex + 1) % (last + 1);
     if (sweepIndex == 0) {
         const std::span<const int8_t> gathered(sweep.data(), static_cast<size_t>(last) + 1);
-        Synchronize([&] { trace.Plot(gathered); });
+        const TriggerType type = triggerType.load(std::memory_order_relaxed);
+        const TSweepStart start{triggered, type == TRIGGER_RISING || type == TRIGGER_FALLING, sweepArming};
+        Synchronize([&] { trace.Plot(gathered, start); });
         triggered = false;
     } else if (!triggered && TriggerFires(triggerType.load(std::memory_order_relaxed),
                                           triggerLevel.load(std::memory_order_relaxed), previousSample, s)) {
         triggered = true;
         sweep[0] = s;
         sweepIndex = 1;
+        sweepArming = trace.Arming();
     }
     previousSample = s;
 }
