@@ -2,7 +2,9 @@
 
 #include <QChart>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
+#include <cmath>
 
 namespace {
 
@@ -11,11 +13,12 @@ const QString kSeparator = QStringLiteral("   ");
 
 }  // namespace
 
-TChartBand::TChartBand(QChart* owner) : chart(owner), item(new QGraphicsSimpleTextItem(owner)) {
+TChartBand::TChartBand(QChart* owner)
+    : chart(owner), item(new QGraphicsSimpleTextItem(owner)), topMargin(owner->margins().top()) {
     item->setBrush(Qt::black);
     item->setVisible(false);
-    // The plot area moves when the chart is resized or its axes' labels change width.
-    connect(chart, &QChart::plotAreaChanged, this, [this] { Place(); });
+    // The plot area moves, and changes width, when the chart is resized or its axes' labels change width.
+    connect(chart, &QChart::plotAreaChanged, this, [this] { Layout(); });
 }
 
 void TChartBand::SetText(const QString& key, const QString& text) {
@@ -26,9 +29,7 @@ void TChartBand::SetText(const QString& key, const QString& text) {
         return;
     else
         found->text = text;
-    item->setText(Line());
-    item->setVisible(!item->text().isEmpty());
-    Place();
+    Layout();
 }
 
 QString TChartBand::Text(const QString& key) const {
@@ -42,6 +43,32 @@ QString TChartBand::Line() const {
     for (const Entry& e : entries)
         if (!e.text.isEmpty()) shown << e.text;
     return shown.join(kSeparator);
+}
+
+QRectF TChartBand::Area() const {
+    return item->isVisible() ? item->mapRectToParent(item->boundingRect()) : QRectF();
+}
+
+void TChartBand::Layout() {
+    // Whole texts to a line, as many as fit the plot area's width.
+    const QFontMetricsF metrics(item->font());
+    const qreal width = chart->plotArea().width();
+    QStringList lines;
+    for (const Entry& e : entries) {
+        if (e.text.isEmpty()) continue;
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.back() + kSeparator + e.text) <= width)
+            lines.back() += kSeparator + e.text;
+        else
+            lines << e.text;
+    }
+    item->setText(lines.join(QLatin1Char('\n')));
+    item->setVisible(!lines.isEmpty());
+    // The chart's margin holds the first line; the chart lays itself out again, and calls back, if it grows.
+    QMargins margins = chart->margins();
+    const int extraLines = std::max<int>(0, static_cast<int>(lines.size()) - 1);
+    margins.setTop(topMargin + static_cast<int>(std::ceil(extraLines * metrics.lineSpacing())));
+    if (margins != chart->margins()) chart->setMargins(margins);
+    Place();
 }
 
 void TChartBand::Place() {
