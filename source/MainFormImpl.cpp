@@ -16,6 +16,7 @@
 
 #include "ChartBand.h"
 #include "GeneratorThread.h"
+#include "Instrument.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "Trace.h"
@@ -75,6 +76,7 @@ void TMainForm::CreateComponents() {
     pnlControls->setFixedHeight(kPanelHeight);
     CreateChart();
     CreateChartMenu();
+    AddChartMenuGroup((new TInstrument(*trace, *chartBand, chartMenu, this))->Actions());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

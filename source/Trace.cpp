@@ -28,6 +28,7 @@ TTrace::TTrace(QChart* chart)
 }
 
 void TTrace::Plot(std::span<const int8_t> sweep, const TSweepStart& start) {
+    ++handedOver;
     const bool wasArmed = hold.Current() == TSweepHold::Mode::Armed;
     if (!hold.Admit(start)) return;
     lastSweep.assign(sweep.begin(), sweep.end());

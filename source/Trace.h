@@ -43,6 +43,8 @@ class TTrace : public QObject {
     void ArmSingleSweep();
     // Read by the painter, from its own thread, when a sweep begins.
     uint32_t Arming() const { return hold.Arming(); }
+    // Every sweep the painter has handed over, shown or not.
+    uint64_t SweepsHandedOver() const { return handedOver; }
 
     QLineSeries* Series() const { return series; }
     QValueAxis* LeftAxis() const { return leftAxis; }
@@ -55,6 +57,7 @@ class TTrace : public QObject {
   private:
     std::vector<int8_t> lastSweep;
     TSweepHold hold;
+    uint64_t handedOver = 0;
     QValueAxis* leftAxis;
     QValueAxis* bottomAxis;
     QLineSeries* series;
