@@ -12,7 +12,6 @@
 
 QT_BEGIN_NAMESPACE
 class QChart;
-class QGraphicsSimpleTextItem;
 QT_END_NAMESPACE
 
 class TChartBand : public QObject {
@@ -35,8 +34,9 @@ class TChartBand : public QObject {
     struct Entry {
         QString key, text;
     };
+    class Lines;
     QChart* chart;
-    QGraphicsSimpleTextItem* item;
+    Lines* item;
     int topMargin;  // the chart's own, which holds one line
     std::vector<Entry> entries;
 };
