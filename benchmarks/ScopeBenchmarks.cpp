@@ -2,6 +2,8 @@
 // - ring: put+take pairs per second through the ring (plots stubbed out), next to a bare semaphore
 //   ping-pong between two threads, on the platform layer's semaphore and on std::counting_semaphore
 // - plot: the trace's Plot of 200 and 4,000 points plus one render of the chart, next to a QPainter polyline
+// - measurements: the GUI thread's cost per plot of the generator's sine, with the measurements off and on,
+//   side by side; and the measurements alone
 // - generator: samples per second from the generator through the ring into the painter, plots on a
 //   real chart, and the GUI thread's share of a CPU meanwhile
 // - hand-over: a worker's RunAndWait served by the GUI thread's event loop, a round trip per call
@@ -17,12 +19,16 @@
 #include <QPixmap>
 #include <QPolygonF>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <semaphore>
 #include <thread>
 
+#include "ChartBand.h"
 #include "GeneratorThread.h"
+#include "Instrument.h"
 #include "MainFormImpl.h"
+#include "Measurements.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "Trace.h"
@@ -119,6 +125,72 @@ void BM_PlotSweepAndRender(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PlotSweepAndRender)->Arg(200)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The generator's sine, as many samples as asked: a trace with crossings to find.
+std::vector<int8_t> GeneratorSine(int64_t count) {
+    const WaveTable sine = TGeneratorThread::BuildWaveTables()[TGeneratorThread::WAVEFORM_SINE];
+    std::vector<int8_t> sweep(static_cast<size_t>(count));
+    for (size_t i = 0; i < sweep.size(); ++i) sweep[i] = sine[i % WAVE_TABLE_SIZE];
+    return sweep;
+}
+
+// What the GUI thread does for each sweep the painter hands over: the plot, the readout (when on) and the
+// chart's drawing, in two windows side by side, one with the measurements off and one with them on, taking
+// turns within each iteration so that a busy machine weighs on both alike. Two sweeps of the sine take turns
+// too, the second a step lower, so that the readout changes with every plot as it does on a real signal.
+// Counters: the GUI thread's CPU time per plot with measurements off and on, and what they add.
+void BM_PlotWithMeasurements(benchmark::State& state) {
+    TMainForm off, on;
+    off.show();
+    on.show();
+    on.findChild<TInstrument*>()->measurementsAction->trigger();
+    QCoreApplication::processEvents();
+    std::vector<int8_t> sweeps[2] = {GeneratorSine(state.range(0)), GeneratorSine(state.range(0))};
+    for (int8_t& s : sweeps[1]) s = static_cast<int8_t>(s * 9 / 10);
+    QPixmap target(off.Chart->size());
+    const auto plotAndDraw = [&](TMainForm& form, const std::vector<int8_t>& sweep) {
+        const double start = ThreadCpuSeconds();
+        form.trace->Plot(sweep);
+        static_cast<QWidget*>(form.Chart)->render(&target);
+        return ThreadCpuSeconds() - start;
+    };
+    // Per iteration, both windows' times: medians of them, and of their differences, stand up to the spikes
+    // of a machine shared with other work.
+    std::vector<double> offTimes, onTimes, added;
+    size_t turn = 0;
+    for (auto _ : state) {
+        const std::vector<int8_t>& sweep = sweeps[turn % 2];
+        double offTime, onTime;
+        if (turn++ % 4 < 2) {
+            offTime = plotAndDraw(off, sweep);
+            onTime = plotAndDraw(on, sweep);
+        } else {
+            onTime = plotAndDraw(on, sweep);
+            offTime = plotAndDraw(off, sweep);
+        }
+        offTimes.push_back(offTime);
+        onTimes.push_back(onTime);
+        added.push_back(onTime - offTime);
+    }
+    if (!on.chartBand->Line().startsWith(QStringLiteral("Freq: 250.0 Hz")))
+        state.SkipWithError("the readout does not show the sine's frequency");
+    state.counters["off_us"] = Median(offTimes) * 1e6;
+    state.counters["on_us"] = Median(onTimes) * 1e6;
+    state.counters["added_pct"] = Median(added) / Median(offTimes) * 100;
+}
+BENCHMARK(BM_PlotWithMeasurements)->Arg(200)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_Measure(benchmark::State& state) {
+    const std::vector<int8_t> sweep = GeneratorSine(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(Measure(sweep, SAMPLE_RATE_HZ));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Measure)->Arg(200)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 void BM_QPainterPolyline(benchmark::State& state) {
     QPixmap target(742, 376);

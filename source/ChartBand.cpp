@@ -2,7 +2,12 @@
 
 #include <QChart>
 #include <QFont>
-#include <QGraphicsSimpleTextItem>
+#include <QFontMetricsF>
+#include <QGraphicsItem>
+#include <QHash>
+#include <QPainter>
+#include <QStaticText>
+#include <cmath>
 
 namespace {
 
@@ -11,11 +16,95 @@ const QString kSeparator = QStringLiteral("   ");
 
 }  // namespace
 
-TChartBand::TChartBand(QChart* owner) : chart(owner), item(new QGraphicsSimpleTextItem(owner)) {
-    item->setBrush(Qt::black);
+// The band's texts in black, on one line or more. A readout may change with every plot, and the chart is
+// drawn again after each: each text is a static text, laid out once when it first shows (with the font as
+// the painter holds it, so that drawing does not lay it out again) and kept while it shows. The item keeps
+// its size (as wide as the plot area) while only its texts change, so that the scene need not file it anew.
+class TChartBand::Lines : public QGraphicsItem {
+  public:
+    explicit Lines(QGraphicsItem* parent)
+        : QGraphicsItem(parent),
+          font(UnshapedFont()),
+          metrics(font),
+          separatorWidth(metrics.horizontalAdvance(kSeparator)) {}
+
+    qreal LineSpacing() const { return metrics.lineSpacing(); }
+    qreal SeparatorWidth() const { return separatorWidth; }
+    qreal WidthOf(const QString& text) { return Laid(text).size().width(); }
+
+    // Each line holds texts, set apart by the separator.
+    void SetLines(const std::vector<QStringList>& lines, qreal minimumWidth) {
+        std::vector<Placed> next;
+        QHash<QString, QStaticText> shown;
+        qreal width = minimumWidth;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            QPointF at(0, static_cast<qreal>(i) * metrics.lineSpacing());
+            for (const QString& text : lines[i]) {
+                const QStaticText laid = Laid(text);
+                shown.insert(text, laid);
+                next.push_back({at, laid});
+                at.rx() += laid.size().width() + separatorWidth;
+            }
+            width = std::max(width, at.x() - separatorWidth);
+        }
+        const QRectF area(0, 0, width, Height(lines.size()));
+        if (area != bounds) prepareGeometryChange();
+        bounds = area;
+        placed = std::move(next);
+        laidOut = std::move(shown);  // the texts no longer shown are let go
+        update();
+    }
+    QRectF boundingRect() const override { return bounds; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setFont(font);
+        painter->setPen(Qt::black);
+        if (painter->font() != drawnFont) {
+            drawnFont = painter->font();  // resolved for the device: lay out for it from now on
+            laidOut.clear();
+        }
+        for (const Placed& p : placed) painter->drawStaticText(p.at, p.text);
+    }
+
+  private:
+    struct Placed {
+        QPointF at;
+        QStaticText text;
+    };
+    // The text, laid out: kept from before, or laid out now.
+    QStaticText Laid(const QString& text) {
+        if (auto found = laidOut.constFind(text); found != laidOut.constEnd()) return *found;
+        QStaticText laid;
+        laid.setTextFormat(Qt::PlainText);
+        laid.setText(text);
+        laid.prepare(QTransform(), drawnFont);
+        laidOut.insert(text, laid);
+        return laid;
+    }
+    // The application's font, laid out without shaping: the band's texts are Latin, Greek and symbols, which
+    // need none, and skipping it halves the cost of laying out a readout.
+    static QFont UnshapedFont() {
+        QFont font;
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        return font;
+    }
+    qreal Height(size_t lines) const {
+        return lines == 0 ? 0 : static_cast<qreal>(lines - 1) * metrics.lineSpacing() + metrics.height();
+    }
+
+    const QFont font;
+    const QFontMetricsF metrics;
+    const qreal separatorWidth;
+    QFont drawnFont = font;
+    QHash<QString, QStaticText> laidOut;
+    std::vector<Placed> placed;
+    QRectF bounds;
+};
+
+TChartBand::TChartBand(QChart* owner)
+    : chart(owner), item(new Lines(owner)), topMargin(owner->margins().top()) {
     item->setVisible(false);
-    // The plot area moves when the chart is resized or its axes' labels change width.
-    connect(chart, &QChart::plotAreaChanged, this, [this] { Place(); });
+    // The plot area moves, and changes width, when the chart is resized or its axes' labels change width.
+    connect(chart, &QChart::plotAreaChanged, this, [this] { Layout(); });
 }
 
 void TChartBand::SetText(const QString& key, const QString& text) {
@@ -26,9 +115,7 @@ void TChartBand::SetText(const QString& key, const QString& text) {
         return;
     else
         found->text = text;
-    item->setText(Line());
-    item->setVisible(!item->text().isEmpty());
-    Place();
+    Layout();
 }
 
 QString TChartBand::Text(const QString& key) const {
@@ -42,6 +129,36 @@ QString TChartBand::Line() const {
     for (const Entry& e : entries)
         if (!e.text.isEmpty()) shown << e.text;
     return shown.join(kSeparator);
+}
+
+QRectF TChartBand::Area() const {
+    return item->isVisible() ? item->mapRectToParent(item->boundingRect()) : QRectF();
+}
+
+void TChartBand::Layout() {
+    // Whole texts to a line, as many as fit the plot area's width.
+    const qreal width = chart->plotArea().width();
+    std::vector<QStringList> lines;
+    qreal lineWidth = 0;
+    for (const Entry& e : entries) {
+        if (e.text.isEmpty()) continue;
+        const qreal textWidth = item->WidthOf(e.text);
+        if (!lines.empty() && lineWidth + item->SeparatorWidth() + textWidth <= width) {
+            lines.back() << e.text;
+            lineWidth += item->SeparatorWidth() + textWidth;
+        } else {
+            lines.push_back({e.text});
+            lineWidth = textWidth;
+        }
+    }
+    item->SetLines(lines, width);
+    item->setVisible(!lines.empty());
+    // The chart's margin holds the first line; the chart lays itself out again, and calls back, if it grows.
+    QMargins margins = chart->margins();
+    const int extraLines = std::max<int>(0, static_cast<int>(lines.size()) - 1);
+    margins.setTop(topMargin + static_cast<int>(std::ceil(extraLines * item->LineSpacing())));
+    if (margins != chart->margins()) chart->setMargins(margins);
+    Place();
 }
 
 void TChartBand::Place() {

@@ -1,16 +1,17 @@
 // The white band above the chart's plot area, where readouts and tags (HOLD, ARMED, REC...) are written so
 // that they cover no part of the trace. Each feature writes under a key of its own; the texts stand left to
-// right in the order their keys were first written. With every text empty the band shows nothing, so the
-// chart (and a saved picture of it) is as without the band.
+// right in the order their keys were first written, on as many lines as the plot area's width asks; lines
+// beyond the first push the plot area down by their height. With every text empty the band shows nothing,
+// so the chart (and a saved picture of it) is as without the band.
 #pragma once
 
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <vector>
 
 QT_BEGIN_NAMESPACE
 class QChart;
-class QGraphicsSimpleTextItem;
 QT_END_NAMESPACE
 
 class TChartBand : public QObject {
@@ -23,14 +24,19 @@ class TChartBand : public QObject {
     QString Text(const QString& key) const;
     // Everything shown, as one line.
     QString Line() const;
+    // Where the texts stand, in the chart's coordinates; empty when nothing is shown.
+    QRectF Area() const;
 
   private:
+    void Layout();
     void Place();
 
     struct Entry {
         QString key, text;
     };
+    class Lines;
     QChart* chart;
-    QGraphicsSimpleTextItem* item;
+    Lines* item;
+    int topMargin;  // the chart's own, which holds one line
     std::vector<Entry> entries;
 };

@@ -13,6 +13,7 @@
 #include "ChartBand.h"
 #include "ChartImageFile.h"
 #include "GeneratorThread.h"
+#include "Instrument.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "SaveImageDialog.h"
@@ -86,6 +87,7 @@ void TMainForm::CreateComponents() {
     // The chart shows no focus and takes no key: the keyboard belongs to the panel's controls.
     Chart->setFocusPolicy(Qt::NoFocus);
     CreateSpectrumWindow();
+    AddChartMenuGroup((new TInstrument(*trace, *chartBand, chartMenu, this))->Actions());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

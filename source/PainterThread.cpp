@@ -54,15 +54,18 @@ void TPainterThread::AddSample(int8_t s) {
     // Read once: the sweep is gathered, and plotted, with one length even if the GUI thread changes it now.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
     if (streamTap) streamTap->Add(s);
+    if (sweepIndex == 0) sweepArming = trace.Arming();  // a sweep begins with its first sample
     sweep[sweepIndex] = s;
     // sweepIndex stays below the longest sweep whatever lastIndex does, so sweep is never written outside.
     sweepIndex = (sweepIndex + 1) % (last + 1);
     if (sweepIndex == 0) {
         const std::span<const int8_t> gathered(sweep.data(), static_cast<size_t>(last) + 1);
+        const TriggerType type = triggerType.load(std::memory_order_relaxed);
+        const TSweepStart start{triggered, type == TRIGGER_RISING || type == TRIGGER_FALLING, sweepArming};
         Synchronize([&] {
             // First, so that whoever follows the trace finds the stream's latest samples published.
             if (streamTap) streamTap->Publish();
-            trace.Plot(gathered);
+            trace.Plot(gathered, start);
         });
         triggered = false;
     } else if (!triggered && TriggerFires(triggerType.load(std::memory_order_relaxed),
@@ -70,6 +73,7 @@ void TPainterThread::AddSample(int8_t s) {
         triggered = true;
         sweep[0] = s;
         sweepIndex = 1;
+        sweepArming = trace.Arming();
     }
     previousSample = s;
 }

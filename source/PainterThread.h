@@ -1,6 +1,7 @@
 // The painter thread: the single consumer of the sample ring. It gathers samples into sweeps of 200 to 4,000,
 // restarts a sweep at a rising or falling crossing of the trigger level, and hands each full sweep to the
-// trace on the GUI thread, waiting until it is drawn.
+// trace on the GUI thread, waiting until it is drawn, together with how the sweep began (for the single
+// sweep).
 #pragma once
 
 #include <array>
@@ -58,4 +59,5 @@ class TPainterThread : public platform::WorkerThread {
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
     bool triggered = false;
     int8_t previousSample = 0;
+    uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began
 };

@@ -27,7 +27,10 @@ TTrace::TTrace(QChart* chart)
     series->attachAxis(leftAxis);
 }
 
-void TTrace::Plot(std::span<const int8_t> sweep) {
+void TTrace::Plot(std::span<const int8_t> sweep, const TSweepStart& start) {
+    ++handedOver;
+    const bool wasArmed = hold.Current() == TSweepHold::Mode::Armed;
+    if (!hold.Admit(start)) return;
     lastSweep.assign(sweep.begin(), sweep.end());
     QList<QPointF> points(static_cast<qsizetype>(sweep.size()));
     double x = 0.0;  // a running sum, as a time axis of 0.05 ms steps would be drawn by hand
@@ -39,6 +42,22 @@ void TTrace::Plot(std::span<const int8_t> sweep) {
     series->replace(points);
     if (!points.isEmpty()) SetAxisRange(bottomAxis, 0.0, points.back().x());
     emit changed();
+    if (wasArmed) emit holdChanged();  // the single sweep has fired
+}
+
+void TTrace::Resume() {
+    hold.Resume();
+    emit holdChanged();
+}
+
+void TTrace::Hold() {
+    hold.Hold();
+    emit holdChanged();
+}
+
+void TTrace::ArmSingleSweep() {
+    hold.Arm();
+    emit holdChanged();
 }
 
 void SetAxisRange(QValueAxis* axis, double minimum, double maximum) {

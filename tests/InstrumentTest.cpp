@@ -1,0 +1,659 @@
+// The measuring instrument in the window: its entries in the chart's menu and their shortcuts, the
+// readouts in the band above the plot, hold and single sweep driven through the window with the scripted
+// sound device and the generator, the cursors dragged with the mouse, and the saved bitmap, which is as
+// before while everything is off.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QValueAxis>
+#include <cmath>
+
+#include "ChartBand.h"
+#include "Cursors.h"
+#include "GeneratorThread.h"
+#include "Instrument.h"
+#include "MainFormImpl.h"
+#include "Measurements.h"
+#include "PainterThread.h"
+#include "SampleRing.h"
+#include "Trace.h"
+#include "WaveInThread.h"
+#include "platform/audio/ScriptedWaveIn.h"
+#include "support/BoxRecorder.h"
+#include "support/QtPrinting.h"
+#include "support/TraceRecorder.h"
+#include "support/Waiting.h"
+
+using namespace platform::audio;
+using testing_support::BoxRecorder;
+using testing_support::TraceRecorder;
+using testing_support::WaitUntil;
+using Mode = TSweepHold::Mode;
+
+namespace {
+
+const QString kNothing = QString::fromUtf8("—");
+
+void Pick(QComboBox* combo, int entry) {
+    combo->setCurrentIndex(entry);
+    emit combo->activated(entry);
+}
+
+std::vector<int8_t> SineSweep(int count, double amplitude, double period) {
+    std::vector<int8_t> sweep;
+    for (int i = 0; i < count; ++i)
+        sweep.push_back(static_cast<int8_t>(std::lround(amplitude * std::sin(2 * M_PI * i / period))));
+    return sweep;
+}
+
+// What the sound card records for these samples: each byte is the sample plus 128.
+std::vector<uint8_t> Bytes(const std::vector<int8_t>& samples) {
+    std::vector<uint8_t> bytes;
+    for (int8_t s : samples) bytes.push_back(static_cast<uint8_t>(s + 128));
+    return bytes;
+}
+
+std::vector<int8_t> Constant(int count, int value) {
+    return std::vector<int8_t>(count, static_cast<int8_t>(value));
+}
+
+std::vector<int8_t> Join(std::vector<int8_t> a, const std::vector<int8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Samples `step` apart, wrapping at 100: never below zero.
+std::vector<int8_t> Ramp(int count, int step) {
+    std::vector<int8_t> ramp;
+    for (int i = 0; i < count; ++i) ramp.push_back(static_cast<int8_t>(i * step % 100));
+    return ramp;
+}
+
+QImage Render(QChartView* view) {
+    QPixmap image(view->size());
+    image.fill(Qt::white);
+    static_cast<QWidget*>(view)->render(&image);
+    return image.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool IsTraceRed(QRgb p) { return qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90; }
+
+// The rows between the highest and the lowest red pixel.
+int RedHeight(const QImage& image) {
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (IsTraceRed(image.pixel(x, y))) top = std::min(top, y), bottom = std::max(bottom, y);
+    return bottom - top;
+}
+
+class Instrument : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WaveInDriver::Install(device);
+        form = std::make_unique<TMainForm>();
+        form->show();
+        form->activateWindow();  // window-wide shortcuts need the window active
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        instrument = form->findChild<TInstrument*>();
+        ASSERT_NE(instrument, nullptr);
+    }
+    void TearDown() override { form.reset(); }
+
+    void Key(QKeyCombination key, QWidget* focus = nullptr) {
+        QWidget* target = focus ? focus : form->Chart;
+        target->setFocus();
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
+    }
+    QString Band() const { return form->chartBand->Line(); }
+    TTrace& Trace() { return *form->trace; }
+    QChart* Chart() { return form->Chart->chart(); }
+
+    void StartAudio() {
+        Pick(form->cmbSource, 0);
+        QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
+    }
+    // Plays whole buffers of samples and waits until the painter has handed over `sweeps` more sweeps and
+    // taken every sample.
+    void PlayAndWait(const std::vector<int8_t>& samples, uint64_t sweeps) {
+        ASSERT_EQ(samples.size() % WAVE_BUFFER_SIZE, 0u);
+        const uint64_t before = Trace().SweepsHandedOver();
+        ASSERT_EQ(device->Play(Bytes(samples)), 0u);
+        ASSERT_TRUE(WaitUntil([&] {
+            return Trace().SweepsHandedOver() == before + sweeps &&
+                   form->ring->FreeSlots() == SAMPLE_BUFFER_SIZE;
+        }));
+    }
+
+    std::shared_ptr<ScriptedWaveIn> device = std::make_shared<ScriptedWaveIn>();
+    BoxRecorder boxes;
+    std::unique_ptr<TMainForm> form;
+    TInstrument* instrument = nullptr;
+};
+
+TEST_F(Instrument, TheChartMenuOffersEachFeatureWithItsShortcutAllOff) {
+    struct Entry {
+        const char* text;
+        const char* shortcut;
+        bool checkable;
+    };
+    const Entry entries[] = {{"Measurements", "Ctrl+M", true},
+                             {"Hold", "Ctrl+H", true},
+                             {"Single sweep", "Ctrl+T", true},
+                             {"Cursors", "Ctrl+K", true},
+                             {"Shortcuts...", "F1", false}};
+    QList<QAction*> shown;
+    for (QAction* a : form->chartMenu->actions())
+        if (!a->isSeparator()) shown << a;
+    ASSERT_GE(shown.size(), 5);
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.text);
+        const auto found =
+            std::find_if(shown.begin(), shown.end(), [&](QAction* a) { return a->text() == e.text; });
+        ASSERT_NE(found, shown.end());
+        EXPECT_EQ((*found)->shortcut(), QKeySequence::fromString(QString::fromUtf8(e.shortcut)));
+        EXPECT_TRUE((*found)->isShortcutVisibleInContextMenu()) << "the shortcut beside the entry";
+        EXPECT_EQ((*found)->isCheckable(), e.checkable);
+        EXPECT_FALSE((*found)->isChecked()) << "off at the start";
+        EXPECT_TRUE(form->actions().contains(*found)) << "a shortcut of the whole window";
+    }
+    EXPECT_TRUE(Band().isEmpty());
+    EXPECT_EQ(Trace().HoldMode(), Mode::Live);
+    EXPECT_FALSE(instrument->Cursors().Shown());
+
+    // The right button opens the menu, with a check mark on what is on.
+    Key(Qt::CTRL | Qt::Key_M);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(300, 200),
+                                 form->Chart->viewport()->mapToGlobal(QPoint(300, 200)));
+    QApplication::sendEvent(form->Chart->viewport(), &rightClick);
+    ASSERT_TRUE(WaitUntil([&] { return form->chartMenu->isVisible(); }));
+    EXPECT_TRUE(instrument->measurementsAction->isChecked());
+    EXPECT_FALSE(instrument->holdAction->isChecked());
+    form->chartMenu->close();
+}
+
+TEST_F(Instrument, ShortcutsWorkWhicheverControlHasTheFocusAndTakeNoKeyOfTheControls) {
+    QWidget* const controls[] = {
+        form->Chart,          form->btnStartStop,    form->cmbSource,  form->cmbHorizResolution,
+        form->cmbTriggerType, form->tkbTriggerLevel, form->bntSaveBMP, form->cmbVertResolution};
+    const auto state = [&] {
+        return QStringList{QString::number(form->cmbSource->currentIndex()),
+                           QString::number(form->cmbHorizResolution->currentIndex()),
+                           QString::number(form->cmbTriggerType->currentIndex()),
+                           QString::number(form->cmbVertResolution->currentIndex()),
+                           QString::number(form->tkbTriggerLevel->value()),
+                           form->lblTriggerLevel->text(),
+                           form->btnStartStop->text(),
+                           QString::number(form->painterThread->LastIndex())};
+    };
+    const QStringList before = state();
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->metaObject()->className());
+        Key(Qt::CTRL | Qt::Key_M, control);
+        EXPECT_TRUE(instrument->measurementsAction->isChecked());
+        Key(Qt::CTRL | Qt::Key_K, control);
+        EXPECT_TRUE(instrument->Cursors().Shown());
+        Key(Qt::CTRL | Qt::Key_H, control);
+        EXPECT_EQ(Trace().HoldMode(), Mode::Held);
+        Key(Qt::CTRL | Qt::Key_T, control);
+        EXPECT_EQ(Trace().HoldMode(), Mode::Armed);
+        Key(Qt::CTRL | Qt::Key_T, control);
+        EXPECT_EQ(Trace().HoldMode(), Mode::Live) << "Ctrl+T again disarms";
+        Key(Qt::CTRL | Qt::Key_H, control);
+        Key(Qt::CTRL | Qt::Key_H, control);
+        EXPECT_EQ(Trace().HoldMode(), Mode::Live);
+        Key(Qt::CTRL | Qt::Key_M, control);
+        Key(Qt::CTRL | Qt::Key_K, control);
+        EXPECT_FALSE(instrument->measurementsAction->isChecked());
+        EXPECT_FALSE(instrument->Cursors().Shown());
+        Key(Qt::Key_F1, control);
+        ASSERT_NE(instrument->ShortcutsBox(), nullptr);
+        EXPECT_TRUE(instrument->ShortcutsBox()->isVisible());
+        instrument->ShortcutsBox()->close();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_EQ(state(), before) << "no control took a key";
+        EXPECT_TRUE(Band().isEmpty());
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Instrument, TheShortcutBoxListsEveryEntryOfTheChartMenuAlsoThoseAddedLater) {
+    auto* later = new QAction(QStringLiteral("Export..."), form.get());
+    later->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    form->AddChartMenuGroup({later});
+    Key(Qt::Key_F1);
+    QMessageBox* box = instrument->ShortcutsBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    QTextDocument document;
+    document.setHtml(box->text());
+    const QString text = document.toPlainText();
+    int at = -1;
+    for (const char* row : {"Ctrl+M", "Measurements", "Ctrl+H", "Hold", "Ctrl+T", "Single sweep", "Ctrl+K",
+                            "Cursors", "F1", "Shortcuts", "Ctrl+E", "Export"}) {
+        const int next = text.indexOf(QString::fromUtf8(row), at + 1);
+        EXPECT_GT(next, at) << row << " in the menu's order, in: " << text.toStdString();
+        at = std::max(at, next);
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("...")));
+    box->close();
+}
+
+TEST(InstrumentTexts, MeasurementsReadWithFourSignificantDigitsAndADashForNothing) {
+    struct Case {
+        const char* name;
+        TMeasurements m;
+        const char* text;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"the generator's sine",
+         {250.0, 4.0, -80, 80, 160, 0.0, 56.1234, -4.16},
+         "Freq: 250.0 Hz  Period: 4.000 ms  Pk-pk: 160  Min: -80  Max: 80  Mean: 0.0  RMS: 56.1 (-4.2 dBFS)"},
+        {"a low and a high frequency",
+         {49.987, 20.0052, -3, 127, 130, -0.04, 0.26, -53.9},
+         "Freq: 49.99 Hz  Period: 20.01 ms  Pk-pk: 130  Min: -3  Max: 127  Mean: 0.0  RMS: 0.3 (-53.9 dBFS)"},
+        {"kilohertz",
+         {1234.6, 0.80998, -128, 127, 255, -0.5, 127.5, 2.97},
+         "Freq: 1235 Hz  Period: 0.8100 ms  Pk-pk: 255  Min: -128  Max: 127  Mean: -0.5  RMS: 127.5 (3.0 "
+         "dBFS)"},
+        {"rounding up to a fifth digit",
+         {999.96, 1.00004, -1, 1, 2, 0.0, 1.0, -39.1},
+         "Freq: 1000 Hz  Period: 1.000 ms  Pk-pk: 2  Min: -1  Max: 1  Mean: 0.0  RMS: 1.0 (-39.1 dBFS)"},
+        {"silence",
+         {std::nullopt, std::nullopt, 0, 0, 0, 0.0, 0.0, -inf},
+         "Freq: —  Period: —  Pk-pk: 0  Min: 0  Max: 0  Mean: 0.0  RMS: 0.0 (-∞ dBFS)"},
+        {"no sweep yet", {}, "Freq: —  Period: —  Pk-pk: —  Min: —  Max: —  Mean: —  RMS: — (—)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MeasurementsText(c.m), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(CursorsText(2.5, 64), QString::fromUtf8("Δt: 2.50 ms  1/Δt: 400.0 Hz  ΔLevel: 64"));
+    EXPECT_EQ(CursorsText(0.05, 3), QString::fromUtf8("Δt: 0.05 ms  1/Δt: 20000 Hz  ΔLevel: 3"));
+    EXPECT_EQ(CursorsText(0, 0), QString::fromUtf8("Δt: 0.00 ms  1/Δt: —  ΔLevel: 0"));
+}
+
+TEST_F(Instrument, TheGeneratorsSignalsRead250HzAtEveryTimeSpan) {
+    Key(Qt::CTRL | Qt::Key_M);
+    const int lengths[] = {200, 400, 1000, 2000, 4000};
+    for (int source = 1; source <= 3; ++source) {
+        Pick(form->cmbSource, source);
+        QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+        for (int span = 0; span < 5; ++span) {
+            SCOPED_TRACE(form->cmbSource->itemText(source).toStdString() + ", " +
+                         form->cmbHorizResolution->itemText(span).toStdString());
+            Pick(form->cmbHorizResolution, span);
+            // The band as it stands after each plot of the new length (the first may join two lengths).
+            QStringList readouts;
+            auto connection = QObject::connect(&Trace(), &TTrace::changed, [&] {
+                if (Trace().LastSweep().size() == static_cast<size_t>(lengths[span])) readouts << Band();
+            });
+            ASSERT_TRUE(WaitUntil([&] { return readouts.size() >= 4; }));
+            QObject::disconnect(connection);
+            for (qsizetype i = 1; i < readouts.size(); ++i) {
+                EXPECT_TRUE(readouts[i].startsWith(QStringLiteral("Freq: 250.0 Hz  Period: 4.000 ms  ")))
+                    << readouts[i].toStdString();
+                EXPECT_TRUE(readouts[i].contains(QStringLiteral("Pk-pk: 160  Min: -80  Max: 80  ")))
+                    << readouts[i].toStdString();
+            }
+        }
+        QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return form->ring->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
+    }
+}
+
+TEST_F(Instrument, TheReadoutsOfRecordedSignalsAndOfNothingMeasurable) {
+    Key(Qt::CTRL | Qt::Key_M);
+    EXPECT_EQ(Band(), QString::fromUtf8("Freq: —  Period: —  Pk-pk: —  Min: —  Max: —  Mean: —  RMS: — (—)"))
+        << "before the first sweep";
+    StartAudio();  // sweeps of 100 ms, 2,000 samples
+    struct Case {
+        const char* name;
+        std::vector<int8_t> sweep;
+        const char* readout;
+    };
+    std::vector<int8_t> square;
+    for (int i = 0; i < 2000; ++i) square.push_back(static_cast<int8_t>(i % 40 < 20 ? 50 : -50));
+    // A 500 Hz square of ±50: RMS 50, 20·log10(50·√2/128) = −5.15 dBFS. 100 ms of a 5 Hz sine of amplitude
+    // 100: half a period.
+    const Case cases[] = {
+        {"500 Hz square", square,
+         "Freq: 500.0 Hz  Period: 2.000 ms  Pk-pk: 100  Min: -50  Max: 50  Mean: 0.0  RMS: 50.0 (-5.2 dBFS)"},
+        {"silence", Constant(2000, 0),
+         "Freq: —  Period: —  Pk-pk: 0  Min: 0  Max: 0  Mean: 0.0  RMS: 0.0 (-∞ dBFS)"},
+        {"a DC offset", Constant(2000, -7),
+         "Freq: —  Period: —  Pk-pk: 0  Min: -7  Max: -7  Mean: -7.0  RMS: 0.0 (-∞ dBFS)"},
+        {"half a period", SineSweep(2000, 100, 4000), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayAndWait(c.sweep, 1);
+        ASSERT_EQ(Trace().LastSweep(), c.sweep);
+        if (c.readout)
+            EXPECT_EQ(Band(), QString::fromUtf8(c.readout));
+        else
+            EXPECT_TRUE(
+                Band().startsWith(QString::fromUtf8("Freq: —  Period: —  Pk-pk: 100  Min: 0  Max: 100")))
+                << Band().toStdString();
+    }
+    Key(Qt::CTRL | Qt::Key_M);
+    EXPECT_TRUE(Band().isEmpty());
+}
+
+TEST_F(Instrument, HoldKeepsTheTraceWhileSamplesFlowAndRedrawsItOnANewRange) {
+    StartAudio();  // sweeps of 100 ms
+    const std::vector<int8_t> held = SineSweep(2000, 18, 80);
+    PlayAndWait(held, 1);
+    Key(Qt::CTRL | Qt::Key_H);
+    EXPECT_EQ(Band(), "HOLD");
+    EXPECT_TRUE(instrument->holdAction->isChecked());
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();  // as the save dialog's event loop would
+    QTemporaryDir folder;
+    const QString atHold = QDir(folder.path()).filePath("at-hold.bmp");
+    SaveChartToBitmapFile(form->Chart, atHold);
+
+    TraceRecorder recorder(Trace().Series());
+    PlayAndWait(Join(Constant(4000, 50), Constant(2000, -50)), 3);
+    Pick(form->cmbHorizResolution, 0);  // 10 ms
+    PlayAndWait(Constant(2000, 60), 10);
+    EXPECT_TRUE(recorder.traces.empty());
+    EXPECT_EQ(Trace().LastSweep(), held);
+    EXPECT_EQ(Trace().Series()->count(), 2000);
+    EXPECT_NEAR(form->BottomAxis()->max(), 99.95, 1e-9);
+    QApplication::processEvents();
+    const QString later = QDir(folder.path()).filePath("later.bmp");
+    SaveChartToBitmapFile(form->Chart, later);
+    EXPECT_EQ(QImage(later), QImage(atHold)) << "Save BMP... saves the held trace";
+
+    // A new vertical range: the held ±18 sine drawn 255/40 times taller.
+    const int heightOnFullRange = RedHeight(Render(form->Chart));
+    Pick(form->cmbVertResolution, 0);                           // -20 -> 20
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();  // the chart lays out its new labels
+    EXPECT_EQ(form->LeftAxis()->min(), -20);
+    const int heightOnNarrowRange = RedHeight(Render(form->Chart));
+    EXPECT_NEAR(static_cast<double>(heightOnNarrowRange) / heightOnFullRange, 255.0 / 40, 0.1 * 255 / 40);
+
+    // Another source while held: the generator runs, the trace stays.
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
+    Pick(form->cmbSource, 2);
+    const uint64_t before = Trace().SweepsHandedOver();
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Trace().SweepsHandedOver() > before + 50; }));
+    EXPECT_EQ(Trace().LastSweep(), held);
+
+    Key(Qt::CTRL | Qt::Key_H);
+    EXPECT_TRUE(Band().isEmpty());
+    EXPECT_FALSE(instrument->holdAction->isChecked());
+    ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 2; }));
+    EXPECT_EQ(Trace().LastSweep().size(), 200u);
+    EXPECT_EQ(std::abs(Trace().LastSweep()[0]), 80) << "the generator's square";
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Instrument, SingleSweepCatchesTheNextTriggeredSweepThenHolds) {
+    Pick(form->cmbTriggerType, 1);      // rising, at level 0
+    Pick(form->cmbHorizResolution, 0);  // sweeps of 200 samples
+    StartAudio();
+    Key(Qt::CTRL | Qt::Key_T);
+    EXPECT_EQ(Band(), "ARMED");
+    EXPECT_TRUE(instrument->singleSweepAction->isChecked());
+
+    PlayAndWait(Constant(2000, -5), 10);  // no crossing
+    EXPECT_EQ(Trace().HoldMode(), Mode::Armed);
+    EXPECT_TRUE(Trace().LastSweep().empty());
+
+    // A crossing 50 samples in; the sweep begins there, and eight more go by after it.
+    PlayAndWait(Join(Constant(50, -5), Ramp(1950, 1)), 9);
+    EXPECT_EQ(Trace().LastSweep(), Ramp(200, 1));
+    EXPECT_EQ(Band(), "HOLD");
+    EXPECT_TRUE(instrument->holdAction->isChecked());
+    EXPECT_FALSE(instrument->singleSweepAction->isChecked());
+
+    Key(Qt::CTRL | Qt::Key_T);  // arms again
+    EXPECT_EQ(Band(), "ARMED");
+    // The sweep in progress ends 50 samples in; the next begins after the arming and restarts at the
+    // crossing.
+    PlayAndWait(Join(Constant(100, -5), Ramp(1900, 3)), 10);
+    EXPECT_EQ(Trace().LastSweep(), Ramp(200, 3));
+    EXPECT_EQ(Band(), "HOLD");
+
+    Key(Qt::CTRL | Qt::Key_H);  // resumes
+    EXPECT_TRUE(Band().isEmpty());
+    PlayAndWait(Constant(2000, 7), 10);
+    EXPECT_EQ(Trace().LastSweep(), Constant(200, 7));
+}
+
+TEST_F(Instrument, SingleSweepWithoutTriggerTakesTheNextFullSweep) {
+    Pick(form->cmbHorizResolution, 0);
+    StartAudio();
+    PlayAndWait(Constant(2000, 1), 10);
+    Key(Qt::CTRL | Qt::Key_T);
+    PlayAndWait(Join(Constant(200, 2), Constant(1800, 3)), 10);
+    EXPECT_EQ(Trace().LastSweep(), Constant(200, 2));
+    EXPECT_EQ(Band(), "HOLD");
+}
+
+// The cursors on a known trace: 10 ms of a sine of amplitude 50, on the range -60 -> 60 (fine enough
+// for the mouse to reach every sample and every level).
+class InstrumentCursors : public Instrument {
+  protected:
+    void SetUp() override {
+        Instrument::SetUp();
+        Pick(form->cmbVertResolution, 2);
+        Trace().Plot(SineSweep(200, 50, 80));
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        Key(Qt::CTRL | Qt::Key_K);
+    }
+    TCursors& Cursors() { return instrument->Cursors(); }
+    // From the chart's coordinates to the viewport's, where the mouse is.
+    QPoint InView(QPointF chartPoint) { return form->Chart->mapFromScene(Chart()->mapToScene(chartPoint)); }
+    // Where Qt's chart draws a value.
+    QPoint ViewPointOf(double ms, double level) {
+        return InView(Chart()->mapToPosition(QPointF(ms, level), Trace().Series()));
+    }
+    void Drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
+        QWidget* viewport = form->Chart->viewport();
+        QTest::mousePress(viewport, button, {}, from);
+        QTest::mouseMove(viewport, (from + to) / 2);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, button, {}, to);
+    }
+    // Pixels of the time cursors' colour in the viewport's column x, or beside it (a line is drawn on one
+    // side of a position between two pixels).
+    int CursorPixelsAt(int x) {
+        const QImage image = Render(form->Chart);
+        int count = 0;
+        for (int column = x - 1; column <= x + 1; ++column)
+            for (int y = 0; y < image.height(); ++y) {
+                const QRgb p = image.pixel(column + form->Chart->viewport()->x(), y);
+                count += qBlue(p) > 150 && qRed(p) < 50 && qGreen(p) < 50;
+            }
+        return count;
+    }
+};
+
+TEST_F(InstrumentCursors, SwitchedOnTheyStandAtAQuarterOfTheSweepAndAtTheTracesPeaks) {
+    EXPECT_EQ(Cursors().TimeSample(0), 50);
+    EXPECT_EQ(Cursors().TimeSample(1), 150);
+    EXPECT_EQ(Cursors().Level(0), 50);
+    EXPECT_EQ(Cursors().Level(1), -50);
+    EXPECT_EQ(Band(), QString::fromUtf8("Δt: 5.00 ms  1/Δt: 200.0 Hz  ΔLevel: 100"));
+    EXPECT_TRUE(instrument->cursorsAction->isChecked());
+    // Drawn where the chart puts 2.5 ms.
+    const int x = InView(Cursors().TimeLineAt(0)).x();
+    EXPECT_NEAR(x, ViewPointOf(2.5, 0).x(), 1);
+    EXPECT_GT(CursorPixelsAt(x), 50);
+    EXPECT_NEAR(InView(Cursors().LevelLineAt(1)).y(), ViewPointOf(0, -50).y(), 1);
+}
+
+TEST_F(InstrumentCursors, DraggingACursorChangesTheReadout) {
+    Drag(InView(Cursors().TimeLineAt(0)), ViewPointOf(1.0, 0));
+    EXPECT_EQ(Cursors().TimeSample(0), 20);
+    Drag(InView(Cursors().LevelLineAt(1)), ViewPointOf(5.0, 40));
+    EXPECT_EQ(Cursors().Level(1), 40);
+    // 7.5 − 1 ms, 1000/6.5 Hz, 50 − 40.
+    EXPECT_EQ(Band(), QString::fromUtf8("Δt: 6.50 ms  1/Δt: 153.8 Hz  ΔLevel: 10"));
+    const int x = InView(Cursors().TimeLineAt(0)).x();
+    EXPECT_NEAR(x, ViewPointOf(1.0, 0).x(), 1);
+    EXPECT_GT(CursorPixelsAt(x), 50);
+
+    // The right button is the menu's: it moves nothing.
+    Drag(InView(Cursors().TimeLineAt(1)), ViewPointOf(4.0, 0), Qt::RightButton);
+    EXPECT_EQ(Cursors().TimeSample(1), 150);
+    // Beyond the plot area, a cursor stops at the axis' end.
+    Drag(InView(Cursors().TimeLineAt(1)), ViewPointOf(12.0, 0));
+    EXPECT_EQ(Cursors().TimeSample(1), 199);
+}
+
+TEST_F(InstrumentCursors, TheyStayAcrossReplotsAndKeepWithinNewRanges) {
+    Cursors().SetTimeSample(0, 20);
+    Trace().Plot(SineSweep(4000, 30, 80));  // 200 ms
+    EXPECT_EQ(Cursors().TimeSample(0), 20);
+    EXPECT_EQ(Cursors().Level(0), 50) << "not placed again";
+    Cursors().SetTimeSample(1, 3000);  // 150 ms
+
+    Trace().Plot(SineSweep(200, 30, 80));  // back to 10 ms
+    EXPECT_EQ(Cursors().TimeSample(0), 20);
+    EXPECT_EQ(Cursors().TimeSample(1), 199) << "150 ms kept within 0..9.95 ms";
+    Pick(form->cmbVertResolution, 0);  // -20 -> 20
+    EXPECT_EQ(Cursors().Level(0), 20);
+    EXPECT_EQ(Cursors().Level(1), -20);
+    // (199 − 20) · 0.05 ms, 1000/8.95 Hz, 20 − (−20).
+    EXPECT_EQ(Band(), QString::fromUtf8("Δt: 8.95 ms  1/Δt: 111.7 Hz  ΔLevel: 40"));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_NEAR(InView(Cursors().LevelLineAt(0)).y(), ViewPointOf(5.0, 20).y(), 1);
+    EXPECT_NEAR(InView(Cursors().TimeLineAt(1)).x(), ViewPointOf(9.95, 0).x(), 1);
+
+    Key(Qt::CTRL | Qt::Key_K);
+    EXPECT_TRUE(Band().isEmpty());
+    EXPECT_EQ(CursorPixelsAt(InView(Cursors().TimeLineAt(1)).x()), 0) << "hidden";
+    Key(Qt::CTRL | Qt::Key_K);  // placed afresh
+    EXPECT_EQ(Cursors().TimeSample(0), 50);
+    EXPECT_EQ(Cursors().TimeSample(1), 150);
+    EXPECT_EQ(Cursors().Level(0), 20) << "the trace's peak, 30, kept within the range";
+    EXPECT_EQ(Cursors().Level(1), -20);
+}
+
+// The saved bitmap, on one fixed trace, in windows that differ only in what was done with the instrument.
+class InstrumentBitmap : public ::testing::Test {
+  protected:
+    static QImage SaveOf(TMainForm& form) {
+        form.show();
+        form.trace->Plot(SineSweep(4000, 100, 80));
+        // Changes of the chart's margins are laid out from the event loop.
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QString path = QDir(folder.path()).filePath("chart.bmp");
+        SaveChartToBitmapFile(form.Chart, path);
+        return QImage(path).convertToFormat(QImage::Format_RGB32);
+    }
+    static void Press(TMainForm& form, QKeyCombination key) {
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(form.Chart, key.key(), key.keyboardModifiers());
+    }
+    inline static QTemporaryDir folder;
+    BoxRecorder boxes;
+};
+
+TEST_F(InstrumentBitmap, WithEverythingOffItIsTheChartAsBeforeTheInstrument) {
+    TMainForm untouched;
+    const QImage reference = SaveOf(untouched);
+
+    TMainForm toggled;
+    toggled.show();
+    toggled.trace->Plot(SineSweep(4000, 60, 40));
+    for (QKeyCombination key :
+         {Qt::CTRL | Qt::Key_M, Qt::CTRL | Qt::Key_K, Qt::CTRL | Qt::Key_H, Qt::CTRL | Qt::Key_T,
+          Qt::CTRL | Qt::Key_M, Qt::CTRL | Qt::Key_K, Qt::CTRL | Qt::Key_T})
+        Press(toggled, key);
+    ASSERT_TRUE(toggled.chartBand->Line().isEmpty());
+    ASSERT_EQ(toggled.trace->HoldMode(), Mode::Live);
+    EXPECT_EQ(SaveOf(toggled), reference) << "switched on and off again";
+
+    TMainForm without;
+    delete without.findChild<TInstrument*>();
+    EXPECT_EQ(SaveOf(without), reference) << "a chart without the instrument";
+}
+
+TEST_F(InstrumentBitmap, TheReadoutsAreSavedAboveThePlotAreaWithoutCoveringIt) {
+    TMainForm off;
+    const QImage reference = SaveOf(off);
+
+    TMainForm measuring;
+    Press(measuring, Qt::CTRL | Qt::Key_M);
+    const QImage withReadout = SaveOf(measuring);
+    const QRectF band = measuring.chartBand->Area();
+    const QRectF plot = measuring.Chart->chart()->plotArea();
+    ASSERT_FALSE(band.isEmpty());
+    EXPECT_LE(band.bottom(), plot.top());
+    // One line: the plot area stays where it was; the pixels differ only in the band's rows.
+    EXPECT_EQ(plot, off.Chart->chart()->plotArea());
+    const QRect bandInView = measuring.Chart->mapFromScene(band)
+                                 .boundingRect()
+                                 .translated(measuring.Chart->viewport()->pos())
+                                 .adjusted(-1, -1, 1, 1);
+    int dark = 0;
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x) {
+            const bool inBand = bandInView.contains(x, y);
+            if (!inBand) {
+                ASSERT_EQ(withReadout.pixel(x, y), reference.pixel(x, y)) << x << "," << y;
+            }
+            dark += inBand && qGray(withReadout.pixel(x, y)) < 100;
+        }
+    EXPECT_GT(dark, 100) << "the readout's text is in the saved picture";
+
+    // Everything on: two lines; the plot area makes room for the second.
+    Press(measuring, Qt::CTRL | Qt::Key_K);
+    Press(measuring, Qt::CTRL | Qt::Key_H);
+    SaveOf(measuring);
+    const QRectF twoLines = measuring.chartBand->Area();
+    const QRectF lowerPlot = measuring.Chart->chart()->plotArea();
+    EXPECT_GT(twoLines.height(), band.height() * 1.5);
+    EXPECT_LE(twoLines.bottom(), lowerPlot.top());
+    EXPECT_GT(lowerPlot.top(), plot.top());
+    EXPECT_LE(twoLines.width(), lowerPlot.width()) << "every line fits the plot's width";
+}
+
+TEST(InstrumentLifecycle, ClosingTheWindowWhileArmedHeldOrMeasuringEndsCleanly) {
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        BoxRecorder boxes;
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        TInstrument* instrument = form->findChild<TInstrument*>();
+        instrument->measurementsAction->trigger();
+        instrument->cursorsAction->trigger();
+        (round % 2 ? instrument->holdAction : instrument->singleSweepAction)->trigger();
+        if (round % 3 == 0) instrument->shortcutsAction->trigger();
+        Pick(form->cmbSource, 1 + round % 3);
+        Pick(form->cmbTriggerType, round % 3);
+        QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+        const uint64_t before = form->trace->SweepsHandedOver();
+        ASSERT_TRUE(WaitUntil([&] { return form->trace->SweepsHandedOver() > before + 3; }));
+        form.reset();
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+}
+
+}  // namespace

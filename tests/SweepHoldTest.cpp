@@ -1,0 +1,177 @@
+// Hold and single sweep: the rule of which handed-over sweeps reach the screen, and the painter telling the
+// trace how each sweep began. The painter is fed on the GUI thread, where its plots run at once.
+#include <gtest/gtest.h>
+
+#include <QChart>
+#include <QLineSeries>
+#include <QSignalSpy>
+#include <QValueAxis>
+#include <string>
+
+#include "PainterThread.h"
+#include "SampleRing.h"
+#include "SweepHold.h"
+#include "Trace.h"
+#include "support/TraceRecorder.h"
+
+using testing_support::TraceRecorder;
+using Mode = TSweepHold::Mode;
+
+namespace {
+
+TEST(SweepHoldRule, WhichSweepsReachTheScreen) {
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool atTrigger, triggerSet;
+        uint32_t armingsAgo;  // 0: the sweep began after the last arming; 1: before it
+        bool shown;
+        Mode after;
+    };
+    const Case cases[] = {
+        {"live, untriggered", Mode::Live, false, true, 0, true, Mode::Live},
+        {"live, triggered", Mode::Live, true, true, 0, true, Mode::Live},
+        {"held, triggered", Mode::Held, true, true, 0, false, Mode::Held},
+        {"held, no trigger chosen", Mode::Held, false, false, 0, false, Mode::Held},
+        {"armed, began at a crossing", Mode::Armed, true, true, 0, true, Mode::Held},
+        {"armed, ran full without a crossing", Mode::Armed, false, true, 0, false, Mode::Armed},
+        {"armed, no trigger chosen", Mode::Armed, false, false, 0, true, Mode::Held},
+        {"armed, began at a crossing before the arming", Mode::Armed, true, true, 1, false, Mode::Armed},
+        {"armed, no trigger, began before the arming", Mode::Armed, false, false, 1, false, Mode::Armed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSweepHold hold;
+        hold.Arm();  // an arming before: counts start above zero
+        if (c.mode == Mode::Live) hold.Resume();
+        if (c.mode == Mode::Held) hold.Hold();
+        if (c.mode == Mode::Armed) hold.Arm();
+        EXPECT_EQ(hold.Admit({c.atTrigger, c.triggerSet, hold.Arming() - c.armingsAgo}), c.shown);
+        EXPECT_EQ(hold.Current(), c.after);
+    }
+}
+
+TEST(SweepHoldRule, EachArmingCountsSoThatOnlyLaterSweepsFire) {
+    TSweepHold hold;
+    hold.Arm();
+    const uint32_t first = hold.Arming();
+    hold.Arm();
+    EXPECT_EQ(hold.Arming(), first + 1);
+    EXPECT_FALSE(hold.Admit({true, true, first})) << "began between the two armings";
+    EXPECT_TRUE(hold.Admit({true, true, first + 1}));
+    EXPECT_FALSE(hold.Admit({true, true, first + 1})) << "fired once, then held";
+}
+
+// A painter and its trace without a window; the painter thread itself waits on the empty ring.
+class SingleSweep : public ::testing::Test {
+  protected:
+    QChart chart;
+    TTrace trace{&chart};
+    SampleRing ring;
+    TPainterThread painter{false, ring, trace};
+    TraceRecorder recorder{trace.Series()};
+
+    void SetUp() override { painter.SetTimeBase(0); }  // sweeps of 200 samples
+    void Feed(int count, int sample) {
+        for (int i = 0; i < count; ++i) painter.AddSample(static_cast<int8_t>(sample));
+    }
+    void FeedNumbered(int first, int count) {
+        for (int i = first; i < first + count; ++i) painter.AddSample(static_cast<int8_t>(i % 100));
+    }
+};
+
+TEST_F(SingleSweep, WithATriggerTheFirstSweepThatBeginsAtACrossingAfterArmingIsShownThenHeld) {
+    painter.triggerType = TPainterThread::TRIGGER_RISING;
+    Feed(200, -5);  // a live sweep without a crossing
+    ASSERT_EQ(recorder.traces.size(), 1u);
+    trace.ArmSingleSweep();
+    Feed(200, -5);
+    EXPECT_EQ(recorder.traces.size(), 1u) << "a sweep that ran full without a crossing does not fire";
+    EXPECT_EQ(trace.HoldMode(), Mode::Armed);
+    Feed(50, -5);
+    FeedNumbered(0, 200);  // crosses 0 at its first sample, which begins the sweep
+    ASSERT_EQ(recorder.traces.size(), 2u);
+    EXPECT_EQ(recorder.traces[1].y[0], 0);
+    EXPECT_EQ(recorder.traces[1].y[199], 99);
+    EXPECT_EQ(trace.HoldMode(), Mode::Held);
+    EXPECT_EQ(trace.LastSweep()[1], 1);
+    Feed(30, -5);
+    FeedNumbered(0, 200);  // triggers again, but the display holds
+    EXPECT_EQ(recorder.traces.size(), 2u);
+}
+
+TEST_F(SingleSweep, ASweepThatBeganAtACrossingBeforeTheArmingDoesNotFire) {
+    painter.triggerType = TPainterThread::TRIGGER_RISING;
+    Feed(10, -5);
+    FeedNumbered(0, 50);  // the sweep restarts at the crossing; 50 of its 200 samples are in
+    trace.ArmSingleSweep();
+    FeedNumbered(50, 150);
+    EXPECT_TRUE(recorder.traces.empty());
+    Feed(10, -5);
+    FeedNumbered(0, 200);
+    ASSERT_EQ(recorder.traces.size(), 1u);
+    EXPECT_EQ(trace.HoldMode(), Mode::Held);
+}
+
+TEST_F(SingleSweep, WithoutATriggerTheFirstSweepBegunAfterArmingIsShown) {
+    Feed(120, 1);
+    trace.ArmSingleSweep();  // during a sweep: it ends at 200 but began before
+    Feed(80, 1);
+    EXPECT_TRUE(recorder.traces.empty());
+    Feed(200, 2);
+    ASSERT_EQ(recorder.traces.size(), 1u);
+    EXPECT_EQ(recorder.traces[0].y, std::vector<int>(200, 2));
+    EXPECT_EQ(trace.HoldMode(), Mode::Held);
+}
+
+TEST_F(SingleSweep, ReArmingCatchesTheNextOneAndResumingGoesLive) {
+    Feed(200, 1);
+    trace.ArmSingleSweep();
+    Feed(200, 2);
+    ASSERT_EQ(recorder.traces.size(), 2u);
+    Feed(200, 3);
+    trace.ArmSingleSweep();  // while held: arms again
+    EXPECT_EQ(trace.HoldMode(), Mode::Armed);
+    Feed(200, 4);
+    ASSERT_EQ(recorder.traces.size(), 3u);
+    EXPECT_EQ(recorder.traces[2].y[0], 4);
+    trace.Resume();
+    Feed(400, 5);
+    EXPECT_EQ(recorder.traces.size(), 5u) << "live again: every sweep";
+}
+
+TEST_F(SingleSweep, HeldTheTraceKeepsItsSweepAxisAndSignalsNothing) {
+    painter.SetTimeBase(4);
+    FeedNumbered(0, 4000);
+    const std::vector<int8_t> held = trace.LastSweep();
+    QSignalSpy changed(&trace, &TTrace::changed);
+    QSignalSpy holdChanged(&trace, &TTrace::holdChanged);
+    trace.Hold();
+    EXPECT_EQ(holdChanged.count(), 1);
+    painter.SetTimeBase(0);
+    FeedNumbered(7, 1000);  // five short sweeps go by
+    EXPECT_EQ(trace.LastSweep(), held);
+    EXPECT_EQ(trace.Series()->count(), 4000);
+    EXPECT_NEAR(trace.BottomAxis()->max(), 199.95, 1e-9);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(recorder.traces.size(), 1u);
+    trace.Resume();
+    FeedNumbered(0, 200);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_NEAR(trace.BottomAxis()->max(), 9.95, 1e-9);
+}
+
+TEST_F(SingleSweep, FiringTellsTheHoldChangeAfterTheNewSweepIsInPlace) {
+    trace.ArmSingleSweep();
+    std::vector<std::string> seen;
+    QObject::connect(&trace, &TTrace::changed, [&] { seen.push_back("changed"); });
+    QObject::connect(&trace, &TTrace::holdChanged, [&] {
+        seen.push_back(trace.HoldMode() == Mode::Held && trace.LastSweep().size() == 200
+                           ? "held on the new sweep"
+                           : "too early");
+    });
+    Feed(400, 3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"changed", "held on the new sweep"}));
+}
+
+}  // namespace
