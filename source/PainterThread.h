@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Constants.h"
+#include "SampleTap.h"
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
 
@@ -38,6 +39,9 @@ class TPainterThread : public platform::WorkerThread {
     std::atomic<TriggerType> triggerType{TRIGGER_NONE};
     std::atomic<int8_t> triggerLevel{0};
 
+    // A copy of every sample taken, for whoever opens it (the WAV recorder).
+    TSampleTap& Tap() { return tap; }
+
     // For tests: the sweep position and trigger state, read while the painter waits.
     int32_t SweepIndex() const { return sweepIndex; }
     int32_t LastIndex() const { return lastIndex.load(std::memory_order_relaxed); }
@@ -55,4 +59,5 @@ class TPainterThread : public platform::WorkerThread {
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
     bool triggered = false;
     int8_t previousSample = 0;
+    TSampleTap tap;
 };
