@@ -8,6 +8,8 @@
 //   real chart, and the GUI thread's share of a CPU meanwhile
 // - hand-over: a worker's RunAndWait served by the GUI thread's event loop, a round trip per call
 // - save: saving a 4,000-point chart as BMP at the start size and at 1920 x 1080
+// - recording: the generator through the painter with the WAV recorder off and on, side by side; and the
+//   painter's tap alone, closed and open with a reader taking what it holds
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -18,6 +20,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -25,13 +28,16 @@
 #include <thread>
 
 #include "ChartBand.h"
+#include "DataOut.h"
 #include "GeneratorThread.h"
 #include "Instrument.h"
 #include "MainFormImpl.h"
 #include "Measurements.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "SampleTap.h"
 #include "Trace.h"
+#include "WavRecorder.h"
 #include "platform/GuiThread.h"
 #include "platform/QtEventLoop.h"
 #include "platform/audio/ScriptedWaveIn.h"
@@ -269,6 +275,77 @@ void BM_SaveChart(benchmark::State& state) {
                    " chart");
 }
 BENCHMARK(BM_SaveChart)->Args({742, 473})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+// The unpaced generator through the painter for 3 s, with the WAV recorder off (0) and on (1): the painter's
+// throughput in samples per second; with recording on, also how many samples reached the file and how many
+// were dropped.
+void BM_GeneratorThroughPainterRecording(benchmark::State& state) {
+    const bool recording = state.range(0) == 1;
+    TMainForm form;
+    form.show();
+    form.painterThread->SetTimeBase(4);
+    QTemporaryDir folder;
+    long long plotted = 0;
+    QObject::connect(form.trace->Series(), &QXYSeries::pointsReplaced, [&] { plotted += 4000; });
+    int64_t written = 0, dropped = 0;
+    for (auto _ : state) {
+        plotted = 0;
+        if (recording) form.dataOut->StartRecordingTo(folder.filePath(QStringLiteral("benchmark.wav")));
+        const auto start = std::chrono::steady_clock::now();
+        form.generatorThread->StartGenerating();
+        RunEventLoopFor(std::chrono::seconds(3));
+        form.generatorThread->StopGenerating();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (recording) {
+            written = form.dataOut->Recorder()->SamplesWritten();
+            dropped = form.dataOut->Recorder()->SamplesDropped();
+            form.dataOut->StopRecording();
+        }
+        while (form.ring->FilledSlots() > 0) QCoreApplication::processEvents();
+    }
+    state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(plotted) / 3.0);
+    if (recording) {
+        state.counters["written_per_s"] = benchmark::Counter(static_cast<double>(written) / 3.0);
+        state.counters["dropped"] = benchmark::Counter(static_cast<double>(dropped));
+    }
+    state.SetLabel(recording ? "recording on" : "recording off");
+}
+BENCHMARK(BM_GeneratorThroughPainterRecording)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The painter's step into its tap, closed (0) and open (1), with a reader on another thread taking what it
+// holds as the WAV writer does.
+void BM_TapOffer(benchmark::State& state) {
+    TSampleTap tap;
+    std::vector<int8_t> buffer(TWavRecorder::kDefaultTapSamples);
+    std::atomic<bool> done{false};
+    std::thread reader;
+    if (state.range(0) == 1) {
+        tap.Open(buffer);
+        reader = std::thread([&] {
+            while (!done) {
+                tap.Read([](std::span<const int8_t>) {});
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    int8_t sample = 0;
+    for (auto _ : state) tap.Offer(sample++);
+    done = true;
+    if (reader.joinable()) reader.join();
+    tap.Close();
+    state.counters["dropped"] = benchmark::Counter(static_cast<double>(tap.Dropped()));
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(state.range(0) == 1 ? "open" : "closed");
+}
+BENCHMARK(BM_TapOffer)->Arg(0)->Arg(1);
 
 }  // namespace
 

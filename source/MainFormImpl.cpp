@@ -12,7 +12,9 @@
 
 #include "ChartBand.h"
 #include "ChartImageFile.h"
+#include "DataOut.h"
 #include "GeneratorThread.h"
+#include "InputDeviceMenu.h"
 #include "Instrument.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
@@ -23,6 +25,7 @@
 #include "WaveInThread.h"
 #include "WindowPlacement.h"
 #include "platform/Application.h"
+#include "platform/audio/WaveIn.h"
 
 namespace {
 
@@ -199,6 +202,10 @@ void TMainForm::FormCreate() {
     waveInThread = NewWaveInThread();
     painterThread = std::make_unique<TPainterThread>(false, *ring, *trace, streamTap.get());
     generatorThread = std::make_unique<TGeneratorThread>(false, *ring);
+    dataOut = std::make_unique<TDataOut>(this, Chart, *trace, *chartBand, painterThread->Tap());
+    AddChartMenuGroup(dataOut->Actions());
+    inputDevices = std::make_unique<TInputDeviceMenu>(platform::audio::WaveInDriver::Current(), this);
+    AddChartMenuGroup({inputDevices->Menu()->menuAction()});
     // Selecting from code runs no handler.
     cmbSource->setCurrentIndex(0);
     cmbHorizResolution->setCurrentIndex(3);
@@ -228,6 +235,9 @@ void TMainForm::BindHandlers() {
 }
 
 void TMainForm::FormDestroy() {
+    // A recording ends first: its writer takes what is left in the painter's tap, which goes with the
+    // painter.
+    dataOut.reset();
     // Closing the ring first releases a source blocked on a full ring even if the painter has already ended.
     // The sources end before the painter, whose plots the GUI thread serves while it waits for each worker.
     ring->Close();

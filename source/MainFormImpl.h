@@ -20,6 +20,8 @@ QT_END_NAMESPACE
 
 class SampleRing;
 class TChartBand;
+class TDataOut;
+class TInputDeviceMenu;
 class TSpectrumWindow;
 class TStreamTap;
 class TTrace;
@@ -74,6 +76,10 @@ class TMainForm : public QWidget {
     QMenu* chartMenu;
     // Adds a group of entries to the chart's menu, after a separator, and their shortcuts to the window.
     void AddChartMenuGroup(const QList<QAction*>& actions);
+    // In the chart's menu: the trace and the chart out as files, on the clipboard, recorded; the input
+    // device.
+    std::unique_ptr<TDataOut> dataOut;
+    std::unique_ptr<TInputDeviceMenu> inputDevices;
 
     // The spectrum of the stream's latest samples, in a window of its own (closed at the start), and the tap
     // through which the painter hands it those samples.

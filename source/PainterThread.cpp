@@ -51,6 +51,7 @@ void TPainterThread::Execute() {
 }
 
 void TPainterThread::AddSample(int8_t s) {
+    tap.Offer(s);
     // Read once: the sweep is gathered, and plotted, with one length even if the GUI thread changes it now.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
     if (streamTap) streamTap->Add(s);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Constants.h"
+#include "SampleTap.h"
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
 
@@ -41,6 +42,9 @@ class TPainterThread : public platform::WorkerThread {
     std::atomic<TriggerType> triggerType{TRIGGER_NONE};
     std::atomic<int8_t> triggerLevel{0};
 
+    // A copy of every sample taken, for whoever opens it (the WAV recorder).
+    TSampleTap& Tap() { return tap; }
+
     // For tests: the sweep position and trigger state, read while the painter waits.
     int32_t SweepIndex() const { return sweepIndex; }
     int32_t LastIndex() const { return lastIndex.load(std::memory_order_relaxed); }
@@ -60,4 +64,5 @@ class TPainterThread : public platform::WorkerThread {
     bool triggered = false;
     int8_t previousSample = 0;
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began
+    TSampleTap tap;
 };

@@ -1,7 +1,9 @@
 // The oscilloscope: one window that shows the sound card's input, or a built-in test signal, sweep after
 // sweep.
 #include <QApplication>
+#include <QTextStream>
 
+#include "CommandLine.h"
 #include "MainFormImpl.h"
 #include "ScopeVersion.h"
 #include "platform/Application.h"
@@ -9,10 +11,20 @@
 #include "platform/audio/PortAudioWaveIn.h"
 
 int main(int argc, char* argv[]) {
+    const auto device = std::make_shared<platform::audio::PortAudioWaveIn>();
+    platform::audio::WaveInDriver::Install(device);
+    {
+        // The command line first, with an application object that needs no display: --help, --version,
+        // --list-devices and a wrong option are answered without one.
+        QCoreApplication commandLine(argc, argv);
+        QTextStream out(stdout), err(stderr);
+        if (const auto status = RunCommandLine(QCoreApplication::arguments(), QStringLiteral(SCOPE_VERSION),
+                                               *device, out, err))
+            return *status;
+    }
     QApplication application(argc, argv);
     QApplication::setDesktopFileName(QString::fromLatin1(scope_version::ApplicationId));
     platform::GuiThread::AttachToQtEventLoop();
-    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PortAudioWaveIn>());
     platform::Application::SetTitle(QString::fromUtf8("Osciloscópio - Varnel e Quelin - Zelt - Norvik"));
     TMainForm MainForm;
     MainForm.show();

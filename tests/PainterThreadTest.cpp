@@ -242,18 +242,18 @@ TEST_F(PainterRing, BothIndicesWrapAndEverySampleArrivesInOrder) {
 }
 
 TEST_F(PainterRing, APlotServedAfterATimeSpanChangeShowsTheSweepAsGathered) {
-    painter->SetTimeBase(0);
+    rig.painter->SetTimeBase(0);
     std::thread producer = Produce(200);
     // The painter has handed over its 200-sample sweep and holds the slot of its last sample.
     ASSERT_TRUE(
         WaitWithoutServing([&] { return produced == 200 && ring.FreeSlots() == SAMPLE_BUFFER_SIZE - 1; }));
     producer.join();
-    painter->SetTimeBase(4);  // the user picks "200 ms" before the GUI thread gets to the plot
+    rig.painter->SetTimeBase(4);  // the user picks "200 ms" before the GUI thread gets to the plot
     platform::GuiThread::ServePending();
     ASSERT_EQ(recorder.traces.size(), 1u);
     EXPECT_EQ(recorder.traces[0].y.size(), 200u);
-    EXPECT_NEAR(trace.BottomAxis()->max(), 199 * 0.05, 1e-9);
-    EXPECT_EQ(trace.LastSweep().size(), 200u);
+    EXPECT_NEAR(rig.trace.BottomAxis()->max(), 199 * 0.05, 1e-9);
+    EXPECT_EQ(rig.trace.LastSweep().size(), 200u);
 }
 
 TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitingSamples) {

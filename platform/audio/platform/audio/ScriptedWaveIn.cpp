@@ -1,5 +1,6 @@
 #include "platform/audio/ScriptedWaveIn.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace platform::audio {
@@ -108,9 +109,38 @@ void ScriptedWaveIn::PlayPacedFromStart(std::vector<uint8_t> bytes, double bytes
 
 uint32_t ScriptedWaveIn::OpenSource(WaveInHandle handle, const WaveFormat& format) {
     std::lock_guard lock(scriptMutex_);
+    if (!chosenDevice_.empty() && std::find(inputDeviceNames_.begin(), inputDeviceNames_.end(),
+                                            chosenDevice_) == inputDeviceNames_.end())
+        return WAVE_BAD_DEVICE;
     newestHandle_ = handle;
     lastFormat_ = format;
+    openedDevices_.push_back(chosenDevice_);
     return WAVE_OK;
+}
+
+void ScriptedWaveIn::SetInputDeviceNames(std::vector<std::string> names) {
+    std::lock_guard lock(scriptMutex_);
+    inputDeviceNames_ = std::move(names);
+}
+
+std::vector<std::string> ScriptedWaveIn::InputDeviceNames() {
+    std::lock_guard lock(scriptMutex_);
+    return inputDeviceNames_;
+}
+
+void ScriptedWaveIn::ChooseInputDevice(const std::string& name) {
+    std::lock_guard lock(scriptMutex_);
+    chosenDevice_ = name;
+}
+
+std::string ScriptedWaveIn::ChosenInputDevice() {
+    std::lock_guard lock(scriptMutex_);
+    return chosenDevice_;
+}
+
+std::vector<std::string> ScriptedWaveIn::OpenedDevices() {
+    std::lock_guard lock(scriptMutex_);
+    return openedDevices_;
 }
 
 uint32_t ScriptedWaveIn::StartSource(WaveInHandle handle) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,15 @@ class ScriptedWaveIn : public QueuedWaveIn {
     // in slices of a hundredth of a second, until the device is reset or closed.
     void PlayPacedFromStart(std::vector<uint8_t> bytes, double bytesPerSecond);
 
+    // The capture devices the device reports, the default first; none unless a test gives some. An open while
+    // a device is chosen that is not among them fails with WAVE_BAD_DEVICE, as when a device has gone away.
+    void SetInputDeviceNames(std::vector<std::string> names);
+    std::vector<std::string> InputDeviceNames() override;
+    void ChooseInputDevice(const std::string& name) override;
+    std::string ChosenInputDevice() override;
+    // The device each successful open recorded from, in order ("" for the system's default).
+    std::vector<std::string> OpenedDevices();
+
     std::vector<WaveInCallRecord> Calls();
     int CountOf(WaveInCall call);
     WaveInHandle NewestHandle();
@@ -91,6 +101,9 @@ class ScriptedWaveIn : public QueuedWaveIn {
     std::vector<HeldNotification> held_;
     WaveInHandle newestHandle_ = 0;
     std::optional<WaveFormat> lastFormat_;
+    std::vector<std::string> inputDeviceNames_;
+    std::string chosenDevice_;
+    std::vector<std::string> openedDevices_;
     std::vector<uint8_t> pacedBytes_;
     double pacedBytesPerSecond_ = 0;
 

@@ -11,11 +11,14 @@
 // writes into none of the buffers again. Close fails while buffers are still queued.
 //
 // Every call returns WAVE_OK (0) or one of the numbers of WaveInResult. WaveInDriver is the interface; the
-// PortAudio back end records the system's default input, the scripted back end plays what a test gives it.
+// PortAudio back end records the system's default input or a capture device chosen by name, the scripted back
+// end plays what a test gives it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ThreadMessages.h"
 
@@ -75,7 +78,8 @@ using WaveInHandle = uint32_t;
 class WaveInDriver {
   public:
     virtual ~WaveInDriver() = default;
-    // Opens the default input for `format`; notifications go to `callbackThread`'s queue.
+    // Opens the chosen input (see ChooseInputDevice) for `format`; notifications go to `callbackThread`'s
+    // queue.
     virtual uint32_t Open(WaveInHandle* handle, const WaveFormat* format, ThreadId callbackThread) = 0;
     virtual uint32_t PrepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) = 0;
     virtual uint32_t UnprepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) = 0;
@@ -83,6 +87,15 @@ class WaveInDriver {
     virtual uint32_t Start(WaveInHandle handle) = 0;
     virtual uint32_t Reset(WaveInHandle handle) = 0;
     virtual uint32_t Close(WaveInHandle handle) = 0;
+
+    // The capture devices a user may choose from, by their names, the system's default first; empty when the
+    // back end knows of none. From any thread; it may take a while (a back end may probe its devices).
+    virtual std::vector<std::string> InputDeviceNames() { return {}; }
+    // The device that the next Open records from, by one of those names; an empty name is the system's
+    // default, and the choice until anything else is chosen. An open that no longer finds the chosen device
+    // fails with WAVE_BAD_DEVICE. A back end without a choice records its one input whatever is chosen.
+    virtual void ChooseInputDevice(const std::string& name) { (void)name; }
+    virtual std::string ChosenInputDevice() { return {}; }
 
     // The process's device, installed once at start-up: the program installs the PortAudio back end, tests
     // the scripted one. Asking before anything was installed is an assertion failure.

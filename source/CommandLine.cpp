@@ -1,0 +1,106 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTextStream>
+#include <algorithm>
+
+#include "platform/audio/WaveIn.h"
+
+namespace {
+
+// Qt's own options, which QApplication takes out of the command line after this parser has seen it: known
+// here so that they are not refused, hidden from the help.
+void AddQtOptions(QCommandLineParser& parser) {
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+          "qwindowtitle", "session", "display", "geometry", "style", "stylesheet"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+int UsageError(QTextStream& err, const QString& program, const QString& message) {
+    err << program << ": " << message << "\n"
+        << "Try '" << program << " --help' for more information.\n";
+    err.flush();
+    return kCommandLineUsageError;
+}
+
+int UnknownDevice(QTextStream& err, const QString& program, const QString& name,
+                  const std::vector<std::string>& names) {
+    err << program << ": there is no capture device named \"" << name << "\".";
+    if (names.empty()) {
+        err << " No capture device was found.\n";
+    } else {
+        err << " The capture devices are:\n";
+        for (const std::string& known : names) err << "  " << QString::fromStdString(known) << "\n";
+    }
+    err.flush();
+    return kCommandLineUsageError;
+}
+
+}  // namespace
+
+std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
+                                  platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err) {
+    const QString program =
+        arguments.isEmpty() ? QStringLiteral("oscilloscope") : QFileInfo(arguments[0]).fileName();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A sound-card oscilloscope: draws the sound card's input, or a built-in test signal, "
+                       "sweep after sweep."));
+    // Qt's options are single words after one dash ("-platform"), not bundles of letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // Not addHelpOption, whose --help-all promises Qt's options in a help that leaves them out.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays this help and exits."));
+    parser.addOption(help);
+    const QCommandLineOption showVersion = parser.addVersionOption();
+    const QCommandLineOption listDevices(QStringLiteral("list-devices"),
+                                         QStringLiteral("Lists the capture devices, one a line, the system's "
+                                                        "default first, and exits."));
+    const QCommandLineOption chooseDevice(
+        QStringLiteral("device"),
+        QStringLiteral("Records \"Audio Input\" from the capture device <name>, "
+                       "one of those --list-devices shows, instead of the "
+                       "system's default."),
+        QStringLiteral("name"));
+    parser.addOption(listDevices);
+    parser.addOption(chooseDevice);
+    AddQtOptions(parser);
+
+    if (!parser.parse(arguments)) return UsageError(err, program, parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return UsageError(err, program,
+                          QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[0]));
+    if (parser.isSet(help)) {
+        out << parser.helpText();
+        out.flush();
+        return 0;
+    }
+    if (parser.isSet(showVersion)) {
+        out << program << " " << version << "\n";
+        out.flush();
+        return 0;
+    }
+    if (parser.isSet(listDevices)) {
+        for (const std::string& name : device.InputDeviceNames()) out << QString::fromStdString(name) << "\n";
+        out.flush();
+        return 0;
+    }
+    if (parser.isSet(chooseDevice)) {
+        const QString name = parser.value(chooseDevice);
+        const std::vector<std::string> names = device.InputDeviceNames();
+        if (std::find(names.begin(), names.end(), name.toStdString()) == names.end())
+            return UnknownDevice(err, program, name, names);
+        device.ChooseInputDevice(name.toStdString());
+    }
+    return std::nullopt;
+}

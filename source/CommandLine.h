@@ -1,0 +1,29 @@
+// The program's command line, answered before the window opens and before anything needs a display:
+//   --help, -h        what follows, on standard output
+//   --version, -v     the program's name and version
+//   --list-devices    the capture devices that --device takes, one a line, the system's default first
+//   --device NAME     records "Audio Input" from that capture device instead of the system's default
+// With none of them the program starts as it always has. Qt's own options (-platform, -style, -display...)
+// are left for the application object. A wrong option, a stray argument or a device name that is not among
+// the capture devices is reported on standard error, and the program ends with status 2.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+QT_BEGIN_NAMESPACE
+class QTextStream;
+QT_END_NAMESPACE
+
+namespace platform::audio {
+class WaveInDriver;
+}
+
+constexpr int kCommandLineUsageError = 2;
+
+// Carries out `arguments` (the program's path first; as QCoreApplication::arguments gives them, so that the
+// help names the program): prints to `out` or `err`, or chooses `device`'s capture device. Returns the status
+// to end the program with, or nothing when the window should open.
+std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
+                                  platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err);

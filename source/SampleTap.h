@@ -1,0 +1,91 @@
+// The painter's tap: a copy of every sample the painter takes, handed to one reader on another thread (the
+// WAV recorder's writer) without ever holding the painter up. A single-producer, single-consumer ring of
+// bytes with a read and a write count: the painter writes a slot and then publishes it, the reader reads the
+// published cells and then frees them. Neither side locks, waits or allocates.
+//
+// The tap is closed unless someone opens it with a buffer; then Offer (the painter, per sample) costs two
+// compare-and-swaps and a store, and while it is closed one load. When the reader falls behind and the buffer
+// is full, the painter does not wait: the sample is left out and counted as dropped.
+//
+// Close may be called from any thread, by several at once. It returns only when the painter is out of Offer:
+// from then on the written count is final, and the buffer, once the reader has taken the rest, may go.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+class TSampleTap {
+  public:
+    // The painter's step for one sample: copies it into the buffer while the tap is open.
+    void Offer(int8_t sample) {
+        if (state.load(std::memory_order_relaxed) != kOpen) return;
+        uint8_t expected = kOpen;
+        if (!state.compare_exchange_strong(expected, kOffering, std::memory_order_acquire,
+                                           std::memory_order_relaxed))
+            return;
+        Put(sample);
+        expected = kOffering;
+        // A Close came while this sample was put: the closer waits for this store.
+        if (!state.compare_exchange_strong(expected, kOpen, std::memory_order_release,
+                                           std::memory_order_relaxed))
+            state.store(kClosed, std::memory_order_release);
+    }
+
+    // Starts copying into `buffer`, whose size must be a power of two; the tap must be closed, and nobody may
+    // read until Open returns. The counts start again from 0.
+    void Open(std::span<int8_t> buffer);
+    // Stops copying; returns once the painter is out of Offer. Does nothing to a closed tap.
+    void Close();
+    bool IsOpen() const { return state.load(std::memory_order_acquire) != kClosed; }
+
+    // The reader's side: hands the samples written and not yet read to `take`, in order, as one or two spans
+    // (the buffer wraps), then frees their cells. Returns how many it handed over.
+    template <typename Take>
+    int64_t Read(Take&& take) {
+        const uint64_t end = written.load(std::memory_order_acquire);
+        const uint64_t begin = read.load(std::memory_order_relaxed);
+        if (end == begin) return 0;
+        const size_t first = static_cast<size_t>(begin & mask);
+        const size_t count = static_cast<size_t>(end - begin);
+        const size_t beforeWrap = std::min(count, static_cast<size_t>(mask + 1) - first);
+        take(std::span<const int8_t>(cells + first, beforeWrap));
+        if (count > beforeWrap) take(std::span<const int8_t>(cells, count - beforeWrap));
+        read.store(end, std::memory_order_release);
+        return static_cast<int64_t>(count);
+    }
+
+    // Samples left out because the buffer was full, since Open.
+    int64_t Dropped() const { return static_cast<int64_t>(dropped.load(std::memory_order_relaxed)); }
+    // Samples written into the buffer since Open.
+    int64_t Written() const { return static_cast<int64_t>(written.load(std::memory_order_acquire)); }
+
+  private:
+    enum : uint8_t { kClosed, kOpen, kOffering, kClosing };
+
+    // On the painter's thread only, with the tap held in kOffering.
+    void Put(int8_t sample) {
+        const uint64_t at = written.load(std::memory_order_relaxed);
+        if (at - readSeen > mask) {
+            readSeen = read.load(std::memory_order_acquire);
+            if (at - readSeen > mask) {
+                dropped.store(dropped.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+                return;
+            }
+        }
+        cells[at & mask] = sample;
+        written.store(at + 1, std::memory_order_release);
+    }
+
+    std::atomic<uint8_t> state{kClosed};
+    int8_t* cells = nullptr;
+    uint64_t mask = 0;
+    // Written by the painter, read by the reader.
+    std::atomic<uint64_t> written{0};
+    // Written by the reader, read by the painter when the buffer looks full.
+    std::atomic<uint64_t> read{0};
+    // The painter's last look at `read`, so that it loads the reader's count only when the buffer looks full.
+    uint64_t readSeen = 0;
+    std::atomic<uint64_t> dropped{0};
+};

@@ -1,0 +1,117 @@
+// Choosing the input device in the chart's menu, on the scripted sound device with devices of the test's
+// naming: the list with the system's default first and chosen, a choice that applies at the next Start, and a
+// chosen device that has gone away, which fails the open with the capture thread's usual box.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "InputDeviceMenu.h"
+#include "MainFormImpl.h"
+#include "SampleRing.h"
+#include "WaveInThread.h"
+#include "platform/audio/ScriptedWaveIn.h"
+#include "support/BoxRecorder.h"
+#include "support/QtPrinting.h"
+#include "support/Waiting.h"
+
+using namespace platform::audio;
+using testing_support::BoxRecorder;
+using testing_support::WaitUntil;
+
+namespace {
+
+const std::vector<std::string> kDevices = {"Built-in Audio Analog Stereo", "USB Headset Mono",
+                                           "Línea de entrada"};
+
+class InputDeviceMenu : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        device->SetInputDeviceNames(kDevices);
+        WaveInDriver::Install(device);
+        form = std::make_unique<TMainForm>();
+    }
+    void TearDown() override { form.reset(); }
+
+    // What the submenu shows when the user opens it: each entry's text, a "*" before the checked one.
+    QStringList Shown() {
+        QMenu* menu = form->inputDevices->Menu();
+        emit menu->aboutToShow();
+        QStringList shown;
+        for (QAction* entry : menu->actions())
+            shown << (entry->isChecked() ? "* " : "  ") + entry->text() +
+                         (entry->isEnabled() ? "" : " [disabled]");
+        return shown;
+    }
+    void Choose(const QString& text) {
+        QMenu* menu = form->inputDevices->Menu();
+        emit menu->aboutToShow();
+        for (QAction* entry : menu->actions())
+            if (entry->text() == text) return entry->trigger();
+        ADD_FAILURE() << "no entry " << text.toStdString();
+    }
+    void ClickStartStop() { QTest::mouseClick(form->btnStartStop, Qt::LeftButton); }
+    // Start with "Audio Input", until the device is recording; then Stop, until it is closed.
+    void RecordOnce() {
+        const int starts = device->CountOf(WaveInCall::Start), closes = device->CountOf(WaveInCall::Close);
+        ClickStartStop();
+        ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == starts + 1; }));
+        ClickStartStop();
+        ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == closes + 1; }));
+    }
+
+    std::shared_ptr<ScriptedWaveIn> device = std::make_shared<ScriptedWaveIn>();
+    BoxRecorder boxes;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(InputDeviceMenu, ListsTheCaptureDevicesWithTheSystemDefaultFirstAndChosen) {
+    EXPECT_EQ(Shown(), QStringList({"* System default (Built-in Audio Analog Stereo)", "  USB Headset Mono",
+                                    QString::fromUtf8("  Línea de entrada")}));
+    EXPECT_EQ(device->ChosenInputDevice(), "");
+    RecordOnce();
+    EXPECT_EQ(device->OpenedDevices(), std::vector<std::string>{""}) << "the system's default, as before";
+}
+
+TEST_F(InputDeviceMenu, AChoiceAppliesAtTheNextStart) {
+    ClickStartStop();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
+    Choose(QString::fromUtf8("Línea de entrada"));
+    EXPECT_EQ(device->ChosenInputDevice(), "Línea de entrada");
+    EXPECT_EQ(Shown()[2], QString::fromUtf8("* Línea de entrada"));
+    EXPECT_EQ(device->OpenedDevices(), std::vector<std::string>{""})
+        << "the running recording goes on as it is";
+    ClickStartStop();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
+    RecordOnce();
+    Choose("System default (Built-in Audio Analog Stereo)");
+    RecordOnce();
+    EXPECT_EQ(device->OpenedDevices(), (std::vector<std::string>{"", "Línea de entrada", ""}));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(InputDeviceMenu, AChosenDeviceThatHasGoneAwayFailsTheOpenWithTheUsualBox) {
+    Choose("USB Headset Mono");
+    device->SetInputDeviceNames({kDevices[0], kDevices[2]});  // unplugged
+    EXPECT_EQ(Shown(),
+              QStringList({"  System default (Built-in Audio Analog Stereo)",
+                           QString::fromUtf8("  Línea de entrada"), "* USB Headset Mono (not found)"}))
+        << "still the choice, marked as missing";
+    ClickStartStop();
+    ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 2 não esperado: WaveInOpen falhou!"));
+    EXPECT_EQ(boxes.boxes[0].caption, QString::fromUtf8("Exceção"));
+    EXPECT_TRUE(device->OpenedDevices().empty());
+}
+
+TEST_F(InputDeviceMenu, WithoutAnyCaptureDeviceTheMenuSaysSo) {
+    device->SetInputDeviceNames({});
+    EXPECT_EQ(Shown(), QStringList{"  No capture device found [disabled]"});
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The program's command line as a user meets it in a terminal with no display at all: --version, --help, a
+# wrong option and an unknown device (status 2, a message on standard error), and --list-devices, which prints
+# only the devices, nothing on standard error. Under with_private_pulseaudio.sh the list holds the ALSA
+# devices that reach the private sound server; without it (and with an ALSA configuration that has no
+# device) the list is empty.
+#   command_line.sh <oscilloscope> <expected version>
+set -euo pipefail
+program=$1 version=$2
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# Runs the program with the given arguments and checks its exit status.
+run() {
+    local expected=$1
+    shift
+    local status=0
+    "$program" "$@" >"$out/stdout" 2>"$out/stderr" || status=$?
+    if [ "$status" -ne "$expected" ]; then
+        echo "oscilloscope $*: exit status $status, expected $expected"
+        cat "$out/stdout" "$out/stderr"
+        exit 1
+    fi
+}
+fail() { echo "$1"; echo "--- stdout"; cat "$out/stdout"; echo "--- stderr"; cat "$out/stderr"; exit 1; }
+
+run 0 --version
+[ "$(cat "$out/stdout")" = "oscilloscope $version" ] || fail "--version"
+[ ! -s "$out/stderr" ] || fail "--version wrote on standard error"
+
+run 0 --help
+grep -q -- "--list-devices" "$out/stdout" && grep -q -- "--device <name>" "$out/stdout" || fail "--help"
+
+run 2 --no-such-option
+grep -q "Unknown option 'no-such-option'" "$out/stderr" || fail "a wrong option"
+[ ! -s "$out/stdout" ] || fail "a wrong option wrote on standard output"
+
+run 2 --device "No Such Device"
+grep -q 'there is no capture device named "No Such Device"' "$out/stderr" || fail "an unknown device"
+
+run 0 --list-devices
+[ ! -s "$out/stderr" ] || fail "--list-devices made noise on standard error"
+echo "capture devices:"
+sed 's/^/  /' "$out/stdout"
+if [ -n "${PULSE_SERVER:-}" ]; then
+    # ALSA's "pulse" device is the private server; the default device reaches it too.
+    grep -qx "pulse" "$out/stdout" || fail "the private sound server's device is not listed"
+    [ "$(head -n 1 "$out/stdout")" = "default" ] || fail "the system's default is not first"
+    run 0 --device pulse --version  # a listed device is taken
+else
+    [ ! -s "$out/stdout" ] || fail "devices listed where there are none"
+fi
+echo "ok"
