@@ -33,7 +33,7 @@ namespace {
 
 constexpr double kToneHz = 500.0;
 constexpr int kSweepSamples = 4000;  // the 200 ms time span
-constexpr int kRecordedSweeps = 30;  // 6 s
+constexpr int kRecordedSweeps = 75;  // 15 s: the sound card hands samples over 0.1 s at a time
 
 // The mean period in samples between the first and the last rising crossing of the mean (interpolated), and
 // half the peak-to-peak amplitude.
