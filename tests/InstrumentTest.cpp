@@ -409,6 +409,31 @@ TEST_F(Instrument, HoldKeepsTheTraceWhileSamplesFlowAndRedrawsItOnANewRange) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST_F(Instrument, TheReadoutsAndCursorsStayOnTheHeldTrace) {
+    StartAudio();  // sweeps of 100 ms
+    Key(Qt::CTRL | Qt::Key_M);
+    PlayAndWait(SineSweep(2000, 18, 80), 1);
+    Key(Qt::CTRL | Qt::Key_H);
+    Key(Qt::CTRL | Qt::Key_K);
+    const QString held = Band();
+    EXPECT_TRUE(
+        held.startsWith(QStringLiteral("HOLD   Freq: 250.0 Hz  Period: 4.000 ms  Pk-pk: 36  Min: -18  ")))
+        << held.toStdString();
+    EXPECT_EQ(instrument->Cursors().Level(0), 18) << "placed on the held trace's peaks";
+    EXPECT_EQ(instrument->Cursors().Level(1), -18);
+
+    std::vector<int8_t> square;
+    for (int i = 0; i < 4000; ++i) square.push_back(static_cast<int8_t>(i % 40 < 20 ? 90 : -90));
+    PlayAndWait(square, 2);
+    EXPECT_EQ(Band(), held);
+
+    Key(Qt::CTRL | Qt::Key_H);
+    PlayAndWait(square, 2);
+    EXPECT_TRUE(Band().startsWith(QStringLiteral("Freq: 500.0 Hz  Period: 2.000 ms  Pk-pk: 180  ")))
+        << Band().toStdString();
+    EXPECT_EQ(instrument->Cursors().Level(0), 18) << "the cursors stay where they were";
+}
+
 TEST_F(Instrument, SingleSweepCatchesTheNextTriggeredSweepThenHolds) {
     Pick(form->cmbTriggerType, 1);      // rising, at level 0
     Pick(form->cmbHorizResolution, 0);  // sweeps of 200 samples
