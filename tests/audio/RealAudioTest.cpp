@@ -1,6 +1,6 @@
 // The capture thread recording from the system's real audio stack through PortAudio. Run under
 // with_private_pulseaudio.sh, which plays a 500 Hz tone at half scale into the default source; or with no
-// audio device at all, where the open fails as designed.
+// audio device at all, where the open fails with its box.
 #include <gtest/gtest.h>
 #include <signal.h>
 
