@@ -45,6 +45,17 @@ double MeanPeriod(const std::vector<int>& samples, double& amplitude) {
     return (crossings.back() - crossings.front()) / (crossings.size() - 1);
 }
 
+// Whether `samples` hold a run of 20 or more samples (1 ms, half a period of the tone) at the silent level 0:
+// a gap the sound server filled with silence, which the tone itself never shows.
+bool HasSilentGap(const std::vector<int>& samples) {
+    int run = 0;
+    for (int s : samples) {
+        run = s == 0 ? run + 1 : 0;
+        if (run >= 20) return true;
+    }
+    return false;
+}
+
 class RealAudio : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -61,12 +72,24 @@ TEST_F(RealAudio, RecordsTheTonePlayedIntoTheDefaultSourceAt20000SamplesPerSecon
     form->painterThread->SetTimeBase(4);  // 4,000 samples, 200 ms, 100 periods of the tone
     TraceRecorder recorder(form->trace->Series());
     form->waveInThread->RequestStart();
-    ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 6 || !boxes.boxes.empty(); }));
+    // The first traces may hold the stream's start. A player that falls behind on a busy machine leaves gaps
+    // that the sound server fills with silence: a trace holding such a gap says nothing about the rate, and
+    // three whole traces after the start are judged instead.
+    const auto wholeTraces = [&] {
+        std::vector<size_t> whole;
+        for (size_t t = 3; t < recorder.traces.size(); ++t)
+            if (!HasSilentGap(recorder.traces[t].y)) whole.push_back(t);
+        return whole;
+    };
+    ASSERT_TRUE(WaitUntil(
+        [&] { return wholeTraces().size() >= 3 || recorder.traces.size() >= 40 || !boxes.boxes.empty(); }));
     ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
     form->waveInThread->RequestStop();
 
-    // The first traces may hold the stream's start; the later ones are steady.
-    for (size_t t = 3; t < 6; ++t) {
+    const std::vector<size_t> whole = wholeTraces();
+    ASSERT_GE(whole.size(), 3u) << "of " << recorder.traces.size() << " traces, too few without a gap";
+    for (size_t k = 0; k < 3; ++k) {
+        const size_t t = whole[k];
         double amplitude = 0;
         const double period = MeanPeriod(recorder.traces[t].y, amplitude);
         const double expected = kSampleRate / kToneHz;
