@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "MainFormImpl.h"
+#include "Measuring.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "Trace.h"
@@ -19,19 +20,9 @@
 
 namespace {
 
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
-}
-
-// Runs the GUI thread's event loop, which sleeps while it has nothing to do, for a while.
-void RunEventLoopFor(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using benchmark_support::ProcessCpuSeconds;
+using benchmark_support::RunEventLoopFor;
+using benchmark_support::ThreadCpuSeconds;
 
 }  // namespace
 

@@ -33,6 +33,7 @@
 #include "Instrument.h"
 #include "MainFormImpl.h"
 #include "Measurements.h"
+#include "Measuring.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "SampleTap.h"
@@ -44,18 +45,9 @@
 
 namespace {
 
-// Runs the GUI thread's event loop, which sleeps while it has nothing to do, for a while.
-void RunEventLoopFor(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
+using benchmark_support::ProcessCpuSeconds;
+using benchmark_support::RunEventLoopFor;
+using benchmark_support::ThreadCpuSeconds;
 
 void BM_SemaphorePingPong(benchmark::State& state) {
     platform::Semaphore ping(0, 1), pong(0, 1);

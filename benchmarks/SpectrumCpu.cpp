@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "MainFormImpl.h"
+#include "Measuring.h"
 #include "PainterThread.h"
 #include "SpectrumWindow.h"
 #include "Trace.h"
@@ -21,24 +22,9 @@
 
 namespace {
 
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
-}
-
-void RunEventLoopFor(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using benchmark_support::ProcessCpuSeconds;
+using benchmark_support::RunEventLoopFor;
+using benchmark_support::ThreadCpuSeconds;
 
 }  // namespace
 
