@@ -9,6 +9,7 @@ ScriptedWaveIn::~ScriptedWaveIn() { StopPacedPlayback(); }
 template <typename RealCall>
 uint32_t ScriptedWaveIn::Logged(WaveInCall call, WaveInHandle handle, const WaveHeader* header,
                                 RealCall&& real) {
+    WaitWhileHeld(call);
     std::optional<uint32_t> injected;
     {
         std::lock_guard lock(mutex_);
@@ -59,6 +60,32 @@ uint32_t ScriptedWaveIn::Close(WaveInHandle handle) {
 void ScriptedWaveIn::FailCall(WaveInCall call, uint32_t result, int occurrence) {
     std::lock_guard lock(mutex_);
     failures_.push_back({call, occurrence - 1, result});
+}
+
+void ScriptedWaveIn::HoldCalls(WaveInCall call) {
+    std::lock_guard lock(mutex_);
+    heldCall_ = call;
+}
+
+void ScriptedWaveIn::ReleaseHeldCalls() {
+    {
+        std::lock_guard lock(mutex_);
+        heldCall_.reset();
+    }
+    heldCallReleased_.notify_all();
+}
+
+int ScriptedWaveIn::CallsWaiting() {
+    std::lock_guard lock(mutex_);
+    return callsWaiting_;
+}
+
+void ScriptedWaveIn::WaitWhileHeld(WaveInCall call) {
+    std::unique_lock lock(mutex_);
+    if (heldCall_ != call) return;
+    ++callsWaiting_;
+    heldCallReleased_.wait(lock, [&] { return heldCall_ != call; });
+    --callsWaiting_;
 }
 
 void ScriptedWaveIn::HoldNotifications(bool hold) {

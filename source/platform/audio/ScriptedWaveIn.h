@@ -1,7 +1,8 @@
 // A waveform-audio input device for tests: it records what the test plays into it, at once or at a chosen
 // pace; any one call can be made to fail with a chosen number (failing without acting, but for Reset, which
-// as the contract asks still stops recording and hands the buffers back); notifications can be held back and
-// released later, in an order the test chooses; and every call is logged.
+// as the contract asks still stops recording and hands the buffers back) or to wait until the test lets it go
+// on; notifications can be held back and released later, in an order the test chooses; and every call is
+// logged.
 #pragma once
 
 #include <atomic>
@@ -45,6 +46,12 @@ class ScriptedWaveIn : public QueuedWaveIn {
     // The `occurrence`-th call of this kind from now on returns `result` and does nothing else.
     void FailCall(WaveInCall call, uint32_t result, int occurrence = 1);
 
+    // From now on, calls of this kind wait, before they act, until ReleaseHeldCalls; CallsWaiting tells how
+    // many are waiting.
+    void HoldCalls(WaveInCall call);
+    void ReleaseHeldCalls();
+    int CallsWaiting();
+
     // While held, notifications are kept instead of posted. Release posts the held ones in the order they
     // came, all of them or only those with one message number (the others stay held).
     void HoldNotifications(bool hold);
@@ -76,6 +83,7 @@ class ScriptedWaveIn : public QueuedWaveIn {
   private:
     template <typename RealCall>
     uint32_t Logged(WaveInCall call, WaveInHandle handle, const WaveHeader* header, RealCall&& real);
+    void WaitWhileHeld(WaveInCall call);
     void StopPacedPlayback();
 
     struct InjectedFailure {
@@ -86,6 +94,9 @@ class ScriptedWaveIn : public QueuedWaveIn {
 
     std::mutex mutex_;
     std::vector<InjectedFailure> failures_;
+    std::optional<WaveInCall> heldCall_;
+    int callsWaiting_ = 0;
+    std::condition_variable heldCallReleased_;
     std::vector<WaveInCallRecord> calls_;
     bool holding_ = false;
     std::vector<HeldNotification> held_;
