@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <chrono>
 #include <vector>
 
 #include "MainFormImpl.h"
@@ -316,6 +317,25 @@ TEST(CaptureRequests, OfTheRequestsQueuedWhileTheThreadIsBusyOnlyTheLastCounts) 
         EXPECT_EQ(device->CountOf(WaveInCall::Close), c.closes);
         EXPECT_TRUE(boxes.boxes.empty());
     }
+}
+
+// A device that stops delivering while it records, as when its sound server stalls, has stopped working once
+// SILENT_DEVICE_LIMIT has passed: the failure path takes over (one box, the device closed, the thread ended).
+TEST_F(Capture, ADeviceThatStopsDeliveringIsReportedOnceAfterTheSilenceLimit) {
+    device->FailWhenSilentFor(SILENT_DEVICE_LIMIT);
+    device->PlayPacedFromStart(std::vector<uint8_t>(100, 128), 20000);
+    StartRecording();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::AddBuffer) > WAVE_BUFFER_COUNT; }))
+        << "a buffer recorded and queued again";
+    const auto stalled = std::chrono::steady_clock::now();
+    device->StopDelivering();
+    ASSERT_TRUE(WaitUntil([&] { return capture().Finished(); }));
+    // The last slice came at most one slice (10 ms) before the stall.
+    EXPECT_GE(std::chrono::steady_clock::now() - stalled, SILENT_DEVICE_LIMIT - std::chrono::milliseconds(50))
+        << "a device is silent too long only after the limit";
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 6 não esperado: WaveInAddBuffer falhou!"));
+    EXPECT_EQ(device->CountOf(WaveInCall::Close), 1);
 }
 
 // Requests and notifications that cross: a stop taken before the device's open notification, and a new start

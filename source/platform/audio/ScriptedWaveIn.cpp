@@ -4,7 +4,10 @@
 
 namespace platform::audio {
 
-ScriptedWaveIn::~ScriptedWaveIn() { StopPacedPlayback(); }
+ScriptedWaveIn::~ScriptedWaveIn() {
+    StopWatchingSilence();
+    StopPacedPlayback();
+}
 
 template <typename RealCall>
 uint32_t ScriptedWaveIn::Logged(WaveInCall call, WaveInHandle handle, const WaveHeader* header,

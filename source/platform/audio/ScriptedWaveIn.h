@@ -1,8 +1,9 @@
 // A waveform-audio input device for tests: it records what the test plays into it, at once or at a chosen
-// pace; any one call can be made to fail with a chosen number (failing without acting, but for Reset, which
-// as the contract asks still stops recording and hands the buffers back) or to wait until the test lets it go
-// on; notifications can be held back and released later, in an order the test chooses; and every call is
-// logged.
+// pace, and may stop delivering while it records, as a stalled sound server; any one call can be made to fail
+// with a chosen number (failing without acting, but for Reset, which as the contract asks still stops
+// recording and hands the buffers back) or to wait until the test lets it go on; notifications can be held
+// back and released later, in an order the test chooses; and every call is logged. The rule that a silent
+// device has stopped working applies only when the test turns it on (FailWhenSilentFor).
 #pragma once
 
 #include <atomic>
@@ -67,6 +68,9 @@ class ScriptedWaveIn : public QueuedWaveIn {
     // From the next start on, a thread of the device records `bytes` over and over at `bytesPerSecond`,
     // in slices of a hundredth of a second, until the device is reset or closed.
     void PlayPacedFromStart(std::vector<uint8_t> bytes, double bytesPerSecond);
+    // The paced recording stops delivering, while the device stays started.
+    void StopDelivering() { StopPacedPlayback(); }
+    using QueuedWaveIn::FailWhenSilentFor;
 
     std::vector<WaveInCallRecord> Calls();
     int CountOf(WaveInCall call);

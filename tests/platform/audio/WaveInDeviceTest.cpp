@@ -7,6 +7,7 @@
 
 #include "platform/WorkerThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
+#include "support/Waiting.h"
 
 using namespace platform::audio;
 
@@ -103,6 +104,47 @@ TEST_F(OpenDevice, NotifiesOpenThenEachFullBufferInQueueOrderThenWhatResetReturn
     EXPECT_EQ(buffers[1].header.dwBytesRecorded, 2u) << "the reset hands back a part-filled buffer as it is";
     EXPECT_EQ(buffers[2].header.dwBytesRecorded, 0u);
     EXPECT_EQ(buffers[0].data, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+}
+
+// The silence rule, on three devices of one driver started together: the one that delivers nothing stops
+// working after the limit, while the one that keeps delivering and the one that was reset go on. When the
+// silent one fails, the others have had as long to fail.
+TEST(WaveInDevice, OnlyAStartedDeviceThatDeliversNothingStopsWorking) {
+    ScriptedWaveIn device;
+    NotificationSink sink;
+    const WaveFormat format = Format8BitMono20k();
+    std::array<Buffer, 3> buffers;
+    WaveInHandle delivering = 0, silent = 0, reset = 0;
+    for (WaveInHandle* handle : {&delivering, &silent, &reset})
+        ASSERT_EQ(device.Open(handle, &format, sink.ThreadID()), WAVE_OK);
+    const WaveInHandle handles[] = {delivering, silent, reset};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(device.PrepareHeader(handles[i], &buffers[i].header, kSize), WAVE_OK);
+        ASSERT_EQ(device.AddBuffer(handles[i], &buffers[i].header, kSize), WAVE_OK);
+    }
+    device.FailWhenSilentFor(SILENT_DEVICE_LIMIT);
+    ASSERT_EQ(device.Start(reset), WAVE_OK);
+    ASSERT_EQ(device.Reset(reset), WAVE_OK);  // (a reset stops the scripted device's paced recording)
+    ASSERT_EQ(device.Start(silent), WAVE_OK);
+    device.PlayPacedFromStart({1, 2, 3}, 2000);  // from the next start on
+    ASSERT_EQ(device.Start(delivering), WAVE_OK);
+
+    // Start on a started device does nothing but report a failure.
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return device.Start(silent) == WAVE_NO_DRIVER; }));
+    EXPECT_EQ(device.Start(delivering), WAVE_OK);
+    Buffer another;
+    ASSERT_EQ(device.PrepareHeader(reset, &another.header, kSize), WAVE_OK);
+    EXPECT_EQ(device.AddBuffer(reset, &another.header, kSize), WAVE_OK);
+    EXPECT_EQ(device.Reset(reset), WAVE_OK);
+    device.StopDelivering();
+
+    bool silentBufferBack = false;
+    for (const platform::ThreadMessage& message : sink.Drain())
+        if (message.message == WIM_DATA && message.wParam == silent) {
+            silentBufferBack = true;
+            EXPECT_EQ(reinterpret_cast<WaveHeader*>(message.lParam)->dwBytesRecorded, 0u);
+        }
+    EXPECT_TRUE(silentBufferBack) << "the silent device hands its buffer back as it is";
 }
 
 TEST(WaveInDevice, EveryOpenHasAHandleOfItsOwn) {
