@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins
-    portaudio19-dev libasound2-dev libasound2-plugins
+    portaudio19-dev libasound2-dev libasound2-plugins libjack-jackd2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio pulseaudio-utils sox
     xvfb xdotool libx11-dev

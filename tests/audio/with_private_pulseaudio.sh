@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command against a private PulseAudio server of its own: a null sink as the default, whose monitor is
 # the default source, and a 500 Hz tone at half scale playing into it. The command finds the server's process
-# id in PRIVATE_PULSEAUDIO_PID. The server lives in a temporary folder
+# id in PRIVATE_PULSEAUDIO_PID (to stop and resume it, say). The server lives in a temporary folder
 # and is stopped, with its helpers, by their own process ids when the command ends.
 set -euo pipefail
 
@@ -18,7 +18,8 @@ PA
 
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # A test may have left the server stopped (SIGSTOP): a stopped process acts on no other signal.
+    for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$dir"
 }

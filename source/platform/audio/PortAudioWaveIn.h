@@ -1,13 +1,21 @@
 // The waveform-audio input device on the system's default input, through PortAudio (ALSA's default device,
-// and through it PulseAudio or PipeWire). A reader thread per open records with PortAudio's blocking reads
-// and fills the queued buffers; when the stream fails for good, the device reports it through MarkFailed.
+// and through it PulseAudio or PipeWire).
+//
+// PortAudio starts once per driver, at the first open, and ends with the driver. Its stream calls back from a
+// thread of PortAudio's own with what it has recorded, which fills the queued buffers. A sound server that
+// stalls must never hold the caller: every PortAudio call runs on a thread of the driver's
+// (SerialCallThread); an open or a start waits for its answer for at most SILENT_DEVICE_LIMIT, stopping and
+// closing do not wait at all, and a stream stops delivering the moment it is stopped, whatever PortAudio is
+// still doing with it. A stream that delivers nothing for SILENT_DEVICE_LIMIT, or that PortAudio ends by
+// itself, has stopped working.
 #pragma once
 
-#include <atomic>
+#include <map>
 #include <memory>
-#include <thread>
+#include <mutex>
 
 #include "platform/audio/QueuedWaveIn.h"
+#include "platform/audio/SerialCallThread.h"
 
 namespace platform::audio {
 
@@ -23,12 +31,15 @@ class PortAudioWaveIn : public QueuedWaveIn {
     void CloseSource(WaveInHandle handle) override;
 
   private:
+    struct Library;
     struct Stream;
-    void Record(Stream& stream);
-    Stream* Find(WaveInHandle handle);
+    std::shared_ptr<Stream> Find(WaveInHandle handle);
+    void Close(std::shared_ptr<Stream> stream);
 
+    const std::shared_ptr<Library> library_;
     std::mutex mutex_;
-    std::map<WaveInHandle, std::unique_ptr<Stream>> streams_;
+    std::map<WaveInHandle, std::shared_ptr<Stream>> streams_;
+    SerialCallThread portAudio_;  // the last member: it goes first, after the calls posted to it have run
 };
 
 }  // namespace platform::audio

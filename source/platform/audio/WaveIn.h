@@ -12,7 +12,7 @@
 //
 // A device that delivers nothing for SILENT_DEVICE_LIMIT while recording (its sound server has stalled or
 // gone) has stopped working: it hands back the buffer being filled, as it is, and AddBuffer and Start fail
-// from then on with WAVE_NO_DRIVER.
+// from then on with WAVE_NO_DRIVER. No call waits on a stalled device for longer than that either.
 //
 // Every call returns WAVE_OK (0) or one of the numbers of WaveInResult. WaveInDriver is the interface; the
 // PortAudio back end records the system's default input, the scripted back end plays what a test gives it.
