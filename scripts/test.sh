@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite three times: a plain build with every
 # test (including the end-to-end ones, which start their own sound server and display), and ThreadSanitizer
-# and AddressSanitizer+UBSan builds of the unit and GUI tests.
+# and AddressSanitizer+UBSan builds of the unit and GUI tests (the latter also checks the whole program for
+# leaks through a recording cycle, with the suppressions of tests/lsan-suppressions.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -20,8 +21,10 @@ run_build() {  # name, sanitizer, ctest label filter
 # Qt's libraries make themselves; every access made by this project's code is still checked.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1"
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
+# Suppressions for leaks inside system libraries only; the file says which and why.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 
 run_build thread thread unit
-run_build address address unit
+run_build address address "unit|leak-check"  # leak-check: the whole program through a recording cycle
 run_build plain "" ""
