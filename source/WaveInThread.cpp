@@ -74,8 +74,8 @@ bool TWaveInThread::HandleMessage(const platform::ThreadMessage& message) {
     const bool ofThisOpen = deviceOpen && message.wParam == hWaveIn;
     switch (message.message) {
         case WM_CAPTURE_START:
-            OpenDevice();
-            break;
+        case WM_CAPTURE_STOP:
+            return HandleRequest(LatestRequest(message.message));
         case WIM_OPEN:
             if (ofThisOpen && buffersOfThisOpen == 0) {
                 PrepareBuffers();
@@ -89,14 +89,33 @@ bool TWaveInThread::HandleMessage(const platform::ThreadMessage& message) {
                 RequeueBuffer();
             }
             break;
-        case WM_CAPTURE_STOP:
-            CloseDevice();
-            break;
         case WM_CAPTURE_QUIT:
             return false;
         default:  // WIM_CLOSE and the numbers between the device's and the window's
             break;
     }
+    return true;
+}
+
+static_assert(WM_CAPTURE_STOP == WM_CAPTURE_START + 1 && WM_CAPTURE_QUIT == WM_CAPTURE_STOP + 1,
+              "the window's requests form one range of numbers");
+
+uint32_t TWaveInThread::LatestRequest(uint32_t taken) {
+    // Start and stop requests still queued behind the one taken override it: only the last of them counts,
+    // and a quit request overrides every one. The device's notifications stay queued, in their order.
+    uint32_t latest = taken;
+    for (const platform::ThreadMessage& later :
+         platform::TakeQueuedThreadMessages(WM_CAPTURE_START, WM_CAPTURE_QUIT))
+        if (latest != WM_CAPTURE_QUIT) latest = later.message;
+    return latest;
+}
+
+bool TWaveInThread::HandleRequest(uint32_t request) {
+    if (request == WM_CAPTURE_QUIT) return false;
+    if (request == WM_CAPTURE_START)
+        OpenDevice();
+    else
+        CloseDevice();
     return true;
 }
 

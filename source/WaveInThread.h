@@ -46,6 +46,8 @@ class TWaveInThread : public platform::WorkerThread {
   private:
     void RunMessageLoop();
     bool HandleMessage(const platform::ThreadMessage& message);  // false: leave the loop
+    uint32_t LatestRequest(uint32_t taken);
+    bool HandleRequest(uint32_t request);  // false: leave the loop
     void OpenDevice();
     void PrepareBuffers();
     void StoreSamples();

@@ -425,6 +425,8 @@ TEST_F(MainForm, EachStartAfterAFailureOpensTheDeviceAfresh) {
             ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
             EXPECT_EQ(recorder.traces.back().y.front(), 7);
             ClickStartStop();
+            // Else the next round's Start could find this Stop still queued and override it.
+            ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
         } else {
             ASSERT_TRUE(WaitUntil([&] { return form->btnStartStop->text() == "Start"; }));
             EXPECT_TRUE(form->cmbSource->isEnabled());

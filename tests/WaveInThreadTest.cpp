@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <chrono>
+#include <vector>
 
 #include "WaveInThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
@@ -116,12 +118,14 @@ TEST_F(Capture, BuffersGoBackInRotationPastTheLastOne) {
 }
 
 TEST_F(Capture, ASecondStartAndAStopWhileClosedDoNothing) {
-    capture().RequestStop();
-    capture().RequestStart();
-    capture().RequestStart();
-    capture().RequestStop();
+    capture().RequestStop();  // while closed (it may be taken together with the start after it)
+    StartRecording();
+    capture().RequestStart();  // a second start, on the open device
+    device->Play(Buffer({}));  // the buffer's hand-back is queued behind the second start
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::AddBuffer) == 21; }));
     capture().RequestStop();
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
+    capture().RequestStop();   // a second stop, on the closed device
     capture().RequestStart();  // the thread is still there to answer
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Open) == 2; }));
     const auto calls = device->Calls();
@@ -254,6 +258,88 @@ TEST(CaptureFailures, TheBoxIsServedWhileTheGuiThreadWaitsForTheThreadToEnd) {
     EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 2 não esperado: WaveInOpen falhou!"));
 }
 
+// Requests queued while the thread is held in a device call: only the last start or stop of the run is
+// carried out, and a quit overrides them all; without that, the device would be opened and closed once per
+// request.
+TEST(CaptureRequests, OfTheRequestsQueuedWhileTheThreadIsBusyOnlyTheLastCounts) {
+    enum class RunEnd { Start, Stop, Quit };
+    struct Case {
+        const char* name;
+        bool busyRecording;  // held in the hand-back of a recorded buffer, or else in the open
+        RunEnd runEnd;
+        int opens, starts, resets, closes;  // device calls once the run is done
+    };
+    const Case cases[] = {
+        {"while opening, the run ends with a start", false, RunEnd::Start, 1, 1, 0, 0},
+        {"while opening, the run ends with a stop", false, RunEnd::Stop, 1, 0, 1, 1},
+        {"while opening, a quit ends the run", false, RunEnd::Quit, 1, 0, 1, 1},
+        {"while recording, the run ends with a start", true, RunEnd::Start, 1, 1, 0, 0},
+        {"while recording, the run ends with a stop", true, RunEnd::Stop, 1, 1, 1, 1},
+    };
+    const std::vector<uint8_t> oneBuffer(WAVE_BUFFER_SIZE, 128);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = std::make_shared<ScriptedWaveIn>();
+        WaveInDriver::Install(device);
+        BoxRecorder boxes;
+        testing_support::PainterRig rig;
+        TWaveInThread capture(false, rig.ring);
+        if (c.busyRecording) {
+            capture.RequestStart();
+            ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
+            device->HoldCalls(WaveInCall::AddBuffer);
+            device->Play(oneBuffer);
+        } else {
+            device->HoldCalls(WaveInCall::Open);
+            capture.RequestStart();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return device->CallsWaiting() == 1; }));
+        for (int i = 0; i < 100; ++i) {
+            capture.RequestStop();
+            capture.RequestStart();
+        }
+        if (c.runEnd == RunEnd::Stop) capture.RequestStop();
+        if (c.runEnd == RunEnd::Quit) capture.RequestQuit();
+        device->ReleaseHeldCalls();
+
+        // Waits for a call that comes only once the thread is past the run.
+        if (c.runEnd == RunEnd::Quit) {
+            ASSERT_TRUE(WaitUntil([&] { return capture.Finished(); }));
+        } else if (c.runEnd == RunEnd::Stop) {
+            ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
+        } else if (c.busyRecording) {
+            device->Play(oneBuffer);  // its hand-back is queued behind the run
+            ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::AddBuffer) == 22; }));
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
+        }
+        EXPECT_EQ(device->CountOf(WaveInCall::Open), c.opens);
+        EXPECT_EQ(device->CountOf(WaveInCall::Start), c.starts);
+        EXPECT_EQ(device->CountOf(WaveInCall::Reset), c.resets);
+        EXPECT_EQ(device->CountOf(WaveInCall::Close), c.closes);
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+}
+
+// A device that stops delivering while it records, as when its sound server stalls, has stopped working once
+// SILENT_DEVICE_LIMIT has passed: the failure path takes over (one box, the device closed, the thread ended).
+TEST_F(Capture, ADeviceThatStopsDeliveringIsReportedOnceAfterTheSilenceLimit) {
+    device->FailWhenSilentFor(SILENT_DEVICE_LIMIT);
+    device->PlayPacedFromStart(std::vector<uint8_t>(100, 128), 20000);
+    StartRecording();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::AddBuffer) > WAVE_BUFFER_COUNT; }))
+        << "a buffer recorded and queued again";
+    const auto stalled = std::chrono::steady_clock::now();
+    device->StopDelivering();
+    ASSERT_TRUE(WaitUntil([&] { return capture().Finished(); }));
+    // The last slice came at most one slice (10 ms) before the stall.
+    EXPECT_GE(std::chrono::steady_clock::now() - stalled, SILENT_DEVICE_LIMIT - std::chrono::milliseconds(50))
+        << "a device is silent too long only after the limit";
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 6 não esperado: WaveInAddBuffer falhou!"));
+    EXPECT_EQ(device->CountOf(WaveInCall::Close), 1);
+}
+
 // Requests and notifications that cross: a stop taken before the device's open notification, and a new start
 // taken while the buffers handed back by the previous stop are still queued.
 TEST_F(Capture, AnOpenNotificationForAClosedDeviceSetsNothingUp) {
@@ -286,6 +372,8 @@ TEST_F(Capture, BuffersHandedBackByAnEarlierStopAreNeverReadAfterANewStart) {
 
         device->HoldNotifications(true);
         capture().RequestStop();  // the reset hands back 19 buffers, held with their notifications
+        // The start comes once the stop is done (taken together, the start alone would count).
+        ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == opensBefore + 1; }));
         capture().RequestStart();
         ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Open) == opensBefore + 2; }));
         if (newBuffersFirst) {

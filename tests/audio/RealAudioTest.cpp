@@ -1,14 +1,27 @@
-// The capture thread recording from the system's real audio stack through PortAudio. Run under
-// with_private_pulseaudio.sh, which plays a 500 Hz tone at half scale into the default source; or with no
-// audio device at all, where the open fails with its box.
+// The PortAudio device and the capture thread recording from the system's real audio stack. Run under
+// with_private_pulseaudio.sh, which plays a 500 Hz tone at half scale into the default source (and lets a
+// test stop the sound server in its tracks); or with no audio device at all, where the open fails with its
+// box.
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <numeric>
+#include <string>
+#include <thread>
 
 #include "MainFormImpl.h"
 #include "PainterThread.h"
@@ -16,11 +29,14 @@
 #include "Trace.h"
 #include "WaveInThread.h"
 #include "platform/GuiThread.h"
+#include "platform/WorkerThread.h"
+#include "platform/audio/PortAudioStartup.h"
 #include "platform/audio/PortAudioWaveIn.h"
 #include "support/BoxRecorder.h"
 #include "support/TraceRecorder.h"
 #include "support/Waiting.h"
 
+using namespace platform::audio;
 using testing_support::BoxRecorder;
 using testing_support::TraceRecorder;
 using testing_support::WaitUntil;
@@ -45,6 +61,232 @@ double MeanPeriod(const std::vector<int>& samples, double& amplitude) {
     return (crossings.back() - crossings.front()) / (crossings.size() - 1);
 }
 
+// Stops the private sound server (SIGSTOP) for as long as it lives. It resumes the server (SIGCONT) when it
+// goes, or after a generous bound at the latest, so that a test that hangs on the stopped server still ends;
+// whether that bound has passed tells whether something waited for the server.
+class StoppedSoundServer {
+  public:
+    explicit StoppedSoundServer(pid_t server) : server_(server) {
+        ::kill(server_, SIGSTOP);
+        resumer_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            released_.wait_for(lock, std::chrono::seconds(20), [this] { return goingAway_; });
+            ::kill(server_, SIGCONT);
+            resumed_ = true;
+        });
+    }
+    ~StoppedSoundServer() {
+        {
+            std::lock_guard lock(mutex_);
+            goingAway_ = true;
+        }
+        released_.notify_all();
+        resumer_.join();
+    }
+    bool StillStopped() const { return !resumed_; }
+
+  private:
+    const pid_t server_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool goingAway_ = false;
+    std::atomic<bool> resumed_{false};
+    std::thread resumer_;
+};
+
+pid_t PrivateSoundServer() {
+    const char* server = std::getenv("PRIVATE_PULSEAUDIO_PID");
+    return server ? std::atoi(server) : 0;
+}
+
+// A thread with a queue that counts the buffers a device hands back.
+class BufferCounter : public platform::WorkerThread {
+  public:
+    BufferCounter() : WorkerThread(false) { StartThread(); }
+    ~BufferCounter() override {
+        platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
+        EndThread();
+    }
+    std::atomic<int> buffersBack{0};
+
+  protected:
+    void Execute() override {
+        platform::ThreadMessage message;
+        while (platform::GetThreadMessage(message, WIM_OPEN, WIM_DATA))
+            if (message.message == WIM_DATA) ++buffersBack;
+    }
+};
+
+// One open of a device with 40 buffers of 50 ms queued, recording.
+class Recording {
+  public:
+    Recording(WaveInDriver& device, const BufferCounter& counter) : device_(device) {
+        const WaveFormat format{WAVE_FORMAT_PCM, 1, 20000, 20000, 1, 8, 0};
+        result = device_.Open(&handle_, &format, counter.ThreadID());
+        if (result != WAVE_OK) return;
+        for (Buffer& buffer : buffers_) {
+            buffer.header.lpData = buffer.data.data();
+            buffer.header.dwBufferLength = static_cast<uint32_t>(buffer.data.size());
+            device_.PrepareHeader(handle_, &buffer.header, sizeof(WaveHeader));
+            device_.AddBuffer(handle_, &buffer.header, sizeof(WaveHeader));
+        }
+        result = device_.Start(handle_);
+    }
+    // Reset, unprepare and close; the first result that is not WAVE_OK, if any.
+    uint32_t Close() {
+        uint32_t first = device_.Reset(handle_);
+        for (Buffer& buffer : buffers_) {
+            const uint32_t unprepared = device_.UnprepareHeader(handle_, &buffer.header, sizeof(WaveHeader));
+            if (first == WAVE_OK) first = unprepared;
+        }
+        const uint32_t closed = device_.Close(handle_);
+        return first == WAVE_OK ? closed : first;
+    }
+    bool Failed() {
+        return device_.Start(handle_) == WAVE_NO_DRIVER;
+    }  // Start does nothing more when started
+    uint32_t result = WAVE_OK;
+
+  private:
+    struct Buffer {
+        std::array<uint8_t, 1000> data{};
+        WaveHeader header{};
+    };
+    WaveInDriver& device_;
+    WaveInHandle handle_ = 0;
+    std::array<Buffer, 40> buffers_;
+};
+
+// Captures what the process writes on standard error while it lives.
+class StandardErrorCapture {
+  public:
+    StandardErrorCapture() : file_(std::tmpfile()), saved_(::dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        ::dup2(::fileno(file_), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() {
+        Restore();
+        std::fclose(file_);
+    }
+    // What was written, once the capture has ended.
+    std::string Text() {
+        Restore();
+        std::string text;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
+        return text;
+    }
+
+  private:
+    void Restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::FILE* file_;
+    int saved_;
+};
+
+int PcmsInAlsaConfiguration() {
+    snd_config_t* top = nullptr;
+    snd_config_t* pcms = nullptr;
+    if (snd_config_update_ref(&top) < 0) return -1;
+    int count = 0;
+    if (snd_config_search(top, "pcm", &pcms) >= 0) {
+        snd_config_iterator_t at, next;
+        snd_config_for_each(at, next, pcms) { ++count; }
+    }
+    snd_config_unref(top);
+    return count;
+}
+
+std::vector<std::string> JackMessages;
+void RecordJackMessage(const char* message) { JackMessages.emplace_back(message); }
+
+// PortAudio started for the default input: it lists that one device (PortAudio's ALSA host API would
+// otherwise open every PCM of ALSA's configuration, and its JACK host API become a JACK client), prints
+// nothing, and leaves ALSA's configuration whole.
+TEST(PortAudioStartup, ListsTheDefaultInputAloneQuietlyAndLeavesAlsasConfigurationWhole) {
+    if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    const int pcms = PcmsInAlsaConfiguration();
+    ASSERT_GT(pcms, 1);
+    jack_set_error_function(RecordJackMessage);
+    jack_set_info_function(RecordJackMessage);
+    StandardErrorCapture standardError;
+    ASSERT_EQ(InitializePortAudioForDefaultInput(), paNoError);
+    EXPECT_EQ(standardError.Text(), "");
+    EXPECT_TRUE(JackMessages.empty()) << "JACK's library was asked for a client: " << JackMessages.front();
+    ASSERT_EQ(Pa_GetDeviceCount(), 1);
+    EXPECT_STREQ(Pa_GetDeviceInfo(0)->name, "default");
+    EXPECT_EQ(Pa_GetDefaultInputDevice(), 0);
+    EXPECT_EQ(PcmsInAlsaConfiguration(), pcms);
+    Pa_Terminate();
+}
+
+// Outside PortAudio's start, a JACK client is JACK's business: the call reaches JACK's library, which finds
+// no JACK server here and says so.
+TEST(PortAudioStartup, OutsideTheStartAJackClientIsOpenedByJack) {
+    JackMessages.clear();
+    jack_set_error_function(RecordJackMessage);
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("scope-test", JackNoStartServer, &status);
+    if (client) jack_client_close(client);
+    EXPECT_TRUE(client || !JackMessages.empty()) << "JACK's library never heard of the call";
+}
+
+// A normal start of recording, through the end of the device, prints nothing on standard error.
+TEST(PortAudioStartup, RecordingPrintsNothing) {
+    if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    StandardErrorCapture standardError;
+    {
+        PortAudioWaveIn device;
+        BufferCounter counter;
+        Recording recording(device, counter);
+        ASSERT_EQ(recording.result, WAVE_OK);
+        ASSERT_TRUE(WaitUntil([&] { return counter.buffersBack >= 4; }));
+        EXPECT_EQ(recording.Close(), WAVE_OK);
+    }
+    EXPECT_EQ(standardError.Text(), "");
+}
+
+// The device layer while the sound server is stopped in its tracks: what it records stops coming, the device
+// has stopped working once SILENT_DEVICE_LIMIT has passed, and neither that nor its reset and close waits for
+// the server. Once the server goes on, the device records again.
+TEST(RealAudioDevice, AStalledSoundServerStopsTheRecordingButHoldsNoCall) {
+    const pid_t server = PrivateSoundServer();
+    if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    PortAudioWaveIn device;
+    BufferCounter counter;
+    {
+        Recording recording(device, counter);
+        ASSERT_EQ(recording.result, WAVE_OK);
+        ASSERT_TRUE(WaitUntil([&] { return counter.buffersBack >= 4; })) << "recording before the stall";
+        StoppedSoundServer stopped(server);
+        const auto stalled = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitUntil([&] { return recording.Failed(); }));
+        const auto noticed = std::chrono::steady_clock::now() - stalled;
+        std::printf(
+            "the stall was noticed after %lld ms\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(noticed).count()));
+        EXPECT_TRUE(stopped.StillStopped()) << "noticed by the silence rule, not by the server's return";
+        EXPECT_EQ(recording.Close(), WAVE_OK);
+        EXPECT_TRUE(stopped.StillStopped()) << "the reset and the close waited for the server";
+    }
+    // The calls that waited for the server end once it goes on; until then, a new open may fail.
+    std::unique_ptr<Recording> again;
+    ASSERT_TRUE(WaitUntil([&] {
+        again = std::make_unique<Recording>(device, counter);
+        if (again->result == WAVE_OK) return true;
+        again.reset();
+        return false;
+    }));
+    const int before = counter.buffersBack;
+    EXPECT_TRUE(WaitUntil([&] { return counter.buffersBack >= before + 4; })) << "recording after the stall";
+    EXPECT_EQ(again->Close(), WAVE_OK);
+}
+
 // Whether `samples` hold a run of 20 or more samples (1 ms, half a period of the tone) at the silent level 0:
 // a gap the sound server filled with silence, which the tone itself never shows.
 bool HasSilentGap(const std::vector<int>& samples) {
@@ -59,7 +301,7 @@ bool HasSilentGap(const std::vector<int>& samples) {
 class RealAudio : public ::testing::Test {
   protected:
     void SetUp() override {
-        platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PortAudioWaveIn>());
+        WaveInDriver::Install(std::make_shared<PortAudioWaveIn>());
         form = std::make_unique<TMainForm>();
     }
     void TearDown() override { form.reset(); }
@@ -110,6 +352,64 @@ TEST_F(RealAudio, ASoundServerThatGoesAwayWhileRecordingIsReportedOnce) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     std::printf("box: %s\n", boxes.boxes[0].text.toStdString().c_str());
     EXPECT_TRUE(boxes.boxes[0].text.endsWith(QString::fromUtf8(" não esperado: WaveInAddBuffer falhou!")));
+}
+
+// The window after the sound server went away while recording: once the box is closed it shows the stopped
+// state, and Start with the server back opens the device afresh and records the tone again.
+TEST_F(RealAudio, AfterTheSoundServerWentAwayStartRecordsAgainOnceItIsBack) {
+    const pid_t server = PrivateSoundServer();
+    const char* restart = std::getenv("PRIVATE_PULSEAUDIO_RESTART");
+    if (!server || !restart) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    form->show();
+    TraceRecorder recorder(form->trace->Series());
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
+    ASSERT_EQ(::kill(server, SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return form->btnStartStop->text() == "Start"; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(form->cmbSource->isEnabled());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+
+    ASSERT_EQ(std::system(restart), 0) << "the sound server did not come back";
+    const size_t tracesBefore = recorder.traces.size();
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+    EXPECT_EQ(form->btnStartStop->text(), "Stop");
+    // The tone's first traces after the open may hold its start: the fourth new one is judged.
+    ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= tracesBefore + 4 || boxes.boxes.size() > 1; }));
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+    double amplitude = 0;
+    const double period = MeanPeriod(recorder.traces[tracesBefore + 3].y, amplitude);
+    EXPECT_NEAR(period, kSampleRate / kToneHz, 0.5) << "the tone, recorded again";
+    EXPECT_NEAR(amplitude, 64.0, 4.0);
+}
+
+// Closing the window (the capture thread's quit) while the sound server is stopped in its tracks: the thread
+// ends without waiting for the server, and shows nothing.
+TEST_F(RealAudio, QuittingWhileTheSoundServerIsStoppedIsPromptAndShowsNothing) {
+    const pid_t server = PrivateSoundServer();
+    if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    TraceRecorder recorder(form->trace->Series());
+    form->waveInThread->RequestStart();
+    ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
+    StoppedSoundServer stopped(server);
+    form.reset();
+    EXPECT_TRUE(stopped.StillStopped()) << "the close waited for the server";
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A sound server stopped in its tracks while recording: after SILENT_DEVICE_LIMIT the device has stopped
+// working, which the capture thread reports once before it ends, all while the server is still stopped.
+TEST_F(RealAudio, AStalledSoundServerWhileRecordingIsReportedOnce) {
+    const pid_t server = PrivateSoundServer();
+    if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    TraceRecorder recorder(form->trace->Series());
+    form->waveInThread->RequestStart();
+    ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
+    StoppedSoundServer stopped(server);
+    ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }));
+    EXPECT_TRUE(stopped.StillStopped());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 6 não esperado: WaveInAddBuffer falhou!"));
 }
 
 TEST_F(RealAudio, WithoutAnAudioDeviceTheOpenFailsWithOneBox) {

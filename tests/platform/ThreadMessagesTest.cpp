@@ -73,6 +73,36 @@ TEST(ThreadMessages, APostRacingTheQueuesRemovalEitherLandsOrFails) {
     }
 }
 
+// Takes one range of numbers at once, then the rest one by one.
+class TakingWorker : public platform::WorkerThread {
+  public:
+    TakingWorker() : WorkerThread(true) { StartThread(); }
+    ~TakingWorker() override {
+        platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
+        EndThread();
+    }
+    std::vector<uint32_t> taken, rest;  // read after the thread has finished
+
+  protected:
+    void Execute() override {
+        for (const ThreadMessage& message : platform::TakeQueuedThreadMessages(1025, 1027))
+            taken.push_back(message.message);
+        ThreadMessage message;
+        while (platform::GetThreadMessage(message, 0, 2000)) rest.push_back(message.message);
+    }
+};
+
+TEST(ThreadMessages, TakesEveryQueuedMessageOfARangeAtOnceAndLeavesTheOthersInOrder) {
+    TakingWorker worker;
+    for (uint32_t number : {1025u, 958u, 1027u, 1028u, 1026u, 960u, 1025u})
+        ASSERT_TRUE(platform::PostThreadMessage(worker.ThreadID(), number, 0, 0));
+    ASSERT_TRUE(platform::PostThreadMessage(worker.ThreadID(), platform::QUIT_MESSAGE, 0, 0));
+    worker.Resume();
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return worker.Finished(); }));
+    EXPECT_EQ(worker.taken, (std::vector<uint32_t>{1025, 1027, 1026, 1025}));
+    EXPECT_EQ(worker.rest, (std::vector<uint32_t>{958, 1028, 960}));
+}
+
 TEST(ThreadMessages, PostingToAThreadThatNeverExistedFails) {
     EXPECT_FALSE(platform::PostThreadMessage(platform::NewThreadId(), 958, 0, 0));
 }

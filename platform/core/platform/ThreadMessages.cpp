@@ -84,9 +84,18 @@ bool PostThreadMessage(ThreadId id, uint32_t message, uintptr_t wParam, intptr_t
     return true;
 }
 
+namespace {
+
+std::shared_ptr<MessageQueue> OwnQueue(const char* caller) {
+    auto queue = QueueRegistry::Instance().Find(currentThreadId);
+    PLATFORM_ASSERT(queue != nullptr, std::string(caller) + " on a thread without a message queue");
+    return queue;
+}
+
+}  // namespace
+
 bool GetThreadMessage(ThreadMessage& received, uint32_t first, uint32_t last) {
-    const auto queue = QueueRegistry::Instance().Find(currentThreadId);
-    PLATFORM_ASSERT(queue != nullptr, "GetThreadMessage on a thread without a message queue");
+    const auto queue = OwnQueue("GetThreadMessage");
     std::unique_lock lock(queue->messagesMutex);
     for (;;) {
         for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
@@ -98,6 +107,18 @@ bool GetThreadMessage(ThreadMessage& received, uint32_t first, uint32_t last) {
         }
         queue->arrived.wait(lock);
     }
+}
+
+std::vector<ThreadMessage> TakeQueuedThreadMessages(uint32_t first, uint32_t last) {
+    const auto queue = OwnQueue("TakeQueuedThreadMessages");
+    std::vector<ThreadMessage> taken;
+    std::lock_guard lock(queue->messagesMutex);
+    std::erase_if(queue->messages, [&](const ThreadMessage& message) {
+        const bool inRange = message.message >= first && message.message <= last;
+        if (inRange) taken.push_back(message);
+        return inRange;
+    });
+    return taken;
 }
 
 }  // namespace platform

@@ -3,11 +3,13 @@
 // A queue exists for a thread from the moment it is registered (the worker base does that before the thread
 // runs) until the thread ends. Posting to a thread without a queue fails and the message is lost. A thread
 // takes messages only from its own queue, waiting without time limit for the first one within a range of
-// numbers; the quit message is taken whatever the range.
+// numbers; the quit message is taken whatever the range. It may also take, without waiting, every queued
+// message of a range at once (for requests that later ones override).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -38,5 +40,9 @@ bool PostThreadMessage(ThreadId id, uint32_t message, uintptr_t wParam, intptr_t
 // waiting for one without time limit. Returns false for the quit message, true for any other. Messages
 // outside the range stay queued, in order.
 bool GetThreadMessage(ThreadMessage& received, uint32_t first, uint32_t last);
+
+// Takes, without waiting, every message numbered first..last from the calling thread's own queue and returns
+// them in the order they were posted. The other messages stay queued, in order.
+std::vector<ThreadMessage> TakeQueuedThreadMessages(uint32_t first, uint32_t last);
 
 }  // namespace platform

@@ -250,6 +250,49 @@ TEST_F(ScriptedDevice, RecordsOnlyAfterStartAndAResetHandsBackAPartFilledBufferA
     EXPECT_EQ(buffers[2].header.dwBytesRecorded, 0u);
 }
 
+// The silence rule, on three devices of one driver started together: the one that delivers nothing stops
+// working after the limit, while the one that keeps delivering and the one that was reset go on. When the
+// silent one fails, the others have had as long to fail.
+TEST(WaveInDevice, OnlyAStartedDeviceThatDeliversNothingStopsWorking) {
+    ScriptedWaveIn device;
+    NotificationSink sink;
+    const WaveFormat format = Format8BitMono20k();
+    std::array<Buffer, 3> buffers;
+    WaveInHandle delivering = 0, silent = 0, reset = 0;
+    for (WaveInHandle* handle : {&delivering, &silent, &reset})
+        ASSERT_EQ(device.Open(handle, &format, sink.ThreadID()), WAVE_OK);
+    const WaveInHandle handles[] = {delivering, silent, reset};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(device.PrepareHeader(handles[i], &buffers[i].header, kHeaderSize), WAVE_OK);
+        ASSERT_EQ(device.AddBuffer(handles[i], &buffers[i].header, kHeaderSize), WAVE_OK);
+    }
+    device.FailWhenSilentFor(SILENT_DEVICE_LIMIT);
+    ASSERT_EQ(device.Start(reset), WAVE_OK);
+    ASSERT_EQ(device.Reset(reset), WAVE_OK);  // (a reset stops the scripted device's paced recording)
+    ASSERT_EQ(device.Start(silent), WAVE_OK);
+    device.PlayPacedFromStart({1, 2, 3}, 2000);  // from the next start on
+    ASSERT_EQ(device.Start(delivering), WAVE_OK);
+
+    // Start on a started device does nothing but report a failure.
+    ASSERT_TRUE(WaitUntil([&] { return device.Start(silent) == WAVE_NO_DRIVER; }));
+    EXPECT_EQ(device.Start(delivering), WAVE_OK);
+    Buffer another;
+    ASSERT_EQ(device.PrepareHeader(reset, &another.header, kHeaderSize), WAVE_OK);
+    EXPECT_EQ(device.AddBuffer(reset, &another.header, kHeaderSize), WAVE_OK);
+    EXPECT_EQ(device.Reset(reset), WAVE_OK);
+    device.StopDelivering();
+
+    const auto silentBufferBack = [&]() -> const WaveHeader* {
+        for (const platform::ThreadMessage& message : sink.Received())
+            if (message.message == WIM_DATA && message.wParam == silent)
+                return reinterpret_cast<const WaveHeader*>(message.lParam);
+        return nullptr;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return silentBufferBack() != nullptr; }))
+        << "the silent device hands its buffer back";
+    EXPECT_EQ(silentBufferBack()->dwBytesRecorded, 0u) << "as it is";
+}
+
 TEST(PortAudioDevice, RefusesEveryFormatButUnsigned8BitMono) {
     struct Case {
         const char* name;

@@ -14,6 +14,8 @@ std::atomic<WaveInHandle> lastHandle{0};
 
 }  // namespace
 
+QueuedWaveIn::~QueuedWaveIn() { StopWatchingSilence(); }
+
 QueuedWaveIn::Device* QueuedWaveIn::FindLocked(WaveInHandle handle) {
     const auto found = devices_.find(handle);
     return found == devices_.end() ? nullptr : &found->second;
@@ -85,7 +87,10 @@ uint32_t QueuedWaveIn::Start(WaveInHandle handle) {
     }
     if (const uint32_t result = StartSource(handle); result != WAVE_OK) return result;
     std::lock_guard lock(devicesMutex_);
-    if (Device* device = FindLocked(handle)) device->started = true;
+    if (Device* device = FindLocked(handle)) {
+        device->started = true;
+        device->lastDelivery = std::chrono::steady_clock::now();
+    }
     return WAVE_OK;
 }
 
@@ -130,6 +135,7 @@ size_t QueuedWaveIn::Deliver(WaveInHandle handle, const uint8_t* bytes, size_t c
     std::lock_guard lock(devicesMutex_);
     Device* device = FindLocked(handle);
     if (!device || !device->started || device->failed) return count;
+    if (count > 0) device->lastDelivery = std::chrono::steady_clock::now();
     while (count > 0 && !device->queue.empty()) {
         WaveHeader* header = device->queue.front();
         const size_t room = header->dwBufferLength - header->dwBytesRecorded;
@@ -151,10 +157,51 @@ void QueuedWaveIn::HandBackFront(WaveInHandle handle) {
 
 void QueuedWaveIn::MarkFailed(WaveInHandle handle) {
     std::lock_guard lock(devicesMutex_);
-    Device* device = FindLocked(handle);
-    if (!device || device->failed) return;
-    device->failed = true;
-    if (!device->queue.empty()) HandBackLocked(handle, *device);
+    if (Device* device = FindLocked(handle)) MarkFailedLocked(handle, *device);
+}
+
+void QueuedWaveIn::MarkFailedLocked(WaveInHandle handle, Device& device) {
+    if (device.failed) return;
+    device.failed = true;
+    if (!device.queue.empty()) HandBackLocked(handle, device);
+}
+
+void QueuedWaveIn::FailWhenSilentFor(std::chrono::milliseconds limit) {
+    {
+        std::lock_guard lock(devicesMutex_);
+        silenceLimit_ = limit;
+        stopWatching_ = false;
+    }
+    watchWake_.notify_all();
+    if (!silenceWatch_.joinable()) silenceWatch_ = std::thread([this] { WatchSilence(); });
+}
+
+void QueuedWaveIn::StopWatchingSilence() {
+    {
+        std::lock_guard lock(devicesMutex_);
+        stopWatching_ = true;
+    }
+    watchWake_.notify_all();
+    if (silenceWatch_.joinable()) silenceWatch_.join();
+}
+
+void QueuedWaveIn::WatchSilence() {
+    std::unique_lock lock(devicesMutex_);
+    while (!stopWatching_) {
+        // Wakes at the earliest moment a started device may have gone silent too long, and at least once per
+        // limit, so that a device started meanwhile is never checked late.
+        const auto now = std::chrono::steady_clock::now();
+        auto nextCheck = now + silenceLimit_;
+        for (auto& [handle, device] : devices_) {
+            if (!device.started || device.failed) continue;
+            const auto silentTooLong = device.lastDelivery + silenceLimit_;
+            if (silentTooLong <= now)
+                MarkFailedLocked(handle, device);
+            else
+                nextCheck = std::min(nextCheck, silentTooLong);
+        }
+        watchWake_.wait_until(lock, nextCheck);
+    }
 }
 
 }  // namespace platform::audio

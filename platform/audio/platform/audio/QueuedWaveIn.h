@@ -1,11 +1,15 @@
 // What every back end of the waveform-audio input device shares: the handles, the prepared and queued
-// headers, filling the queued buffers in order, handing them back, and the notifications. A back end only
-// supplies the recorded bytes (Deliver) and starts and stops its source.
+// headers, filling the queued buffers in order, handing them back, the notifications, and (when the back end
+// asks for it) the rule that a recording device that delivers nothing for a while has stopped working. A back
+// end only supplies the recorded bytes (Deliver) and starts and stops its source.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/audio/WaveIn.h"
 
@@ -13,6 +17,8 @@ namespace platform::audio {
 
 class QueuedWaveIn : public WaveInDriver {
   public:
+    ~QueuedWaveIn() override;
+
     uint32_t Open(WaveInHandle* handle, const WaveFormat* format, ThreadId callbackThread) override;
     uint32_t PrepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) override;
     uint32_t UnprepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) override;
@@ -42,6 +48,12 @@ class QueuedWaveIn : public WaveInDriver {
     void MarkFailed(WaveInHandle handle);
     // For the back end: hands back the buffer being filled as it is, however little it holds.
     void HandBackFront(WaveInHandle handle);
+    // For the back end: from now on a started device that delivers nothing for `limit` (counted from its
+    // start or its last delivery) has stopped working, as if the back end had called MarkFailed. A thread of
+    // the driver's keeps the time. The back end's destructor calls StopWatchingSilence first, so that the
+    // watch never notifies through a back end that is going away.
+    void FailWhenSilentFor(std::chrono::milliseconds limit);
+    void StopWatchingSilence();
 
   private:
     struct Device {
@@ -49,15 +61,23 @@ class QueuedWaveIn : public WaveInDriver {
         std::deque<WaveHeader*> queue;
         bool started = false;
         bool failed = false;
+        std::chrono::steady_clock::time_point lastDelivery;  // or the start, whichever came later
     };
     Device* FindLocked(WaveInHandle handle);
     void HandBackLocked(WaveInHandle handle, Device& device);
+    void MarkFailedLocked(WaveInHandle handle, Device& device);
+    void WatchSilence();
     static uint32_t CheckHeader(const WaveHeader* header, uint32_t headerSize);
     // A valid handle and a well-formed header that is not queued with the device.
     uint32_t CheckIdleHeaderLocked(WaveInHandle handle, const WaveHeader* header, uint32_t headerSize);
 
     std::mutex devicesMutex_;
     std::map<WaveInHandle, Device> devices_;
+
+    std::chrono::milliseconds silenceLimit_{0};  // guarded by devicesMutex_, like the watch's stop request
+    bool stopWatching_ = false;
+    std::condition_variable watchWake_;
+    std::thread silenceWatch_;
 };
 
 }  // namespace platform::audio

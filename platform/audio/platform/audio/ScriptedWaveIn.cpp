@@ -5,11 +5,15 @@
 
 namespace platform::audio {
 
-ScriptedWaveIn::~ScriptedWaveIn() { StopPacedPlayback(); }
+ScriptedWaveIn::~ScriptedWaveIn() {
+    StopWatchingSilence();
+    StopPacedPlayback();
+}
 
 template <typename RealCall>
 uint32_t ScriptedWaveIn::Logged(WaveInCall call, WaveInHandle handle, const WaveHeader* header,
                                 RealCall&& real) {
+    WaitWhileHeld(call);
     std::optional<uint32_t> injected;
     {
         std::lock_guard lock(scriptMutex_);
@@ -60,6 +64,32 @@ uint32_t ScriptedWaveIn::Close(WaveInHandle handle) {
 void ScriptedWaveIn::FailCall(WaveInCall call, uint32_t result, int occurrence) {
     std::lock_guard lock(scriptMutex_);
     failures_.push_back({call, occurrence - 1, result});
+}
+
+void ScriptedWaveIn::HoldCalls(WaveInCall call) {
+    std::lock_guard lock(scriptMutex_);
+    heldCall_ = call;
+}
+
+void ScriptedWaveIn::ReleaseHeldCalls() {
+    {
+        std::lock_guard lock(scriptMutex_);
+        heldCall_.reset();
+    }
+    heldCallReleased_.notify_all();
+}
+
+int ScriptedWaveIn::CallsWaiting() {
+    std::lock_guard lock(scriptMutex_);
+    return callsWaiting_;
+}
+
+void ScriptedWaveIn::WaitWhileHeld(WaveInCall call) {
+    std::unique_lock lock(scriptMutex_);
+    if (heldCall_ != call) return;
+    ++callsWaiting_;
+    heldCallReleased_.wait(lock, [&] { return heldCall_ != call; });
+    --callsWaiting_;
 }
 
 void ScriptedWaveIn::HoldNotifications(bool hold) {

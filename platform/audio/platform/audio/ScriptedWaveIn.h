@@ -1,7 +1,9 @@
 // A waveform-audio input device for tests: it records what the test plays into it, at once or at a chosen
-// pace; any one call can be made to fail with a chosen number (failing without acting, but for Reset, which
-// as the contract asks still stops recording and hands the buffers back); notifications can be held back and
-// released later, in an order the test chooses; and every call is logged.
+// pace, and may stop delivering while it records, as a stalled sound server; any one call can be made to fail
+// with a chosen number (failing without acting, but for Reset, which as the contract asks still stops
+// recording and hands the buffers back) or to wait until the test lets it go on; notifications can be held
+// back and released later, in an order the test chooses; and every call is logged. The rule that a silent
+// device has stopped working applies only when the test turns it on (FailWhenSilentFor).
 #pragma once
 
 #include <atomic>
@@ -46,6 +48,12 @@ class ScriptedWaveIn : public QueuedWaveIn {
     // The `occurrence`-th call of this kind from now on returns `result` and does nothing else.
     void FailCall(WaveInCall call, uint32_t result, int occurrence = 1);
 
+    // From now on, calls of this kind wait, before they act, until ReleaseHeldCalls; CallsWaiting tells how
+    // many are waiting.
+    void HoldCalls(WaveInCall call);
+    void ReleaseHeldCalls();
+    int CallsWaiting();
+
     // While held, notifications are kept instead of posted. Release posts the held ones in the order they
     // came, all of them or only those with one message number (the others stay held).
     void HoldNotifications(bool hold);
@@ -61,6 +69,9 @@ class ScriptedWaveIn : public QueuedWaveIn {
     // From the next start on, a thread of the device records `bytes` over and over at `bytesPerSecond`,
     // in slices of a hundredth of a second, until the device is reset or closed.
     void PlayPacedFromStart(std::vector<uint8_t> bytes, double bytesPerSecond);
+    // The paced recording stops delivering, while the device stays started.
+    void StopDelivering() { StopPacedPlayback(); }
+    using QueuedWaveIn::FailWhenSilentFor;
 
     // The capture devices the device reports, the default first; none unless a test gives some. An open while
     // a device is chosen that is not among them fails with WAVE_BAD_DEVICE, as when a device has gone away.
@@ -86,6 +97,7 @@ class ScriptedWaveIn : public QueuedWaveIn {
   private:
     template <typename RealCall>
     uint32_t Logged(WaveInCall call, WaveInHandle handle, const WaveHeader* header, RealCall&& real);
+    void WaitWhileHeld(WaveInCall call);
     void StopPacedPlayback();
 
     struct InjectedFailure {
@@ -96,6 +108,9 @@ class ScriptedWaveIn : public QueuedWaveIn {
 
     std::mutex scriptMutex_;  // guards the script and the log below
     std::vector<InjectedFailure> failures_;
+    std::optional<WaveInCall> heldCall_;
+    int callsWaiting_ = 0;
+    std::condition_variable heldCallReleased_;
     std::vector<WaveInCallRecord> calls_;
     bool holding_ = false;
     std::vector<HeldNotification> held_;

@@ -10,11 +10,16 @@
 // recording and hands back every queued buffer as done; once it has returned, failed or not, the device
 // writes into none of the buffers again. Close fails while buffers are still queued.
 //
+// A device that delivers nothing for SILENT_DEVICE_LIMIT while recording (its sound server has stalled or
+// gone) has stopped working: it hands back the buffer being filled, as it is, and AddBuffer and Start fail
+// from then on with WAVE_NO_DRIVER. No call waits on a stalled device for longer than that either.
+//
 // Every call returns WAVE_OK (0) or one of the numbers of WaveInResult. WaveInDriver is the interface; the
 // PortAudio back end records the system's default input or a capture device chosen by name, the scripted back
 // end plays what a test gives it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +38,8 @@ constexpr uint32_t WHDR_PREPARED = 0x02;  // set by PrepareHeader, cleared by Un
 constexpr uint32_t WHDR_INQUEUE = 0x10;   // queued with the device
 
 constexpr uint16_t WAVE_FORMAT_PCM = 1;
+
+constexpr std::chrono::milliseconds SILENT_DEVICE_LIMIT{2000};
 
 enum WaveInResult : uint32_t {
     WAVE_OK = 0,

@@ -1,20 +1,17 @@
 #include "platform/audio/PortAudioWaveIn.h"
 
-#include <alsa/asoundlib.h>
 #include <fcntl.h>
-#include <portaudio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <mutex>
 #include <vector>
+
+#include "platform/audio/PortAudioStartup.h"
 
 namespace platform::audio {
 
 namespace {
-
-// PortAudio's ALSA back end probes every device when it starts and ALSA reports each failed probe on stderr.
-void SilentAlsaErrorHandler(const char*, int, const char*, int, const char*, ...) {}
 
 bool IsRecordableFormat(const WaveFormat& format) {
     return format.wFormatTag == WAVE_FORMAT_PCM && format.nChannels == 1 && format.wBitsPerSample == 8 &&
@@ -22,20 +19,36 @@ bool IsRecordableFormat(const WaveFormat& format) {
            format.nAvgBytesPerSec == format.nSamplesPerSec;
 }
 
-constexpr unsigned long kFramesPerRead = 200;  // 10 ms at 20,000 samples per second
-
-// PortAudio's library-wide calls (initialise, terminate, open, close) are not safe from two threads at once:
-// the device menu lists devices on the GUI thread while the capture thread may open or close a stream.
-std::mutex& LibraryMutex() {
-    static std::mutex mutex;
-    return mutex;
+uint32_t ResultOfOpen(PaError error) {
+    switch (error) {
+        case paNoError:
+            return WAVE_OK;
+        case paInvalidSampleRate:
+        case paSampleFormatNotSupported:
+        case paInvalidChannelCount:
+            return WAVE_BAD_FORMAT;
+        case paDeviceUnavailable:
+            return WAVE_DEVICE_BUSY;
+        case paInsufficientMemory:
+            return WAVE_NO_MEMORY;
+        default:  // no such device, or no sound server behind it
+            return WAVE_BAD_DEVICE;
+    }
 }
 
-// Initialises PortAudio with the standard error stream sent nowhere: besides ALSA's (silenced by the
-// handler), the plugins that its ALSA back end probes print their own failures there (JACK's "Cannot connect
-// to server socket", among others).
-PaError InitializeQuietly() {
-    snd_lib_error_set_handler(SilentAlsaErrorHandler);
+// The ALSA name of a capture device that PortAudio lists: a card's "<card>: <device> (hw:0,0)" records
+// through "hw:0,0", a PCM of ALSA's configuration ("pulse", "default") through its own name.
+std::string AlsaNameOf(const std::string& portAudioName) {
+    const auto open = portAudioName.rfind(" (hw:");
+    if (open != std::string::npos && portAudioName.back() == ')')
+        return portAudioName.substr(open + 2, portAudioName.size() - open - 3);
+    return portAudioName;
+}
+
+// PortAudio's ALSA back end probes every PCM of the configuration when it starts, and the plugins it loads
+// print their own failures on the standard error (JACK's "Cannot connect to server socket", among others):
+// for a listing, that stream is sent nowhere while PortAudio starts.
+PaError InitializeForListing() {
     std::fflush(stderr);
     const int savedStderr = ::dup(STDERR_FILENO);
     const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -48,62 +61,122 @@ PaError InitializeQuietly() {
     return result;
 }
 
-// With PortAudio initialised: the devices that can record, the default input first.
-std::vector<PaDeviceIndex> InputDevices() {
-    std::vector<PaDeviceIndex> devices;
+// With PortAudio started: the names of the devices that can record, the default input first.
+std::vector<std::string> InputNames() {
+    std::vector<std::string> names;
     const PaDeviceIndex defaultInput = Pa_GetDefaultInputDevice();
-    if (defaultInput != paNoDevice) devices.push_back(defaultInput);
+    if (defaultInput != paNoDevice) names.emplace_back(Pa_GetDeviceInfo(defaultInput)->name);
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
-        if (i != defaultInput && Pa_GetDeviceInfo(i)->maxInputChannels > 0) devices.push_back(i);
-    return devices;
+        if (i != defaultInput && Pa_GetDeviceInfo(i)->maxInputChannels > 0)
+            names.emplace_back(Pa_GetDeviceInfo(i)->name);
+    return names;
 }
 
-// With PortAudio initialised: the input device named `name`, the default input for an empty name.
-PaDeviceIndex FindInputDevice(const std::string& name) {
-    if (name.empty()) return Pa_GetDefaultInputDevice();
-    for (PaDeviceIndex device : InputDevices())
-        if (name == Pa_GetDeviceInfo(device)->name) return device;
-    return paNoDevice;
-}
+constexpr double kSuggestedLatency = 0.04;  // seconds: the device hands over what it has every few 10 ms
+// How long the driver's end waits for PortAudio to close what is open and end.
+constexpr std::chrono::milliseconds kEndLimit{500};
 
 }  // namespace
 
-struct PortAudioWaveIn::Stream {
-    WaveInHandle handle = 0;
-    PaStream* stream = nullptr;
-    unsigned long framesPerRead = kFramesPerRead;
-    std::thread reader;
-    std::atomic<bool> stopRequested{false};
+// PortAudio's start and end, touched on the call thread only: it starts at the first open (and at the next
+// one, if it failed) and ends with the driver, after every stream is closed.
+struct PortAudioWaveIn::Library {
+    bool started = false;
+    bool Start() {
+        if (!started) started = InitializePortAudioForDefaultInput() == paNoError;
+        return started;
+    }
+    void End() {
+        if (started) Pa_Terminate();
+        started = false;
+    }
+    // The capture devices. Before the first open, PortAudio starts for the listing alone, probing every
+    // device, and ends again; once started for recording it knows "default" and the cards only.
+    std::vector<std::string> ListInputs() {
+        if (started) return InputNames();
+        if (InitializeForListing() != paNoError) return {};
+        std::vector<std::string> names = InputNames();
+        Pa_Terminate();
+        return names;
+    }
 };
 
-PortAudioWaveIn::PortAudioWaveIn() = default;
+// One open of PortAudio's stream. PortAudio's callbacks reach the driver through it only while it is
+// attached, so that once it is detached nothing more is delivered, whatever PortAudio's threads are still
+// doing. It lives until PortAudio has closed the stream, which may be after the driver has forgotten it, or
+// has gone.
+struct PortAudioWaveIn::Stream {
+    explicit Stream(WaveInHandle handle) : handle(handle) {}
+    const WaveInHandle handle;
+    PaStream* pa = nullptr;  // touched on the call thread only
 
-PortAudioWaveIn::~PortAudioWaveIn() {
-    std::vector<WaveInHandle> open;
-    {
-        std::lock_guard lock(streamsMutex_);
-        for (const auto& [handle, stream] : streams_) open.push_back(handle);
+    uint32_t Open(Library& library, double rate, const std::string& device) {  // on the call thread
+        if (!library.Start()) return WAVE_NO_DRIVER;
+        const std::string pcm = device.empty() ? std::string("default") : AlsaNameOf(device);
+        if (const int missing = TryAlsaCapture(pcm); missing < 0)
+            return missing == -EBUSY ? WAVE_DEVICE_BUSY : WAVE_BAD_DEVICE;
+        const AlsaInput input(pcm, 1, paUInt8, kSuggestedLatency);
+        const PaError error = Pa_OpenStream(&pa, input.Parameters(), nullptr, rate,
+                                            paFramesPerBufferUnspecified, paClipOff, &OnRecorded, this);
+        if (error != paNoError) return ResultOfOpen(error);
+        Pa_SetStreamFinishedCallback(pa, &OnEnded);
+        return WAVE_OK;
     }
-    for (WaveInHandle handle : open) {
-        StopSource(handle);
-        CloseSource(handle);
+    void Attach(PortAudioWaveIn* driver) {
+        std::lock_guard lock(mutex);
+        receiver = driver;
     }
+    void Detach() { Attach(nullptr); }
+
+  private:
+    static int OnRecorded(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                          PaStreamCallbackFlags, void* self) {
+        auto& stream = *static_cast<Stream*>(self);
+        std::lock_guard lock(stream.mutex);
+        if (stream.receiver && input)
+            stream.receiver->Deliver(stream.handle, static_cast<const uint8_t*>(input), frames);
+        return paContinue;
+    }
+    // PortAudio has ended the stream: by a stop (then it is detached already) or because it failed.
+    static void OnEnded(void* self) {
+        auto& stream = *static_cast<Stream*>(self);
+        std::lock_guard lock(stream.mutex);
+        if (stream.receiver) stream.receiver->MarkFailed(stream.handle);
+    }
+
+    std::mutex mutex;
+    PortAudioWaveIn* receiver = nullptr;
+};
+
+PortAudioWaveIn::PortAudioWaveIn() : library_(std::make_shared<Library>()), portAudio_(kEndLimit) {
+    FailWhenSilentFor(SILENT_DEVICE_LIMIT);
 }
 
-PortAudioWaveIn::Stream* PortAudioWaveIn::Find(WaveInHandle handle) {
+PortAudioWaveIn::~PortAudioWaveIn() {
+    StopWatchingSilence();
+    std::vector<std::shared_ptr<Stream>> open;
+    {
+        std::lock_guard lock(streamsMutex_);
+        for (auto& [handle, stream] : streams_) open.push_back(std::move(stream));
+        streams_.clear();
+    }
+    for (auto& stream : open) Close(std::move(stream));
+    portAudio_.Post([library = library_] { library->End(); });
+}
+
+std::shared_ptr<PortAudioWaveIn::Stream> PortAudioWaveIn::Find(WaveInHandle handle) {
     std::lock_guard lock(streamsMutex_);
     const auto found = streams_.find(handle);
-    return found == streams_.end() ? nullptr : found->second.get();
+    return found == streams_.end() ? nullptr : found->second;
 }
 
 std::vector<std::string> PortAudioWaveIn::InputDeviceNames() {
-    std::lock_guard library(LibraryMutex());
-    // Initialised for each look, so that a device plugged in after start-up is found.
-    if (InitializeQuietly() != paNoError) return {};
-    std::vector<std::string> names;
-    for (PaDeviceIndex device : InputDevices()) names.emplace_back(Pa_GetDeviceInfo(device)->name);
-    Pa_Terminate();
-    return names;
+    // On the call thread, like every PortAudio call: PortAudio's library-wide calls are not safe from two
+    // threads at once.
+    const auto names = portAudio_.RunWithin<std::vector<std::string>>(
+        SILENT_DEVICE_LIMIT, [library = library_] { return library->ListInputs(); },
+        [](const std::vector<std::string>&) {});
+    return names.value_or(std::vector<std::string>{});
 }
 
 void PortAudioWaveIn::ChooseInputDevice(const std::string& name) {
@@ -118,70 +191,42 @@ std::string PortAudioWaveIn::ChosenInputDevice() {
 
 uint32_t PortAudioWaveIn::OpenSource(WaveInHandle handle, const WaveFormat& format) {
     if (!IsRecordableFormat(format)) return WAVE_BAD_FORMAT;
-    std::lock_guard library(LibraryMutex());
-    snd_lib_error_set_handler(SilentAlsaErrorHandler);
-    // Initialised for each open, so that a device plugged in after start-up is found.
-    if (Pa_Initialize() != paNoError) return WAVE_NO_DRIVER;
-    const PaDeviceIndex device = FindInputDevice(ChosenInputDevice());
-    if (device == paNoDevice) {
-        Pa_Terminate();
-        return WAVE_BAD_DEVICE;
-    }
-    PaStreamParameters input{};
-    input.device = device;
-    input.channelCount = 1;
-    input.sampleFormat = paUInt8;
-    input.suggestedLatency = Pa_GetDeviceInfo(device)->defaultLowInputLatency;
+    auto stream = std::make_shared<Stream>(handle);
     const double rate = format.nSamplesPerSec;
-    if (Pa_IsFormatSupported(&input, nullptr, rate) != paFormatIsSupported) {
-        Pa_Terminate();
-        return WAVE_BAD_FORMAT;
-    }
-    auto stream = std::make_unique<Stream>();
-    stream->handle = handle;
-    stream->framesPerRead = std::max<unsigned long>(1, format.nSamplesPerSec / 100);
-    if (Pa_OpenStream(&stream->stream, &input, nullptr, rate, stream->framesPerRead, paClipOff, nullptr,
-                      nullptr) != paNoError) {
-        Pa_Terminate();
-        return WAVE_DEVICE_BUSY;
-    }
+    const std::string device = ChosenInputDevice();
+    const std::optional<uint32_t> result = portAudio_.RunWithin<uint32_t>(
+        SILENT_DEVICE_LIMIT,
+        [library = library_, stream, rate, device] { return stream->Open(*library, rate, device); },
+        [stream](uint32_t lateResult) {  // opened after the caller gave up: nobody records from it
+            if (lateResult == WAVE_OK) Pa_CloseStream(stream->pa);
+        });
+    if (!result) return WAVE_NO_DRIVER;  // the sound server does not answer
+    if (*result != WAVE_OK) return *result;
     std::lock_guard lock(streamsMutex_);
     streams_[handle] = std::move(stream);
     return WAVE_OK;
 }
 
 uint32_t PortAudioWaveIn::StartSource(WaveInHandle handle) {
-    Stream* stream = Find(handle);
+    const std::shared_ptr<Stream> stream = Find(handle);
     if (!stream) return WAVE_INVALID_HANDLE;
-    if (Pa_StartStream(stream->stream) != paNoError) return WAVE_NO_DRIVER;
-    stream->stopRequested = false;
-    stream->reader = std::thread([this, stream] { Record(*stream); });
-    return WAVE_OK;
-}
-
-void PortAudioWaveIn::Record(Stream& stream) {
-    std::vector<uint8_t> slice(stream.framesPerRead);
-    while (!stream.stopRequested) {
-        const PaError result = Pa_ReadStream(stream.stream, slice.data(), stream.framesPerRead);
-        // An overflow means the data read is complete but some before it was lost: go on.
-        if (result != paNoError && result != paInputOverflowed) {
-            MarkFailed(stream.handle);
-            return;
-        }
-        Deliver(stream.handle, slice.data(), slice.size());
-    }
+    stream->Attach(this);
+    const std::optional<uint32_t> result = portAudio_.RunWithin<uint32_t>(
+        SILENT_DEVICE_LIMIT,
+        [stream] { return Pa_StartStream(stream->pa) == paNoError ? WAVE_OK : WAVE_NO_DRIVER; },
+        [](uint32_t) {});  // a stream that starts late is stopped by the reset or close that follows
+    return result.value_or(WAVE_NO_DRIVER);
 }
 
 void PortAudioWaveIn::StopSource(WaveInHandle handle) {
-    Stream* stream = Find(handle);
-    if (!stream || !stream->reader.joinable()) return;
-    stream->stopRequested = true;
-    stream->reader.join();  // a blocking read returns within one slice
-    Pa_StopStream(stream->stream);
+    const std::shared_ptr<Stream> stream = Find(handle);
+    if (!stream) return;
+    stream->Detach();
+    portAudio_.Post([stream] { Pa_StopStream(stream->pa); });
 }
 
 void PortAudioWaveIn::CloseSource(WaveInHandle handle) {
-    std::unique_ptr<Stream> stream;
+    std::shared_ptr<Stream> stream;
     {
         std::lock_guard lock(streamsMutex_);
         const auto found = streams_.find(handle);
@@ -189,9 +234,12 @@ void PortAudioWaveIn::CloseSource(WaveInHandle handle) {
         stream = std::move(found->second);
         streams_.erase(found);
     }
-    std::lock_guard library(LibraryMutex());
-    Pa_CloseStream(stream->stream);
-    Pa_Terminate();
+    Close(std::move(stream));
+}
+
+void PortAudioWaveIn::Close(std::shared_ptr<Stream> stream) {
+    stream->Detach();
+    portAudio_.Post([stream = std::move(stream)] { Pa_CloseStream(stream->pa); });
 }
 
 }  // namespace platform::audio

@@ -1,16 +1,23 @@
 // The waveform-audio input device on the system's default input, through PortAudio (ALSA's default device,
-// and through it PulseAudio or PipeWire), or on a capture device chosen by its PortAudio name. A reader
-// thread per open records with PortAudio's blocking reads and fills the queued buffers; when the stream fails
-// for good, the device reports it through MarkFailed.
+// and through it PulseAudio or PipeWire), or on a capture device chosen by its name.
+//
+// PortAudio starts once per driver, at the first open, and ends with the driver. Its stream calls back from a
+// thread of PortAudio's own with what it has recorded, which fills the queued buffers. A sound server that
+// stalls must never hold the caller: every PortAudio call runs on a thread of the driver's
+// (SerialCallThread); an open or a start waits for its answer for at most SILENT_DEVICE_LIMIT, stopping and
+// closing do not wait at all, and a stream stops delivering the moment it is stopped, whatever PortAudio is
+// still doing with it. A stream that delivers nothing for SILENT_DEVICE_LIMIT, or that PortAudio ends by
+// itself, has stopped working.
 #pragma once
 
-#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/audio/QueuedWaveIn.h"
+#include "platform/audio/SerialCallThread.h"
 
 namespace platform::audio {
 
@@ -19,7 +26,7 @@ class PortAudioWaveIn : public QueuedWaveIn {
     PortAudioWaveIn();
     ~PortAudioWaveIn() override;
 
-    // The devices with at least one input channel, PortAudio's default input first.
+    // The devices with at least one input channel, the default input first.
     std::vector<std::string> InputDeviceNames() override;
     void ChooseInputDevice(const std::string& name) override;
     std::string ChosenInputDevice() override;
@@ -31,13 +38,16 @@ class PortAudioWaveIn : public QueuedWaveIn {
     void CloseSource(WaveInHandle handle) override;
 
   private:
+    struct Library;
     struct Stream;
-    void Record(Stream& stream);
-    Stream* Find(WaveInHandle handle);
+    std::shared_ptr<Stream> Find(WaveInHandle handle);
+    void Close(std::shared_ptr<Stream> stream);
 
+    const std::shared_ptr<Library> library_;
     std::mutex streamsMutex_;
-    std::map<WaveInHandle, std::unique_ptr<Stream>> streams_;
-    std::string chosenDevice_;  // under streamsMutex_
+    std::map<WaveInHandle, std::shared_ptr<Stream>> streams_;
+    std::string chosenDevice_;  // under streamsMutex_; empty for the default input
+    SerialCallThread portAudio_;  // the last member: it goes first, after the calls posted to it have run
 };
 
 }  // namespace platform::audio
