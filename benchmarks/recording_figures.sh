@@ -5,12 +5,12 @@
 #   - resident memory idle, after 10 s of recording, after 1 and after 150 Start/Stop cycles;
 #   - how long after 300 fast clicks on Start/Stop and one more (a Start) the trace shows the tone;
 #   - how long the process takes to end after its window is closed while the sound server is stopped.
-#   recording_figures.sh <oscilloscope> <x11_probe> [cycles]
+#   benchmarks/recording_figures.sh <oscilloscope> <x11_probe> [cycles]
 set -euo pipefail
 program=$1 probe=$2 cycles=${3:-150}
 : "${PRIVATE_PULSEAUDIO_PID:?run under tests/audio/with_private_pulseaudio.sh}"
 out=$(mktemp -d)
-source "$(dirname "$0")/launch_on_xvfb.sh"
+source "$(dirname "$0")/../tests/e2e/launch_on_xvfb.sh"
 
 rss() { awk '/VmRSS/ {printf "%.1f MiB", $2 / 1024}' "/proc/$program_pid/status"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
