@@ -305,6 +305,11 @@ class RealAudio : public ::testing::Test {
         form = std::make_unique<TMainForm>();
     }
     void TearDown() override { form.reset(); }
+    // Has the capture thread start recording and waits for the first trace of it.
+    bool StartAndWaitForATrace(TraceRecorder& recorder) {
+        form->waveInThread->RequestStart();
+        return WaitUntil([&] { return !recorder.traces.empty(); });
+    }
     BoxRecorder boxes;
     std::unique_ptr<TMainForm> form;
 };
@@ -345,8 +350,7 @@ TEST_F(RealAudio, ASoundServerThatGoesAwayWhileRecordingIsReportedOnce) {
     const char* server = std::getenv("PRIVATE_PULSEAUDIO_PID");
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     TraceRecorder recorder(form->trace->Series());
-    form->waveInThread->RequestStart();
-    ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
+    ASSERT_TRUE(StartAndWaitForATrace(recorder));
     ASSERT_EQ(::kill(std::atoi(server), SIGKILL), 0);
     ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }, std::chrono::seconds(60)));
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -389,8 +393,7 @@ TEST_F(RealAudio, QuittingWhileTheSoundServerIsStoppedIsPromptAndShowsNothing) {
     const pid_t server = PrivateSoundServer();
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     TraceRecorder recorder(form->trace->Series());
-    form->waveInThread->RequestStart();
-    ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
+    ASSERT_TRUE(StartAndWaitForATrace(recorder));
     StoppedSoundServer stopped(server);
     form.reset();
     EXPECT_TRUE(stopped.StillStopped()) << "the close waited for the server";
@@ -403,8 +406,7 @@ TEST_F(RealAudio, AStalledSoundServerWhileRecordingIsReportedOnce) {
     const pid_t server = PrivateSoundServer();
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     TraceRecorder recorder(form->trace->Series());
-    form->waveInThread->RequestStart();
-    ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
+    ASSERT_TRUE(StartAndWaitForATrace(recorder));
     StoppedSoundServer stopped(server);
     ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }));
     EXPECT_TRUE(stopped.StillStopped());
