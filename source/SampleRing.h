@@ -26,12 +26,17 @@ class SampleRing {
     bool Put(int8_t sample);
 
     // The painter's take: waits until `quit` is signalled (returns false, taking nothing) or a sample is
-    // there; hands it to `process` and frees its slot only when `process` has returned.
+    // there; hands it to `process` and frees its slot only when `process` has returned. Like a put, a take
+    // that finds a sample locks semFilled only; `quit` is looked at without a lock.
     template <typename Process>
-    bool Take(platform::WaitableObject& quit, Process&& process) {
-        platform::WaitableObject* const handles[] = {&quit, &semFilled};
-        // The quit object comes first, so it wins over samples still waiting.
-        if (platform::WaitForAny(handles, 2) != 1) return false;
+    bool Take(platform::Event& quit, Process&& process) {
+        // Quit wins over samples still waiting.
+        if (quit.IsSignalled()) return false;
+        if (!platform::TryWaitForOne(semFilled)) {
+            // The ring is empty: wait for a sample, or for quit.
+            platform::WaitableObject* const handles[] = {&quit, &semFilled};
+            if (platform::WaitForAny(handles, 2) != 1) return false;
+        }
         process(sampleBuffer[readIndex]);
         readIndex = (readIndex + 1) % SAMPLE_BUFFER_SIZE;
         semFree.Release(1);

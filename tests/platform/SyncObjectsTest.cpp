@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -55,6 +57,60 @@ TEST(Event, AutomaticResetIsTakenByTheWaitThatReturnsForIt) {
     Event event(EventReset::Automatic, true);
     platform::WaitForOne(event);
     EXPECT_FALSE(event.IsSignalled());
+}
+
+TEST(TryWaitForOne, TakesWhatAWaitWouldTakeAndOtherwiseReturnsAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<platform::WaitableObject>()> make;
+        bool expectedTaken;
+        // What is left afterwards: a semaphore's count, or 1/0 for an event signalled or not.
+        std::function<int(platform::WaitableObject&)> left;
+        int expectedLeft;
+    };
+    const auto count = [](platform::WaitableObject& o) { return static_cast<Semaphore&>(o).Count(); };
+    const auto signalled = [](platform::WaitableObject& o) {
+        return static_cast<Event&>(o).IsSignalled() ? 1 : 0;
+    };
+    const auto semaphore = [](int32_t initial) {
+        return [initial] { return std::make_unique<Semaphore>(initial, 10); };
+    };
+    const auto event = [](EventReset reset, bool initial) {
+        return [reset, initial] { return std::make_unique<Event>(reset, initial); };
+    };
+    const Case cases[] = {
+        {"semaphore without a count", semaphore(0), false, count, 0},
+        {"semaphore with two counts", semaphore(2), true, count, 1},
+        {"manual event, signalled", event(EventReset::Manual, true), true, signalled, 1},
+        {"manual event, not signalled", event(EventReset::Manual, false), false, signalled, 0},
+        {"automatic event, signalled", event(EventReset::Automatic, true), true, signalled, 0},
+        {"automatic event, not signalled", event(EventReset::Automatic, false), false, signalled, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto object = c.make();
+        EXPECT_EQ(platform::TryWaitForOne(*object), c.expectedTaken);
+        EXPECT_EQ(c.left(*object), c.expectedLeft);
+    }
+}
+
+// IsSignalled looks without the lock: once it says yes, everything written before the SetEvent is seen
+// (ThreadSanitizer reports the reads below otherwise).
+TEST(Event, IsSignalledShowsWhatWasWrittenBeforeTheSetEvent) {
+    Event ready(EventReset::Manual, false);
+    std::vector<int> written;
+    std::thread writer([&] {
+        for (int i = 0; i < 1000; ++i) written.push_back(i);
+        ready.SetEvent();
+    });
+    const bool seen = testing_support::WaitWithoutServing([&] { return ready.IsSignalled(); });
+    // Read before the join, which would order the reads by itself.
+    const size_t sizeSeen = seen ? written.size() : 0;
+    const int lastSeen = sizeSeen > 0 ? written.back() : -1;
+    writer.join();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(sizeSeen, 1000u);
+    EXPECT_EQ(lastSeen, 999);
 }
 
 TEST(WaitForAny, LowestSignalledIndexWinsAndOnlyItsCountIsTaken) {

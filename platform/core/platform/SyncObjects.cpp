@@ -119,6 +119,11 @@ int WaitForAny(WaitableObject* const* objects, int count) {
     }
 }
 
+bool TryWaitForOne(WaitableObject& object) {
+    std::lock_guard lock(object.stateMutex_);
+    return object.TryTakeLocked();
+}
+
 Semaphore::Semaphore(int32_t initialCount, int32_t maximumCount)
     : count_(initialCount), maximum_(maximumCount) {
     PLATFORM_ASSERT(initialCount >= 0 && initialCount <= maximumCount && maximumCount > 0,
@@ -149,23 +154,18 @@ Event::Event(EventReset reset, bool initiallySignalled) : reset_(reset), signall
 
 void Event::SetEvent() {
     std::lock_guard lock(stateMutex_);
-    signalled_ = true;
+    signalled_.store(true, std::memory_order_release);
     WakeWaitersLocked();
 }
 
 void Event::ResetEvent() {
     std::lock_guard lock(stateMutex_);
-    signalled_ = false;
-}
-
-bool Event::IsSignalled() {
-    std::lock_guard lock(stateMutex_);
-    return signalled_;
+    signalled_.store(false, std::memory_order_release);
 }
 
 bool Event::TryTakeLocked() {
-    if (!signalled_) return false;
-    if (reset_ == EventReset::Automatic) signalled_ = false;
+    if (!signalled_.load(std::memory_order_relaxed)) return false;
+    if (reset_ == EventReset::Automatic) signalled_.store(false, std::memory_order_release);
     return true;
 }
 

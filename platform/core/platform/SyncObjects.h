@@ -5,8 +5,12 @@
 // waiters registered on it, and they look again. A wait on several objects looks at all of them at once,
 // holding all their locks, so that "the lowest signalled index wins" holds at one instant, and it takes the
 // count (of a semaphore, or the signal of an auto-reset event) of the object it returns for.
+//
+// Two cheaper looks for a thread that mostly finds its object signalled: TryWaitForOne takes one object
+// without waiting and without locking any other, and an event's IsSignalled looks without any lock.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -34,6 +38,7 @@ class WaitableObject {
 
   private:
     friend int WaitForAny(WaitableObject* const* objects, int count);
+    friend bool TryWaitForOne(WaitableObject& object);
     std::vector<Waiter*> waiters_;
 };
 
@@ -61,13 +66,16 @@ class Event final : public WaitableObject {
 
     void SetEvent();
     void ResetEvent();
-    bool IsSignalled();
+    // A look without the lock, cheap enough for a check at every step of a loop: what the state was at some
+    // moment during the call.
+    bool IsSignalled() const { return signalled_.load(std::memory_order_acquire); }
 
   private:
     bool TryTakeLocked() override;
 
     const EventReset reset_;
-    bool signalled_;
+    // Changed only under stateMutex_, like every object's state; atomic so that IsSignalled need not lock.
+    std::atomic<bool> signalled_;
 };
 
 // Waits without time limit until one of `count` objects is signalled and returns its index; when several are,
@@ -83,5 +91,10 @@ inline void WaitForOne(WaitableObject& object) {
     WaitableObject* const objects[] = {&object};
     WaitForAny(objects, 1);
 }
+
+// Takes the object (a semaphore's count, an auto-reset event's signal) if it is signalled now and returns
+// true; returns false at once otherwise. Locks only this object, so a thread that mostly finds its object
+// signalled keeps its hold on that object's lock as short as a release's.
+bool TryWaitForOne(WaitableObject& object);
 
 }  // namespace platform
