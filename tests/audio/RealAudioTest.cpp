@@ -22,6 +22,7 @@
 #include <numeric>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MainFormImpl.h"
 #include "PainterThread.h"
@@ -249,6 +250,22 @@ TEST(PortAudioStartup, RecordingPrintsNothing) {
         EXPECT_EQ(recording.Close(), WAVE_OK);
     }
     EXPECT_EQ(standardError.Text(), "");
+}
+
+// The device list (the chart menu's "Input device") while PortAudio is started for recording, which lists
+// the default input alone: it stays as the probe before the recording found it.
+TEST(PortAudioStartup, TheDeviceListStaysWholeWhileRecording) {
+    if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    PortAudioWaveIn device;
+    const std::vector<std::string> beforeRecording = device.InputDeviceNames();
+    ASSERT_NE(std::find(beforeRecording.begin(), beforeRecording.end(), "pulse"), beforeRecording.end())
+        << "the private server's PCM among the devices";
+    BufferCounter counter;
+    Recording recording(device, counter);
+    ASSERT_EQ(recording.result, WAVE_OK);
+    ASSERT_TRUE(WaitUntil([&] { return counter.buffersBack >= 2; }));
+    EXPECT_EQ(device.InputDeviceNames(), beforeRecording);
+    EXPECT_EQ(recording.Close(), WAVE_OK);
 }
 
 // The device layer while the sound server is stopped in its tracks: what it records stops coming, the device

@@ -82,6 +82,7 @@ constexpr std::chrono::milliseconds kEndLimit{500};
 // one, if it failed) and ends with the driver, after every stream is closed.
 struct PortAudioWaveIn::Library {
     bool started = false;
+    std::vector<std::string> lastFullList;  // from the last listing that probed every device
     bool Start() {
         if (!started) started = InitializePortAudioForDefaultInput() == paNoError;
         return started;
@@ -91,13 +92,14 @@ struct PortAudioWaveIn::Library {
         started = false;
     }
     // The capture devices. Before the first open, PortAudio starts for the listing alone, probing every
-    // device, and ends again; once started for recording it knows "default" and the cards only.
+    // device, and ends again. Once started for recording it knows "default" and the cards only, so the list
+    // stays as the last full probe found it (if there was none, "default" and the cards).
     std::vector<std::string> ListInputs() {
-        if (started) return InputNames();
+        if (started) return lastFullList.empty() ? InputNames() : lastFullList;
         if (InitializeForListing() != paNoError) return {};
-        std::vector<std::string> names = InputNames();
+        lastFullList = InputNames();
         Pa_Terminate();
-        return names;
+        return lastFullList;
     }
 };
 
