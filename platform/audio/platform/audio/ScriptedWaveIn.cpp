@@ -110,11 +110,6 @@ void ScriptedWaveIn::ReleaseHeldNotifications(std::optional<uint32_t> onlyMessag
         PostThreadMessage(n.callbackThread, n.message, n.handle, reinterpret_cast<intptr_t>(n.header));
 }
 
-std::vector<HeldNotification> ScriptedWaveIn::HeldNotificationsSoFar() {
-    std::lock_guard lock(scriptMutex_);
-    return held_;
-}
-
 void ScriptedWaveIn::Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle,
                             WaveHeader* header) {
     {

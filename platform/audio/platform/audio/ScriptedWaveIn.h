@@ -58,7 +58,6 @@ class ScriptedWaveIn : public QueuedWaveIn {
     // came, all of them or only those with one message number (the others stay held).
     void HoldNotifications(bool hold);
     void ReleaseHeldNotifications(std::optional<uint32_t> onlyMessage = std::nullopt);
-    std::vector<HeldNotification> HeldNotificationsSoFar();
 
     // Records `bytes` at once into the queued buffers of the newest open; returns how many found no buffer.
     size_t Play(const std::vector<uint8_t>& bytes);
