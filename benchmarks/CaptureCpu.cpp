@@ -14,6 +14,7 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "WaveInThread.h"
 #include "platform/QtEventLoop.h"
 #include "platform/audio/PortAudioWaveIn.h"
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     TMainForm form;
     form.show();
     long long samples = 0;
-    QObject::connect(form.trace->Series(), &QXYSeries::pointsReplaced,
+    QObject::connect(form.traceView->Series(), &QXYSeries::pointsReplaced,
                      [&] { samples += static_cast<long long>(form.trace->LastSweep().size()); });
     form.waveInThread->RequestStart();
     RunEventLoopFor(std::chrono::seconds(2));  // let the stream settle before measuring

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "ChartBand.h"
+#include "ChartImageFile.h"
 #include "DataOut.h"
 #include "GeneratorThread.h"
 #include "Instrument.h"
@@ -38,6 +39,7 @@
 #include "SampleRing.h"
 #include "SampleTap.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "WavRecorder.h"
 #include "platform/GuiThread.h"
 #include "platform/QtEventLoop.h"
@@ -210,7 +212,8 @@ void BM_GeneratorThroughPainter(benchmark::State& state) {
     form.show();
     form.painterThread->SetTimeBase(state.range(0) == 200 ? 0 : 4);
     long long plotted = 0;
-    QObject::connect(form.trace->Series(), &QXYSeries::pointsReplaced, [&] { plotted += state.range(0); });
+    QObject::connect(form.traceView->Series(), &QXYSeries::pointsReplaced,
+                     [&] { plotted += state.range(0); });
     double guiCpu = 0, wall = 0;
     for (auto _ : state) {
         plotted = 0;
@@ -278,7 +281,7 @@ void BM_GeneratorThroughPainterRecording(benchmark::State& state) {
     form.painterThread->SetTimeBase(4);
     QTemporaryDir folder;
     long long plotted = 0;
-    QObject::connect(form.trace->Series(), &QXYSeries::pointsReplaced, [&] { plotted += 4000; });
+    QObject::connect(form.traceView->Series(), &QXYSeries::pointsReplaced, [&] { plotted += 4000; });
     int64_t written = 0, dropped = 0;
     for (auto _ : state) {
         plotted = 0;

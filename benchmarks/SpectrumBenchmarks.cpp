@@ -31,6 +31,7 @@
 #include "SpectrumWindow.h"
 #include "StreamTap.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "platform/GuiThread.h"
 #include "platform/QtEventLoop.h"
 #include "platform/audio/ScriptedWaveIn.h"
@@ -184,7 +185,8 @@ BENCHMARK(BM_StreamTapAdd)->Arg(0)->Arg(1);
 // with the tap of a closed spectrum window.
 void BM_RingIntoPainter(benchmark::State& state) {
     QChart chart;
-    TTrace trace(&chart);
+    TTrace trace;
+    TTraceView view(trace, &chart);
     SampleRing ring;
     TStreamTap tap;
     auto painter = std::make_unique<TPainterThread>(false, ring, trace, state.range(0) ? &tap : nullptr);

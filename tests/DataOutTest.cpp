@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "ChartBand.h"
 #include "DataOut.h"
@@ -28,7 +31,9 @@
 #include "MainFormImpl.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "SaveDialog.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "WavRecorder.h"
 #include "platform/Application.h"
 #include "support/BoxRecorder.h"
@@ -77,7 +82,7 @@ class DataOut : public ::testing::Test {
         ASSERT_TRUE(WaitUntil([&] { return form.ring->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
     }
     void DrawSineTraces(size_t count) {
-        TraceRecorder recorder(form.trace->Series());
+        TraceRecorder recorder(form.traceView->Series());
         StartSine();
         ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= count; }));
         StopAcquisition();
@@ -85,7 +90,7 @@ class DataOut : public ::testing::Test {
     }
     // Whether the plotting goes on: a new trace arrives.
     bool PlottingGoesOn() {
-        TraceRecorder recorder(form.trace->Series());
+        TraceRecorder recorder(form.traceView->Series());
         return WaitUntil([&] { return !recorder.traces.empty(); });
     }
 
@@ -132,7 +137,7 @@ TEST_F(DataOut, EachShortcutWorksWhileAControlOfThePanelHasTheFocus) {
     const struct {
         Qt::KeyboardModifiers modifiers;
         Qt::Key key;
-        QFileDialog** dialog;
+        TSaveDialog** dialog;
         const char* title;
     } dialogs[] = {
         {Qt::ControlModifier, Qt::Key_E, &Out().csvDialog, "Export trace as CSV"},
@@ -182,6 +187,67 @@ TEST_F(DataOut, TheCsvDialogAddsTheExtensionAndTheFileHoldsTheSweepOnScreen) {
     EXPECT_EQ(values, std::vector<int>(form.trace->LastSweep().begin(), form.trace->LastSweep().end()));
     EXPECT_TRUE(IsRunOfPeriodicTable(values, kSine)) << "the generator's sine, as plotted";
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Every save asks the same way: a name in a missing folder is refused inside the dialog, which stays open;
+// the next dialog, whichever it is, opens where the last file of the run was saved.
+TEST_F(DataOut, EverySaveDialogRefusesAMissingFolderAndOffersTheLastFolderUsed) {
+    DrawSineTraces(1);
+    const struct {
+        const char* entry;
+        std::function<void()> open;
+    } saves[] = {
+        {"Save BMP...", [this] { form.bntSaveBMP->click(); }},
+        {"Export trace as CSV...", [this] { Out().exportCsv->trigger(); }},
+        {"Save chart as PNG or SVG...", [this] { Out().savePicture->trigger(); }},
+        {"Record WAV...", [this] { Out().record->trigger(); }},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.entry);
+        FileDialogAnswer answer(InFolder("missing/file"));
+        save.open();
+        EXPECT_TRUE(answer.refused) << "the dialog stayed open";
+        EXPECT_EQ(answer.warning,
+                  InFolder("missing") +
+                      "\nDirectory not found.\nPlease verify the correct directory name was given.");
+    }
+    EXPECT_FALSE(Out().Recording());
+    EXPECT_TRUE(boxes.boxes.empty()) << "no \"Cannot create file\" box";
+
+    QTemporaryDir elsewhere;
+    {
+        FileDialogAnswer answer(QDir(elsewhere.path()).filePath("trace.csv"));
+        Out().exportCsv->trigger();
+    }
+    ASSERT_TRUE(QFileInfo::exists(QDir(elsewhere.path()).filePath("trace.csv")));
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.entry);
+        FileDialogAnswer answer(QString(), FileDialogAnswer::Answer::Cancel);
+        save.open();
+        ASSERT_NE(answer.seen, nullptr);
+        EXPECT_EQ(QFileInfo(answer.seen->directory().path()).canonicalFilePath(),
+                  QFileInfo(elsewhere.path()).canonicalFilePath());
+    }
+}
+
+// The dialogs never read a file's contents to choose its icon or type, so typing a path that blocks its
+// reader (/proc/kmsg) cannot hold the window up. A file whose name says nothing but whose first bytes are a
+// PDF's shows the difference: Qt's own provider reads them.
+TEST_F(DataOut, TheSaveDialogsTellFilesByTheirNamesAlone) {
+    QFile document(InFolder("document"));
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n");
+    document.close();
+    const QFileInfo info(document.fileName());
+    ASSERT_TRUE(QFileIconProvider().type(info).contains(QStringLiteral("PDF")))
+        << "the fixture reads as a PDF";
+
+    FileDialogAnswer answer(QString(), FileDialogAnswer::Answer::Cancel);
+    Out().exportCsv->trigger();
+    ASSERT_NE(answer.seen, nullptr);
+    ASSERT_NE(answer.seen->iconProvider(), nullptr);
+    EXPECT_FALSE(answer.seen->iconProvider()->type(info).contains(QStringLiteral("PDF")));
+    EXPECT_EQ(answer.seen->iconProvider()->type(QFileInfo(folder.path())), QFileDialog::tr("Folder"));
 }
 
 TEST_F(DataOut, ThePictureIsPngOrSvgByTheExtensionOrElseByTheChosenKind) {
@@ -263,13 +329,16 @@ TEST_F(DataOut, ClosingTheWindowWhileRecordingKeepsACompleteFile) {
     EXPECT_TRUE(IsRunOfPeriodicTable(wav.samples, kSine));
 }
 
-// A name that cannot be written, through each entry's dialog: the standard error box, nothing left behind,
-// and the plotting goes on.
+// A name that cannot be written, through each entry's dialog (and the panel's "Save BMP..."): the standard
+// error box, nothing left behind, and the plotting goes on. A pipe would hold the window up until something
+// read it: it is refused before anything is opened.
 struct Unwritable {
     const char* entry;
-    const char* name;  // in the test's folder
+    const char* name;  // in the test's folder, unless absolute
     const char* box;   // "<folder>" stands for the folder
 };
+
+constexpr char kPipeRefusal[] = ": a pipe or socket, which would hold the program up until read.";
 
 class DataOutFails : public DataOut, public ::testing::WithParamInterface<Unwritable> {};
 
@@ -279,18 +348,24 @@ TEST_P(DataOutFails, ShowsTheStandardErrorBoxAndThePlottingGoesOn) {
     plain.close();
     for (const char* name : {"full.csv", "full.png", "full.wav"})  // each opens, then refuses every byte
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), InFolder(name)));
+    for (const char* name :
+         {"pipe.csv", "pipe.png", "pipe.wav", "pipe.bmp"})  // no reader: a write would wait
+        ASSERT_EQ(::mkfifo(QFile::encodeName(InFolder(name)).constData(), 0600), 0);
     const QStringList before =
         QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     StartSine();
     ASSERT_TRUE(PlottingGoesOn());
-    QAction* entry = std::string(GetParam().entry) == "csv"   ? Out().exportCsv
-                     : std::string(GetParam().entry) == "png" ? Out().savePicture
-                                                              : Out().record;
+    const std::string entry = GetParam().entry;
     FileDialogAnswer answer(InFolder(GetParam().name));
-    entry->trigger();
+    if (entry == "bmp")
+        form.bntSaveBMP->click();
+    else
+        (entry == "csv" ? Out().exportCsv : entry == "png" ? Out().savePicture : Out().record)->trigger();
     ASSERT_FALSE(answer.refused);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(GetParam().box).replace("<folder>", folder.path()));
+    EXPECT_EQ(
+        boxes.boxes[0].text,
+        QString::fromUtf8(GetParam().box).replace("<folder>", folder.path()).replace("<pipe>", kPipeRefusal));
     EXPECT_EQ(boxes.boxes[0].caption, platform::Application::Title());
     EXPECT_EQ(boxes.boxes[0].icon, platform::Application::BoxIcon::Critical);
     EXPECT_FALSE(Out().Recording());
@@ -303,15 +378,21 @@ TEST_P(DataOutFails, ShowsTheStandardErrorBoxAndThePlottingGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataOutFails,
-    ::testing::Values(Unwritable{"csv", "plain/trace.csv", "Cannot create file <folder>/plain/trace.csv."},
-                      Unwritable{"png", "plain/chart.png", "Cannot create file <folder>/plain/chart.png."},
-                      Unwritable{"wav", "plain/take.wav", "Cannot create file <folder>/plain/take.wav."},
+    ::testing::Values(Unwritable{"csv", "/proc/trace.csv", "Cannot create file /proc/trace.csv."},
+                      Unwritable{"png", "/proc/chart.png", "Cannot create file /proc/chart.png."},
+                      Unwritable{"wav", "/proc/take.wav", "Cannot create file /proc/take.wav."},
+                      Unwritable{"csv", "pipe.csv", "Cannot create file <folder>/pipe.csv<pipe>"},
+                      Unwritable{"png", "pipe.png", "Cannot create file <folder>/pipe.png<pipe>"},
+                      Unwritable{"wav", "pipe.wav", "Cannot create file <folder>/pipe.wav<pipe>"},
+                      Unwritable{"bmp", "pipe.bmp", "Cannot create file <folder>/pipe.bmp<pipe>"},
                       Unwritable{"csv", "full.csv", "Stream write error."},
                       Unwritable{"png", "full.png", "Stream write error."},
                       Unwritable{"wav", "full.wav", "Stream write error: No space left on device."}),
     [](const auto& info) {
-        return std::string(info.param.entry) +
-               (std::string(info.param.name).starts_with("full") ? "_to_a_full_device" : "_inside_a_file");
+        const std::string name = info.param.name;
+        return std::string(info.param.entry) + (name.starts_with("full")   ? "_to_a_full_device"
+                                                : name.starts_with("pipe") ? "_to_a_pipe"
+                                                                           : "_where_no_file_can_be_made");
     });
 
 // A recording that meets a write error part way (a full disk): the box says so, the recording stops, the file

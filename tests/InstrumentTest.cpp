@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "ChartBand.h"
+#include "ChartImageFile.h"
 #include "Cursors.h"
 #include "GeneratorThread.h"
 #include "Instrument.h"
@@ -31,6 +32,7 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "WaveInThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
@@ -369,13 +371,13 @@ TEST_F(Instrument, HoldKeepsTheTraceWhileSamplesFlowAndRedrawsItOnANewRange) {
     const QString atHold = QDir(folder.path()).filePath("at-hold.bmp");
     SaveChartToBitmapFile(form->Chart, atHold);
 
-    TraceRecorder recorder(Trace().Series());
+    TraceRecorder recorder(form->traceView->Series());
     PlayAndWait(Join(Constant(4000, 50), Constant(2000, -50)), 3);
     Pick(form->cmbHorizResolution, 0);  // 10 ms
     PlayAndWait(Constant(2000, 60), 10);
     EXPECT_TRUE(recorder.traces.empty());
     EXPECT_EQ(Trace().LastSweep(), held);
-    EXPECT_EQ(Trace().Series()->count(), 2000);
+    EXPECT_EQ(form->traceView->Series()->count(), 2000);
     EXPECT_NEAR(form->BottomAxis()->max(), 99.95, 1e-9);
     QApplication::processEvents();
     const QString later = QDir(folder.path()).filePath("later.bmp");
@@ -493,7 +495,7 @@ class InstrumentCursors : public Instrument {
     QPoint InView(QPointF chartPoint) { return form->Chart->mapFromScene(Chart()->mapToScene(chartPoint)); }
     // Where Qt's chart draws a value.
     QPoint ViewPointOf(double ms, double level) {
-        return InView(Chart()->mapToPosition(QPointF(ms, level), Trace().Series()));
+        return InView(Chart()->mapToPosition(QPointF(ms, level), form->traceView->Series()));
     }
     void Drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
         QWidget* viewport = form->Chart->viewport();

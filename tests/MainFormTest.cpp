@@ -23,6 +23,7 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "WaveInThread.h"
 #include "platform/Application.h"
 #include "platform/audio/ScriptedWaveIn.h"
@@ -291,7 +292,7 @@ TEST_F(MainForm, StartAndStopRunTheChosenSource) {
     for (int source = 0; source < 4; ++source) {
         SCOPED_TRACE(form->cmbSource->itemText(source).toStdString());
         Pick(form->cmbSource, source);
-        TraceRecorder recorder(form->trace->Series());
+        TraceRecorder recorder(form->traceView->Series());
         const int opensBefore = device->CountOf(WaveInCall::Open);
         ClickStartStop();
         EXPECT_TRUE(form->running);
@@ -412,7 +413,7 @@ TEST(MainFormErrors, AFailedOpenShowsOneRealMessageBoxThenTheWindowIsStopped) {
 // The device fails, comes back, fails again: each Start after a failure tries afresh, and says so when it
 // fails.
 TEST_F(MainForm, EachStartAfterAFailureOpensTheDeviceAfresh) {
-    TraceRecorder recorder(form->trace->Series());
+    TraceRecorder recorder(form->traceView->Series());
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const bool deviceBack = round == 2;

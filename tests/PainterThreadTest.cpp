@@ -10,6 +10,7 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "support/PainterRig.h"
 #include "support/TraceRecorder.h"
 #include "support/Waiting.h"
@@ -67,6 +68,7 @@ class PainterSweeps : public ::testing::Test {
     testing_support::PainterRig rig;
     TPainterThread& painter = *rig.painter;
     TTrace& trace = rig.trace;
+    TTraceView& view = rig.view;
     TraceRecorder& recorder = rig.recorder;
 
     void Feed(std::initializer_list<int> samples) {
@@ -93,7 +95,7 @@ TEST_F(PainterSweeps, FreeRunningSweepsAreExactlyTheSweepLengthOfConsecutiveSamp
     painter.SetTimeBase(0);
     FeedNumbered(0, 199);
     EXPECT_TRUE(recorder.traces.empty()) << "no trace until the first sweep is full";
-    EXPECT_EQ(trace.Series()->count(), 0);
+    EXPECT_EQ(view.Series()->count(), 0);
     FeedNumbered(199, 451);
     ASSERT_EQ(recorder.traces.size(), 3u);
     for (int sweep = 0; sweep < 3; ++sweep) EXPECT_EQ(recorder.traces[sweep].y, Numbered(sweep * 200, 200));
@@ -195,10 +197,10 @@ TEST_F(PainterSweeps, ThePlotIsARedLineOfPointsAFiftiethOfAMillisecondApart) {
     EXPECT_NEAR(trace.x[1], 0.05, 1e-12);
     EXPECT_NEAR(trace.x.back(), 199.95, 1e-9);
     EXPECT_NE(trace.x.back(), 3999 * 0.05) << "x is a running sum, which drifts from i * 0.05";
-    EXPECT_DOUBLE_EQ(this->trace.BottomAxis()->max(), trace.x.back());
-    EXPECT_EQ(this->trace.BottomAxis()->min(), 0.0);
-    EXPECT_EQ(this->trace.Series()->pen().color(), QColor(Qt::red));
-    EXPECT_FALSE(this->trace.Series()->pointsVisible());
+    EXPECT_DOUBLE_EQ(this->view.BottomAxis()->max(), trace.x.back());
+    EXPECT_EQ(this->view.BottomAxis()->min(), 0.0);
+    EXPECT_EQ(this->view.Series()->pen().color(), QColor(Qt::red));
+    EXPECT_FALSE(this->view.Series()->pointsVisible());
 }
 
 // The ring between a producer thread and the painter thread, with the GUI thread serving the plots.
@@ -252,7 +254,7 @@ TEST_F(PainterRing, APlotServedAfterATimeSpanChangeShowsTheSweepAsGathered) {
     platform::GuiThread::ServePending();
     ASSERT_EQ(recorder.traces.size(), 1u);
     EXPECT_EQ(recorder.traces[0].y.size(), 200u);
-    EXPECT_NEAR(rig.trace.BottomAxis()->max(), 199 * 0.05, 1e-9);
+    EXPECT_NEAR(rig.view.BottomAxis()->max(), 199 * 0.05, 1e-9);
     EXPECT_EQ(rig.trace.LastSweep().size(), 200u);
 }
 

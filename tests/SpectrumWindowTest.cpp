@@ -25,6 +25,7 @@
 #include "SpectrumWindow.h"
 #include "StreamTap.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "support/QtPrinting.h"
 #include "support/Waiting.h"
 
@@ -41,7 +42,7 @@ class SpectrumWindow : public ::testing::Test {
         spectrum = form->spectrumWindow;
         connection = QObject::connect(spectrum, &TSpectrumWindow::updated,
                                       [this] { updates.push_back(Clock::now()); });
-        QObject::connect(form->trace->Series(), &QXYSeries::pointsReplaced, [this] { ++sweepsPlotted; });
+        QObject::connect(form->traceView->Series(), &QXYSeries::pointsReplaced, [this] { ++sweepsPlotted; });
     }
     void TearDown() override { form.reset(); }
 

@@ -14,6 +14,7 @@
 #include "SampleRing.h"
 #include "StreamTap.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "support/Waiting.h"
 
 using testing_support::WaitUntil;
@@ -30,7 +31,8 @@ int8_t Numbered(long i) { return static_cast<int8_t>(i % 251 - 125); }
 class StreamTap : public ::testing::Test {
   protected:
     QChart chart;
-    TTrace trace{&chart};
+    TTrace trace;
+    TTraceView view{trace, &chart};
     SampleRing ring;
     TStreamTap tap;
     TPainterThread painter{false, ring, trace, &tap};
@@ -121,7 +123,8 @@ TEST_F(StreamTap, AfterBeingUnwantedItNeverMixesOlderSamplesIntoABlock) {
 // over; the GUI thread checks each published block as the trace changes.
 TEST(StreamTapThreads, EveryPublishedBlockIsWholeAndInOrder) {
     QChart chart;
-    TTrace trace(&chart);
+    TTrace trace;
+    TTraceView view(trace, &chart);
     SampleRing ring;
     TStreamTap tap;
     auto painter = std::make_unique<TPainterThread>(false, ring, trace, &tap);

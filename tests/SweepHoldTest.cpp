@@ -12,6 +12,7 @@
 #include "SampleRing.h"
 #include "SweepHold.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "support/TraceRecorder.h"
 
 using testing_support::TraceRecorder;
@@ -66,10 +67,11 @@ TEST(SweepHoldRule, EachArmingCountsSoThatOnlyLaterSweepsFire) {
 class SingleSweep : public ::testing::Test {
   protected:
     QChart chart;
-    TTrace trace{&chart};
+    TTrace trace;
+    TTraceView view{trace, &chart};
     SampleRing ring;
     TPainterThread painter{false, ring, trace};
-    TraceRecorder recorder{trace.Series()};
+    TraceRecorder recorder{view.Series()};
 
     void SetUp() override { painter.SetTimeBase(0); }  // sweeps of 200 samples
     void Feed(int count, int sample) {
@@ -151,14 +153,14 @@ TEST_F(SingleSweep, HeldTheTraceKeepsItsSweepAxisAndSignalsNothing) {
     painter.SetTimeBase(0);
     FeedNumbered(7, 1000);  // five short sweeps go by
     EXPECT_EQ(trace.LastSweep(), held);
-    EXPECT_EQ(trace.Series()->count(), 4000);
-    EXPECT_NEAR(trace.BottomAxis()->max(), 199.95, 1e-9);
+    EXPECT_EQ(view.Series()->count(), 4000);
+    EXPECT_NEAR(view.BottomAxis()->max(), 199.95, 1e-9);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(recorder.traces.size(), 1u);
     trace.Resume();
     FeedNumbered(0, 200);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_NEAR(trace.BottomAxis()->max(), 9.95, 1e-9);
+    EXPECT_NEAR(view.BottomAxis()->max(), 9.95, 1e-9);
 }
 
 TEST_F(SingleSweep, FiringTellsTheHoldChangeAfterTheNewSweepIsInPlace) {

@@ -26,6 +26,7 @@
 #include "PainterThread.h"
 #include "Trace.h"
 #include "TraceExport.h"
+#include "TraceView.h"
 #include "platform/Assertions.h"
 #include "support/PainterRig.h"
 #include "support/QtPrinting.h"
@@ -57,7 +58,8 @@ struct ChartOnScreen {
         QApplication::processEvents();
     }
     QChart* chart = new QChart();
-    std::unique_ptr<TTrace> trace = std::make_unique<TTrace>(chart);
+    std::unique_ptr<TTrace> trace = std::make_unique<TTrace>();
+    std::unique_ptr<TTraceView> traceView = std::make_unique<TTraceView>(*trace, chart);
     QChartView view{chart};
 };
 

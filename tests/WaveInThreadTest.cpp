@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "CaptureFailure.h"
 #include "WaveInThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
@@ -34,7 +35,7 @@ class Capture : public ::testing::Test {
     void SetUp() override {
         WaveInDriver::Install(device);
         rig.painter->SetTimeBase(0);
-        captureThread = std::make_unique<TWaveInThread>(false, rig.ring);
+        captureThread = std::make_unique<TWaveInThread>(false, rig.ring, ShowCaptureFailure);
     }
     void TearDown() override { captureThread.reset(); }
 
@@ -189,7 +190,7 @@ TEST(CaptureFailures, EachFailingCallShowsOneBoxAndEndsTheThread) {
         WaveInDriver::Install(device);
         BoxRecorder boxes;
         testing_support::PainterRig rig;
-        auto capture = std::make_unique<TWaveInThread>(false, rig.ring);
+        auto capture = std::make_unique<TWaveInThread>(false, rig.ring, ShowCaptureFailure);
         device->FailCall(c.call, c.result, c.occurrence);
         capture->RequestStart();
         if (c.occurrence == 21) {  // the hand-back after the first recorded buffer
@@ -227,7 +228,7 @@ TEST(CaptureFailures, AFailedResetIsShownOnceAndSkipsTheLaterSteps) {
     WaveInDriver::Install(device);
     BoxRecorder boxes;
     testing_support::PainterRig rig;
-    auto capture = std::make_unique<TWaveInThread>(false, rig.ring);
+    auto capture = std::make_unique<TWaveInThread>(false, rig.ring, ShowCaptureFailure);
     capture->RequestStart();
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
     device->FailCall(WaveInCall::Reset, WAVE_INVALID_HANDLE);
@@ -245,7 +246,7 @@ TEST(CaptureFailures, TheBoxIsServedWhileTheGuiThreadWaitsForTheThreadToEnd) {
     BoxRecorder boxes;
     {
         testing_support::PainterRig rig;
-        auto capture = std::make_unique<TWaveInThread>(false, rig.ring);
+        auto capture = std::make_unique<TWaveInThread>(false, rig.ring, ShowCaptureFailure);
         device->FailCall(WaveInCall::Open, WAVE_BAD_DEVICE);
         capture->RequestStart();
         // Nobody serves the GUI thread until the thread is destroyed: the box waits for the destructor's
@@ -283,7 +284,7 @@ TEST(CaptureRequests, OfTheRequestsQueuedWhileTheThreadIsBusyOnlyTheLastCounts) 
         WaveInDriver::Install(device);
         BoxRecorder boxes;
         testing_support::PainterRig rig;
-        TWaveInThread capture(false, rig.ring);
+        TWaveInThread capture(false, rig.ring, ShowCaptureFailure);
         if (c.busyRecording) {
             capture.RequestStart();
             ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));

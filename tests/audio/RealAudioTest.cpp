@@ -28,6 +28,7 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "WaveInThread.h"
 #include "platform/GuiThread.h"
 #include "platform/WorkerThread.h"
@@ -334,7 +335,7 @@ class RealAudio : public ::testing::Test {
 TEST_F(RealAudio, RecordsTheTonePlayedIntoTheDefaultSourceAt20000SamplesPerSecond) {
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     form->painterThread->SetTimeBase(4);  // 4,000 samples, 200 ms, 100 periods of the tone
-    TraceRecorder recorder(form->trace->Series());
+    TraceRecorder recorder(form->traceView->Series());
     form->waveInThread->RequestStart();
     // The first traces may hold the stream's start. A player that falls behind on a busy machine leaves gaps
     // that the sound server fills with silence: a trace holding such a gap says nothing about the rate, and
@@ -366,7 +367,7 @@ TEST_F(RealAudio, RecordsTheTonePlayedIntoTheDefaultSourceAt20000SamplesPerSecon
 TEST_F(RealAudio, ASoundServerThatGoesAwayWhileRecordingIsReportedOnce) {
     const char* server = std::getenv("PRIVATE_PULSEAUDIO_PID");
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    TraceRecorder recorder(form->trace->Series());
+    TraceRecorder recorder(form->traceView->Series());
     ASSERT_TRUE(StartAndWaitForATrace(recorder));
     ASSERT_EQ(::kill(std::atoi(server), SIGKILL), 0);
     ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }, std::chrono::seconds(60)));
@@ -382,7 +383,7 @@ TEST_F(RealAudio, AfterTheSoundServerWentAwayStartRecordsAgainOnceItIsBack) {
     const char* restart = std::getenv("PRIVATE_PULSEAUDIO_RESTART");
     if (!server || !restart) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     form->show();
-    TraceRecorder recorder(form->trace->Series());
+    TraceRecorder recorder(form->traceView->Series());
     QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
     ASSERT_EQ(::kill(server, SIGKILL), 0);
@@ -395,7 +396,8 @@ TEST_F(RealAudio, AfterTheSoundServerWentAwayStartRecordsAgainOnceItIsBack) {
     QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
     EXPECT_EQ(form->btnStartStop->text(), "Stop");
     // The tone's first traces after the open may hold its start: the fourth new one is judged.
-    ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= tracesBefore + 4 || boxes.boxes.size() > 1; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return recorder.traces.size() >= tracesBefore + 4 || boxes.boxes.size() > 1; }));
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
     QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
     double amplitude = 0;
@@ -409,7 +411,7 @@ TEST_F(RealAudio, AfterTheSoundServerWentAwayStartRecordsAgainOnceItIsBack) {
 TEST_F(RealAudio, QuittingWhileTheSoundServerIsStoppedIsPromptAndShowsNothing) {
     const pid_t server = PrivateSoundServer();
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    TraceRecorder recorder(form->trace->Series());
+    TraceRecorder recorder(form->traceView->Series());
     ASSERT_TRUE(StartAndWaitForATrace(recorder));
     StoppedSoundServer stopped(server);
     form.reset();
@@ -422,7 +424,7 @@ TEST_F(RealAudio, QuittingWhileTheSoundServerIsStoppedIsPromptAndShowsNothing) {
 TEST_F(RealAudio, AStalledSoundServerWhileRecordingIsReportedOnce) {
     const pid_t server = PrivateSoundServer();
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    TraceRecorder recorder(form->trace->Series());
+    TraceRecorder recorder(form->traceView->Series());
     ASSERT_TRUE(StartAndWaitForATrace(recorder));
     StoppedSoundServer stopped(server);
     ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }));

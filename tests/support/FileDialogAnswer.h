@@ -1,7 +1,7 @@
 // Answers the save dialogs that the program opens, as a user would: types a name into the dialog's file name
 // field, optionally picks a name filter, and saves (or cancels); answers "Yes" when asked whether to replace
-// an existing file. Made before the action that opens the dialog; it watches for modal widgets every 5 ms
-// while it exists.
+// an existing file, and closes the warning with which the dialog refuses a name. Made before the action that
+// opens the dialog; it watches for modal widgets every 5 ms while it exists.
 #pragma once
 
 #include <QApplication>
@@ -44,9 +44,14 @@ class FileDialogAnswer {
                             static_cast<QDialog*>(dialog)->accept();  // as the dialog's Save button does
                     },
                     Qt::QueuedConnection);
-            } else if (auto* question = qobject_cast<QMessageBox*>(modal)) {
-                overwriteAsked = true;
-                question->button(QMessageBox::Yes)->click();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                    overwriteAsked = true;  // whether to replace an existing file
+                    yes->click();
+                } else {
+                    warning = box->text();  // the dialog's refusal of the name
+                    box->button(QMessageBox::Ok)->click();
+                }
             }
         });
         timer.start(5);
@@ -55,6 +60,7 @@ class FileDialogAnswer {
     QFileDialog* seen = nullptr;
     bool overwriteAsked = false;
     bool refused = false;
+    QString warning;
 
   private:
     QTimer timer;

@@ -8,16 +8,18 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "support/TraceRecorder.h"
 
 namespace testing_support {
 
 struct PainterRig {
     QChart chart;
-    TTrace trace{&chart};
+    TTrace trace;
+    TTraceView view{trace, &chart};
     SampleRing ring;
     std::unique_ptr<TPainterThread> painter = std::make_unique<TPainterThread>(false, ring, trace);
-    TraceRecorder recorder{trace.Series()};
+    TraceRecorder recorder{view.Series()};
 };
 
 }  // namespace testing_support

@@ -1,0 +1,83 @@
+// The sound-card capture thread: on request it opens the default input for 8-bit mono PCM at 20,000
+// samples/s, records into 20 rotating buffers of 2,000 bytes, and puts every recorded byte into the sample
+// ring as a signed sample. It works only from its message queue: the window's requests and the device's
+// notifications. A failing device call is shown to the user (in a message box on the GUI thread, while this
+// thread waits for it to be closed) and ends the thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Constants.h"
+#include "platform/Assertions.h"
+#include "platform/WorkerThread.h"
+#include "platform/audio/WaveIn.h"
+
+class SampleRing;
+
+// Shows a failure's message to the user; runs on the GUI thread and returns once the user has seen it.
+using TShowFailure = std::function<void(const std::string& message)>;
+
+constexpr uint32_t WM_CAPTURE_START = platform::USER_MESSAGE + 1;
+constexpr uint32_t WM_CAPTURE_STOP = platform::USER_MESSAGE + 2;
+constexpr uint32_t WM_CAPTURE_QUIT = platform::USER_MESSAGE + 3;
+
+constexpr int WAVE_BUFFER_COUNT = 20;
+constexpr int WAVE_BUFFER_SIZE = SAMPLE_RATE_HZ / 10;  // 0.1 s
+static_assert(WAVE_BUFFER_SIZE == 2000);
+
+// Raises an Exception "Resultado <actual> não esperado: <text>" when `actual` differs from `expected`.
+void CheckResult(int32_t expected, const char* text, int32_t actual);
+
+class TWaveInThread : public platform::WorkerThread {
+  public:
+    // Records from the installed waveform-audio device into `ring`, which outlives the thread. A failing
+    // device call is shown through `showFailure`. When a failure ends the thread (after its boxes were
+    // closed), `ended` runs on the GUI thread while this thread waits; not when the thread is being ended by
+    // its destructor.
+    TWaveInThread(bool createSuspended, SampleRing& ring, TShowFailure showFailure,
+                  std::function<void()> ended = {});
+    ~TWaveInThread() override;
+
+    // Each posts a request and returns at once; false when the thread has ended and the request is lost.
+    bool RequestStart();
+    bool RequestStop();
+    bool RequestQuit();
+
+  protected:
+    void Execute() override;
+
+  private:
+    void RunMessageLoop();
+    bool HandleMessage(const platform::ThreadMessage& message);  // false: leave the loop
+    uint32_t LatestRequest(uint32_t taken);
+    bool HandleRequest(uint32_t request);  // false: leave the loop
+    void OpenDevice();
+    void PrepareBuffers();
+    void StoreSamples();
+    void RequeueBuffer();
+    void CloseDevice();
+    void CloseDeviceSteps();
+    void ShowFailure(const platform::Exception& failure);
+
+    platform::audio::WaveInHandle hWaveIn = 0;
+    int32_t nextBuffer = 0;
+    SampleRing& ring;
+    // Reused by every open: a notification of an earlier open names that open's handle and is dropped before
+    // its header is read, and once the device is reset it writes into none of the buffers.
+    std::array<platform::audio::WaveHeader, WAVE_BUFFER_COUNT> waveHeaders{};
+    std::array<std::array<uint8_t, WAVE_BUFFER_SIZE>, WAVE_BUFFER_COUNT> waveData{};
+    platform::audio::WaveHeader lastHeader{};
+    bool deviceOpen = false;
+
+    // How many headers this open has prepared; the close unprepares only these.
+    int buffersOfThisOpen = 0;
+    // A failed close step has shown its box; the loop's guard then shows no second one for the same failure.
+    bool failureShown = false;
+    const std::shared_ptr<platform::audio::WaveInDriver> device;
+    const TShowFailure showFailure;
+    const std::function<void()> endedByFailure;
+};

@@ -1,0 +1,88 @@
+#include "TraceExport.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgGenerator>
+#include <QWidget>
+
+#include "FileWriting.h"
+#include "platform/Assertions.h"
+
+namespace {
+
+// QSvgGenerator gives the drawing's size in millimetres at its resolution, which viewers turn back into
+// pixels at resolutions of their own; in pixels, every viewer shows the chart at its size on screen.
+void SetSvgSizeInPixels(QByteArray& svg, QSize size) {
+    const qsizetype tagEnd = svg.indexOf('>', svg.indexOf("<svg"));
+    QString tag = QString::fromUtf8(svg.left(tagEnd));
+    tag.replace(QRegularExpression(QStringLiteral(R"(width="[^"]*" height="[^"]*")")),
+                QStringLiteral(R"(width="%1" height="%2")").arg(size.width()).arg(size.height()));
+    svg.replace(0, tagEnd, tag.toUtf8());
+}
+
+}  // namespace
+
+QByteArray TraceToCsv(std::span<const int8_t> sweep) {
+    QByteArray text("time_ms,sample\n");
+    text.reserve(text.size() + static_cast<qsizetype>(sweep.size()) * 12);
+    for (size_t i = 0; i < sweep.size(); ++i) {
+        // Sample i is at i * 0.05 ms: whole hundredths, so integers give the time exactly, with no locale.
+        const size_t hundredths = i * 5;
+        text += QByteArray::number(static_cast<qulonglong>(hundredths / 100));
+        text += '.';
+        text += static_cast<char>('0' + hundredths % 100 / 10);
+        text += static_cast<char>('0' + hundredths % 10);
+        text += ',';
+        text += QByteArray::number(sweep[i]);
+        text += '\n';
+    }
+    return text;
+}
+
+void SaveTraceToCsvFile(std::span<const int8_t> sweep, const QString& fileName) {
+    WriteWholeFile(fileName, TraceToCsv(sweep));
+}
+
+QImage RenderChart(QWidget* chart, qreal devicePixelRatio) {
+    QImage image(chart->size() * devicePixelRatio, QImage::Format_RGB32);
+    // Drawn in the view's own coordinates, scaled to the device pixels, as the screen draws it.
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::white);
+    chart->render(&image);
+    return image;
+}
+
+void SaveChartToPngFile(QWidget* chart, const QString& fileName, qreal devicePixelRatio) {
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&png, "png").write(RenderChart(chart, devicePixelRatio)))
+        throw platform::Exception("Stream write error");
+    WriteWholeFile(fileName, png.data());
+}
+
+void SaveChartToSvgFile(QWidget* chart, const QString& fileName) {
+    QBuffer svg;
+    svg.open(QIODevice::WriteOnly);
+    {
+        QSvgGenerator drawing;
+        drawing.setOutputDevice(&svg);
+        drawing.setSize(chart->size());
+        drawing.setViewBox(QRect(QPoint(0, 0), chart->size()));
+        drawing.setTitle(QStringLiteral("Oscilloscope chart"));
+        QPainter painter(&drawing);
+        painter.fillRect(QRect(QPoint(0, 0), chart->size()), Qt::white);
+        // The view's painting, recorded as drawing commands: the trace stays lines between its points.
+        chart->render(&painter);
+    }
+    QByteArray contents = svg.data();
+    SetSvgSizeInPixels(contents, chart->size());
+    WriteWholeFile(fileName, contents);
+}
+
+void CopyChartToClipboard(QWidget* chart, qreal devicePixelRatio) {
+    QGuiApplication::clipboard()->setImage(RenderChart(chart, devicePixelRatio));
+}

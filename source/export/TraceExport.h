@@ -1,0 +1,29 @@
+// The trace and the chart leaving the program as data: the sweep as CSV numbers, the chart as a PNG picture,
+// an SVG drawing or an image on the clipboard. Functions of the sweep and of a chart view, apart from the
+// window.
+//
+// Each file is written whole or not at all (WriteWholeFile), as a saved bitmap is.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <span>
+
+QT_BEGIN_NAMESPACE
+class QWidget;
+QT_END_NAMESPACE
+
+// The sweep as CSV: a header line "time_ms,sample", then one line per sample with its time in milliseconds
+// (0.05 ms apart, two decimals) and its value, with a decimal point whatever the locale. Lines end in "\n".
+QByteArray TraceToCsv(std::span<const int8_t> sweep);
+void SaveTraceToCsvFile(std::span<const int8_t> sweep, const QString& fileName);
+
+// The chart as shown on screen, on white, at its size on screen times `devicePixelRatio` in pixels: the one
+// picture of it that every output (BMP, PNG, clipboard) takes.
+QImage RenderChart(QWidget* chart, qreal devicePixelRatio);
+void SaveChartToPngFile(QWidget* chart, const QString& fileName, qreal devicePixelRatio);
+// The chart as a vector drawing of its size on screen: the trace is a path, the labels are text.
+void SaveChartToSvgFile(QWidget* chart, const QString& fileName);
+void CopyChartToClipboard(QWidget* chart, qreal devicePixelRatio);

@@ -1,0 +1,76 @@
+// The ways out of the program beyond "Save BMP...", as entries of the chart's menu with window-wide
+// shortcuts: the trace as CSV (Ctrl+E), the chart as a PNG or SVG file (Ctrl+Shift+S) or on the clipboard
+// (Ctrl+C), and recording to WAV (Ctrl+R starts and stops). Each runs through the application's guard, so a
+// file that cannot be written shows the standard error box and the program goes on.
+//
+// While recording, the band above the plot shows "REC" and the time since the recording started. A write
+// error stops the recording and says so in the standard error box; the file keeps what was written. Every
+// feature starts off: nothing is recorded until the user asks.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QAction;
+class QChartView;
+class QWidget;
+QT_END_NAMESPACE
+
+class TChartBand;
+class TSaveDialog;
+class TSampleTap;
+class TTrace;
+class TWavRecorder;
+
+class TDataOut : public QObject {
+    Q_OBJECT
+
+  public:
+    // `window` is the dialogs' parent; `chart` is what the pictures show, `trace` what the CSV holds, `tap`
+    // what a recording takes. All of them outlive this object.
+    TDataOut(QWidget* window, QChartView* chart, const TTrace& trace, TChartBand& band, TSampleTap& tap);
+    // Stops a recording in progress, keeping its file.
+    ~TDataOut() override;
+
+    // The entries for the chart's menu, in their order there.
+    QList<QAction*> Actions() const { return {exportCsv, savePicture, copyChart, record}; }
+
+    QAction* exportCsv;
+    QAction* savePicture;
+    QAction* copyChart;
+    QAction* record;  // checked while recording
+
+    // Made when first needed: a file dialog starts a thread of its own.
+    TSaveDialog* csvDialog = nullptr;
+    TSaveDialog* pictureDialog = nullptr;
+    TSaveDialog* wavDialog = nullptr;
+
+    bool Recording() const { return recorder != nullptr; }
+    const TWavRecorder* Recorder() const { return recorder.get(); }
+
+    // The handlers behind the entries, each after its dialog.
+    void ExportCsvTo(const QString& fileName);
+    void SavePictureTo(const QString& fileName, bool svg);
+    void StartRecordingTo(const QString& fileName);
+    void StopRecording();
+
+  private:
+    void ExportCsvClick();
+    void SavePictureClick();
+    void CopyChartClick();
+    void RecordClick();
+    void ShowRecordingState();
+
+    QWidget* window;
+    QChartView* chart;
+    const TTrace& trace;
+    TChartBand& band;
+    TSampleTap& tap;
+    std::unique_ptr<TWavRecorder> recorder;
+    QElapsedTimer recordingFor;
+    QTimer recordingTicks;  // refreshes the band, and notices a writer that has stopped on an error
+};

@@ -1,0 +1,146 @@
+#include "Instrument.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <cmath>
+
+#include "ChartBand.h"
+#include "Constants.h"
+#include "Cursors.h"
+#include "Measurements.h"
+#include "MenuActions.h"
+#include "Trace.h"
+
+namespace {
+
+// The band's keys; written empty at the start so that the texts stand in this order.
+const QString kTagKey = QStringLiteral("hold");
+const QString kMeasurementsKey = QStringLiteral("measurements");
+const QString kCursorsKey = QStringLiteral("cursors");
+
+const QString kNothing = QString::fromUtf8("—");
+
+// Four significant digits: 250.0, 49.98, 1000, 4.000, 0.1000 (and 1000, not 1000.0, for 999.96).
+QString Significant(double value) {
+    const double rounded = QString::number(value, 'g', 4).toDouble();
+    if (rounded == 0.0) return QStringLiteral("0");
+    const int decimals = std::clamp(3 - static_cast<int>(std::floor(std::log10(std::fabs(rounded)))), 0, 4);
+    return QString::number(rounded, 'f', decimals);
+}
+
+// One decimal, without a "-0.0".
+QString OneDecimal(double value) { return QString::number(std::fabs(value) < 0.05 ? 0.0 : value, 'f', 1); }
+
+// The value with its unit, or "—" alone.
+template <typename T, typename Format>
+QString Or(const std::optional<T>& value, Format format, const char* unit = "") {
+    return value ? format(*value) + QString::fromUtf8(unit) : kNothing;
+}
+
+// A menu entry's text without its accelerator mark and its "...".
+QString EntryName(QString text) {
+    text.remove(QLatin1Char('&'));
+    if (text.endsWith(QStringLiteral("..."))) text.chop(3);
+    return text;
+}
+
+}  // namespace
+
+QString MeasurementsText(const TMeasurements& m) {
+    const auto whole = [](int v) { return QString::number(v); };
+    const auto dbfs = [](double v) { return std::isinf(v) ? QString::fromUtf8("-∞") : OneDecimal(v); };
+    return QStringLiteral("Freq: %1  Period: %2  Pk-pk: %3  Min: %4  Max: %5  Mean: %6  RMS: %7 (%8)")
+        .arg(Or(m.frequencyHz, Significant, " Hz"), Or(m.periodMs, Significant, " ms"),
+             Or(m.peakToPeak, whole), Or(m.minimum, whole), Or(m.maximum, whole), Or(m.mean, OneDecimal),
+             Or(m.rms, OneDecimal), Or(m.dbfs, dbfs, " dBFS"));
+}
+
+QString CursorsText(double deltaMs, int deltaLevel) {
+    const QString inverse = deltaMs > 0 ? Significant(1000.0 / deltaMs) + QStringLiteral(" Hz") : kNothing;
+    return QString::fromUtf8("Δt: %1 ms  1/Δt: %2  ΔLevel: %3")
+        .arg(QString::number(deltaMs, 'f', 2), inverse, QString::number(deltaLevel));
+}
+
+TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand& chartBand, const QMenu* menu,
+                         QWidget* owner)
+    : QObject(owner),
+      measurementsAction(
+          NewMenuAction(this, QString::fromUtf8("Measurements"), QKeySequence(Qt::CTRL | Qt::Key_M), true)),
+      holdAction(NewMenuAction(this, QString::fromUtf8("Hold"), QKeySequence(Qt::CTRL | Qt::Key_H), true)),
+      singleSweepAction(
+          NewMenuAction(this, QString::fromUtf8("Single sweep"), QKeySequence(Qt::CTRL | Qt::Key_T), true)),
+      cursorsAction(
+          NewMenuAction(this, QString::fromUtf8("Cursors"), QKeySequence(Qt::CTRL | Qt::Key_K), true)),
+      shortcutsAction(
+          NewMenuAction(this, QString::fromUtf8("Shortcuts..."), QKeySequence(Qt::Key_F1), false)),
+      trace(sweepTrace),
+      band(chartBand),
+      chartMenu(menu),
+      window(owner),
+      cursors(new TCursors(sweepTrace, view)) {
+    cursors->setParent(this);
+    for (const QString& key : {kTagKey, kMeasurementsKey, kCursorsKey}) band.SetText(key, QString());
+
+    connect(measurementsAction, &QAction::toggled, this, [this] { ShowMeasurements(); });
+    connect(&trace, &TTrace::changed, this, [this] { ShowMeasurements(); });
+    // Hold and single sweep exclude each other: the check marks follow the trace's state (which changes on
+    // its own when the single sweep fires), so the handlers answer triggered, not toggled.
+    connect(holdAction, &QAction::triggered, this, [this](bool on) { on ? trace.Hold() : trace.Resume(); });
+    connect(singleSweepAction, &QAction::triggered, this,
+            [this](bool on) { on ? trace.ArmSingleSweep() : trace.Resume(); });
+    connect(&trace, &TTrace::holdChanged, this, [this] { ShowHoldState(); });
+    connect(cursorsAction, &QAction::toggled, cursors, &TCursors::Show);
+    connect(cursors, &TCursors::moved, this, [this] { ShowCursorReadout(); });
+    connect(shortcutsAction, &QAction::triggered, this, [this] { OpenShortcutsBox(); });
+}
+
+QList<QAction*> TInstrument::Actions() const {
+    return {measurementsAction, holdAction, singleSweepAction, cursorsAction, shortcutsAction};
+}
+
+void TInstrument::ShowMeasurements() {
+    if (!measurementsAction->isChecked()) {
+        band.SetText(kMeasurementsKey, QString());
+        return;
+    }
+    band.SetText(kMeasurementsKey, MeasurementsText(Measure(trace.LastSweep(), SAMPLE_RATE_HZ)));
+}
+
+void TInstrument::ShowHoldState() {
+    const TSweepHold::Mode mode = trace.HoldMode();
+    holdAction->setChecked(mode == TSweepHold::Mode::Held);
+    singleSweepAction->setChecked(mode == TSweepHold::Mode::Armed);
+    band.SetText(kTagKey, mode == TSweepHold::Mode::Held    ? QStringLiteral("HOLD")
+                          : mode == TSweepHold::Mode::Armed ? QStringLiteral("ARMED")
+                                                            : QString());
+}
+
+void TInstrument::ShowCursorReadout() {
+    if (!cursors->Shown()) {
+        band.SetText(kCursorsKey, QString());
+        return;
+    }
+    band.SetText(kCursorsKey, CursorsText(std::fabs(cursors->TimeMs(1) - cursors->TimeMs(0)),
+                                          std::abs(cursors->Level(1) - cursors->Level(0))));
+}
+
+void TInstrument::OpenShortcutsBox() {
+    // Read from the menu each time: entries that other features add to it are listed too.
+    QString rows;
+    for (const QAction* action : chartMenu->actions()) {
+        if (action->isSeparator() || action->shortcut().isEmpty()) continue;
+        rows += QStringLiteral("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
+                    .arg(action->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped(),
+                         EntryName(action->text()).toHtmlEscaped());
+    }
+    if (!shortcutsBox) {
+        shortcutsBox = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Shortcuts"), QString(),
+                                       QMessageBox::Close, window);
+        shortcutsBox->setModal(false);
+        shortcutsBox->setTextFormat(Qt::RichText);
+    }
+    shortcutsBox->setText(QStringLiteral("<table>%1</table>").arg(rows));
+    shortcutsBox->show();
+    shortcutsBox->raise();
+}

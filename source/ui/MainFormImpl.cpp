@@ -1,0 +1,326 @@
+#include "MainFormImpl.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include "CaptureFailure.h"
+#include "ChartBand.h"
+#include "ChartImageFile.h"
+#include "DataOut.h"
+#include "GeneratorThread.h"
+#include "InputDeviceMenu.h"
+#include "Instrument.h"
+#include "PainterThread.h"
+#include "SampleRing.h"
+#include "SaveDialog.h"
+#include "SpectrumWindow.h"
+#include "StreamTap.h"
+#include "Trace.h"
+#include "TraceView.h"
+#include "WaveInThread.h"
+#include "WindowPlacement.h"
+#include "platform/Application.h"
+#include "platform/audio/WaveIn.h"
+
+namespace {
+
+constexpr int kClientWidth = 742;
+constexpr int kClientHeight = 473;
+constexpr int kPanelHeight = 97;
+
+// The controls' positions were drawn for a narrow 8-point sans. Liberation Sans (Debian's fonts-liberation2,
+// installed by scripts/setup.sh) has Arial's widths, with which every label, button and combo box entry fits
+// its control at those positions; Debian's default sans (DejaVu) is wider and does not.
+constexpr char kFontFamily[] = "Liberation Sans";
+constexpr int kFontPointSize = 8;
+
+QLabel* NewLabel(QWidget* parent, const char* caption, int left, int top) {
+    auto* label = new QLabel(QString::fromUtf8(caption), parent);
+    label->move(left, top);
+    label->adjustSize();  // labels size themselves to their text
+    return label;
+}
+
+struct VerticalRange {
+    double minimum, maximum;
+};
+// Symmetric ranges, but for the last: the whole range of a sample.
+constexpr VerticalRange kVerticalRanges[] = {{-20, 20}, {-40, 40},   {-60, 60},
+                                             {-80, 80}, {-100, 100}, {-128, 127}};
+constexpr int kTimeSpanCount = 5;
+constexpr int kTriggerTypeCount = 3;
+
+QComboBox* NewDropDownList(QWidget* parent, QRect geometry, std::initializer_list<const char*> items) {
+    auto* combo = new QComboBox(parent);
+    combo->setGeometry(geometry);
+    for (const char* item : items) combo->addItem(QString::fromUtf8(item));
+    return combo;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
+    CreateComponents();
+    BindHandlers();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::CreateComponents() {
+    setWindowTitle(QString::fromUtf8("Trabalho Prático I - Zelt - Varnel e Quelin - 2003/2"));
+    QFont font = QApplication::font();
+    font.setFamily(QString::fromUtf8(kFontFamily));
+    font.setPointSize(kFontPointSize);
+    setFont(font);
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    setPalette(buttonFace);
+    setAutoFillBackground(true);
+
+    pnlControls = new QWidget(this);
+    pnlControls->setFixedHeight(kPanelHeight);
+    CreateChart();
+    CreateChartMenu();
+    // The chart shows no focus and takes no key: the keyboard belongs to the panel's controls.
+    Chart->setFocusPolicy(Qt::NoFocus);
+    CreateSpectrumWindow();
+    AddChartMenuGroup((new TInstrument(*trace, *traceView, *chartBand, chartMenu, this))->Actions());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlControls);
+    layout->addWidget(Chart, 1);
+
+    Label1 = NewLabel(pnlControls, "Source:", 13, 56);
+    Label2 = NewLabel(pnlControls, "Horiz. View: ", 224, 56);
+    Label3 = NewLabel(pnlControls, "Trigger:", 501, 16);
+    Label4 = NewLabel(pnlControls, "Nível do Trigger:", 453, 56);
+    lblTriggerLevel = NewLabel(pnlControls, "0", 704, 59);
+    Label5 = NewLabel(pnlControls, "Vert. View: ", 226, 16);
+
+    btnStartStop = new QPushButton(QStringLiteral("Start"), pnlControls);
+    btnStartStop->setGeometry(24, 16, 75, 25);
+    cmbSource =
+        NewDropDownList(pnlControls, {56, 56, 145, 21},
+                        {"Audio Input", "Sine Wave - 250Hz", "Square Wave - 250Hz", "Triangle Wave - 250Hz"});
+    cmbHorizResolution = NewDropDownList(pnlControls, {288, 56, 145, 21},
+                                         {"  10 ms", "  20 ms", "  50 ms", "100 ms", "200 ms"});
+    cmbTriggerType =
+        NewDropDownList(pnlControls, {544, 16, 145, 21}, {"Ausente", "Ascendente", "Descendente"});
+    tkbTriggerLevel = new QSlider(Qt::Horizontal, pnlControls);
+    tkbTriggerLevel->setGeometry(536, 56, 161, 33);
+    tkbTriggerLevel->setRange(-128, 127);
+    tkbTriggerLevel->setValue(0);
+    tkbTriggerLevel->setTickInterval(15);
+    tkbTriggerLevel->setTickPosition(QSlider::TicksBelow);
+    tkbTriggerLevel->setSingleStep(1);
+    tkbTriggerLevel->setPageStep(2);
+    bntSaveBMP = new QPushButton(QStringLiteral("Save BMP..."), pnlControls);
+    bntSaveBMP->setGeometry(120, 16, 75, 25);
+    cmbVertResolution =
+        NewDropDownList(pnlControls, {288, 16, 145, 21},
+                        {"-20 -> 20", "-40 -> 40", "-60 -> 60", "-80 -> 80", "-100 -> 100", "-128 -> 127"});
+
+    setTabOrder(Chart, btnStartStop);
+    setTabOrder(btnStartStop, cmbHorizResolution);
+    setTabOrder(cmbHorizResolution, cmbSource);
+    setTabOrder(cmbSource, cmbTriggerType);
+    setTabOrder(cmbTriggerType, tkbTriggerLevel);
+    setTabOrder(tkbTriggerLevel, bntSaveBMP);
+    setTabOrder(bntSaveBMP, cmbVertResolution);
+    btnStartStop->setFocus();  // the first of the tab order, once the window is active
+
+    resize(kClientWidth, kClientHeight);
+    setMinimumSize(kClientWidth, kClientHeight);
+    layout->activate();
+    PlaceCentredOnItsScreen(*this);
+}
+
+void TMainForm::CreateChart() {
+    auto* chart = new QChart();
+    chart->setTitle(QString());
+    chart->legend()->hide();
+    chart->setBackgroundBrush(Qt::white);
+    chart->setBackgroundRoundness(0);
+    chart->setPlotAreaBackgroundVisible(false);
+    trace = std::make_unique<TTrace>();
+    traceView = std::make_unique<TTraceView>(*trace, chart);
+
+    Chart = new QChartView(chart, this);
+    Chart->setBackgroundBrush(Qt::white);  // the chart alone leaves a grey margin around it
+    Chart->setRenderHint(QPainter::Antialiasing, false);
+    chartBand = std::make_unique<TChartBand>(chart);
+}
+
+void TMainForm::CreateChartMenu() {
+    chartMenu = new QMenu(Chart);
+    Chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Chart, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!chartMenu->isEmpty()) chartMenu->popup(Chart->mapToGlobal(at));
+    });
+}
+
+void TMainForm::AddChartMenuGroup(const QList<QAction*>& actions) {
+    if (!chartMenu->isEmpty()) chartMenu->addSeparator();
+    chartMenu->addActions(actions);
+    // Added to the window as well, so that their shortcuts work whichever control has the focus.
+    addActions(actions);
+}
+
+void TMainForm::CreateSpectrumWindow() {
+    // Shared: the window, a child of this one, goes only after this window's own members.
+    streamTap = std::make_shared<TStreamTap>();
+    spectrumWindow = new TSpectrumWindow(*trace, streamTap, this);
+    AddChartMenuGroup({spectrumWindow->ToggleAction()});
+}
+
+// A file dialog starts a thread of its own that watches the file system; it is made when the user first
+// saves, not for the whole life of the window.
+void TMainForm::CreateSaveDialog() {
+    if (savDialog) return;
+    savDialog = new TSaveDialog(this, QString::fromUtf8("Salvar imagem como..."),
+                                {QStringLiteral("Arquivos Bitmap (*.bmp *.BMP)")}, QStringLiteral("bmp"));
+}
+
+QValueAxis* TMainForm::LeftAxis() const { return traceView->LeftAxis(); }
+
+QValueAxis* TMainForm::BottomAxis() const { return traceView->BottomAxis(); }
+
+void TMainForm::FormCreate() {
+    // The ring is complete before the first thread that uses it starts.
+    ring = std::make_unique<SampleRing>();
+    waveInThread = NewWaveInThread();
+    painterThread = std::make_unique<TPainterThread>(false, *ring, *trace, streamTap.get());
+    generatorThread = std::make_unique<TGeneratorThread>(false, *ring);
+    dataOut = std::make_unique<TDataOut>(this, Chart, *trace, *chartBand, painterThread->Tap());
+    AddChartMenuGroup(dataOut->Actions());
+    inputDevices = std::make_unique<TInputDeviceMenu>(platform::audio::WaveInDriver::Current(), this);
+    AddChartMenuGroup({inputDevices->Menu()->menuAction()});
+    // Selecting from code runs no handler.
+    cmbSource->setCurrentIndex(0);
+    cmbHorizResolution->setCurrentIndex(3);
+    cmbTriggerType->setCurrentIndex(0);
+    cmbVertResolution->setCurrentIndex(5);
+    // The painter starts with 200 ms sweeps; the selector shows "100 ms": make the two agree.
+    painterThread->SetTimeBase(cmbHorizResolution->currentIndex());
+    running = false;
+}
+
+void TMainForm::BindHandlers() {
+    // Every handler runs through the application's guard: an error that escapes it is shown, and the program
+    // goes on. activated and actionTriggered come from the user only, never from a selection made in code.
+    const auto bind = [this](auto* sender, auto signal, void (TMainForm::*handler)()) {
+        connect(sender, signal, this,
+                [this, handler] { platform::Application::RunHandler([&] { (this->*handler)(); }); });
+    };
+    bind(btnStartStop, &QPushButton::clicked, &TMainForm::btnStartStopClick);
+    bind(cmbSource, &QComboBox::activated, &TMainForm::cmbSourceChange);
+    bind(cmbHorizResolution, &QComboBox::activated, &TMainForm::cmbHorizResolutionChange);
+    bind(cmbTriggerType, &QComboBox::activated, &TMainForm::cmbTriggerTypeChange);
+    // Every move of the user's (drag, click beside the thumb, arrow and page keys, wheel), and its end.
+    bind(tkbTriggerLevel, &QSlider::actionTriggered, &TMainForm::tkbTriggerLevelChange);
+    bind(tkbTriggerLevel, &QSlider::sliderReleased, &TMainForm::tkbTriggerLevelChange);
+    bind(bntSaveBMP, &QPushButton::clicked, &TMainForm::bntSaveBMPClick);
+    bind(cmbVertResolution, &QComboBox::activated, &TMainForm::cmbVertResolutionChange);
+}
+
+void TMainForm::FormDestroy() {
+    // A recording ends first: its writer takes what is left in the painter's tap, which goes with the
+    // painter.
+    dataOut.reset();
+    // Closing the ring first releases a source blocked on a full ring even if the painter has already ended.
+    // The sources end before the painter, whose plots the GUI thread serves while it waits for each worker.
+    ring->Close();
+    waveInThread.reset();
+    generatorThread.reset();
+    painterThread.reset();
+    ring.reset();
+}
+
+// A capture thread that a failure ended (its boxes closed) leaves the window stopped; the next Start with
+// "Audio Input" makes a new one, which opens the device afresh.
+std::unique_ptr<TWaveInThread> TMainForm::NewWaveInThread() {
+    return std::make_unique<TWaveInThread>(false, *ring, ShowCaptureFailure, [this] {
+        captureEnded = true;
+        ShowStopped();
+    });
+}
+
+void TMainForm::ShowStopped() {
+    running = false;
+    btnStartStop->setText(QStringLiteral("Start"));
+    cmbSource->setEnabled(true);
+}
+
+void TMainForm::btnStartStopClick() {
+    const bool audioInput = cmbSource->currentIndex() == 0;
+    if (running) {
+        ShowStopped();
+        if (audioInput)
+            waveInThread->RequestStop();
+        else
+            generatorThread->StopGenerating();
+    } else {
+        running = true;
+        btnStartStop->setText(QStringLiteral("Stop"));
+        // Disabled while running, so that Stop always reaches the source that Start started.
+        cmbSource->setEnabled(false);
+        if (audioInput) {
+            if (captureEnded) {
+                waveInThread.reset();  // its end is at hand: it only had to leave the call that told us
+                waveInThread = NewWaveInThread();
+                captureEnded = false;
+            }
+            waveInThread->RequestStart();
+        } else {
+            generatorThread->StartGenerating();
+        }
+    }
+}
+
+void TMainForm::cmbSourceChange() {
+    // Entries 1..3 are the generator's sine, square and triangle; "Audio Input" leaves the waveform as it is.
+    const int entry = cmbSource->currentIndex();
+    if (entry >= 1 && entry <= 3)
+        generatorThread->waveform = static_cast<TGeneratorThread::Waveform>(entry - 1);
+}
+
+void TMainForm::cmbHorizResolutionChange() {
+    const int entry = cmbHorizResolution->currentIndex();
+    if (entry >= 0 && entry < kTimeSpanCount) painterThread->SetTimeBase(entry);
+}
+
+void TMainForm::cmbVertResolutionChange() {
+    const int entry = cmbVertResolution->currentIndex();
+    if (entry < 0 || entry >= static_cast<int>(std::size(kVerticalRanges))) return;
+    // Both limits in one call: Qt's axis, unlike a pair of setters, never meets a maximum below its minimum.
+    SetAxisRange(LeftAxis(), kVerticalRanges[entry].minimum, kVerticalRanges[entry].maximum);
+}
+
+void TMainForm::cmbTriggerTypeChange() {
+    const int entry = cmbTriggerType->currentIndex();
+    if (entry >= 0 && entry < kTriggerTypeCount)
+        painterThread->triggerType = static_cast<TPainterThread::TriggerType>(entry);
+}
+
+void TMainForm::tkbTriggerLevelChange() {
+    const int position = tkbTriggerLevel->sliderPosition();
+    lblTriggerLevel->setText(QString::number(position));
+    lblTriggerLevel->adjustSize();
+    painterThread->triggerLevel = static_cast<int8_t>(position);
+}
+
+void TMainForm::bntSaveBMPClick() {
+    CreateSaveDialog();
+    const QString name = savDialog->AskFileName();
+    if (!name.isEmpty()) SaveChartToBitmapFile(Chart, name);
+}

@@ -1,0 +1,109 @@
+// The main window: the controls, the chart with its trace, the sample ring that joins the sources to the
+// painter, and the three worker threads, which live from FormCreate to FormDestroy. The window wires them
+// together: each worker gets the ring (and the painter the trace), never the window.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QAction;
+class QChartView;
+class QMenu;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QValueAxis;
+QT_END_NAMESPACE
+
+class SampleRing;
+class TChartBand;
+class TDataOut;
+class TInputDeviceMenu;
+class TSaveDialog;
+class TSpectrumWindow;
+class TStreamTap;
+class TTrace;
+class TTraceView;
+class TGeneratorThread;
+class TPainterThread;
+class TWaveInThread;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The window's components.
+    QPushButton* btnStartStop;
+    QChartView* Chart;
+    QComboBox* cmbSource;
+    QComboBox* cmbHorizResolution;
+    QWidget* pnlControls;
+    QLabel* Label1;
+    QLabel* Label2;
+    QComboBox* cmbTriggerType;
+    QSlider* tkbTriggerLevel;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* lblTriggerLevel;
+    QPushButton* bntSaveBMP;
+    TSaveDialog* savDialog = nullptr;  // made when first needed (see CreateSaveDialog)
+    QLabel* Label5;
+    QComboBox* cmbVertResolution;
+
+    // Its event handlers, bound to the user's actions only: choosing an entry from code runs none of them.
+    void FormCreate();
+    void FormDestroy();
+    void btnStartStopClick();
+    void cmbSourceChange();
+    void cmbHorizResolutionChange();
+    void cmbTriggerTypeChange();
+    void tkbTriggerLevelChange();
+    void bntSaveBMPClick();
+    void cmbVertResolutionChange();
+
+    QValueAxis* LeftAxis() const;
+    QValueAxis* BottomAxis() const;
+    // The last sweep, and the series and axes that draw it on the chart.
+    std::unique_ptr<TTrace> trace;
+    std::unique_ptr<TTraceView> traceView;
+    // Readouts and tags above the plot area; empty unless a feature writes there.
+    std::unique_ptr<TChartBand> chartBand;
+    // Everything beyond the panel's controls is found in the chart's context menu (right button), each entry
+    // also reached through the window-wide shortcut shown beside it.
+    QMenu* chartMenu;
+    // Adds a group of entries to the chart's menu, after a separator, and their shortcuts to the window.
+    void AddChartMenuGroup(const QList<QAction*>& actions);
+    // In the chart's menu: the trace and the chart out as files, on the clipboard, recorded; the input
+    // device.
+    std::unique_ptr<TDataOut> dataOut;
+    std::unique_ptr<TInputDeviceMenu> inputDevices;
+
+    // The spectrum of the stream's latest samples, in a window of its own (closed at the start), and the tap
+    // through which the painter hands it those samples.
+    std::shared_ptr<TStreamTap> streamTap;
+    TSpectrumWindow* spectrumWindow;
+
+    // Its own fields.
+    std::unique_ptr<TWaveInThread> waveInThread;
+    std::unique_ptr<TPainterThread> painterThread;
+    std::unique_ptr<TGeneratorThread> generatorThread;
+    bool running = false;
+    // The sources put into it, the painter takes from it.
+    std::unique_ptr<SampleRing> ring;
+
+  private:
+    void CreateComponents();
+    void CreateChart();
+    void CreateChartMenu();
+    void CreateSpectrumWindow();
+    void CreateSaveDialog();
+    void BindHandlers();
+    std::unique_ptr<TWaveInThread> NewWaveInThread();
+    bool captureEnded = false;  // a failure ended the capture thread
+    void ShowStopped();
+};

@@ -1,0 +1,75 @@
+#include "SaveDialog.h"
+
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeDatabase>
+
+namespace {
+
+// The folder of `fileName` when it is not an existing folder (missing, or a file); empty when it is one.
+QString MissingFolderOf(const QString& fileName) {
+    const QString folder = QFileInfo(fileName).absolutePath();
+    return QFileInfo(folder).isDir() ? QString() : folder;
+}
+
+// Icons and type names by a file's name alone. Qt's own provider asks the MIME database, which reads the
+// first bytes of a file whose name says nothing (such as /proc/kmsg, which blocks its reader until the
+// kernel logs something), on the GUI thread as the user types a path.
+class NameOnlyIconProvider : public QFileIconProvider {
+  public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        return icon(info.isDir() ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QFileDialog::tr("Folder");
+        return mimeTypes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+    }
+
+  private:
+    QMimeDatabase mimeTypes;
+};
+
+}  // namespace
+
+QString TSaveDialog::lastFolder;
+
+TSaveDialog::TSaveDialog(QWidget* parent, const QString& title, const QStringList& filters,
+                         const QString& suffix)
+    : QFileDialog(parent, title) {
+    // Qt's dialog, not the desktop's: the checks below are made in accept(), which a native one bypasses.
+    setOption(QFileDialog::DontUseNativeDialog);
+    // Before anything lists a folder. The dialog does not own the provider.
+    auto* icons = new NameOnlyIconProvider();
+    setIconProvider(icons);
+    connect(this, &QObject::destroyed, [icons] { delete icons; });
+    setNameFilters(filters);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setDefaultSuffix(suffix);
+}
+
+QString TSaveDialog::AskFileName() {
+    if (!lastFolder.isEmpty()) setDirectory(lastFolder);
+    if (exec() != QDialog::Accepted) return QString();
+    const QStringList chosen = selectedFiles();
+    if (chosen.isEmpty()) return QString();
+    lastFolder = QFileInfo(chosen.first()).absolutePath();
+    return chosen.first();
+}
+
+void TSaveDialog::accept() {
+    const QStringList chosen = selectedFiles();
+    const QString missing = chosen.isEmpty() ? QString() : MissingFolderOf(chosen.first());
+    if (missing.isEmpty()) {
+        QFileDialog::accept();
+        return;
+    }
+    // Worded as Qt's dialog words its own refusal of a missing folder, so that a translation finds it.
+    QMessageBox::warning(
+        this, windowTitle(),
+        QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
+            .arg(QDir::toNativeSeparators(missing)));
+}
