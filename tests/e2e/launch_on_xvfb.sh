@@ -1,6 +1,6 @@
 # Sourced by scripts that meet the program on a virtual display: starts Xvfb, launches the program on it and
-# waits for its window. Sets DISPLAY, program_pid, window, X and Y (the client area's origin on the screen) and
-# launch_ms; kills what it started when the sourcing script exits.
+# waits for its window. Sets DISPLAY, xvfb_pid, program_pid, window, X and Y (the client area's origin on the
+# screen) and launch_ms; kills what it started when the sourcing script exits.
 #   launch_on_xvfb <program> <log file>
 
 launched_pids=()
@@ -12,7 +12,8 @@ trap stop_launched EXIT
 
 launch_on_xvfb() {
     exec 5< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-    launched_pids+=($!)
+    xvfb_pid=$!
+    launched_pids+=($xvfb_pid)
     local display
     read -r -t 30 display <&5 || { echo "Xvfb did not start"; return 1; }
     export DISPLAY=":$display" QT_QPA_PLATFORM=xcb

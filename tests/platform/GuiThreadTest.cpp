@@ -2,7 +2,12 @@
 // test's own stands in for the event loop.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/Assertions.h"
@@ -74,6 +79,40 @@ TEST(GuiThread, EveryCallRunsOnceWhenTheEventLoopServesInsideAWait) {
     workers.clear();
     EXPECT_EQ(ledger.Total(), kWorkers * kCalls);
     ledger.ExpectEachRanOnce();
+}
+
+// Whether thread `tid` of this process sleeps (state S in /proc): blocked in a wait.
+bool Sleeping(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto nameEnd = line.rfind(')');  // the state follows the thread's name, which may hold anything
+    return nameEnd != std::string::npos && line.compare(nameEnd, 3, ") S") == 0;
+}
+
+// A process may end with exit() while a worker waits in RunAndWait for a call the GUI thread has under way: Qt
+// does that when the display goes away under a message box. exit() destroys static objects; it must not wait
+// for that worker, which never wakes.
+TEST(GuiThreadDeathTest, ExitEndsTheProcessWhileAWorkerWaitsForItsCall) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int kExitedFromTheCall = 3, kWorkerNeverWaited = 4, kExitHung = 5;
+    const auto exitWhileAWorkerWaits = [] {
+        std::atomic<pid_t> workerTid{0};
+        std::thread([&] {
+            workerTid = gettid();
+            platform::GuiThread::RunAndWait([] { std::exit(kExitedFromTheCall); });
+        }).detach();
+        // Nothing else takes the hand-over's lock meanwhile, so the worker sleeps only once its call is queued
+        // and it waits for the call's end.
+        if (!testing_support::WaitWithoutServing([&] { return workerTid != 0 && Sleeping(workerTid); }))
+            std::_Exit(kWorkerNeverWaited);
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+            std::_Exit(kExitHung);
+        }).detach();
+        platform::GuiThread::ServePending();
+    };
+    EXPECT_EXIT(exitWhileAWorkerWaits(), testing::ExitedWithCode(kExitedFromTheCall), "");
 }
 
 }  // namespace

@@ -27,8 +27,11 @@ struct State {
     std::function<void()> wakeEventLoop;
 };
 
+// Never destroyed: exit() may be called while a worker still waits in RunAndWait (Qt's xcb plugin calls it
+// from inside a message box when the display goes away), and destroying a condition variable that a thread
+// waits on blocks until the waiter wakes, which it never does.
 State& state() {
-    static State instance;
+    static State& instance = *new State;
     return instance;
 }
 

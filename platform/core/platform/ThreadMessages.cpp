@@ -22,8 +22,10 @@ struct MessageQueue {
 
 class QueueRegistry {
   public:
+    // Never destroyed: workers may still register, post and look up queues while exit() runs the static
+    // destructors (Qt ends the process with exit() when the display goes away, the workers still running).
     static QueueRegistry& Instance() {
-        static QueueRegistry registry;
+        static QueueRegistry& registry = *new QueueRegistry;
         return registry;
     }
     void Add(ThreadId id) {

@@ -36,8 +36,10 @@ class EventLoopWaker : public QObject {
 }  // namespace
 
 void AttachToQtEventLoop() {
-    // Lives as long as the process: a worker may still wake it while the application object goes away.
-    static EventLoopWaker waker;
+    // Lives as long as the process and is never destroyed: a worker may still wake it while the application
+    // object goes away, or while exit() runs the static destructors (Qt calls exit() when the display goes
+    // away, the workers still running).
+    static EventLoopWaker& waker = *new EventLoopWaker;
     Attach([] { waker.Wake(); });
 }
 
