@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "platform/audio/PortAudioStartup.h"
@@ -95,15 +94,15 @@ PaError InitializeForListing(StderrAside& stderrAside) {
     return result;
 }
 
-// With PortAudio started: the devices that can record, the default input first.
-InputDeviceListing InputNames() {
-    InputDeviceListing listing;
+// With PortAudio started: the names of the devices that can record, the default input first.
+std::vector<std::string> InputNames() {
+    std::vector<std::string> names;
     const PaDeviceIndex defaultInput = Pa_GetDefaultInputDevice();
-    if (defaultInput != paNoDevice) listing.names.emplace_back(Pa_GetDeviceInfo(defaultInput)->name);
+    if (defaultInput != paNoDevice) names.emplace_back(Pa_GetDeviceInfo(defaultInput)->name);
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
         if (i != defaultInput && Pa_GetDeviceInfo(i)->maxInputChannels > 0)
-            listing.names.emplace_back(Pa_GetDeviceInfo(i)->name);
-    return listing;
+            names.emplace_back(Pa_GetDeviceInfo(i)->name);
+    return names;
 }
 
 constexpr double kSuggestedLatency = 0.04;  // seconds: the device hands over what it has every few 10 ms
@@ -116,7 +115,7 @@ constexpr std::chrono::milliseconds kEndLimit{500};
 // one, if it failed) and ends with the driver, after every stream is closed.
 struct PortAudioWaveIn::Library {
     bool started = false;
-    std::optional<InputDeviceListing> lastFullList;  // from the last listing that probed every device
+    std::vector<std::string> lastFullList;  // from the last listing that probed every device
     bool Start() {
         if (!started) started = InitializePortAudioForDefaultInput() == paNoError;
         return started;
@@ -129,11 +128,12 @@ struct PortAudioWaveIn::Library {
     // device, and ends again. Once started for recording it knows "default" and the cards only, so the list
     // stays as the last full probe found it (if there was none, "default" and the cards).
     InputDeviceListing ListInputs(StderrAside& stderrAside) {
-        if (started) return lastFullList.value_or(InputNames());
-        if (InitializeForListing(stderrAside) != paNoError) return {InputDeviceListing::Outcome::Failed, {}};
+        using Outcome = InputDeviceListing::Outcome;
+        if (started) return {Outcome::Listed, lastFullList.empty() ? InputNames() : lastFullList};
+        if (InitializeForListing(stderrAside) != paNoError) return {Outcome::Failed, {}};
         lastFullList = InputNames();
         Pa_Terminate();
-        return *lastFullList;
+        return {Outcome::Listed, lastFullList};
     }
 };
 
