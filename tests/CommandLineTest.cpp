@@ -8,6 +8,7 @@
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/QtPrinting.h"
 
+using platform::audio::InputDeviceListing;
 using platform::audio::ScriptedWaveIn;
 
 namespace {
@@ -20,9 +21,11 @@ struct Outcome {
     std::string chosen;
 };
 
-Outcome RunWith(QStringList arguments, std::vector<std::string> devices = kDevices) {
+Outcome RunWith(QStringList arguments, std::vector<std::string> devices = kDevices,
+                InputDeviceListing::Outcome listing = InputDeviceListing::Outcome::Listed) {
     ScriptedWaveIn device;
     device.SetInputDeviceNames(std::move(devices));
+    device.SetInputDeviceListingOutcome(listing);
     Outcome outcome;
     QTextStream out(&outcome.out), err(&outcome.err);
     arguments.prepend(QStringLiteral("/usr/bin/oscilloscope"));
@@ -67,9 +70,47 @@ TEST(CommandLine, ListDevicesPrintsOneALineTheDefaultFirst) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "default\npulse\nUSB Audio: Mic (hw:1,0)\n");
     EXPECT_TRUE(run.err.isEmpty());
+}
+
+TEST(CommandLine, ListDevicesWithNoCaptureDeviceSaysSoOnStandardError) {
     const Outcome none = RunWith({"--list-devices"}, {});
-    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.status, 0) << "the sound system answered";
     EXPECT_EQ(none.out, "") << "no device: no line";
+    EXPECT_EQ(none.err, "oscilloscope: No capture device was found.\n");
+}
+
+// A sound system that does not answer, or cannot start, lists nothing: standard error says why, and the
+// status is 1 for --list-devices and --device alike, apart from the 2 of a wrong command line. Nothing is
+// chosen, whatever devices the back end would otherwise have listed.
+TEST(CommandLine, ASoundSystemThatGivesNoListIsReportedWithStatus1) {
+    const struct {
+        InputDeviceListing::Outcome listing;
+        const char* why;
+    } cases[] = {
+        {InputDeviceListing::Outcome::NoAnswer, "the sound system did not answer within 2 s."},
+        {InputDeviceListing::Outcome::Failed, "the sound system could not be started."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Outcome list = RunWith({"--list-devices"}, kDevices, c.listing);
+        EXPECT_EQ(list.status, 1);
+        EXPECT_EQ(list.out, "");
+        EXPECT_EQ(list.err,
+                  QStringLiteral("oscilloscope: The capture devices could not be listed: %1\n").arg(c.why));
+
+        const Outcome choose = RunWith({"--device", "pulse"}, kDevices, c.listing);
+        EXPECT_EQ(choose.status, 1);
+        EXPECT_EQ(choose.out, "");
+        EXPECT_EQ(choose.err,
+                  QStringLiteral("oscilloscope: The capture device \"pulse\" could not be chosen: %1\n")
+                      .arg(c.why));
+        EXPECT_EQ(choose.chosen, "");
+    }
+    // Options that need no device still work.
+    const Outcome version = RunWith({"--version"}, kDevices, InputDeviceListing::Outcome::NoAnswer);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "oscilloscope 1.2.3\n");
+    EXPECT_TRUE(version.err.isEmpty());
 }
 
 TEST(CommandLine, DeviceChoosesAListedDeviceForTheWindow) {

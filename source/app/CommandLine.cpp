@@ -4,10 +4,14 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <algorithm>
+#include <chrono>
 
 #include "platform/audio/WaveIn.h"
 
 namespace {
+
+using platform::audio::InputDeviceListing;
+using Outcome = InputDeviceListing::Outcome;
 
 // Qt's own options, which QApplication takes out of the command line after this parser has seen it: known
 // here so that they are not refused, hidden from the help.
@@ -44,6 +48,20 @@ int UnknownDevice(QTextStream& err, const QString& program, const QString& name,
     }
     err.flush();
     return kCommandLineUsageError;
+}
+
+// Why the sound system gave no list of its capture devices.
+QString WhyNotListed(Outcome outcome) {
+    if (outcome == Outcome::NoAnswer)
+        return QStringLiteral("the sound system did not answer within %1 s")
+            .arg(std::chrono::duration<double>(platform::audio::SILENT_DEVICE_LIMIT).count());
+    return QStringLiteral("the sound system could not be started");
+}
+
+int NotListed(QTextStream& err, const QString& program, const QString& what, Outcome outcome) {
+    err << program << ": " << what << ": " << WhyNotListed(outcome) << ".\n";
+    err.flush();
+    return kCommandLineSoundSystemError;
 }
 
 }  // namespace
@@ -91,13 +109,26 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         return 0;
     }
     if (parser.isSet(listDevices)) {
-        for (const std::string& name : device.InputDeviceNames()) out << QString::fromStdString(name) << "\n";
+        const InputDeviceListing listing = device.ListInputDevices();
+        if (listing.outcome != Outcome::Listed)
+            return NotListed(err, program, QStringLiteral("The capture devices could not be listed"),
+                             listing.outcome);
+        for (const std::string& name : listing.names) out << QString::fromStdString(name) << "\n";
         out.flush();
+        if (listing.names.empty()) {
+            err << program << ": No capture device was found.\n";
+            err.flush();
+        }
         return 0;
     }
     if (parser.isSet(chooseDevice)) {
         const QString name = parser.value(chooseDevice);
-        const std::vector<std::string> names = device.InputDeviceNames();
+        const InputDeviceListing listing = device.ListInputDevices();
+        if (listing.outcome != Outcome::Listed)
+            return NotListed(err, program,
+                             QStringLiteral("The capture device \"%1\" could not be chosen").arg(name),
+                             listing.outcome);
+        const std::vector<std::string>& names = listing.names;
         if (std::find(names.begin(), names.end(), name.toStdString()) == names.end())
             return UnknownDevice(err, program, name, names);
         device.ChooseInputDevice(name.toStdString());

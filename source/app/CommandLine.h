@@ -5,7 +5,10 @@
 //   --device NAME     records "Audio Input" from that capture device instead of the system's default
 // With none of them the program starts as it always has. Qt's own options (-platform, -style, -display...)
 // are left for the application object. A wrong option, a stray argument or a device name that is not among
-// the capture devices is reported on standard error, and the program ends with status 2.
+// the capture devices is reported on standard error, and the program ends with status 2. When the sound
+// system does not answer in time, or cannot start, the capture devices cannot be listed nor one chosen:
+// standard error says so, and the program ends with status 1. A listing that finds no capture device says so
+// on standard error too, and ends with status 0: it is the system's true answer.
 #pragma once
 
 #include <QString>
@@ -21,6 +24,7 @@ class WaveInDriver;
 }
 
 constexpr int kCommandLineUsageError = 2;
+constexpr int kCommandLineSoundSystemError = 1;
 
 // Carries out `arguments` (the program's path first; as QCoreApplication::arguments gives them, so that the
 // help names the program): prints to `out` or `err`, or chooses `device`'s capture device. Returns the status

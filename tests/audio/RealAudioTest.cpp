@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -303,6 +304,35 @@ TEST(RealAudioDevice, AStalledSoundServerStopsTheRecordingButHoldsNoCall) {
     const int before = counter.buffersBack;
     EXPECT_TRUE(WaitUntil([&] { return counter.buffersBack >= before + 4; })) << "recording after the stall";
     EXPECT_EQ(again->Close(), WAVE_OK);
+}
+
+// The device list while the sound server is stopped in its tracks, before anything is recorded: PortAudio's
+// start for the listing waits for the server, and the listing does not. It reports that the sound system did
+// not answer, while the server is still stopped, and the standard error (sent nowhere while PortAudio starts)
+// is the process's own again. Once the server goes on, the devices are listed again.
+TEST(RealAudioDevice, AListingAgainstAStalledSoundServerSaysThatItDidNotAnswer) {
+    const pid_t server = PrivateSoundServer();
+    if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    struct stat stderrBefore {};
+    ASSERT_EQ(::fstat(STDERR_FILENO, &stderrBefore), 0);
+    PortAudioWaveIn device;
+    {
+        StoppedSoundServer stopped(server);
+        const InputDeviceListing listing = device.ListInputDevices();
+        EXPECT_TRUE(stopped.StillStopped()) << "the listing waited for the server";
+        EXPECT_EQ(listing.outcome, InputDeviceListing::Outcome::NoAnswer);
+        EXPECT_TRUE(listing.names.empty());
+        struct stat stderrAfter {};
+        ASSERT_EQ(::fstat(STDERR_FILENO, &stderrAfter), 0);
+        EXPECT_EQ(stderrAfter.st_dev, stderrBefore.st_dev);
+        EXPECT_EQ(stderrAfter.st_ino, stderrBefore.st_ino) << "the standard error is still sent nowhere";
+    }
+    InputDeviceListing again;
+    EXPECT_TRUE(WaitUntil([&] {
+        again = device.ListInputDevices();
+        return again.outcome == InputDeviceListing::Outcome::Listed;
+    }));
+    EXPECT_NE(std::find(again.names.begin(), again.names.end(), "pulse"), again.names.end());
 }
 
 // Whether `samples` hold a run of 20 or more samples (1 ms, half a period of the tone) at the silent level 0:

@@ -148,9 +148,15 @@ void ScriptedWaveIn::SetInputDeviceNames(std::vector<std::string> names) {
     inputDeviceNames_ = std::move(names);
 }
 
-std::vector<std::string> ScriptedWaveIn::InputDeviceNames() {
+void ScriptedWaveIn::SetInputDeviceListingOutcome(InputDeviceListing::Outcome outcome) {
     std::lock_guard lock(scriptMutex_);
-    return inputDeviceNames_;
+    listingOutcome_ = outcome;
+}
+
+InputDeviceListing ScriptedWaveIn::ListInputDevices() {
+    std::lock_guard lock(scriptMutex_);
+    if (listingOutcome_ != InputDeviceListing::Outcome::Listed) return {listingOutcome_, {}};
+    return {InputDeviceListing::Outcome::Listed, inputDeviceNames_};
 }
 
 void ScriptedWaveIn::ChooseInputDevice(const std::string& name) {

@@ -75,7 +75,10 @@ class ScriptedWaveIn : public QueuedWaveIn {
     // The capture devices the device reports, the default first; none unless a test gives some. An open while
     // a device is chosen that is not among them fails with WAVE_BAD_DEVICE, as when a device has gone away.
     void SetInputDeviceNames(std::vector<std::string> names);
-    std::vector<std::string> InputDeviceNames() override;
+    // From now on a listing ends with `outcome`: the names above when it is Listed (as at first), none
+    // otherwise, as when the sound system does not answer or cannot start.
+    void SetInputDeviceListingOutcome(InputDeviceListing::Outcome outcome);
+    InputDeviceListing ListInputDevices() override;
     void ChooseInputDevice(const std::string& name) override;
     std::string ChosenInputDevice() override;
     // The device each successful open recorded from, in order ("" for the system's default).
@@ -116,6 +119,7 @@ class ScriptedWaveIn : public QueuedWaveIn {
     WaveInHandle newestHandle_ = 0;
     std::optional<WaveFormat> lastFormat_;
     std::vector<std::string> inputDeviceNames_;
+    InputDeviceListing::Outcome listingOutcome_ = InputDeviceListing::Outcome::Listed;
     std::string chosenDevice_;
     std::vector<std::string> openedDevices_;
     std::vector<uint8_t> pacedBytes_;

@@ -82,6 +82,17 @@ static_assert(sizeof(WaveFormat) == 18);
 
 using WaveInHandle = uint32_t;
 
+// A look for the capture devices: their names, or why there are none to give.
+struct InputDeviceListing {
+    enum class Outcome {
+        Listed,    // the back end answered; no names when it knows of no capture device
+        NoAnswer,  // the sound system did not answer within SILENT_DEVICE_LIMIT
+        Failed,    // the sound system could not be started
+    };
+    Outcome outcome = Outcome::Listed;
+    std::vector<std::string> names;  // the system's default first; none unless Listed
+};
+
 class WaveInDriver {
   public:
     virtual ~WaveInDriver() = default;
@@ -95,9 +106,12 @@ class WaveInDriver {
     virtual uint32_t Reset(WaveInHandle handle) = 0;
     virtual uint32_t Close(WaveInHandle handle) = 0;
 
-    // The capture devices a user may choose from, by their names, the system's default first; empty when the
-    // back end knows of none. From any thread; it may take a while (a back end may probe its devices).
-    virtual std::vector<std::string> InputDeviceNames() { return {}; }
+    // The capture devices a user may choose from, by their names, the system's default first; none when the
+    // back end knows of none. From any thread; it may take a while (a back end may probe its devices), but
+    // never longer than SILENT_DEVICE_LIMIT: a sound system that does not answer by then is reported so.
+    virtual InputDeviceListing ListInputDevices() { return {}; }
+    // The names alone: none when there are none, or when they could not be listed.
+    std::vector<std::string> InputDeviceNames() { return ListInputDevices().names; }
     // The device that the next Open records from, by one of those names; an empty name is the system's
     // default, and the choice until anything else is chosen. An open that no longer finds the chosen device
     // fails with WAVE_BAD_DEVICE. A back end without a choice records its one input whatever is chosen.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "platform/audio/PortAudioStartup.h"
@@ -47,17 +48,49 @@ std::string AlsaNameOf(const std::string& portAudioName) {
 
 // PortAudio's ALSA back end probes every PCM of the configuration when it starts, and the plugins it loads
 // print their own failures on the standard error (JACK's "Cannot connect to server socket", among others):
-// for a listing, that stream is sent nowhere while PortAudio starts.
-PaError InitializeForListing() {
-    std::fflush(stderr);
-    const int savedStderr = ::dup(STDERR_FILENO);
-    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (savedStderr >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
+// for a listing, that stream is sent nowhere while PortAudio starts. The stream is the whole process's, and a
+// stalled sound server can hold PortAudio's start for good, so whoever comes first gives it back: the listing
+// once PortAudio has started, or its caller when it stops waiting, so that what the program says from then
+// on is seen. Once given back (or given up before it was sent away), it is not sent away again.
+class StderrAside {
+  public:
+    StderrAside() = default;
+    StderrAside(const StderrAside&) = delete;
+    StderrAside& operator=(const StderrAside&) = delete;
+
+    void SendNowhere() {
+        std::lock_guard lock(mutex_);
+        if (over_) return;
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
+        if (nowhere < 0 && saved_ >= 0) {
+            ::close(saved_);
+            saved_ = -1;
+        }
+        if (nowhere >= 0) ::close(nowhere);
+    }
+    void GiveBack() {
+        std::lock_guard lock(mutex_);
+        over_ = true;
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+  private:
+    std::mutex mutex_;
+    int saved_ = -1;  // the stream as it was, while it is sent nowhere
+    bool over_ = false;
+};
+
+PaError InitializeForListing(StderrAside& stderrAside) {
+    stderrAside.SendNowhere();
     const PaError result = Pa_Initialize();
-    std::fflush(stderr);
-    if (savedStderr >= 0 && nowhere >= 0) ::dup2(savedStderr, STDERR_FILENO);
-    if (nowhere >= 0) ::close(nowhere);
-    if (savedStderr >= 0) ::close(savedStderr);
+    stderrAside.GiveBack();
     return result;
 }
 
@@ -94,12 +127,13 @@ struct PortAudioWaveIn::Library {
     // The capture devices. Before the first open, PortAudio starts for the listing alone, probing every
     // device, and ends again. Once started for recording it knows "default" and the cards only, so the list
     // stays as the last full probe found it (if there was none, "default" and the cards).
-    std::vector<std::string> ListInputs() {
-        if (started) return lastFullList.empty() ? InputNames() : lastFullList;
-        if (InitializeForListing() != paNoError) return {};
+    InputDeviceListing ListInputs(StderrAside& stderrAside) {
+        using Outcome = InputDeviceListing::Outcome;
+        if (started) return {Outcome::Listed, lastFullList.empty() ? InputNames() : lastFullList};
+        if (InitializeForListing(stderrAside) != paNoError) return {Outcome::Failed, {}};
         lastFullList = InputNames();
         Pa_Terminate();
-        return lastFullList;
+        return {Outcome::Listed, lastFullList};
     }
 };
 
@@ -172,13 +206,16 @@ std::shared_ptr<PortAudioWaveIn::Stream> PortAudioWaveIn::Find(WaveInHandle hand
     return found == streams_.end() ? nullptr : found->second;
 }
 
-std::vector<std::string> PortAudioWaveIn::InputDeviceNames() {
+InputDeviceListing PortAudioWaveIn::ListInputDevices() {
     // On the call thread, like every PortAudio call: PortAudio's library-wide calls are not safe from two
     // threads at once.
-    const auto names = portAudio_.RunWithin<std::vector<std::string>>(
-        SILENT_DEVICE_LIMIT, [library = library_] { return library->ListInputs(); },
-        [](const std::vector<std::string>&) {});
-    return names.value_or(std::vector<std::string>{});
+    const auto stderrAside = std::make_shared<StderrAside>();
+    const auto listing = portAudio_.RunWithin<InputDeviceListing>(
+        SILENT_DEVICE_LIMIT, [library = library_, stderrAside] { return library->ListInputs(*stderrAside); },
+        [](const InputDeviceListing&) {});
+    if (listing) return *listing;
+    stderrAside->GiveBack();
+    return {InputDeviceListing::Outcome::NoAnswer, {}};
 }
 
 void PortAudioWaveIn::ChooseInputDevice(const std::string& name) {

@@ -27,7 +27,7 @@ class PortAudioWaveIn : public QueuedWaveIn {
     ~PortAudioWaveIn() override;
 
     // The devices with at least one input channel, the default input first.
-    std::vector<std::string> InputDeviceNames() override;
+    InputDeviceListing ListInputDevices() override;
     void ChooseInputDevice(const std::string& name) override;
     std::string ChosenInputDevice() override;
 
