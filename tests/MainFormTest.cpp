@@ -371,7 +371,7 @@ TEST(MainFormLifecycle, ClosingTheWindowWhileEachSourceRunsEndsEveryThread) {
         form->close();
         const auto start = std::chrono::steady_clock::now();
         form.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::kGenerousBound);
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_EQ(device->CountOf(WaveInCall::Close), source == 0 ? 1 : 0);
     }

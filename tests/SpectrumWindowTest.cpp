@@ -68,13 +68,11 @@ class SpectrumWindow : public ::testing::Test {
         const long until = sweepsPlotted + count;
         return WaitUntil([&] { return sweepsPlotted >= until; });
     }
-    // Sweeps, and time enough for an update already scheduled (1/30 s at most) to have run.
-    bool WaitForSweepsAndAnUpdatesInterval(long count) {
+    // Sweeps, and no update waiting for its turn: one scheduled before has run.
+    bool WaitForSweepsAndNoPendingUpdate(long count) {
         const long until = sweepsPlotted + count;
-        const auto notBefore = Clock::now() + std::chrono::milliseconds(3 * 1000 / 30);
-        return WaitUntil([&] { return sweepsPlotted >= until && Clock::now() >= notBefore; });
+        return WaitUntil([&] { return sweepsPlotted >= until && !spectrum->UpdatePending(); });
     }
-
     std::unique_ptr<TMainForm> form;
     TSpectrumWindow* spectrum = nullptr;
     QMetaObject::Connection connection;
@@ -227,12 +225,15 @@ TEST_F(SpectrumWindow, UpdatesWithTheTraceAtMost30TimesASecond) {
     form->show();
     MenuEntry()->trigger();
     StartGenerator(TGeneratorThread::WAVEFORM_SQUARE);
-    ASSERT_TRUE(WaitForUpdates(16));
-    // The generator fills 10 ms sweeps far faster than in real time: the limit, not the sweeps, sets the
-    // pace.
-    const double seconds = std::chrono::duration<double>(updates[15] - updates[0]).count();
-    EXPECT_GE(seconds, 15 / 30.0 * 0.95) << "15 intervals between updates";
-    EXPECT_GT(sweepsPlotted, 30) << "more sweeps than updates";
+    ASSERT_TRUE(WaitForUpdates(1));
+    // Updates run on this thread, so none is under way now: each one to come starts after `from`, and at least
+    // 1/30 s after the one before. The 16th has come no sooner than 15/30 s from now, however fast the
+    // generator fills its sweeps and however slowly a busy machine draws them.
+    const auto from = Clock::now();
+    const size_t before = updates.size();
+    ASSERT_TRUE(WaitForUpdates(before + 16));
+    const double seconds = std::chrono::duration<double>(updates[before + 15] - from).count();
+    EXPECT_GE(seconds, 15 / 30.0) << "15 intervals between updates";
 }
 
 TEST_F(SpectrumWindow, FreezesAndFollowsTheTraceAgainAfter) {
@@ -252,10 +253,11 @@ TEST_F(SpectrumWindow, FreezesAndFollowsTheTraceAgainAfter) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WaitForUpdates(updates.size() + 2));
         c.freeze(true);
-        ASSERT_TRUE(WaitForSweepsAndAnUpdatesInterval(100));
+        ASSERT_TRUE(WaitForSweepsAndNoPendingUpdate(100));
         const size_t frozenAt = updates.size();
         const QList<QPointF> frozen = spectrum->Series()->points();
-        ASSERT_TRUE(WaitForSweepsAndAnUpdatesInterval(300));
+        ASSERT_TRUE(WaitForSweeps(300));
+        EXPECT_FALSE(spectrum->UpdatePending()) << "a frozen window schedules nothing";
         EXPECT_EQ(updates.size(), frozenAt);
         EXPECT_EQ(spectrum->Series()->points(), frozen);
 

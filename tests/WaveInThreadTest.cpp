@@ -323,18 +323,22 @@ TEST(CaptureRequests, OfTheRequestsQueuedWhileTheThreadIsBusyOnlyTheLastCounts) 
 }
 
 // A device that stops delivering while it records, as when its sound server stalls, has stopped working once
-// SILENT_DEVICE_LIMIT has passed: the failure path takes over (one box, the device closed, the thread ended).
+// its silence limit has passed: the failure path takes over (one box, the device closed, the thread ended).
+// The limit is the device's: the test turns the rule on with a short one once the device has recorded and its
+// last delivery is the test's own, so that it waits for the failure rather than the program's 2 s, and so that
+// a busy machine that holds the paced delivery back for a while cannot fail the device before that.
 TEST_F(Capture, ADeviceThatStopsDeliveringIsReportedOnceAfterTheSilenceLimit) {
-    device->FailWhenSilentFor(SILENT_DEVICE_LIMIT);
+    constexpr auto kSilenceLimit = std::chrono::milliseconds(200);
     device->PlayPacedFromStart(std::vector<uint8_t>(100, 128), 20000);
     StartRecording();
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::AddBuffer) > WAVE_BUFFER_COUNT; }))
         << "a buffer recorded and queued again";
-    const auto stalled = std::chrono::steady_clock::now();
     device->StopDelivering();
+    const auto silenceStartsAfter = std::chrono::steady_clock::now();
+    device->Play({128});
+    device->FailWhenSilentFor(kSilenceLimit);
     ASSERT_TRUE(WaitUntil([&] { return capture().Finished(); }));
-    // The last slice came at most one slice (10 ms) before the stall.
-    EXPECT_GE(std::chrono::steady_clock::now() - stalled, SILENT_DEVICE_LIMIT - std::chrono::milliseconds(50))
+    EXPECT_GE(std::chrono::steady_clock::now() - silenceStartsAfter, kSilenceLimit)
         << "a device is silent too long only after the limit";
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 6 não esperado: WaveInAddBuffer falhou!"));

@@ -57,6 +57,8 @@ class TSpectrumWindow : public QWidget {
     // A trace that holds without announcing changes freezes the window by itself; this is for one that does.
     void SetFrozen(bool isFrozen) { frozen = isFrozen; }
     bool Frozen() const { return frozen; }
+    // Whether an update waits for its turn: the trace changed less than 1/30 s after the last update.
+    bool UpdatePending() const { return deferredUpdate.isActive(); }
 
   signals:
     // After each update of the chart and the readout.

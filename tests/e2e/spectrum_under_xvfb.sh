@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The spectrum window as a user meets it: on a virtual display, with the generator's square wave running,
-# Ctrl+F in the main window opens the "Spectrum" window and closes it again; closing the main window with the
-# spectrum open ends the program with status 0. With ImageMagick's `import` installed it also saves a
-# screenshot of the spectrum (the README's docs/spectrum-square.png comes from here).
+# Ctrl+F in the main window opens the "Spectrum" window, which draws the spectrum, and closes it again; closing
+# the main window with the spectrum open ends the program with status 0. With ImageMagick's `import` installed
+# it also saves a screenshot of the spectrum (the README's docs/spectrum-square.png comes from here).
 #   spectrum_under_xvfb.sh <oscilloscope> <x11_probe> <folder for the log and screenshot>
 set -euo pipefail
 program=$1 probe=$2 out=$3
@@ -12,15 +12,15 @@ source "$(dirname "$0")/launch_on_xvfb.sh"
 launch_on_xvfb "$program" "$out/program.log"
 
 spectrum_window() { xdotool search --onlyvisible --name "^Spectrum$" 2>/dev/null | head -n 1 || true; }
-wait_for_spectrum() {  # shown|hidden, up to 10 s
-    for _ in $(seq 100); do
+wait_for_spectrum() {  # shown|hidden, up to 30 s
+    for _ in $(seq 300); do
         local found
         found=$(spectrum_window)
         if [ "$1" = shown ] && [ -n "$found" ]; then return 0; fi
         if [ "$1" = hidden ] && [ -z "$found" ]; then return 0; fi
         sleep 0.1
     done
-    echo "the spectrum window was not $1 within 10 s"
+    echo "the spectrum window was not $1 within 30 s"
     return 1
 }
 
@@ -31,8 +31,13 @@ pointer_at 61 28 && xdotool click 1           # Start
 xdotool key --window "$window" ctrl+f
 wait_for_spectrum shown
 echo "Ctrl+F opened the spectrum window"
+for _ in $(seq 300); do  # up to 30 s for its first update
+    "$probe" spectrum "$(spectrum_window)" "$out/spectrum-probe.png" >/dev/null && drawn=ok && break
+    sleep 0.1
+done
+[ "${drawn:-}" = ok ] || { echo "no spectrum drawn within 30 s; see $out/spectrum-probe.png"; exit 1; }
+echo "it shows the spectrum"
 if command -v import >/dev/null; then
-    sleep 1  # a few updates
     import -window "$(spectrum_window)" "$out/spectrum.png"
     echo "screenshot: $out/spectrum.png"
 fi

@@ -1,7 +1,11 @@
 // A helper for the end-to-end test, acting on a window of an X display.
 // - x11_probe close <window>: asks the window to close, as a window manager's close button does.
+// - x11_probe settle <window>: returns once the program has handled every X event sent to it before (such as
+//   xdotool's clicks), or with status 1 after 30 s.
 // - x11_probe sine <window> <periods> <png>: saves a screenshot of the window and checks that its red
 //   pixels trace about <periods> periods of a sine; exit status 0 if they do.
+// - x11_probe spectrum <window> <png>: saves a screenshot of the window; exit status 0 if it shows a blue
+//   line (the spectrum) across at least 100 columns.
 // clang-format off
 // Qt first: Xlib's headers define macros (Status, Bool) that Qt's headers cannot follow.
 #include <QImage>
@@ -9,6 +13,9 @@
 #include <X11/Xutil.h>
 // clang-format on
 
+#include <sys/select.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +34,56 @@ int Close(Display* display, Window window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+    return 0;
+}
+
+// Whether a ClientMessage answering ping number `serial` came before `deadline`.
+bool AwaitPingAnswer(Display* display, Atom ping, long serial, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == ping &&
+                event.xclient.data.l[3] == serial)
+                return true;
+        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return false;
+        const auto leftUs = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+        timeval timeout{static_cast<time_t>(leftUs / 1000000), static_cast<suseconds_t>(leftUs % 1000000)};
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(ConnectionNumber(display), &readable);
+        select(ConnectionNumber(display) + 1, &readable, nullptr, nullptr, &timeout);
+    }
+}
+
+// The window manager's ping (_NET_WM_PING), which Qt answers to the root window in turn with the other X events
+// it reads. It hands the input events it has read to its widgets only after it has read them all, answering the
+// ping on the way; so the answer to a second ping, sent after the first was answered, comes once the program has
+// handled the input that came before the first.
+int Settle(Display* display, Window window) {
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (long serial = 1; serial <= 2; ++serial) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(ping);
+        event.xclient.data.l[1] = CurrentTime;
+        event.xclient.data.l[2] = static_cast<long>(window);
+        event.xclient.data.l[3] = serial;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+        if (!AwaitPingAnswer(display, ping, serial, deadline)) {
+            std::printf("no answer to the ping within 30 s\n");
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -82,6 +139,21 @@ int CheckSine(const QImage& image, double expectedPeriods) {
     return bestExplained > 0.9 && std::fabs(bestPeriods - expectedPeriods) < 0.15 * expectedPeriods ? 0 : 1;
 }
 
+// The spectrum window's line, drawn without antialiasing: blue columns, none before its first update.
+int CheckSpectrum(const QImage& image) {
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qBlue(pixel) > 180 && qRed(pixel) < 90 && qGreen(pixel) < 90) {
+                ++columns;
+                break;
+            }
+        }
+    std::printf("blue line over %d columns\n", columns);
+    return columns >= 100 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +164,12 @@ int main(int argc, char** argv) {
     int status = 2;
     if (std::strcmp(argv[1], "close") == 0) {
         status = Close(display, window);
+    } else if (std::strcmp(argv[1], "settle") == 0) {
+        status = Settle(display, window);
+    } else if (std::strcmp(argv[1], "spectrum") == 0 && argc == 4) {
+        const QImage image = Screenshot(display, window);
+        image.save(QString::fromLocal8Bit(argv[3]));
+        status = CheckSpectrum(image);
     } else if (std::strcmp(argv[1], "sine") == 0 && argc == 5) {
         const QImage image = Screenshot(display, window);
         image.save(QString::fromLocal8Bit(argv[4]));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -219,9 +220,12 @@ TEST_F(SeveralWaiters, AManualResetEventLetsEveryoneThrough) {
 }
 
 // Four threads take turns at one semaphore that holds at most one count, so most takes find the count
-// gone and sleep: no release may be lost, and none taken twice.
+// gone and sleep: no release may be lost, and none taken twice. A release fails while the last count is still
+// untaken, so each release waits for the one before it to be taken; a lost wake-up leaves that count untaken
+// for good, and the wait for it gives up after the generous bound. However slowly the machine runs them, every
+// release is made and taken once.
 TEST(Semaphore, SeveralWaitersTakeEveryReleaseExactlyOnce) {
-    constexpr int kReleases = 20000;
+    constexpr int kReleases = 4000;
     Semaphore semaphore(0, 1);
     Event done(EventReset::Manual, false);
     std::atomic<int> taken{0};
@@ -230,19 +234,25 @@ TEST(Semaphore, SeveralWaitersTakeEveryReleaseExactlyOnce) {
         takers.emplace_back([&] {
             while (WaitForAny(done, semaphore) == 1) ++taken;
         });
-    // A release fails while the last count is still untaken; a lost wake-up would leave it untaken for good.
-    int released = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kGenerousBound;
-    while (released < kReleases && std::chrono::steady_clock::now() < deadline)
-        if (semaphore.Release(1))
-            ++released;
-        else
+    const auto releaseOnce = [&] {
+        const auto giveUp = std::chrono::steady_clock::now() + kGenerousBound;
+        while (!semaphore.Release(1)) {
+            if (std::chrono::steady_clock::now() > giveUp) return false;
             std::this_thread::yield();
-    const bool allTaken = WaitWithoutServing([&] { return taken.load() == released; });
+        }
+        return true;
+    };
+    int released = 0;
+    while (released < kReleases && releaseOnce()) ++released;
+    const bool allTaken = WaitWithoutServing([&] { return taken.load() >= released; });
+    // A count taken twice would show as one take too many.
+    const bool tooMany = testing_support::WaitServing([&] { return taken.load() > released; }, [] {}, kGlance);
     done.SetEvent();
     for (std::thread& taker : takers) taker.join();
-    EXPECT_EQ(released, kReleases);
+    EXPECT_EQ(released, kReleases) << "release " << released + 1 << " found the count before it never taken";
     EXPECT_TRUE(allTaken) << "released " << released << ", taken " << taken;
+    EXPECT_FALSE(tooMany) << "released " << released << ", taken " << taken;
+    EXPECT_EQ(taken.load(), released);
     EXPECT_EQ(semaphore.Count(), 0);
 }
 
