@@ -44,6 +44,7 @@
 #include "platform/GuiThread.h"
 #include "platform/QtEventLoop.h"
 #include "platform/audio/ScriptedWaveIn.h"
+#include "support/DiscardingSink.h"
 
 namespace {
 
@@ -95,19 +96,21 @@ void BM_StdSemaphorePingPong(benchmark::State& state) {
 BENCHMARK(BM_StdSemaphorePingPong)->UseRealTime();
 
 void BM_RingPutTake(benchmark::State& state) {
-    TMainForm form;
+    SampleRing ring;
+    TDiscardingSink nowhere;
+    auto painter = std::make_unique<TPainterThread>(false, ring, nowhere);
     constexpr int kSamples = 1'000'000;
     for (auto _ : state) {
         std::atomic<bool> produced{false};
         std::thread producer([&] {
-            for (int i = 0; i < kSamples; ++i) form.ring->Put(static_cast<int8_t>(i));
+            for (int i = 0; i < kSamples; ++i) ring.Put(static_cast<int8_t>(i));
             produced = true;
         });
-        // The plots are stubbed out: each sweep handed to the GUI thread is marked done without drawing.
-        while (!produced || form.ring->FreeSlots() != SAMPLE_BUFFER_SIZE)
-            platform::GuiThread::DiscardPending();
+        // The plots are stubbed out: each sweep handed to the GUI thread is taken without drawing.
+        while (!produced || ring.FreeSlots() != SAMPLE_BUFFER_SIZE) platform::GuiThread::ServePending();
         producer.join();
     }
+    painter.reset();
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_RingPutTake)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -35,6 +35,7 @@
 #include "platform/GuiThread.h"
 #include "platform/QtEventLoop.h"
 #include "platform/audio/ScriptedWaveIn.h"
+#include "support/DiscardingSink.h"
 
 namespace {
 
@@ -184,12 +185,10 @@ BENCHMARK(BM_StreamTapAdd)->Arg(0)->Arg(1);
 // Samples through the ring into the painter, the plots stubbed out: a painter without a tap, next to one
 // with the tap of a closed spectrum window.
 void BM_RingIntoPainter(benchmark::State& state) {
-    QChart chart;
-    TTrace trace;
-    TTraceView view(trace, &chart);
+    TDiscardingSink nowhere;
     SampleRing ring;
     TStreamTap tap;
-    auto painter = std::make_unique<TPainterThread>(false, ring, trace, state.range(0) ? &tap : nullptr);
+    auto painter = std::make_unique<TPainterThread>(false, ring, nowhere, state.range(0) ? &tap : nullptr);
     painter->SetTimeBase(0);
     constexpr int kSamples = 1'000'000;
     for (auto _ : state) {
@@ -198,7 +197,7 @@ void BM_RingIntoPainter(benchmark::State& state) {
             for (int i = 0; i < kSamples; ++i) ring.Put(static_cast<int8_t>(i));
             produced = true;
         });
-        while (!produced || ring.FreeSlots() != SAMPLE_BUFFER_SIZE) platform::GuiThread::DiscardPending();
+        while (!produced || ring.FreeSlots() != SAMPLE_BUFFER_SIZE) platform::GuiThread::ServePending();
         producer.join();
     }
     painter.reset();

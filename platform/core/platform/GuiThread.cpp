@@ -111,11 +111,4 @@ void NotifyStateChanged(const std::function<void()>& change) {
     state().workForGui.notify_all();
 }
 
-void DiscardPending() {
-    std::lock_guard lock(state().handOverMutex);
-    for (PendingCall* call : state().pending) call->finished = true;
-    state().pending.clear();
-    state().callFinished.notify_all();
-}
-
 }  // namespace platform::GuiThread

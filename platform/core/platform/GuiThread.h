@@ -31,7 +31,4 @@ void ServePending();
 void ServeUntil(const std::function<bool()>& done);
 void NotifyStateChanged(const std::function<void()>& change);
 
-// For benchmarks only: marks every queued call finished without running it.
-void DiscardPending();
-
 }  // namespace platform::GuiThread
