@@ -26,6 +26,7 @@
 #include "TraceView.h"
 #include "WaveInThread.h"
 #include "platform/Application.h"
+#include "platform/Assertions.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
 #include "support/ComboBoxes.h"
@@ -321,6 +322,39 @@ TEST_F(MainForm, StartAndStopRunTheChosenSource) {
         ASSERT_TRUE(WaitUntil([&] { return form->ring->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
     }
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// An exception that ends the painter (here thrown while a sweep is handed over) is shown in the standard
+// error box; the window stops, no source is left waiting on the ring that nobody empties any more, and the
+// next Start runs afresh with the settings the controls show.
+TEST_F(MainForm, APainterThatFailsIsShownAndTheNextStartRunsAfresh) {
+    bool thrown = false;
+    QObject::connect(form->trace.get(), &TTrace::changed, form.get(), [&] {
+        if (thrown) return;
+        thrown = true;
+        throw platform::Exception("the painter met a fault");
+    });
+    Pick(form->cmbHorizResolution, 0);
+    Pick(form->cmbSource, 2);  // the square wave
+    ClickStartStop();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.boxes.size() == 1; }));
+    EXPECT_EQ(boxes.boxes[0].text, "the painter met a fault.");
+    EXPECT_EQ(boxes.boxes[0].caption, platform::Application::Title());
+    EXPECT_EQ(boxes.boxes[0].icon, platform::Application::BoxIcon::Critical);
+    EXPECT_FALSE(form->running);
+    EXPECT_EQ(form->btnStartStop->text(), "Start");
+    EXPECT_TRUE(form->cmbSource->isEnabled());
+    EXPECT_TRUE(WaitUntil([&] { return form->painterThread->Finished(); }));
+    EXPECT_TRUE(WaitUntil([&] { return form->generatorThread->Finished(); }))
+        << "the generator was released from the full ring";
+
+    TraceRecorder recorder(form->traceView->Series());
+    ClickStartStop();
+    ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 2; }));
+    EXPECT_EQ(recorder.traces[1].y.size(), 200u) << "the time span the selector shows";
+    EXPECT_TRUE(IsRunOfTable(recorder.traces[1].y, TGeneratorThread::BuildWaveTables()[1]));
+    ClickStartStop();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
 TEST_F(MainForm, TheSourceSelectorSetsTheWaveformAndAudioInputLeavesIt) {

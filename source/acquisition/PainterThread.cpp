@@ -3,6 +3,7 @@
 #include <span>
 
 #include "SampleRing.h"
+#include "SampleTap.h"
 #include "StreamTap.h"
 #include "SweepSink.h"
 
@@ -15,8 +16,14 @@ static_assert(kLastIndexOfTimeBase.back() == SWEEP_BUFFER_SIZE - 1);
 }  // namespace
 
 TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TSweepSink& sweepTrace,
-                               TStreamTap* tap)
-    : WorkerThread(createSuspended), ring(sampleRing), trace(sweepTrace), streamTap(tap) {
+                               TStreamTap* stream, TSampleTap* samples,
+                               std::function<void(const std::string&)> failed)
+    : WorkerThread(createSuspended),
+      ring(sampleRing),
+      trace(sweepTrace),
+      streamTap(stream),
+      sampleTap(samples) {
+    OnFatalException(std::move(failed));
     SetTimeBase(4);
     StartThread();
 }
@@ -51,7 +58,7 @@ void TPainterThread::Execute() {
 }
 
 void TPainterThread::AddSample(int8_t s) {
-    tap.Offer(s);
+    if (sampleTap) sampleTap->Offer(s);
     // Read once: the sweep is gathered, and plotted, with one length even if the GUI thread changes it now.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
     if (streamTap) streamTap->Add(s);

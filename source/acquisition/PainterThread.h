@@ -7,13 +7,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "Constants.h"
-#include "SampleTap.h"
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
 
 class SampleRing;
+class TSampleTap;
 class TStreamTap;
 class TSweepSink;
 
@@ -22,9 +24,11 @@ class TPainterThread : public platform::WorkerThread {
     enum TriggerType : uint8_t { TRIGGER_NONE = 0, TRIGGER_RISING = 1, TRIGGER_FALLING = 2 };
 
     // Takes samples from `ring` and hands full sweeps to `trace`; both outlive the painter. A `streamTap`, if
-    // given (it too outlives the painter), sees every sample and publishes at every plot (see StreamTap.h).
-    TPainterThread(bool createSuspended, SampleRing& ring, TSweepSink& trace,
-                   TStreamTap* streamTap = nullptr);
+    // given, sees every sample and publishes at every plot (see StreamTap.h); a `sampleTap`, if given, gets a
+    // copy of every sample for whoever opens it (the WAV recorder); both outlive the painter too. An
+    // exception that ends the painter is handed to `failed` on the GUI thread.
+    TPainterThread(bool createSuspended, SampleRing& ring, TSweepSink& trace, TStreamTap* streamTap = nullptr,
+                   TSampleTap* sampleTap = nullptr, std::function<void(const std::string&)> failed = {});
     ~TPainterThread() override;
 
     // Time-span code 0..4: sweeps of 200, 400, 1,000, 2,000 or 4,000 samples. Another code changes nothing.
@@ -42,9 +46,6 @@ class TPainterThread : public platform::WorkerThread {
     // Written by the GUI thread, read by the painter at every sample.
     std::atomic<TriggerType> triggerType{TRIGGER_NONE};
     std::atomic<int8_t> triggerLevel{0};
-
-    // A copy of every sample taken, for whoever opens it (the WAV recorder).
-    TSampleTap& Tap() { return tap; }
 
     // For tests: the sweep position and trigger state, read while the painter waits.
     int32_t SweepIndex() const { return sweepIndex; }
@@ -65,5 +66,5 @@ class TPainterThread : public platform::WorkerThread {
     bool triggered = false;
     int8_t previousSample = 0;
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began
-    TSampleTap tap;
+    TSampleTap* const sampleTap;
 };

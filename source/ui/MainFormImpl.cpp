@@ -19,6 +19,7 @@
 #include "Instrument.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "SampleTap.h"
 #include "SaveDialog.h"
 #include "SpectrumWindow.h"
 #include "StreamTap.h"
@@ -27,6 +28,7 @@
 #include "WaveInThread.h"
 #include "WindowPlacement.h"
 #include "platform/Application.h"
+#include "platform/Assertions.h"
 #include "platform/audio/WaveIn.h"
 
 namespace {
@@ -196,12 +198,12 @@ QValueAxis* TMainForm::LeftAxis() const { return traceView->LeftAxis(); }
 QValueAxis* TMainForm::BottomAxis() const { return traceView->BottomAxis(); }
 
 void TMainForm::FormCreate() {
-    // The ring is complete before the first thread that uses it starts.
-    ring = std::make_unique<SampleRing>();
-    waveInThread = NewWaveInThread();
-    painterThread = std::make_unique<TPainterThread>(false, *ring, *trace, streamTap.get());
-    generatorThread = std::make_unique<TGeneratorThread>(false, *ring);
-    dataOut = std::make_unique<TDataOut>(this, Chart, *trace, *chartBand, painterThread->Tap());
+    sampleTap = std::make_unique<TSampleTap>();
+    StartWorkers();
+    dataOut = std::make_unique<TDataOut>(this, Chart, *trace, *chartBand, *sampleTap);
+    // A recording of the generator lasts as long as the time it ran: the generator keeps to the sample rate.
+    connect(dataOut.get(), &TDataOut::recordingChanged, this,
+            [this](bool recording) { generatorThread->SetPaced(recording); });
     AddChartMenuGroup(dataOut->Actions());
     inputDevices = std::make_unique<TInputDeviceMenu>(platform::audio::WaveInDriver::Current(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
@@ -234,9 +236,24 @@ void TMainForm::BindHandlers() {
 }
 
 void TMainForm::FormDestroy() {
-    // A recording ends first: its writer takes what is left in the painter's tap, which goes with the
-    // painter.
+    closing = true;
+    // A recording ends first: its writer takes what is left in the painter's tap.
     dataOut.reset();
+    EndWorkers();
+    sampleTap.reset();
+}
+
+void TMainForm::StartWorkers() {
+    // The ring is complete before the first thread that uses it starts.
+    ring = std::make_unique<SampleRing>();
+    const auto failed = [this](const std::string& message) { WorkerFailed(message); };
+    waveInThread = NewWaveInThread();
+    painterThread =
+        std::make_unique<TPainterThread>(false, *ring, *trace, streamTap.get(), sampleTap.get(), failed);
+    generatorThread = std::make_unique<TGeneratorThread>(false, *ring, failed);
+}
+
+void TMainForm::EndWorkers() {
     // Closing the ring first releases a source blocked on a full ring even if the painter has already ended.
     // The sources end before the painter, whose plots the GUI thread serves while it waits for each worker.
     ring->Close();
@@ -244,6 +261,34 @@ void TMainForm::FormDestroy() {
     generatorThread.reset();
     painterThread.reset();
     ring.reset();
+}
+
+// The painter or the generator ended on an exception: samples no longer flow from the sources to the chart.
+// The ring is closed, so that no source waits on it for a slot that will never be freed; the failure is shown
+// and the window is stopped. The next Start makes the workers anew.
+void TMainForm::WorkerFailed(const std::string& message) {
+    if (closing) return;
+    ring->Close();
+    workersFailed = true;
+    if (running) {
+        ShowStopped();
+        waveInThread->RequestStop();
+        generatorThread->StopGenerating();
+    }
+    platform::Application::ShowException(platform::Exception(message));
+}
+
+void TMainForm::RenewWorkers() {
+    EndWorkers();
+    StartWorkers();
+    workersFailed = false;
+    captureEnded = false;
+    // The new workers take the settings the controls show.
+    painterThread->SetTimeBase(cmbHorizResolution->currentIndex());
+    painterThread->triggerType = static_cast<TPainterThread::TriggerType>(cmbTriggerType->currentIndex());
+    painterThread->triggerLevel = static_cast<int8_t>(tkbTriggerLevel->value());
+    cmbSourceChange();
+    generatorThread->SetPaced(dataOut->Recording());
 }
 
 // A capture thread that a failure ended (its boxes closed) leaves the window stopped; the next Start with
@@ -274,6 +319,7 @@ void TMainForm::btnStartStopClick() {
         btnStartStop->setText(QStringLiteral("Stop"));
         // Disabled while running, so that Stop always reaches the source that Start started.
         cmbSource->setEnabled(false);
+        if (workersFailed) RenewWorkers();
         if (audioInput) {
             if (captureEnded) {
                 waveInThread.reset();  // its end is at hand: it only had to leave the call that told us

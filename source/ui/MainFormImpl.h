@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
 
 QT_BEGIN_NAMESPACE
 class QAction;
@@ -22,6 +23,7 @@ class TChartBand;
 class TDataOut;
 class TInputDeviceMenu;
 class TSaveDialog;
+class TSampleTap;
 class TSpectrumWindow;
 class TStreamTap;
 class TTrace;
@@ -95,6 +97,8 @@ class TMainForm : public QWidget {
     bool running = false;
     // The sources put into it, the painter takes from it.
     std::unique_ptr<SampleRing> ring;
+    // A copy of every sample the painter takes, for a recording.
+    std::unique_ptr<TSampleTap> sampleTap;
 
   private:
     void CreateComponents();
@@ -104,6 +108,12 @@ class TMainForm : public QWidget {
     void CreateSaveDialog();
     void BindHandlers();
     std::unique_ptr<TWaveInThread> NewWaveInThread();
-    bool captureEnded = false;  // a failure ended the capture thread
+    void StartWorkers();
+    void EndWorkers();
+    void RenewWorkers();
+    void WorkerFailed(const std::string& message);
+    bool captureEnded = false;   // a failure ended the capture thread
+    bool workersFailed = false;  // an exception ended the painter or the generator
+    bool closing = false;
     void ShowStopped();
 };

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,7 +58,11 @@ class SynchronizingWorker : public platform::WorkerThread {
 
 class FailingWorker : public platform::WorkerThread {
   public:
-    FailingWorker() : WorkerThread(false) { StartThread(); }
+    explicit FailingWorker(std::function<void(const std::string&)> failed = {}, bool createSuspended = false)
+        : WorkerThread(createSuspended) {
+        OnFatalException(std::move(failed));
+        StartThread();
+    }
     ~FailingWorker() override { EndThread(); }
 
   protected:
@@ -109,6 +115,29 @@ TEST(WorkerThread, AnExceptionLeavingExecuteEndsTheThreadAsFinished) {
     ASSERT_TRUE(WaitUntil([&] { return worker.Finished(); }));
     EXPECT_EQ(worker.FatalExceptionMessage(),
               "falhou (WorkerThreadTest, line " + std::to_string(worker.failedLine) + ")");
+}
+
+// The failure is seen: its message reaches the handler on the GUI thread, once, while the thread waits.
+TEST(WorkerThread, AnExceptionLeavingExecuteIsHandedToItsHandlerOnTheGuiThread) {
+    std::vector<std::string> messages;  // the GUI thread's
+    std::thread::id handledOn;
+    FailingWorker worker([&](const std::string& message) {
+        messages.push_back(message);
+        handledOn = std::this_thread::get_id();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));  // serves the hand-over meanwhile
+    ASSERT_TRUE(WaitUntil([&] { return worker.Finished(); }));
+    EXPECT_EQ(messages, std::vector<std::string>{"falhou (WorkerThreadTest, line " +
+                                                 std::to_string(worker.failedLine) + ")"});
+    EXPECT_EQ(handledOn, std::this_thread::get_id());
+}
+
+// A worker that fails while it is being ended says nothing: whoever ends it is going away.
+TEST(WorkerThread, AFailureWhileTheThreadIsEndedIsNotHandedOn) {
+    int handled = 0;
+    auto worker = std::make_unique<FailingWorker>([&](const std::string&) { ++handled; }, true);
+    worker.reset();  // runs Execute with the terminated mark set, which fails at once
+    EXPECT_EQ(handled, 0);
 }
 
 TEST(WorkerThread, AMessageQueueExistsFromConstructionUntilTheThreadEnds) {

@@ -27,12 +27,24 @@ void WorkerThread::Run() {
         Execute();
     } catch (const std::exception& failure) {
         fatalExceptionMessage_ = failure.what();
+        endedByException_ = true;
     } catch (...) {
         fatalExceptionMessage_ = "unknown exception";
+        endedByException_ = true;
     }
+    ReportFatalException();
     UnregisterMessageQueue(id_);
     finishedEvent_.SetEvent();
     GuiThread::NotifyStateChanged([this] { finished_.store(true); });
+}
+
+void WorkerThread::ReportFatalException() {
+    if (!endedByException_ || !fatalExceptionHandler_ || Terminated()) return;
+    try {
+        Synchronize([this] { fatalExceptionHandler_(fatalExceptionMessage_); });
+    } catch (...) {
+        // The handler's own failure: nothing is left to tell it to, and the thread ends either way.
+    }
 }
 
 void WorkerThread::Resume() { resumeEvent_.SetEvent(); }

@@ -8,7 +8,9 @@
 // join), and only then lets its members go: the thread never outlives what it uses. A worker destroyed with
 // its thread still running fails an assertion. Waiting on the GUI thread
 // keeps serving calls that workers hand over with Synchronize, so a worker blocked in Synchronize can always
-// finish. An exception that leaves Execute ends the thread quietly; the thread still counts as finished.
+// finish. An exception that leaves Execute ends the thread; the thread still counts as finished. A derived
+// class that wants the failure seen gives a handler (OnFatalException), which then runs on the GUI thread
+// with the exception's message while the failed thread waits.
 #pragma once
 
 #include <atomic>
@@ -42,6 +44,11 @@ class WorkerThread {
 
     void StartThread();
     void EndThread();
+    // Before StartThread: `handler` runs on the GUI thread with the message of an exception that ended
+    // Execute, unless the thread was being ended (Terminated) by then.
+    void OnFatalException(std::function<void(const std::string& message)> handler) {
+        fatalExceptionHandler_ = std::move(handler);
+    }
 
     virtual void Execute() = 0;
     bool Terminated() const { return terminated_.load(std::memory_order_relaxed); }
@@ -50,6 +57,7 @@ class WorkerThread {
 
   private:
     void Run();
+    void ReportFatalException();
 
     const bool createSuspended_;
     const ThreadId id_;
@@ -58,6 +66,8 @@ class WorkerThread {
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     std::string fatalExceptionMessage_;
+    bool endedByException_ = false;
+    std::function<void(const std::string&)> fatalExceptionHandler_;
     std::thread thread_;
 };
 
