@@ -22,6 +22,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <functional>
 
 #include "ChartBand.h"
@@ -309,6 +310,27 @@ TEST_F(DataOut, RecordingTheGeneratorKeepsEverySampleAndShowsTheTag) {
     EXPECT_EQ(wav.info.channels, 1);
     EXPECT_EQ(wav.info.samplerate, 20000);
     EXPECT_GT(wav.info.frames, 100'000);
+    EXPECT_TRUE(IsRunOfPeriodicTable(wav.samples, kSine)) << "no sample missing";
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The generator makes samples far faster than the sound card when nothing holds it back; while it is recorded
+// it keeps to the sample rate, so that the file plays for as long as the recording ran.
+TEST_F(DataOut, ARecordingOfTheGeneratorLastsAsLongAsItRan) {
+    StartSine();
+    ASSERT_TRUE(PlottingGoesOn());
+    const auto started = std::chrono::steady_clock::now();
+    Out().StartRecordingTo(InFolder("timed.wav"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::chrono::steady_clock::now() - started >= std::chrono::seconds(4); }));
+    Out().StopRecording();
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    StopAcquisition();
+    const auto wav = ReadWav(InFolder("timed.wav"));
+    ASSERT_TRUE(wav.opened);
+    const double lasts = static_cast<double>(wav.info.frames) / wav.info.samplerate;
+    EXPECT_NEAR(lasts, ran, ran * 0.02)
+        << "the file plays " << lasts << " s of a recording that ran " << ran << " s";
     EXPECT_TRUE(IsRunOfPeriodicTable(wav.samples, kSine)) << "no sample missing";
     EXPECT_TRUE(boxes.boxes.empty());
 }

@@ -1,12 +1,47 @@
 #include "GeneratorThread.h"
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "SampleRing.h"
 
-TGeneratorThread::TGeneratorThread(bool createSuspended, SampleRing& sampleRing)
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPacedBlockDuration = std::chrono::duration_cast<Clock::duration>(
+    std::chrono::duration<double>(static_cast<double>(TGeneratorThread::PACED_BLOCK) / SAMPLE_RATE_HZ));
+
+// Holds the samples to the sample rate by a deadline per block, so that over any stretch the count of
+// samples follows the clock: a block that comes late (a busy machine, a full ring) is followed by the next
+// at once, until the generator has caught up.
+class Pace {
+  public:
+    // Starts pacing now, with `ahead` samples already made (and not yet taken) counted as on time.
+    void Restart(int32_t ahead) {
+        due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(static_cast<double>(ahead) / SAMPLE_RATE_HZ));
+        inBlock = 0;
+    }
+    void CountOne() {
+        if (++inBlock < TGeneratorThread::PACED_BLOCK) return;
+        inBlock = 0;
+        due += kPacedBlockDuration;
+        std::this_thread::sleep_until(due);
+    }
+
+  private:
+    Clock::time_point due;
+    int inBlock = 0;
+};
+
+}  // namespace
+
+TGeneratorThread::TGeneratorThread(bool createSuspended, SampleRing& sampleRing,
+                                   std::function<void(const std::string&)> failed)
     : WorkerThread(createSuspended), ring(sampleRing) {
+    OnFatalException(std::move(failed));
     StartThread();
 }
 
@@ -35,12 +70,25 @@ std::array<WaveTable, 3> TGeneratorThread::BuildWaveTables() {
 void TGeneratorThread::Execute() {
     waveTables = BuildWaveTables();
     platform::WaitableObject* const handles[] = {&quitEvent, &runEvent};
+    Pace pace;
+    bool pacing = false;
     for (;;) {
+        // A pace does not count the time the generator was switched off.
+        if (!runEvent.IsSignalled()) pacing = false;
         // Quit first: with both events set the thread ends without producing.
         if (platform::WaitForAny(handles, 2) == 0) return;
         const int at = position.load(std::memory_order_relaxed);
         // A closed ring takes nothing more: the window is closing, and so is this thread.
         if (!ring.Put(waveTables[waveform.load(std::memory_order_relaxed)][at])) return;
         position.store((at + 1) % WAVE_TABLE_SIZE, std::memory_order_relaxed);
+        if (!paced.load(std::memory_order_relaxed)) {
+            pacing = false;
+            continue;
+        }
+        // The samples the unpaced generator left in the ring are the first of the paced stretch: a recording
+        // that starts now holds them, and its length still follows the clock.
+        if (!pacing) pace.Restart(ring.FilledSlots());
+        pacing = true;
+        pace.CountOne();
     }
 }

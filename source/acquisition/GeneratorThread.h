@@ -1,10 +1,14 @@
 // The test-signal generator: while switched on, it puts period after period of an 80-sample waveform (sine,
 // square or triangle; 250 Hz at 0.05 ms per sample) into the sample ring, as fast as the ring accepts them.
+// Paced (while a recording runs, so that a recording lasts as long as the time it ran), it keeps to the
+// sample rate instead: after every block of samples it waits until the block's time has come.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "Constants.h"
 #include "platform/SyncObjects.h"
@@ -20,12 +24,18 @@ class TGeneratorThread : public platform::WorkerThread {
   public:
     enum Waveform : uint8_t { WAVEFORM_SINE = 0, WAVEFORM_SQUARE = 1, WAVEFORM_TRIANGLE = 2 };
 
-    // Puts into `ring`, which outlives the generator.
-    TGeneratorThread(bool createSuspended, SampleRing& ring);
+    // Puts into `ring`, which outlives the generator. An exception that ends the generator is handed to
+    // `failed` on the GUI thread.
+    TGeneratorThread(bool createSuspended, SampleRing& ring,
+                     std::function<void(const std::string&)> failed = {});
     ~TGeneratorThread() override;
 
     void StartGenerating() { runEvent.SetEvent(); }
     void StopGenerating() { runEvent.ResetEvent(); }
+    // From any thread; takes effect at the next sample.
+    void SetPaced(bool isPaced) { paced.store(isPaced, std::memory_order_relaxed); }
+    // Samples a paced generator puts at once before it waits for their time: 5 ms.
+    static constexpr int PACED_BLOCK = SAMPLE_RATE_HZ / 200;
 
     // One period of each waveform, rows in the order of the Waveform codes; peaks at +80 and -80.
     static std::array<WaveTable, 3> BuildWaveTables();
@@ -43,6 +53,7 @@ class TGeneratorThread : public platform::WorkerThread {
     platform::Event quitEvent{platform::EventReset::Automatic, false};
     // The position within the period: kept across stops, starts and waveform changes.
     std::atomic<int> position{0};
+    std::atomic<bool> paced{false};
 
   public:
     // For tests: read while the generator is idle.

@@ -46,7 +46,7 @@ class SampleRing {
     // Wakes every producer waiting for a free slot, now and from now on.
     void Close() { closing.SetEvent(); }
 
-    // For tests and benchmarks: counts and positions, meaningful while nobody puts or takes.
+    // Counts and positions: a snapshot, exact while nobody puts or takes.
     int32_t FreeSlots() { return semFree.Count(); }
     int32_t FilledSlots() { return semFilled.Count(); }
     int32_t ReadIndex() const { return readIndex; }

@@ -108,7 +108,15 @@ void TDataOut::RecordClick() {
 
 void TDataOut::StartRecordingTo(const QString& fileName) {
     PLATFORM_ASSERT(!Recording(), "One recording at a time");
-    recorder = std::make_unique<TWavRecorder>(tap, fileName);
+    // Announced before the first sample is copied, so that a source that keeps pace for the recording (the
+    // generator) does so from the recording's first sample on.
+    emit recordingChanged(true);
+    try {
+        recorder = std::make_unique<TWavRecorder>(tap, fileName);
+    } catch (...) {
+        emit recordingChanged(false);
+        throw;
+    }
     recordingFor.start();
     recordingTicks.start();
     record->setChecked(true);
@@ -125,6 +133,7 @@ void TDataOut::StopRecording() {
     finished.reset();
     band.SetText(kRecordingKey, QString());
     record->setChecked(false);
+    emit recordingChanged(false);
     if (dropped > 0)
         platform::Application::MessageBox(
             QStringLiteral("The recording in %1 misses %2 samples (%3 s): the disk did not keep up.")

@@ -58,6 +58,10 @@ class TDataOut : public QObject {
     void StartRecordingTo(const QString& fileName);
     void StopRecording();
 
+  signals:
+    // A recording is about to start (true; followed by false if it cannot), or has stopped (false).
+    void recordingChanged(bool recording);
+
   private:
     void ExportCsvClick();
     void SavePictureClick();
