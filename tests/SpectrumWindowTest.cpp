@@ -42,7 +42,6 @@ class SpectrumWindow : public ::testing::Test {
         spectrum = form->spectrumWindow;
         connection = QObject::connect(spectrum, &TSpectrumWindow::updated,
                                       [this] { updates.push_back(Clock::now()); });
-        QObject::connect(form->traceView->Series(), &QXYSeries::pointsReplaced, [this] { ++sweepsPlotted; });
     }
     void TearDown() override { form.reset(); }
 
@@ -65,19 +64,20 @@ class SpectrumWindow : public ::testing::Test {
         return WaitUntil([&] { return updates.size() >= count; });
     }
     bool WaitForSweeps(long count) {
-        const long until = sweepsPlotted + count;
-        return WaitUntil([&] { return sweepsPlotted >= until; });
+        const long until = SweepsPlotted() + count;
+        return WaitUntil([&] { return SweepsPlotted() >= until; });
     }
     // Sweeps, and no update waiting for its turn: one scheduled before has run.
     bool WaitForSweepsAndNoPendingUpdate(long count) {
-        const long until = sweepsPlotted + count;
-        return WaitUntil([&] { return sweepsPlotted >= until && !spectrum->UpdatePending(); });
+        const long until = SweepsPlotted() + count;
+        return WaitUntil([&] { return SweepsPlotted() >= until && !spectrum->UpdatePending(); });
     }
     std::unique_ptr<TMainForm> form;
     TSpectrumWindow* spectrum = nullptr;
     QMetaObject::Connection connection;
     std::vector<Clock::time_point> updates;
-    long sweepsPlotted = 0;
+    // Every sweep the painter hands over, shown or not.
+    long SweepsPlotted() const { return static_cast<long>(form->trace->SweepsHandedOver()); }
 };
 
 TEST_F(SpectrumWindow, StartsClosedWithAnEntryAndItsShortcutInTheChartMenu) {
@@ -226,8 +226,8 @@ TEST_F(SpectrumWindow, UpdatesWithTheTraceAtMost30TimesASecond) {
     MenuEntry()->trigger();
     StartGenerator(TGeneratorThread::WAVEFORM_SQUARE);
     ASSERT_TRUE(WaitForUpdates(1));
-    // Updates run on this thread, so none is under way now: each one to come starts after `from`, and at least
-    // 1/30 s after the one before. The 16th has come no sooner than 15/30 s from now, however fast the
+    // Updates run on this thread, so none is under way now: each one to come starts after `from`, and at
+    // least 1/30 s after the one before. The 16th has come no sooner than 15/30 s from now, however fast the
     // generator fills its sweeps and however slowly a busy machine draws them.
     const auto from = Clock::now();
     const size_t before = updates.size();
@@ -242,9 +242,8 @@ TEST_F(SpectrumWindow, FreezesAndFollowsTheTraceAgainAfter) {
         std::function<void(bool)> freeze;
     };
     const Case cases[] = {
-        // A held trace announces no change; sweeps still reach it (their points are counted here regardless).
+        // A held trace announces no change; sweeps still reach it (and are counted here regardless).
         {"a trace that announces no change", [this](bool on) { form->trace->blockSignals(on); }},
-        {"frozen by hand", [this](bool on) { spectrum->SetFrozen(on); }},
     };
     form->show();
     MenuEntry()->trigger();

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QValueAxis>
+#include <cmath>
 
 #include "GeneratorThread.h"
 #include "MainFormImpl.h"
@@ -43,6 +44,17 @@ class ViewControls : public ::testing::Test {
     BoxRecorder boxes;
     TMainForm form;
 };
+
+// An axis whose two ends are equal has no interval to divide: it still gets a finite, positive tick step
+// rather than a NaN that would stop the chart from drawing its ticks.
+TEST(SetAxisRange, EqualEndsGiveAFiniteTickStep) {
+    QValueAxis axis;
+    SetAxisRange(&axis, 5.0, 5.0);
+    EXPECT_EQ(axis.min(), 5.0);
+    EXPECT_EQ(axis.max(), 5.0);
+    EXPECT_TRUE(std::isfinite(axis.tickInterval()));
+    EXPECT_GT(axis.tickInterval(), 0.0);
+}
 
 TEST_F(ViewControls, EverySequenceOfVerticalRangesSetsBothLimitsOfTheLastChoice) {
     const double limits[6][2] = {{-20, 20}, {-40, 40}, {-60, 60}, {-80, 80}, {-100, 100}, {-128, 127}};

@@ -70,7 +70,7 @@ void TWaveInThread::RunMessageLoop() {
 bool TWaveInThread::HandleMessage(const platform::ThreadMessage& message) {
     // A notification counts only when it names this open's handle: one left over from an earlier open (an
     // open notification after that open was closed, buffers handed back by its reset) sets nothing up and is
-    // never read through its header, whose block that open's close has freed.
+    // never read through its header, which a later open may have prepared afresh and be recording into.
     const bool ofThisOpen = deviceOpen && message.wParam == hWaveIn;
     switch (message.message) {
         case WM_CAPTURE_START:
@@ -122,16 +122,15 @@ bool TWaveInThread::HandleRequest(uint32_t request) {
 void TWaveInThread::OpenDevice() {
     if (deviceOpen) return;
     deviceOpen = true;
-    auto format = std::make_unique<WaveFormat>();
-    format->wFormatTag = WAVE_FORMAT_PCM;
-    format->nChannels = 1;
-    format->nSamplesPerSec = SAMPLE_RATE_HZ;
-    format->wBitsPerSample = 8;
-    format->nAvgBytesPerSec = format->wBitsPerSample / 8 * format->nSamplesPerSec * format->nChannels;
-    format->nBlockAlign = 1;
-    format->cbSize = 0;
-    const uint32_t result = device->Open(&hWaveIn, format.get(), ThreadID());
-    format.reset();
+    WaveFormat format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = SAMPLE_RATE_HZ;
+    format.wBitsPerSample = 8;
+    format.nAvgBytesPerSec = format.wBitsPerSample / 8 * format.nSamplesPerSec * format.nChannels;
+    format.nBlockAlign = 1;
+    format.cbSize = 0;
+    const uint32_t result = device->Open(&hWaveIn, &format, ThreadID());
     // A device that did not open is not open: the close after the box has nothing to reset.
     if (result != WAVE_OK) deviceOpen = false;
     CheckResult(0, "WaveInOpen falhou!", static_cast<int32_t>(result));

@@ -121,7 +121,7 @@ bool TSpectrumWindow::eventFilter(QObject* watched, QEvent* event) {
 void TSpectrumWindow::TraceChanged() {
     // Only a sweep handed over with a new block counts; the block is kept at once, since the painter may
     // publish another before the update runs.
-    if (!isVisible() || frozen || tap->Publications() == blocksSeen) return;
+    if (!isVisible() || tap->Publications() == blocksSeen) return;
     blocksSeen = tap->Publications();
     std::ranges::copy(tap->Latest(), block.begin());
     if (deferredUpdate.isActive()) return;

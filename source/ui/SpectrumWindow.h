@@ -53,10 +53,6 @@ class TSpectrumWindow : public QWidget {
     // Analyses `samples` and shows their spectrum and readout now, whatever the rate.
     void ShowSpectrumOf(std::span<const int8_t, TStreamTap::LENGTH> samples);
 
-    // Frozen, the window ignores the trace's changes and keeps what it shows; thawed, it follows them again.
-    // A trace that holds without announcing changes freezes the window by itself; this is for one that does.
-    void SetFrozen(bool isFrozen) { frozen = isFrozen; }
-    bool Frozen() const { return frozen; }
     // Whether an update waits for its turn: the trace changed less than 1/30 s after the last update.
     bool UpdatePending() const { return deferredUpdate.isActive(); }
 
@@ -80,7 +76,6 @@ class TSpectrumWindow : public QWidget {
     TSpectrum spectrum;
     std::array<int8_t, TStreamTap::LENGTH> block{};  // the block to analyse next
     uint64_t blocksSeen = 0;
-    bool frozen = false;
     const TSpectrumResult* shown = nullptr;
     QElapsedTimer sinceUpdate;
     QTimer deferredUpdate;

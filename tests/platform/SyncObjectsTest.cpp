@@ -18,6 +18,12 @@ using platform::WaitForAny;
 
 namespace {
 
+// The two-object wait that the workers make, the first (their quit object) winning.
+int WaitForEither(platform::WaitableObject& first, platform::WaitableObject& second) {
+    platform::WaitableObject* const objects[] = {&first, &second};
+    return platform::WaitForAny(objects, 2);
+}
+
 using testing_support::kGenerousBound;
 using testing_support::WaitWithoutServing;
 
@@ -127,7 +133,7 @@ TEST(WaitForAny, LowestSignalledIndexWinsAndOnlyItsCountIsTaken) {
     for (const Case& c : cases) {
         SCOPED_TRACE("counts " + std::to_string(c.firstCount) + " and " + std::to_string(c.secondCount));
         Semaphore first(c.firstCount, 10), second(c.secondCount, 10);
-        EXPECT_EQ(WaitForAny(first, second), c.expectedIndex);
+        EXPECT_EQ(WaitForEither(first, second), c.expectedIndex);
         EXPECT_EQ(first.Count(), c.firstLeft);
         EXPECT_EQ(second.Count(), c.secondLeft);
     }
@@ -136,7 +142,7 @@ TEST(WaitForAny, LowestSignalledIndexWinsAndOnlyItsCountIsTaken) {
 TEST(WaitForAny, ManualEventFirstAlwaysWinsOverASemaphoreWithCounts) {
     Event quit(EventReset::Manual, true);
     Semaphore filled(5, 10);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitForAny(quit, filled), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitForEither(quit, filled), 0);
     EXPECT_EQ(filled.Count(), 5);
 }
 
@@ -145,7 +151,7 @@ TEST(WaitForAny, BlocksUntilAnotherThreadSignalsEitherObject) {
         SCOPED_TRACE(signalled == 0 ? "the event" : "the semaphore");
         Event quit(EventReset::Manual, false);
         Semaphore filled(0, 10);
-        auto waiting = std::async(std::launch::async, [&] { return WaitForAny(quit, filled); });
+        auto waiting = std::async(std::launch::async, [&] { return WaitForEither(quit, filled); });
         EXPECT_EQ(waiting.wait_for(kGlance), std::future_status::timeout)
             << "returned before anything was signalled";
         if (signalled == 0)
@@ -170,7 +176,7 @@ class SeveralWaiters : public ::testing::Test {
     void StartWaiters(platform::WaitableObject& object) {
         for (int i = 0; i < kWaiters; ++i)
             waiters.emplace_back([this, &object] {
-                if (WaitForAny(giveUp, object) == 1) ++passed;
+                if (WaitForEither(giveUp, object) == 1) ++passed;
             });
     }
     // Waits for `count` waiters to have passed, then looks briefly for one too many.
@@ -222,8 +228,8 @@ TEST_F(SeveralWaiters, AManualResetEventLetsEveryoneThrough) {
 // Four threads take turns at one semaphore that holds at most one count, so most takes find the count
 // gone and sleep: no release may be lost, and none taken twice. A release fails while the last count is still
 // untaken, so each release waits for the one before it to be taken; a lost wake-up leaves that count untaken
-// for good, and the wait for it gives up after the generous bound. However slowly the machine runs them, every
-// release is made and taken once.
+// for good, and the wait for it gives up after the generous bound. However slowly the machine runs them,
+// every release is made and taken once.
 TEST(Semaphore, SeveralWaitersTakeEveryReleaseExactlyOnce) {
     constexpr int kReleases = 4000;
     Semaphore semaphore(0, 1);
@@ -232,7 +238,7 @@ TEST(Semaphore, SeveralWaitersTakeEveryReleaseExactlyOnce) {
     std::vector<std::thread> takers;
     for (int i = 0; i < 4; ++i)
         takers.emplace_back([&] {
-            while (WaitForAny(done, semaphore) == 1) ++taken;
+            while (WaitForEither(done, semaphore) == 1) ++taken;
         });
     const auto releaseOnce = [&] {
         const auto giveUp = std::chrono::steady_clock::now() + kGenerousBound;
@@ -246,7 +252,8 @@ TEST(Semaphore, SeveralWaitersTakeEveryReleaseExactlyOnce) {
     while (released < kReleases && releaseOnce()) ++released;
     const bool allTaken = WaitWithoutServing([&] { return taken.load() >= released; });
     // A count taken twice would show as one take too many.
-    const bool tooMany = testing_support::WaitServing([&] { return taken.load() > released; }, [] {}, kGlance);
+    const bool tooMany =
+        testing_support::WaitServing([&] { return taken.load() > released; }, [] {}, kGlance);
     done.SetEvent();
     for (std::thread& taker : takers) taker.join();
     EXPECT_EQ(released, kReleases) << "release " << released + 1 << " found the count before it never taken";
@@ -266,7 +273,7 @@ TEST(WaitForAny, ProducerAndConsumerExchangeEveryItem) {
     auto consumer = std::async(std::launch::async, [&] {
         long long sum = 0;
         int taken = 0, readIndex = 0;
-        while (WaitForAny(quit, filledSlots) == 1) {
+        while (WaitForEither(quit, filledSlots) == 1) {
             sum += ring[readIndex];
             readIndex = (readIndex + 1) % kSlots;
             freeSlots.Release(1);

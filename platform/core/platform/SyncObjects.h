@@ -82,11 +82,6 @@ class Event final : public WaitableObject {
 // the lowest index. A semaphore's count or an auto-reset event's signal is taken for the object returned.
 int WaitForAny(WaitableObject* const* objects, int count);
 
-inline int WaitForAny(WaitableObject& first, WaitableObject& second) {
-    WaitableObject* const objects[] = {&first, &second};
-    return WaitForAny(objects, 2);
-}
-
 inline void WaitForOne(WaitableObject& object) {
     WaitableObject* const objects[] = {&object};
     WaitForAny(objects, 1);
