@@ -9,6 +9,7 @@
 #include <QLegend>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -329,11 +330,14 @@ TEST_F(MainForm, StartAndStopRunTheChosenSource) {
 // next Start runs afresh with the settings the controls show.
 TEST_F(MainForm, APainterThatFailsIsShownAndTheNextStartRunsAfresh) {
     bool thrown = false;
-    QObject::connect(form->trace.get(), &TTrace::changed, form.get(), [&] {
-        if (thrown) return;
-        thrown = true;
-        throw platform::Exception("the painter met a fault");
-    });
+    const QMetaObject::Connection throwOnce =
+        QObject::connect(form->trace.get(), &TTrace::changed, form.get(), [&] {
+            if (thrown) return;
+            thrown = true;
+            throw platform::Exception("the painter met a fault");
+        });
+    // The window outlives this test's body (TearDown ends it): its sweeps must not reach `thrown` then.
+    const auto disconnect = qScopeGuard([&] { QObject::disconnect(throwOnce); });
     Pick(form->cmbHorizResolution, 0);
     Pick(form->cmbSource, 2);  // the square wave
     ClickStartStop();
