@@ -329,7 +329,9 @@ TEST_F(MainForm, StartAndStopRunTheChosenSource) {
 // next Start runs afresh with the settings the controls show.
 TEST_F(MainForm, APainterThatFailsIsShownAndTheNextStartRunsAfresh) {
     bool thrown = false;
-    QObject::connect(form->trace.get(), &TTrace::changed, form.get(), [&] {
+    // The connection ends with the test: the form, destroyed after it, still serves the painter's last plots.
+    QObject thrower;
+    QObject::connect(form->trace.get(), &TTrace::changed, &thrower, [&] {
         if (thrown) return;
         thrown = true;
         throw platform::Exception("the painter met a fault");
