@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "GeneratorThread.h"
+#include "support/CoreWaiting.h"
 #include "support/PainterRig.h"
 #include "support/SampleStream.h"
-#include "support/Waiting.h"
 
 using testing_support::Stream;
 using testing_support::StreamLength;
-using testing_support::TraceRecorder;
+using testing_support::SweepRecorder;
 using testing_support::WaitUntil;
 using testing_support::WaitWithoutServing;
 
@@ -66,7 +66,7 @@ class Generator : public ::testing::Test {
   protected:
     testing_support::PainterRig rig;
     SampleRing& ring = rig.ring;
-    TraceRecorder& recorder = rig.recorder;
+    SweepRecorder& recorder = rig.recorder;
     std::unique_ptr<TGeneratorThread> generatorThread = std::make_unique<TGeneratorThread>(false, ring);
     TGeneratorThread& generator = *generatorThread;
 

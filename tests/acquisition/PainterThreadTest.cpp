@@ -1,22 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <QChart>
-#include <QLineSeries>
-#include <QValueAxis>
 #include <atomic>
 #include <climits>
 #include <thread>
 
 #include "PainterThread.h"
 #include "SampleRing.h"
-#include "Trace.h"
-#include "TraceView.h"
+#include "support/CoreWaiting.h"
 #include "support/PainterRig.h"
-#include "support/TraceRecorder.h"
-#include "support/Waiting.h"
+#include "support/SweepRecorder.h"
 
-using testing_support::Trace;
-using testing_support::TraceRecorder;
+using testing_support::RecordedSweep;
+using testing_support::SweepRecorder;
 using testing_support::WaitUntil;
 using testing_support::WaitWithoutServing;
 
@@ -61,15 +56,13 @@ TEST(TriggerRule, FiresOnlyOnACrossingInTheChosenDirection) {
     }
 }
 
-// A painter, its ring and its trace, without a window. The painter thread waits on the empty ring; the test
-// feeds AddSample directly on the GUI thread, where the plot runs at once.
+// A painter, its ring and a recorder of its sweeps. The painter thread waits on the empty ring; the test
+// feeds AddSample directly on the GUI thread, where the hand-over runs at once.
 class PainterSweeps : public ::testing::Test {
   protected:
     testing_support::PainterRig rig;
     TPainterThread& painter = *rig.painter;
-    TTrace& trace = rig.trace;
-    TTraceView& view = rig.view;
-    TraceRecorder& recorder = rig.recorder;
+    SweepRecorder& recorder = rig.recorder;
 
     void Feed(std::initializer_list<int> samples) {
         for (int s : samples) painter.AddSample(static_cast<int8_t>(s));
@@ -86,19 +79,19 @@ class PainterSweeps : public ::testing::Test {
         for (int i = first; i < first + count; ++i) values.push_back(i % 100);
         return values;
     }
-    static std::vector<int> Slice(const Trace& trace, int from, int to) {
-        return {trace.y.begin() + from, trace.y.begin() + to};
+    static std::vector<int> Slice(const RecordedSweep& sweep, int from, int to) {
+        return {sweep.samples.begin() + from, sweep.samples.begin() + to};
     }
 };
 
 TEST_F(PainterSweeps, FreeRunningSweepsAreExactlyTheSweepLengthOfConsecutiveSamples) {
     painter.SetTimeBase(0);
     FeedNumbered(0, 199);
-    EXPECT_TRUE(recorder.traces.empty()) << "no trace until the first sweep is full";
-    EXPECT_EQ(view.Series()->count(), 0);
+    EXPECT_TRUE(recorder.sweeps.empty()) << "no sweep until the first one is full";
     FeedNumbered(199, 451);
-    ASSERT_EQ(recorder.traces.size(), 3u);
-    for (int sweep = 0; sweep < 3; ++sweep) EXPECT_EQ(recorder.traces[sweep].y, Numbered(sweep * 200, 200));
+    ASSERT_EQ(recorder.sweeps.size(), 3u);
+    for (int sweep = 0; sweep < 3; ++sweep)
+        EXPECT_EQ(recorder.sweeps[sweep].samples, Numbered(sweep * 200, 200));
     EXPECT_EQ(painter.SweepIndex(), 50);
 }
 
@@ -111,8 +104,8 @@ TEST_F(PainterSweeps, ACrossingRestartsTheSweepAtTheCrossingSample) {
     Feed({-10, 10});  // a second crossing in a triggered sweep changes nothing
     EXPECT_EQ(painter.SweepIndex(), 3);
     FeedRepeated(197, 7);
-    ASSERT_EQ(recorder.traces.size(), 1u);
-    EXPECT_EQ(Slice(recorder.traces[0], 0, 4), (std::vector<int>{0, -10, 10, 7}));
+    ASSERT_EQ(recorder.sweeps.size(), 1u);
+    EXPECT_EQ(Slice(recorder.sweeps[0], 0, 4), (std::vector<int>{0, -10, 10, 7}));
     EXPECT_FALSE(painter.Triggered()) << "the plot re-arms the trigger";
 }
 
@@ -130,7 +123,7 @@ TEST_F(PainterSweeps, ACrossingOnTheSampleThatFillsTheLastSlotIsNotDetected) {
     painter.triggerType = RISING;
     FeedRepeated(199, -1);
     Feed({0});  // would cross, but completes the sweep
-    ASSERT_EQ(recorder.traces.size(), 1u);
+    ASSERT_EQ(recorder.sweeps.size(), 1u);
     EXPECT_FALSE(painter.Triggered());
     Feed({5});  // tested against 0 as its previous sample: no crossing
     EXPECT_FALSE(painter.Triggered());
@@ -146,20 +139,19 @@ TEST_F(PainterSweeps, ShorterSpanMidSweepWrapsTheIndexIntoTheNewLength) {
     const Case cases[] = {{300, 100, 101}, {399, 1, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE("span changed at slot " + std::to_string(c.sweepIndexAtChange));
-        recorder.traces.clear();
+        recorder.sweeps.clear();
         painter.SetTimeBase(4);
         FeedNumbered(1000, c.sweepIndexAtChange);
         ASSERT_EQ(painter.SweepIndex(), c.sweepIndexAtChange);
         painter.SetTimeBase(0);
         FeedNumbered(5000, c.samplesUntilPlot - 1);
-        EXPECT_TRUE(recorder.traces.empty());
+        EXPECT_TRUE(recorder.sweeps.empty());
         FeedNumbered(5000 + c.samplesUntilPlot - 1, 1);
-        ASSERT_EQ(recorder.traces.size(), 1u);
-        const Trace& trace = recorder.traces[0];
-        ASSERT_EQ(trace.y.size(), 200u);
-        EXPECT_EQ(Slice(trace, 0, c.newSlotsFrom), Numbered(1000, c.newSlotsFrom));
-        EXPECT_EQ(Slice(trace, c.newSlotsFrom, 200), Numbered(5000 + 1, 200 - c.newSlotsFrom));
-        EXPECT_NEAR(trace.x.back(), 9.95, 1e-9);
+        ASSERT_EQ(recorder.sweeps.size(), 1u);
+        const RecordedSweep& sweep = recorder.sweeps[0];
+        ASSERT_EQ(sweep.samples.size(), 200u);
+        EXPECT_EQ(Slice(sweep, 0, c.newSlotsFrom), Numbered(1000, c.newSlotsFrom));
+        EXPECT_EQ(Slice(sweep, c.newSlotsFrom, 200), Numbered(5000 + 1, 200 - c.newSlotsFrom));
         EXPECT_EQ(painter.SweepIndex(), 0);
     }
 }
@@ -169,10 +161,10 @@ TEST_F(PainterSweeps, LongerSpanMidSweepRunsOnToTheNewLength) {
     FeedNumbered(0, 150);
     painter.SetTimeBase(4);
     FeedNumbered(150, 3849);
-    EXPECT_TRUE(recorder.traces.empty());
+    EXPECT_TRUE(recorder.sweeps.empty());
     FeedNumbered(3999, 1);
-    ASSERT_EQ(recorder.traces.size(), 1u);
-    EXPECT_EQ(recorder.traces[0].y, Numbered(0, 4000));
+    ASSERT_EQ(recorder.sweeps.size(), 1u);
+    EXPECT_EQ(recorder.sweeps[0].samples, Numbered(0, 4000));
 }
 
 TEST_F(PainterSweeps, UnknownTimeBaseCodesChangeNothing) {
@@ -183,32 +175,64 @@ TEST_F(PainterSweeps, UnknownTimeBaseCodesChangeNothing) {
         EXPECT_EQ(painter.LastIndex(), 399);
     }
     FeedNumbered(0, 800);
-    ASSERT_EQ(recorder.traces.size(), 2u);
-    EXPECT_EQ(recorder.traces[1].y, Numbered(400, 400));
+    ASSERT_EQ(recorder.sweeps.size(), 2u);
+    EXPECT_EQ(recorder.sweeps[1].samples, Numbered(400, 400));
 }
 
-TEST_F(PainterSweeps, ThePlotIsARedLineOfPointsAFiftiethOfAMillisecondApart) {
+// How the chart draws a sweep is the trace view's (tests/ui/TraceViewTest.cpp); the painter hands over the
+// samples of the 200 ms span, 4,000 of them, in order.
+TEST_F(PainterSweeps, TheLongestSpanHandsOverFourThousandSamplesInOrder) {
     painter.SetTimeBase(4);
     FeedNumbered(0, 4000);
-    ASSERT_EQ(recorder.traces.size(), 1u);
-    const Trace& trace = recorder.traces[0];
-    ASSERT_EQ(trace.x.size(), 4000u);
-    EXPECT_EQ(trace.x[0], 0.0);
-    EXPECT_NEAR(trace.x[1], 0.05, 1e-12);
-    EXPECT_NEAR(trace.x.back(), 199.95, 1e-9);
-    EXPECT_NE(trace.x.back(), 3999 * 0.05) << "x is a running sum, which drifts from i * 0.05";
-    EXPECT_DOUBLE_EQ(this->view.BottomAxis()->max(), trace.x.back());
-    EXPECT_EQ(this->view.BottomAxis()->min(), 0.0);
-    EXPECT_EQ(this->view.Series()->pen().color(), QColor(Qt::red));
-    EXPECT_FALSE(this->view.Series()->pointsVisible());
+    ASSERT_EQ(recorder.sweeps.size(), 1u);
+    EXPECT_EQ(recorder.sweeps[0].samples, Numbered(0, 4000));
 }
 
-// The ring between a producer thread and the painter thread, with the GUI thread serving the plots.
+// Each sweep tells how it began: at a crossing or not, whether a trigger was chosen when it was handed over,
+// and the sink's arming count when its first sample came (or the crossing that restarted it).
+TEST_F(PainterSweeps, EachSweepTellsHowItBegan) {
+    painter.SetTimeBase(0);
+    recorder.arming = 5;
+    FeedRepeated(100, 1);
+    recorder.arming = 6;  // mid-sweep: the sweep began before
+    FeedRepeated(100, 1);
+    ASSERT_EQ(recorder.sweeps.size(), 1u);
+    EXPECT_FALSE(recorder.sweeps[0].start.atTrigger);
+    EXPECT_FALSE(recorder.sweeps[0].start.triggerSet);
+    EXPECT_EQ(recorder.sweeps[0].start.arming, 5u);
+
+    painter.triggerType = RISING;
+    FeedRepeated(200, -5);  // ran full without a crossing
+    ASSERT_EQ(recorder.sweeps.size(), 2u);
+    EXPECT_FALSE(recorder.sweeps[1].start.atTrigger);
+    EXPECT_TRUE(recorder.sweeps[1].start.triggerSet);
+    EXPECT_EQ(recorder.sweeps[1].start.arming, 6u);
+
+    FeedRepeated(50, -5);
+    recorder.arming = 7;  // the crossing below restarts the sweep, which reads the count again
+    Feed({0});
+    FeedRepeated(199, 3);
+    ASSERT_EQ(recorder.sweeps.size(), 3u);
+    EXPECT_TRUE(recorder.sweeps[2].start.atTrigger);
+    EXPECT_TRUE(recorder.sweeps[2].start.triggerSet);
+    EXPECT_EQ(recorder.sweeps[2].start.arming, 7u);
+
+    painter.triggerType = FALLING;
+    Feed({5, -1});               // crosses 0 falling on its second sample
+    painter.triggerType = NONE;  // no trigger chosen by the time the sweep is handed over
+    FeedRepeated(199, 2);
+    ASSERT_EQ(recorder.sweeps.size(), 4u);
+    EXPECT_EQ(Slice(recorder.sweeps[3], 0, 2), (std::vector<int>{-1, 2}));
+    EXPECT_TRUE(recorder.sweeps[3].start.atTrigger);
+    EXPECT_FALSE(recorder.sweeps[3].start.triggerSet);
+}
+
+// The ring between a producer thread and the painter thread, with the GUI thread serving the hand-overs.
 class PainterRing : public ::testing::Test {
   protected:
     testing_support::PainterRig rig;
     SampleRing& ring = rig.ring;
-    TraceRecorder& recorder = rig.recorder;
+    SweepRecorder& recorder = rig.recorder;
     std::atomic<int> produced{0};
 
     void SetUp() override { rig.painter->SetTimeBase(3); }  // 2,000-sample sweeps
@@ -221,11 +245,12 @@ class PainterRing : public ::testing::Test {
         });
     }
     static int SampleNumbered(int i) { return static_cast<int8_t>(i % 256); }
-    void ExpectTraceHoldsSamples(size_t trace, int firstSample) {
-        const auto& y = recorder.traces.at(trace).y;
-        ASSERT_EQ(y.size(), 2000u);
-        for (int j = 0; j < 2000; ++j)
-            ASSERT_EQ(y[j], SampleNumbered(firstSample + j)) << "trace " << trace << " slot " << j;
+    void ExpectSweepHoldsSamples(size_t sweep, int firstSample, size_t length = 2000) {
+        const auto& samples = recorder.sweeps.at(sweep).samples;
+        ASSERT_EQ(samples.size(), length);
+        for (size_t j = 0; j < length; ++j)
+            ASSERT_EQ(samples[j], SampleNumbered(firstSample + static_cast<int>(j)))
+                << "sweep " << sweep << " slot " << j;
     }
 };
 
@@ -234,13 +259,13 @@ TEST_F(PainterRing, BothIndicesWrapAndEverySampleArrivesInOrder) {
     const bool drained =
         WaitUntil([&] { return produced == 25000 && ring.FreeSlots() == SAMPLE_BUFFER_SIZE; });
     producer.join();
-    ASSERT_TRUE(drained) << "produced " << produced << ", free " << ring.FreeSlots() << ", traces "
-                         << recorder.traces.size();
+    ASSERT_TRUE(drained) << "produced " << produced << ", free " << ring.FreeSlots() << ", sweeps "
+                         << recorder.sweeps.size();
     EXPECT_EQ(ring.ReadIndex(), 5000);
     EXPECT_EQ(ring.WriteIndex(), 5000);
-    ASSERT_EQ(recorder.traces.size(), 12u);
-    for (size_t t = 0; t < recorder.traces.size(); ++t)
-        ExpectTraceHoldsSamples(t, static_cast<int>(t) * 2000);
+    ASSERT_EQ(recorder.sweeps.size(), 12u);
+    for (size_t t = 0; t < recorder.sweeps.size(); ++t)
+        ExpectSweepHoldsSamples(t, static_cast<int>(t) * 2000);
 }
 
 TEST_F(PainterRing, APlotServedAfterATimeSpanChangeShowsTheSweepAsGathered) {
@@ -252,10 +277,8 @@ TEST_F(PainterRing, APlotServedAfterATimeSpanChangeShowsTheSweepAsGathered) {
     producer.join();
     rig.painter->SetTimeBase(4);  // the user picks "200 ms" before the GUI thread gets to the plot
     platform::GuiThread::ServePending();
-    ASSERT_EQ(recorder.traces.size(), 1u);
-    EXPECT_EQ(recorder.traces[0].y.size(), 200u);
-    EXPECT_NEAR(rig.view.BottomAxis()->max(), 199 * 0.05, 1e-9);
-    EXPECT_EQ(rig.trace.LastSweep().size(), 200u);
+    ASSERT_EQ(recorder.sweeps.size(), 1u);
+    ExpectSweepHoldsSamples(0, 0, 200);
 }
 
 TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitingSamples) {
@@ -270,16 +293,16 @@ TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitin
     platform::GuiThread::ServePending();
     ASSERT_TRUE(WaitWithoutServing([&] { return produced == 13999; }));
     producer.join();
-    ASSERT_EQ(recorder.traces.size(), 1u);
-    ExpectTraceHoldsSamples(0, 0);
+    ASSERT_EQ(recorder.sweeps.size(), 1u);
+    ExpectSweepHoldsSamples(0, 0);
 
     // The painter now waits in its second plot with the ring full. Destroying it serves that plot, after
     // which the quit event wins over the 9,999 samples waiting.
     const auto start = std::chrono::steady_clock::now();
     rig.painter.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::kGenerousBound);
-    ASSERT_EQ(recorder.traces.size(), 2u);
-    ExpectTraceHoldsSamples(1, 2000);
+    ASSERT_EQ(recorder.sweeps.size(), 2u);
+    ExpectSweepHoldsSamples(1, 2000);
     EXPECT_EQ(ring.FilledSlots(), SAMPLE_BUFFER_SIZE - 1);
     EXPECT_EQ(ring.ReadIndex(), 4000);
 }

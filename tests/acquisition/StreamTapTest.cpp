@@ -3,7 +3,6 @@
 // wanted again. And, with the painter on its own thread, blocks arrive whole (run it under ThreadSanitizer).
 #include <gtest/gtest.h>
 
-#include <QChart>
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -13,10 +12,10 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "StreamTap.h"
-#include "Trace.h"
-#include "TraceView.h"
-#include "support/Waiting.h"
+#include "support/CoreWaiting.h"
+#include "support/SweepRecorder.h"
 
+using testing_support::SweepRecorder;
 using testing_support::WaitUntil;
 
 namespace {
@@ -27,15 +26,13 @@ constexpr int kBlock = TStreamTap::LENGTH;
 // number of sweeps can look like the right block.
 int8_t Numbered(long i) { return static_cast<int8_t>(i % 251 - 125); }
 
-// A painter with a tap, fed on the GUI thread, where each plot (and the tap's publication) runs at once.
+// A painter with a tap, fed on the GUI thread, where each hand-over (and the tap's publication) runs at once.
 class StreamTap : public ::testing::Test {
   protected:
-    QChart chart;
-    TTrace trace;
-    TTraceView view{trace, &chart};
+    SweepRecorder sweeps;
     SampleRing ring;
     TStreamTap tap;
-    TPainterThread painter{false, ring, trace, &tap};
+    TPainterThread painter{false, ring, sweeps, &tap};
     long fed = 0;  // samples fed so far; the next one is Numbered(fed)
 
     // Feeds until the tap publishes (or `limit` samples); returns how many samples that took.
@@ -120,25 +117,23 @@ TEST_F(StreamTap, AfterBeingUnwantedItNeverMixesOlderSamplesIntoABlock) {
 }
 
 // A producer thread puts a numbered stream into the ring; the painter thread takes it and hands each sweep
-// over; the GUI thread checks each published block as the trace changes.
+// over; the GUI thread checks each published block as each sweep arrives.
 TEST(StreamTapThreads, EveryPublishedBlockIsWholeAndInOrder) {
-    QChart chart;
-    TTrace trace;
-    TTraceView view(trace, &chart);
+    SweepRecorder sweeps;
     SampleRing ring;
     TStreamTap tap;
-    auto painter = std::make_unique<TPainterThread>(false, ring, trace, &tap);
+    auto painter = std::make_unique<TPainterThread>(false, ring, sweeps, &tap);
     painter->SetTimeBase(0);
     tap.SetWanted(true);
     uint64_t checked = 0;
     int broken = 0;
-    QObject::connect(&trace, &TTrace::changed, [&] {
+    sweeps.onSweep = [&](const testing_support::RecordedSweep&) {
         if (tap.Publications() == checked) return;
         checked = tap.Publications();
         const auto block = tap.Latest();
         for (int j = 1; j < kBlock; ++j)
             if (((block[j] - block[j - 1]) % 251 + 251) % 251 != 1) ++broken;
-    });
+    };
     constexpr int kSamples = 60000;
     std::atomic<int> produced{0};
     std::thread producer([&] {

@@ -1,22 +1,34 @@
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <chrono>
+#include <string>
 #include <vector>
 
-#include "CaptureFailure.h"
 #include "WaveInThread.h"
+#include "platform/GuiThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
-#include "support/BoxRecorder.h"
+#include "support/CoreWaiting.h"
 #include "support/PainterRig.h"
 #include "support/SampleStream.h"
-#include "support/Waiting.h"
 
 using namespace platform::audio;
-using testing_support::BoxRecorder;
 using testing_support::WaitUntil;
 
 namespace {
+
+// Records the failures the capture thread shows, in place of the window's message box (whose caption and
+// look the window's tests check): the thread shows each failure's message through the function it was given,
+// on the GUI thread.
+struct FailureRecorder {
+    std::vector<std::string> messages;  // touched on the GUI thread only
+
+    TShowFailure Show() {
+        return [this](const std::string& message) {
+            if (!platform::GuiThread::IsCurrent()) ADD_FAILURE() << "a failure shown off the GUI thread";
+            messages.push_back(message);
+        };
+    }
+};
 
 TEST(CheckResult, RaisesWithTheResultAndTheCallsText) {
     EXPECT_NO_THROW(CheckResult(0, "WaveInOpen falhou!", 0));
@@ -28,14 +40,14 @@ TEST(CheckResult, RaisesWithTheResultAndTheCallsText) {
     }
 }
 
-// A capture thread recording from a scripted device into a ring that a painter drains; boxes are recorded
+// A capture thread recording from a scripted device into a ring that a painter drains; failures are recorded
 // instead of shown.
 class Capture : public ::testing::Test {
   protected:
     void SetUp() override {
         WaveInDriver::Install(device);
         rig.painter->SetTimeBase(0);
-        captureThread = std::make_unique<TWaveInThread>(false, rig.ring, ShowCaptureFailure);
+        captureThread = std::make_unique<TWaveInThread>(false, rig.ring, failures.Show());
     }
     void TearDown() override { captureThread.reset(); }
 
@@ -67,7 +79,7 @@ class Capture : public ::testing::Test {
     }
 
     std::shared_ptr<ScriptedWaveIn> device = std::make_shared<ScriptedWaveIn>();
-    BoxRecorder boxes;
+    FailureRecorder failures;
     testing_support::PainterRig rig;
     std::unique_ptr<TWaveInThread> captureThread;
 };
@@ -94,7 +106,7 @@ TEST_F(Capture, RecordedBytesBecomeSignedSamplesInTheRing) {
     ASSERT_EQ(stream.size(), size_t{WAVE_BUFFER_SIZE});
     const std::vector<int> expected = {-128, -1, 0, 1, 127, 0};  // the rest of the buffer is 128
     EXPECT_EQ(std::vector<int>(stream.begin(), stream.begin() + 6), expected);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(failures.messages.empty());
 }
 
 TEST_F(Capture, AnEmptyBufferStoresNothingAndStillGoesBackToTheDevice) {
@@ -115,7 +127,7 @@ TEST_F(Capture, BuffersGoBackInRotationPastTheLastOne) {
     const auto headers = HeadersAdded();
     for (int i = 20; i < 41; ++i) EXPECT_EQ(headers[i], headers[(i - 20) % 20]) << "hand-back " << i - 20;
     ASSERT_TRUE(RingDrained(21 * WAVE_BUFFER_SIZE));
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(failures.messages.empty());
 }
 
 TEST_F(Capture, ASecondStartAndAStopWhileClosedDoNothing) {
@@ -132,7 +144,7 @@ TEST_F(Capture, ASecondStartAndAStopWhileClosedDoNothing) {
     const auto calls = device->Calls();
     EXPECT_EQ(calls.front().call, WaveInCall::Open) << "the first stop made no device call";
     EXPECT_EQ(device->CountOf(WaveInCall::Reset), 1);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(failures.messages.empty());
 }
 
 TEST_F(Capture, StopHandsTheBuffersBackAndDropsWhatTheResetReturns) {
@@ -143,7 +155,7 @@ TEST_F(Capture, StopHandsTheBuffersBackAndDropsWhatTheResetReturns) {
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
     EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 20);
     ASSERT_TRUE(RingDrained(WAVE_BUFFER_SIZE)) << "only the buffer reported before the stop is stored";
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(failures.messages.empty());
 }
 
 TEST_F(Capture, QuitWhileRecordingResetsUnpreparesAndClosesTheDevice) {
@@ -154,7 +166,7 @@ TEST_F(Capture, QuitWhileRecordingResetsUnpreparesAndClosesTheDevice) {
     EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 20);
     EXPECT_EQ(device->CountOf(WaveInCall::Close), 1);
     EXPECT_EQ(device->Calls().back().call, WaveInCall::Close);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(failures.messages.empty());
 }
 
 TEST_F(Capture, QuitWhileClosedMakesNoDeviceCall) {
@@ -162,7 +174,7 @@ TEST_F(Capture, QuitWhileClosedMakesNoDeviceCall) {
     EXPECT_TRUE(device->Calls().empty());
 }
 
-// Each device call made to fail: one box with its text, and the thread has ended.
+// Each device call made to fail: one failure shown, with its text, and the thread has ended.
 TEST(CaptureFailures, EachFailingCallShowsOneBoxAndEndsTheThread) {
     struct Case {
         WaveInCall call;
@@ -188,9 +200,9 @@ TEST(CaptureFailures, EachFailingCallShowsOneBoxAndEndsTheThread) {
         SCOPED_TRACE(c.text);
         auto device = std::make_shared<ScriptedWaveIn>();
         WaveInDriver::Install(device);
-        BoxRecorder boxes;
+        FailureRecorder failures;
         testing_support::PainterRig rig;
-        auto capture = std::make_unique<TWaveInThread>(false, rig.ring, ShowCaptureFailure);
+        auto capture = std::make_unique<TWaveInThread>(false, rig.ring, failures.Show());
         device->FailCall(c.call, c.result, c.occurrence);
         capture->RequestStart();
         if (c.occurrence == 21) {  // the hand-back after the first recorded buffer
@@ -202,10 +214,8 @@ TEST(CaptureFailures, EachFailingCallShowsOneBoxAndEndsTheThread) {
             capture->RequestStop();
         }
         ASSERT_TRUE(WaitUntil([&] { return capture->Finished(); }));
-        ASSERT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(c.text));
-        EXPECT_EQ(boxes.boxes[0].caption, QString::fromUtf8("Exceção"));
-        EXPECT_EQ(boxes.boxes[0].icon, platform::Application::BoxIcon::None);
+        ASSERT_EQ(failures.messages.size(), 1u);
+        EXPECT_EQ(failures.messages[0], c.text);
         EXPECT_EQ(device->CountOf(WaveInCall::Reset), c.call == WaveInCall::Open ? 0 : 1)
             << "a device that did not open is not reset";
         EXPECT_FALSE(capture->RequestStart()) << "later requests are lost";
@@ -217,8 +227,8 @@ TEST_F(Capture, ADeviceThatStopsWorkingWhileRecordingIsReportedOnce) {
     device->Play(std::vector<uint8_t>(700, 128));
     device->StopWorking();  // hands back the part-filled buffer; the hand-back of it then fails
     ASSERT_TRUE(WaitUntil([&] { return capture().Finished(); }));
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 6 não esperado: WaveInAddBuffer falhou!"));
+    ASSERT_EQ(failures.messages.size(), 1u);
+    EXPECT_EQ(failures.messages[0], "Resultado 6 não esperado: WaveInAddBuffer falhou!");
     ASSERT_TRUE(RingDrained(700)) << "what was recorded before the failure is in the ring";
     EXPECT_EQ(device->CountOf(WaveInCall::Close), 1) << "and the device is closed";
 }
@@ -226,16 +236,16 @@ TEST_F(Capture, ADeviceThatStopsWorkingWhileRecordingIsReportedOnce) {
 TEST(CaptureFailures, AFailedResetIsShownOnceAndSkipsTheLaterSteps) {
     auto device = std::make_shared<ScriptedWaveIn>();
     WaveInDriver::Install(device);
-    BoxRecorder boxes;
+    FailureRecorder failures;
     testing_support::PainterRig rig;
-    auto capture = std::make_unique<TWaveInThread>(false, rig.ring, ShowCaptureFailure);
+    auto capture = std::make_unique<TWaveInThread>(false, rig.ring, failures.Show());
     capture->RequestStart();
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
     device->FailCall(WaveInCall::Reset, WAVE_INVALID_HANDLE);
     capture->RequestStop();
     ASSERT_TRUE(WaitUntil([&] { return capture->Finished(); }));
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 5 não esperado: WaveInReset falhou!"));
+    ASSERT_EQ(failures.messages.size(), 1u);
+    EXPECT_EQ(failures.messages[0], "Resultado 5 não esperado: WaveInReset falhou!");
     EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 0)
         << "the steps after the failed one are skipped";
 }
@@ -243,20 +253,20 @@ TEST(CaptureFailures, AFailedResetIsShownOnceAndSkipsTheLaterSteps) {
 TEST(CaptureFailures, TheBoxIsServedWhileTheGuiThreadWaitsForTheThreadToEnd) {
     auto device = std::make_shared<ScriptedWaveIn>();
     WaveInDriver::Install(device);
-    BoxRecorder boxes;
+    FailureRecorder failures;
     {
         testing_support::PainterRig rig;
-        auto capture = std::make_unique<TWaveInThread>(false, rig.ring, ShowCaptureFailure);
+        auto capture = std::make_unique<TWaveInThread>(false, rig.ring, failures.Show());
         device->FailCall(WaveInCall::Open, WAVE_BAD_DEVICE);
         capture->RequestStart();
         // Nobody serves the GUI thread until the thread is destroyed: the box waits for the destructor's
         // wait.
         ASSERT_TRUE(
             testing_support::WaitWithoutServing([&] { return device->CountOf(WaveInCall::Open) == 1; }));
-        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_TRUE(failures.messages.empty());
     }
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 2 não esperado: WaveInOpen falhou!"));
+    ASSERT_EQ(failures.messages.size(), 1u);
+    EXPECT_EQ(failures.messages[0], "Resultado 2 não esperado: WaveInOpen falhou!");
 }
 
 // Requests queued while the thread is held in a device call: only the last start or stop of the run is
@@ -282,9 +292,9 @@ TEST(CaptureRequests, OfTheRequestsQueuedWhileTheThreadIsBusyOnlyTheLastCounts) 
         SCOPED_TRACE(c.name);
         auto device = std::make_shared<ScriptedWaveIn>();
         WaveInDriver::Install(device);
-        BoxRecorder boxes;
+        FailureRecorder failures;
         testing_support::PainterRig rig;
-        TWaveInThread capture(false, rig.ring, ShowCaptureFailure);
+        TWaveInThread capture(false, rig.ring, failures.Show());
         if (c.busyRecording) {
             capture.RequestStart();
             ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
@@ -318,15 +328,15 @@ TEST(CaptureRequests, OfTheRequestsQueuedWhileTheThreadIsBusyOnlyTheLastCounts) 
         EXPECT_EQ(device->CountOf(WaveInCall::Start), c.starts);
         EXPECT_EQ(device->CountOf(WaveInCall::Reset), c.resets);
         EXPECT_EQ(device->CountOf(WaveInCall::Close), c.closes);
-        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_TRUE(failures.messages.empty());
     }
 }
 
 // A device that stops delivering while it records, as when its sound server stalls, has stopped working once
 // its silence limit has passed: the failure path takes over (one box, the device closed, the thread ended).
 // The limit is the device's: the test turns the rule on with a short one once the device has recorded and its
-// last delivery is the test's own, so that it waits for the failure rather than the program's 2 s, and so that
-// a busy machine that holds the paced delivery back for a while cannot fail the device before that.
+// last delivery is the test's own, so that it waits for the failure rather than the program's 2 s, and so
+// that a busy machine that holds the paced delivery back for a while cannot fail the device before that.
 TEST_F(Capture, ADeviceThatStopsDeliveringIsReportedOnceAfterTheSilenceLimit) {
     constexpr auto kSilenceLimit = std::chrono::milliseconds(200);
     device->PlayPacedFromStart(std::vector<uint8_t>(100, 128), 20000);
@@ -340,8 +350,8 @@ TEST_F(Capture, ADeviceThatStopsDeliveringIsReportedOnceAfterTheSilenceLimit) {
     ASSERT_TRUE(WaitUntil([&] { return capture().Finished(); }));
     EXPECT_GE(std::chrono::steady_clock::now() - silenceStartsAfter, kSilenceLimit)
         << "a device is silent too long only after the limit";
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 6 não esperado: WaveInAddBuffer falhou!"));
+    ASSERT_EQ(failures.messages.size(), 1u);
+    EXPECT_EQ(failures.messages[0], "Resultado 6 não esperado: WaveInAddBuffer falhou!");
     EXPECT_EQ(device->CountOf(WaveInCall::Close), 1);
 }
 
@@ -361,7 +371,7 @@ TEST_F(Capture, AnOpenNotificationForAClosedDeviceSetsNothingUp) {
     EXPECT_EQ(device->CountOf(WaveInCall::UnprepareHeader), 0) << "the first close had no buffer to release";
     device->Play(Buffer({}));
     ASSERT_TRUE(RingDrained(WAVE_BUFFER_SIZE));
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(failures.messages.empty());
 }
 
 TEST_F(Capture, BuffersHandedBackByAnEarlierStopAreNeverReadAfterANewStart) {
@@ -392,7 +402,7 @@ TEST_F(Capture, BuffersHandedBackByAnEarlierStopAreNeverReadAfterANewStart) {
         device->Play(Buffer({}));
         ASSERT_TRUE(RingDrained(samplesBefore + 2 * WAVE_BUFFER_SIZE))
             << "the stale buffers added no sample; the new recording arrives";
-        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_TRUE(failures.messages.empty());
         capture().RequestStop();
         ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == opensBefore + 2; }));
     }

@@ -1,25 +1,19 @@
-// The consumer's side of the program without a window: a sample ring, a trace on a chart of its own, and a
-// painter thread between them. Producers under test put into `ring`; `recorder` sees every plot.
+// The consumer's side of the program without a window: a sample ring, a painter thread, and a recorder of
+// every sweep the painter hands over. Producers under test put into `ring`.
 #pragma once
 
-#include <QChart>
 #include <memory>
 
 #include "PainterThread.h"
 #include "SampleRing.h"
-#include "Trace.h"
-#include "TraceView.h"
-#include "support/TraceRecorder.h"
+#include "support/SweepRecorder.h"
 
 namespace testing_support {
 
 struct PainterRig {
-    QChart chart;
-    TTrace trace;
-    TTraceView view{trace, &chart};
+    SweepRecorder recorder;
     SampleRing ring;
-    std::unique_ptr<TPainterThread> painter = std::make_unique<TPainterThread>(false, ring, trace);
-    TraceRecorder recorder{view.Series()};
+    std::unique_ptr<TPainterThread> painter = std::make_unique<TPainterThread>(false, ring, recorder);
 };
 
 }  // namespace testing_support

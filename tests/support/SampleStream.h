@@ -1,23 +1,24 @@
-// Helpers for tests that watch samples travel through the ring: the painter, free running, plots every sample
-// once, so its traces laid end to end are the stream of samples the sources put into the ring.
+// Helpers for tests that watch samples travel through the ring: the painter, free running, hands every sample
+// over once, so its sweeps laid end to end are the stream of samples the sources put into the ring.
 #pragma once
 
 #include <vector>
 
 #include "GeneratorThread.h"
-#include "support/TraceRecorder.h"
+#include "support/SweepRecorder.h"
 
 namespace testing_support {
 
-inline std::vector<int> Stream(const TraceRecorder& recorder) {
+inline std::vector<int> Stream(const SweepRecorder& recorder) {
     std::vector<int> stream;
-    for (const Trace& trace : recorder.traces) stream.insert(stream.end(), trace.y.begin(), trace.y.end());
+    for (const RecordedSweep& sweep : recorder.sweeps)
+        stream.insert(stream.end(), sweep.samples.begin(), sweep.samples.end());
     return stream;
 }
 
-inline size_t StreamLength(const TraceRecorder& recorder) {
+inline size_t StreamLength(const SweepRecorder& recorder) {
     size_t length = 0;
-    for (const Trace& trace : recorder.traces) length += trace.y.size();
+    for (const RecordedSweep& sweep : recorder.sweeps) length += sweep.samples.size();
     return length;
 }
 

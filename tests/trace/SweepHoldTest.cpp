@@ -2,23 +2,34 @@
 // trace how each sweep began. The painter is fed on the GUI thread, where its plots run at once.
 #include <gtest/gtest.h>
 
-#include <QChart>
-#include <QLineSeries>
-#include <QSignalSpy>
-#include <QValueAxis>
+#include <QObject>
 #include <string>
+#include <vector>
 
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "SweepHold.h"
 #include "Trace.h"
-#include "TraceView.h"
-#include "support/TraceRecorder.h"
 
-using testing_support::TraceRecorder;
 using Mode = TSweepHold::Mode;
 
 namespace {
+
+// What the trace shows: its last sweep at each changed(), as whoever draws it would read it.
+class ShownSweeps {
+  public:
+    explicit ShownSweeps(const TTrace& trace) {
+        connection_ = QObject::connect(&trace, &TTrace::changed, [this, &trace] {
+            sweeps.emplace_back(trace.LastSweep().begin(), trace.LastSweep().end());
+        });
+    }
+    ~ShownSweeps() { QObject::disconnect(connection_); }
+
+    std::vector<std::vector<int>> sweeps;  // touched on the GUI thread only
+
+  private:
+    QMetaObject::Connection connection_;
+};
 
 TEST(SweepHoldRule, WhichSweepsReachTheScreen) {
     struct Case {
@@ -66,12 +77,10 @@ TEST(SweepHoldRule, EachArmingCountsSoThatOnlyLaterSweepsFire) {
 // A painter and its trace without a window; the painter thread itself waits on the empty ring.
 class SingleSweep : public ::testing::Test {
   protected:
-    QChart chart;
     TTrace trace;
-    TTraceView view{trace, &chart};
     SampleRing ring;
     TPainterThread painter{false, ring, trace};
-    TraceRecorder recorder{view.Series()};
+    ShownSweeps shown{trace};
 
     void SetUp() override { painter.SetTimeBase(0); }  // sweeps of 200 samples
     void Feed(int count, int sample) {
@@ -85,21 +94,21 @@ class SingleSweep : public ::testing::Test {
 TEST_F(SingleSweep, WithATriggerTheFirstSweepThatBeginsAtACrossingAfterArmingIsShownThenHeld) {
     painter.triggerType = TPainterThread::TRIGGER_RISING;
     Feed(200, -5);  // a live sweep without a crossing
-    ASSERT_EQ(recorder.traces.size(), 1u);
+    ASSERT_EQ(shown.sweeps.size(), 1u);
     trace.ArmSingleSweep();
     Feed(200, -5);
-    EXPECT_EQ(recorder.traces.size(), 1u) << "a sweep that ran full without a crossing does not fire";
+    EXPECT_EQ(shown.sweeps.size(), 1u) << "a sweep that ran full without a crossing does not fire";
     EXPECT_EQ(trace.HoldMode(), Mode::Armed);
     Feed(50, -5);
     FeedNumbered(0, 200);  // crosses 0 at its first sample, which begins the sweep
-    ASSERT_EQ(recorder.traces.size(), 2u);
-    EXPECT_EQ(recorder.traces[1].y[0], 0);
-    EXPECT_EQ(recorder.traces[1].y[199], 99);
+    ASSERT_EQ(shown.sweeps.size(), 2u);
+    EXPECT_EQ(shown.sweeps[1][0], 0);
+    EXPECT_EQ(shown.sweeps[1][199], 99);
     EXPECT_EQ(trace.HoldMode(), Mode::Held);
     EXPECT_EQ(trace.LastSweep()[1], 1);
     Feed(30, -5);
     FeedNumbered(0, 200);  // triggers again, but the display holds
-    EXPECT_EQ(recorder.traces.size(), 2u);
+    EXPECT_EQ(shown.sweeps.size(), 2u);
 }
 
 TEST_F(SingleSweep, ASweepThatBeganAtACrossingBeforeTheArmingDoesNotFire) {
@@ -108,10 +117,10 @@ TEST_F(SingleSweep, ASweepThatBeganAtACrossingBeforeTheArmingDoesNotFire) {
     FeedNumbered(0, 50);  // the sweep restarts at the crossing; 50 of its 200 samples are in
     trace.ArmSingleSweep();
     FeedNumbered(50, 150);
-    EXPECT_TRUE(recorder.traces.empty());
+    EXPECT_TRUE(shown.sweeps.empty());
     Feed(10, -5);
     FeedNumbered(0, 200);
-    ASSERT_EQ(recorder.traces.size(), 1u);
+    ASSERT_EQ(shown.sweeps.size(), 1u);
     EXPECT_EQ(trace.HoldMode(), Mode::Held);
 }
 
@@ -119,10 +128,10 @@ TEST_F(SingleSweep, WithoutATriggerTheFirstSweepBegunAfterArmingIsShown) {
     Feed(120, 1);
     trace.ArmSingleSweep();  // during a sweep: it ends at 200 but began before
     Feed(80, 1);
-    EXPECT_TRUE(recorder.traces.empty());
+    EXPECT_TRUE(shown.sweeps.empty());
     Feed(200, 2);
-    ASSERT_EQ(recorder.traces.size(), 1u);
-    EXPECT_EQ(recorder.traces[0].y, std::vector<int>(200, 2));
+    ASSERT_EQ(shown.sweeps.size(), 1u);
+    EXPECT_EQ(shown.sweeps[0], std::vector<int>(200, 2));
     EXPECT_EQ(trace.HoldMode(), Mode::Held);
 }
 
@@ -130,37 +139,42 @@ TEST_F(SingleSweep, ReArmingCatchesTheNextOneAndResumingGoesLive) {
     Feed(200, 1);
     trace.ArmSingleSweep();
     Feed(200, 2);
-    ASSERT_EQ(recorder.traces.size(), 2u);
+    ASSERT_EQ(shown.sweeps.size(), 2u);
     Feed(200, 3);
     trace.ArmSingleSweep();  // while held: arms again
     EXPECT_EQ(trace.HoldMode(), Mode::Armed);
     Feed(200, 4);
-    ASSERT_EQ(recorder.traces.size(), 3u);
-    EXPECT_EQ(recorder.traces[2].y[0], 4);
+    ASSERT_EQ(shown.sweeps.size(), 3u);
+    EXPECT_EQ(shown.sweeps[2][0], 4);
     trace.Resume();
     Feed(400, 5);
-    EXPECT_EQ(recorder.traces.size(), 5u) << "live again: every sweep";
+    EXPECT_EQ(shown.sweeps.size(), 5u) << "live again: every sweep";
 }
 
-TEST_F(SingleSweep, HeldTheTraceKeepsItsSweepAxisAndSignalsNothing) {
+// The chart of a held trace keeps its line and axis too: tests/ui/TraceViewTest.cpp.
+TEST_F(SingleSweep, HeldTheTraceKeepsItsSweepAndSignalsNothing) {
     painter.SetTimeBase(4);
     FeedNumbered(0, 4000);
     const std::vector<int8_t> held = trace.LastSweep();
-    QSignalSpy changed(&trace, &TTrace::changed);
-    QSignalSpy holdChanged(&trace, &TTrace::holdChanged);
+    ASSERT_EQ(held.size(), 4000u);
+    QObject context;  // ends the counting connections with the test
+    int changed = 0;
+    int holdChanged = 0;
+    QObject::connect(&trace, &TTrace::changed, &context, [&] { ++changed; });
+    QObject::connect(&trace, &TTrace::holdChanged, &context, [&] { ++holdChanged; });
     trace.Hold();
-    EXPECT_EQ(holdChanged.count(), 1);
+    EXPECT_EQ(holdChanged, 1);
     painter.SetTimeBase(0);
     FeedNumbered(7, 1000);  // five short sweeps go by
     EXPECT_EQ(trace.LastSweep(), held);
-    EXPECT_EQ(view.Series()->count(), 4000);
-    EXPECT_NEAR(view.BottomAxis()->max(), 199.95, 1e-9);
-    EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(recorder.traces.size(), 1u);
+    EXPECT_EQ(trace.SweepsHandedOver(), 6u);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(shown.sweeps.size(), 1u);
     trace.Resume();
     FeedNumbered(0, 200);
-    EXPECT_EQ(changed.count(), 1);
-    EXPECT_NEAR(view.BottomAxis()->max(), 9.95, 1e-9);
+    EXPECT_EQ(changed, 1);
+    ASSERT_EQ(shown.sweeps.size(), 2u);
+    EXPECT_EQ(shown.sweeps[1].size(), 200u);
 }
 
 TEST_F(SingleSweep, FiringTellsTheHoldChangeAfterTheNewSweepIsInPlace) {

@@ -1,0 +1,38 @@
+// A sweep sink of the tests' own: records every sweep the painter hands over, its samples and how it began,
+// without a trace or a chart. Plot runs on the GUI thread (the painter waits meanwhile), so `sweeps` is
+// touched on the GUI thread only; a plot anywhere else is a test failure.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "SweepSink.h"
+#include "platform/GuiThread.h"
+
+namespace testing_support {
+
+struct RecordedSweep {
+    std::vector<int> samples;
+    TSweepStart start;
+};
+
+class SweepRecorder : public TSweepSink {
+  public:
+    void Plot(std::span<const int8_t> sweep, const TSweepStart& start) override {
+        if (!platform::GuiThread::IsCurrent()) ADD_FAILURE() << "a sweep handed over off the GUI thread";
+        sweeps.push_back({std::vector<int>(sweep.begin(), sweep.end()), start});
+        if (onSweep) onSweep(sweeps.back());
+    }
+    uint32_t Arming() const override { return arming.load(); }
+
+    std::vector<RecordedSweep> sweeps;  // touched on the GUI thread only
+    // Set by the test, read by the painter from its own thread when a sweep begins.
+    std::atomic<uint32_t> arming{0};
+    // Run on the GUI thread after each sweep is recorded, while the painter still waits.
+    std::function<void(const RecordedSweep&)> onSweep;
+};
+
+}  // namespace testing_support
