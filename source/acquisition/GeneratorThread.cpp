@@ -18,10 +18,8 @@ constexpr auto kPacedBlockDuration = std::chrono::duration_cast<Clock::duration>
 // at once, until the generator has caught up.
 class Pace {
   public:
-    // Starts pacing now, with `ahead` samples already made (and not yet taken) counted as on time.
-    void Restart(int32_t ahead) {
-        due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(static_cast<double>(ahead) / SAMPLE_RATE_HZ));
+    void Restart() {
+        due = Clock::now();
         inBlock = 0;
     }
     void CountOne() {
@@ -85,9 +83,7 @@ void TGeneratorThread::Execute() {
             pacing = false;
             continue;
         }
-        // The samples the unpaced generator left in the ring are the first of the paced stretch: a recording
-        // that starts now holds them, and its length still follows the clock.
-        if (!pacing) pace.Restart(ring.FilledSlots());
+        if (!pacing) pace.Restart();
         pacing = true;
         pace.CountOne();
     }

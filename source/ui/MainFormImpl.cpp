@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <chrono>
+#include <thread>
 
 #include "CaptureFailure.h"
 #include "ChartBand.h"
@@ -29,6 +31,7 @@
 #include "WindowPlacement.h"
 #include "platform/Application.h"
 #include "platform/Assertions.h"
+#include "platform/GuiThread.h"
 #include "platform/audio/WaveIn.h"
 
 namespace {
@@ -201,9 +204,7 @@ void TMainForm::FormCreate() {
     sampleTap = std::make_unique<TSampleTap>();
     StartWorkers();
     dataOut = std::make_unique<TDataOut>(this, Chart, *trace, *chartBand, *sampleTap);
-    // A recording of the generator lasts as long as the time it ran: the generator keeps to the sample rate.
-    connect(dataOut.get(), &TDataOut::recordingChanged, this,
-            [this](bool recording) { generatorThread->SetPaced(recording); });
+    connect(dataOut.get(), &TDataOut::recordingChanged, this, &TMainForm::PaceGenerator);
     AddChartMenuGroup(dataOut->Actions());
     inputDevices = std::make_unique<TInputDeviceMenu>(platform::audio::WaveInDriver::Current(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
@@ -276,6 +277,20 @@ void TMainForm::WorkerFailed(const std::string& message) {
         generatorThread->StopGenerating();
     }
     platform::Application::ShowException(platform::Exception(message));
+}
+
+void TMainForm::PaceGenerator(bool recording) {
+    generatorThread->SetPaced(recording);
+    if (!recording || !running || cmbSource->currentIndex() == 0 || workersFailed) return;
+    // What the unpaced generator left in the ring (up to half a second of signal, made in milliseconds) is
+    // plotted before the recording begins, so that the file holds paced samples only.
+    generatorThread->StopGenerating();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (ring->FilledSlots() > 0 && std::chrono::steady_clock::now() < bound) {
+        platform::GuiThread::ServePending();  // the painter's hand-overs
+        std::this_thread::yield();
+    }
+    generatorThread->StartGenerating();
 }
 
 void TMainForm::RenewWorkers() {

@@ -112,6 +112,8 @@ class TMainForm : public QWidget {
     void EndWorkers();
     void RenewWorkers();
     void WorkerFailed(const std::string& message);
+    // A recording of the generator lasts as long as the time it ran: the generator keeps to the sample rate.
+    void PaceGenerator(bool recording);
     bool captureEnded = false;   // a failure ended the capture thread
     bool workersFailed = false;  // an exception ended the painter or the generator
     bool closing = false;

@@ -24,11 +24,11 @@
 
 #include "GeneratorThread.h"
 #include "PainterThread.h"
+#include "SampleRing.h"
 #include "Trace.h"
 #include "TraceExport.h"
 #include "TraceView.h"
 #include "platform/Assertions.h"
-#include "support/PainterRig.h"
 #include "support/QtPrinting.h"
 
 namespace {
@@ -91,13 +91,15 @@ class TraceExport : public ::testing::Test {
 
 TEST_F(TraceExport, TheCsvHoldsTheSweepOnScreenAsTimeInMillisecondsAndValue) {
     // The painter plots a 10 ms sweep of the generator's sine, as the program does.
-    testing_support::PainterRig rig;
-    rig.painter->SetTimeBase(0);
+    SampleRing ring;
+    TTrace trace;
+    TPainterThread painter(false, ring, trace);
+    painter.SetTimeBase(0);
     const WaveTable sine = TGeneratorThread::BuildWaveTables()[TGeneratorThread::WAVEFORM_SINE];
-    for (int i = 0; i < 200; ++i) rig.painter->AddSample(sine[(i + 7) % WAVE_TABLE_SIZE]);
-    ASSERT_EQ(rig.trace.LastSweep().size(), 200u);
+    for (int i = 0; i < 200; ++i) painter.AddSample(sine[(i + 7) % WAVE_TABLE_SIZE]);
+    ASSERT_EQ(trace.LastSweep().size(), 200u);
 
-    SaveTraceToCsvFile(rig.trace.LastSweep(), InFolder("sweep.csv"));
+    SaveTraceToCsvFile(trace.LastSweep(), InFolder("sweep.csv"));
     const QStringList lines = Lines(InFolder("sweep.csv"));
     ASSERT_EQ(lines.size(), 201);
     EXPECT_EQ(lines[0], "time_ms,sample");

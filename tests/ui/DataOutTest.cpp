@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 #include "ChartBand.h"
@@ -329,6 +330,7 @@ TEST_F(DataOut, ARecordingOfTheGeneratorLastsAsLongAsItRan) {
     const auto wav = ReadWav(InFolder("timed.wav"));
     ASSERT_TRUE(wav.opened);
     const double lasts = static_cast<double>(wav.info.frames) / wav.info.samplerate;
+    std::printf("the file plays %.4f s of a recording that ran %.4f s\n", lasts, ran);
     EXPECT_NEAR(lasts, ran, ran * 0.02)
         << "the file plays " << lasts << " s of a recording that ran " << ran << " s";
     EXPECT_TRUE(IsRunOfPeriodicTable(wav.samples, kSine)) << "no sample missing";
