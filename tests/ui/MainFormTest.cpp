@@ -349,8 +349,9 @@ TEST_F(MainForm, APainterThatFailsIsShownAndTheNextStartRunsAfresh) {
     EXPECT_EQ(form->btnStartStop->text(), "Start");
     EXPECT_TRUE(form->cmbSource->isEnabled());
     EXPECT_TRUE(WaitUntil([&] { return form->painterThread->Finished(); }));
-    EXPECT_TRUE(WaitUntil([&] { return form->generatorThread->Finished(); }))
-        << "the generator was released from the full ring";
+    // A source that puts now (the generator, stopped either in its put or before its next one) gets no slot
+    // and does not wait for one.
+    EXPECT_FALSE(form->ring->Put(0)) << "the ring is closed";
 
     TraceRecorder recorder(form->traceView->Series());
     ClickStartStop();
