@@ -95,7 +95,7 @@ TEST_F(PainterSweeps, FreeRunningSweepsAreExactlyTheSweepLengthOfConsecutiveSamp
     painter.SetTimeBase(0);
     FeedNumbered(0, 199);
     EXPECT_TRUE(recorder.traces.empty()) << "no trace until the first sweep is full";
-    EXPECT_EQ(view.Series()->count(), 0);
+    EXPECT_EQ(view.Points().size(), 0);
     FeedNumbered(199, 451);
     ASSERT_EQ(recorder.traces.size(), 3u);
     for (int sweep = 0; sweep < 3; ++sweep) EXPECT_EQ(recorder.traces[sweep].y, Numbered(sweep * 200, 200));

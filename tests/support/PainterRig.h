@@ -19,7 +19,7 @@ struct PainterRig {
     TTraceView view{trace, &chart};
     SampleRing ring;
     std::unique_ptr<TPainterThread> painter = std::make_unique<TPainterThread>(false, ring, trace);
-    TraceRecorder recorder{view.Series()};
+    TraceRecorder recorder{view};
 };
 
 }  // namespace testing_support

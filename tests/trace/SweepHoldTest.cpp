@@ -71,7 +71,7 @@ class SingleSweep : public ::testing::Test {
     TTraceView view{trace, &chart};
     SampleRing ring;
     TPainterThread painter{false, ring, trace};
-    TraceRecorder recorder{view.Series()};
+    TraceRecorder recorder{view};
 
     void SetUp() override { painter.SetTimeBase(0); }  // sweeps of 200 samples
     void Feed(int count, int sample) {
@@ -153,7 +153,7 @@ TEST_F(SingleSweep, HeldTheTraceKeepsItsSweepAxisAndSignalsNothing) {
     painter.SetTimeBase(0);
     FeedNumbered(7, 1000);  // five short sweeps go by
     EXPECT_EQ(trace.LastSweep(), held);
-    EXPECT_EQ(view.Series()->count(), 4000);
+    EXPECT_EQ(view.Points().size(), 4000);
     EXPECT_NEAR(view.BottomAxis()->max(), 199.95, 1e-9);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(recorder.traces.size(), 1u);

@@ -18,6 +18,7 @@
 #include <QValueAxis>
 #include <map>
 
+#include "ChartView.h"
 #include "GeneratorThread.h"
 #include "MainFormImpl.h"
 #include "PainterThread.h"
@@ -293,7 +294,7 @@ TEST_F(MainForm, StartAndStopRunTheChosenSource) {
     for (int source = 0; source < 4; ++source) {
         SCOPED_TRACE(form->cmbSource->itemText(source).toStdString());
         Pick(form->cmbSource, source);
-        TraceRecorder recorder(form->traceView->Series());
+        TraceRecorder recorder(*form->traceView);
         const int opensBefore = device->CountOf(WaveInCall::Open);
         ClickStartStop();
         EXPECT_TRUE(form->running);
@@ -329,7 +330,9 @@ TEST_F(MainForm, StartAndStopRunTheChosenSource) {
 // next Start runs afresh with the settings the controls show.
 TEST_F(MainForm, APainterThatFailsIsShownAndTheNextStartRunsAfresh) {
     bool thrown = false;
-    QObject::connect(form->trace.get(), &TTrace::changed, form.get(), [&] {
+    // The fault lives as long as this test's locals: a plot served while the window closes meets none.
+    QObject faultScope;
+    QObject::connect(form->trace.get(), &TTrace::changed, &faultScope, [&] {
         if (thrown) return;
         thrown = true;
         throw platform::Exception("the painter met a fault");
@@ -348,7 +351,7 @@ TEST_F(MainForm, APainterThatFailsIsShownAndTheNextStartRunsAfresh) {
     EXPECT_TRUE(WaitUntil([&] { return form->generatorThread->Finished(); }))
         << "the generator was released from the full ring";
 
-    TraceRecorder recorder(form->traceView->Series());
+    TraceRecorder recorder(*form->traceView);
     ClickStartStop();
     ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 2; }));
     EXPECT_EQ(recorder.traces[1].y.size(), 200u) << "the time span the selector shows";
@@ -447,7 +450,7 @@ TEST(MainFormErrors, AFailedOpenShowsOneRealMessageBoxThenTheWindowIsStopped) {
 // The device fails, comes back, fails again: each Start after a failure tries afresh, and says so when it
 // fails.
 TEST_F(MainForm, EachStartAfterAFailureOpensTheDeviceAfresh) {
-    TraceRecorder recorder(form->traceView->Series());
+    TraceRecorder recorder(*form->traceView);
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const bool deviceBack = round == 2;
