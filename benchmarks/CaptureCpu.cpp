@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     TMainForm form;
     form.show();
     long long samples = 0;
-    QObject::connect(form.traceView->Series(), &QXYSeries::pointsReplaced,
+    QObject::connect(form.traceView.get(), &TTraceView::sweepTaken,
                      [&] { samples += static_cast<long long>(form.trace->LastSweep().size()); });
     form.waveInThread->RequestStart();
     RunEventLoopFor(std::chrono::seconds(2));  // let the stream settle before measuring

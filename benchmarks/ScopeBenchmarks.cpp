@@ -22,6 +22,7 @@
 #include <QPolygonF>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QValueAxis>
 #include <algorithm>
 #include <atomic>
 #include <semaphore>
@@ -29,6 +30,7 @@
 
 #include "ChartBand.h"
 #include "ChartImageFile.h"
+#include "ChartView.h"
 #include "DataOut.h"
 #include "GeneratorThread.h"
 #include "Instrument.h"
@@ -39,6 +41,7 @@
 #include "SampleRing.h"
 #include "SampleTap.h"
 #include "Trace.h"
+#include "TraceRenderer.h"
 #include "TraceView.h"
 #include "WavRecorder.h"
 #include "platform/GuiThread.h"
@@ -188,6 +191,111 @@ void BM_PlotWithMeasurements(benchmark::State& state) {
 }
 BENCHMARK(BM_PlotWithMeasurements)->Arg(200)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// The main chart as it was drawn before it kept a still picture: Qt Charts' line series, replaced at every
+// sweep, and the whole scene painted at every plot. Set up as the window sets up its chart.
+struct SeriesChart {
+    SeriesChart() {
+        chart->legend()->hide();
+        chart->setBackgroundBrush(Qt::white);
+        chart->setBackgroundRoundness(0);
+        chart->setPlotAreaBackgroundVisible(false);
+        left->setLabelFormat(QStringLiteral("%d"));
+        chart->addAxis(left, Qt::AlignLeft);
+        SetAxisRange(left, SAMPLE_MIN, SAMPLE_MAX);
+        bottom->setTitleText(QStringLiteral("time (ms)"));
+        bottom->setLabelFormat(QStringLiteral("%g"));
+        chart->addAxis(bottom, Qt::AlignBottom);
+        series->setPen(QPen(Qt::red, 1));
+        chart->addSeries(series);
+        series->attachAxis(bottom);
+        series->attachAxis(left);
+        view.setBackgroundBrush(Qt::white);
+        view.setRenderHint(QPainter::Antialiasing, false);
+        view.resize(742, 376);
+        view.show();
+    }
+    void Plot(const std::vector<int8_t>& sweep) {
+        QList<QPointF> points(static_cast<qsizetype>(sweep.size()));
+        for (size_t i = 0; i < sweep.size(); ++i)
+            points[static_cast<qsizetype>(i)] = QPointF(static_cast<double>(i) * SAMPLE_PERIOD_MS, sweep[i]);
+        series->replace(points);
+        SetAxisRange(bottom, 0.0, points.back().x());
+        view.viewport()->repaint();
+    }
+    QChart* chart = new QChart();
+    QValueAxis* left = new QValueAxis();
+    QValueAxis* bottom = new QValueAxis();
+    QLineSeries* series = new QLineSeries();
+    QChartView view{chart};
+};
+
+// Counters: the GUI thread's CPU time for one plot painted on screen (the window's backing store), before
+// (a line series and the whole chart) and now (the still picture and the trace over it), in turns.
+void BM_PlotPaintedBeforeAndNow(benchmark::State& state) {
+    SeriesChart before;
+    TMainForm now;
+    now.show();
+    QCoreApplication::processEvents();
+    std::vector<int8_t> sweeps[2] = {GeneratorSine(state.range(0)), GeneratorSine(state.range(0))};
+    for (int8_t& s : sweeps[1]) s = static_cast<int8_t>(s * 9 / 10);
+    const auto timed = [](auto plot) {
+        const double start = ThreadCpuSeconds();
+        plot();
+        return ThreadCpuSeconds() - start;
+    };
+    std::vector<double> beforeTimes, nowTimes;
+    size_t turn = 0;
+    const uint64_t framesBefore = now.Chart->FramesPainted();
+    for (auto _ : state) {
+        const std::vector<int8_t>& sweep = sweeps[turn % 2];
+        const auto plotBefore = [&] { beforeTimes.push_back(timed([&] { before.Plot(sweep); })); };
+        const auto plotNow = [&] {
+            nowTimes.push_back(timed([&] {
+                now.trace->Plot(sweep);
+                now.Chart->viewport()->repaint();
+            }));
+        };
+        if (turn++ % 2 == 0) {
+            plotBefore();
+            plotNow();
+        } else {
+            plotNow();
+            plotBefore();
+        }
+    }
+    if (now.Chart->FramesPainted() - framesBefore != static_cast<uint64_t>(state.iterations()))
+        state.SkipWithError("a plot was not painted on screen");
+    state.counters["before_ms"] = Median(beforeTimes) * 1e3;
+    state.counters["now_ms"] = Median(nowTimes) * 1e3;
+    state.counters["ratio"] = Median(nowTimes) / Median(beforeTimes);
+}
+BENCHMARK(BM_PlotPaintedBeforeAndNow)->Arg(200)->Arg(4000)->Arg(76800)->Unit(benchmark::kMillisecond);
+
+// The trace alone on a plot area of the window's start size: a point per sample, or a column at a time.
+void BM_DrawTrace(benchmark::State& state) {
+    QImage target(742, 376, QImage::Format_ARGB32_Premultiplied);
+    const std::vector<int8_t> sweep = GeneratorSine(state.range(0));
+    const TPlotFrame frame{QRectF(44, 19, 680, 322),
+                           0.0,
+                           (static_cast<double>(sweep.size()) - 1) * SAMPLE_PERIOD_MS,
+                           SAMPLE_MIN,
+                           SAMPLE_MAX,
+                           SAMPLE_PERIOD_MS};
+    const bool everySample = state.range(1) != 0;
+    for (auto _ : state) {
+        QPainter painter(&target);
+        DrawTrace(painter, sweep, frame, everySample);
+    }
+    state.SetLabel(everySample ? "a point per sample" : "columns beyond two samples a pixel");
+}
+BENCHMARK(BM_DrawTrace)
+    ->Args({200, 1})
+    ->Args({4000, 1})
+    ->Args({4000, 0})
+    ->Args({76800, 1})
+    ->Args({76800, 0})
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_Measure(benchmark::State& state) {
     const std::vector<int8_t> sweep = GeneratorSine(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(Measure(sweep, SAMPLE_RATE_HZ));
@@ -215,8 +323,7 @@ void BM_GeneratorThroughPainter(benchmark::State& state) {
     form.show();
     form.painterThread->SetTimeBase(state.range(0) == 200 ? 0 : 4);
     long long plotted = 0;
-    QObject::connect(form.traceView->Series(), &QXYSeries::pointsReplaced,
-                     [&] { plotted += state.range(0); });
+    QObject::connect(form.traceView.get(), &TTraceView::sweepTaken, [&] { plotted += state.range(0); });
     double guiCpu = 0, wall = 0;
     for (auto _ : state) {
         plotted = 0;
@@ -284,7 +391,7 @@ void BM_GeneratorThroughPainterRecording(benchmark::State& state) {
     form.painterThread->SetTimeBase(4);
     QTemporaryDir folder;
     long long plotted = 0;
-    QObject::connect(form.traceView->Series(), &QXYSeries::pointsReplaced, [&] { plotted += 4000; });
+    QObject::connect(form.traceView.get(), &TTraceView::sweepTaken, [&] { plotted += 4000; });
     int64_t written = 0, dropped = 0;
     for (auto _ : state) {
         plotted = 0;

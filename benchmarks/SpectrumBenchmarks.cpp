@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChartView.h"
 #include "GeneratorThread.h"
 #include "MainFormImpl.h"
 #include "PainterThread.h"

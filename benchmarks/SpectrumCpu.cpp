@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     form.show();
     form.painterThread->SetTimeBase(0);  // 10 ms sweeps: 100 hand-overs a second
     long long sweeps = 0, updates = 0;
-    QObject::connect(form.traceView->Series(), &QXYSeries::pointsReplaced, [&] { ++sweeps; });
+    QObject::connect(form.traceView.get(), &TTraceView::sweepTaken, [&] { ++sweeps; });
     QObject::connect(form.spectrumWindow, &TSpectrumWindow::updated, [&] { ++updates; });
     form.waveInThread->RequestStart();
     RunEventLoopFor(std::chrono::seconds(2));  // let the stream settle before measuring

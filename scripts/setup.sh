@@ -11,6 +11,7 @@ packages=(
     pulseaudio pulseaudio-utils sox
     xvfb xdotool libx11-dev
     librsvg2-bin desktop-file-utils appstream man-db dpkg-dev lintian
+    xoscope             # the peer the display is measured against (benchmarks/display_figures.sh)
     fonts-liberation2   # the font that every text of the window was measured with (MainFormImpl)
 )
 

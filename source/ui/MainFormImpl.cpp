@@ -1,7 +1,6 @@
 #include "MainFormImpl.h"
 
 #include <QApplication>
-#include <QChartView>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -15,6 +14,7 @@
 #include "CaptureFailure.h"
 #include "ChartBand.h"
 #include "ChartImageFile.h"
+#include "ChartView.h"
 #include "DataOut.h"
 #include "GeneratorThread.h"
 #include "InputDeviceMenu.h"
@@ -160,9 +160,10 @@ void TMainForm::CreateChart() {
     trace = std::make_unique<TTrace>();
     traceView = std::make_unique<TTraceView>(*trace, chart);
 
-    Chart = new QChartView(chart, this);
+    Chart = new TChartView(chart, this);
     Chart->setBackgroundBrush(Qt::white);  // the chart alone leaves a grey margin around it
     Chart->setRenderHint(QPainter::Antialiasing, false);
+    traceView->DrawOn(*Chart);
     chartBand = std::make_unique<TChartBand>(chart);
 }
 

@@ -9,7 +9,6 @@
 
 QT_BEGIN_NAMESPACE
 class QAction;
-class QChartView;
 class QMenu;
 class QComboBox;
 class QLabel;
@@ -20,6 +19,7 @@ QT_END_NAMESPACE
 
 class SampleRing;
 class TChartBand;
+class TChartView;
 class TDataOut;
 class TInputDeviceMenu;
 class TSaveDialog;
@@ -41,7 +41,7 @@ class TMainForm : public QWidget {
 
     // The window's components.
     QPushButton* btnStartStop;
-    QChartView* Chart;
+    TChartView* Chart;
     QComboBox* cmbSource;
     QComboBox* cmbHorizResolution;
     QWidget* pnlControls;
@@ -70,7 +70,7 @@ class TMainForm : public QWidget {
 
     QValueAxis* LeftAxis() const;
     QValueAxis* BottomAxis() const;
-    // The last sweep, and the series and axes that draw it on the chart.
+    // The last sweep, and the axes and line that draw it on the chart.
     std::unique_ptr<TTrace> trace;
     std::unique_ptr<TTraceView> traceView;
     // Readouts and tags above the plot area; empty unless a feature writes there.

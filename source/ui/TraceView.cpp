@@ -2,16 +2,33 @@
 
 #include <QChart>
 #include <QLineSeries>
-#include <QList>
+#include <QPainter>
 #include <QPen>
 #include <QValueAxis>
 
 #include "AxisTicks.h"
+#include "ChartView.h"
 #include "Constants.h"
 #include "Trace.h"
+#include "TraceRenderer.h"
 
-TTraceView::TTraceView(const TTrace& sweepTrace, QChart* chart)
-    : trace(sweepTrace), leftAxis(new QValueAxis()), bottomAxis(new QValueAxis()), series(new QLineSeries()) {
+namespace {
+
+// The time of a sweep's last sample, summed a step at a time as the points' times are.
+double LastSampleTimeMs(size_t samples) {
+    double x = 0.0;
+    for (size_t i = 1; i < samples; ++i) x += SAMPLE_PERIOD_MS;
+    return x;
+}
+
+}  // namespace
+
+TTraceView::TTraceView(const TTrace& sweepTrace, QChart* owner)
+    : trace(sweepTrace),
+      chart(owner),
+      leftAxis(new QValueAxis()),
+      bottomAxis(new QValueAxis()),
+      series(new QLineSeries()) {
     leftAxis->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(leftAxis, Qt::AlignLeft);
     SetAxisRange(leftAxis, SAMPLE_MIN, SAMPLE_MAX);
@@ -20,16 +37,29 @@ TTraceView::TTraceView(const TTrace& sweepTrace, QChart* chart)
     bottomAxis->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(bottomAxis, Qt::AlignBottom);
 
-    // A thin red line without antialiasing: drawing 4,000 points stays well under a millisecond.
     series->setPen(QPen(Qt::red, 1));
     series->setPointsVisible(false);
     chart->addSeries(series);
     series->attachAxis(bottomAxis);
     series->attachAxis(leftAxis);
-    connect(&trace, &TTrace::changed, this, &TTraceView::Draw);
+    connect(&trace, &TTrace::changed, this, &TTraceView::Take);
 }
 
-void TTraceView::Draw() {
+void TTraceView::DrawOn(TChartView& chartView) {
+    view = &chartView;
+    view->SetOverlay([this](QPainter& painter, bool vector) { Paint(painter, vector); });
+}
+
+void TTraceView::Take() {
+    ++sweepsTaken;
+    const size_t samples = trace.LastSweep().size();
+    // The same length keeps the same range: setting it again changes nothing on the chart.
+    if (samples > 0) SetAxisRange(bottomAxis, 0.0, LastSampleTimeMs(samples));
+    emit sweepTaken();
+    if (view) view->RequestFrame();
+}
+
+QList<QPointF> TTraceView::Points() const {
     const std::vector<int8_t>& sweep = trace.LastSweep();
     QList<QPointF> points(static_cast<qsizetype>(sweep.size()));
     double x = 0.0;  // a running sum, as a time axis of 0.05 ms steps would be drawn by hand
@@ -37,9 +67,17 @@ void TTraceView::Draw() {
         points[static_cast<qsizetype>(i)] = QPointF(x, sweep[i]);
         x += SAMPLE_PERIOD_MS;
     }
-    // One call replaces every point; appending them one by one would redraw the line each time.
-    series->replace(points);
-    if (!points.isEmpty()) SetAxisRange(bottomAxis, 0.0, points.back().x());
+    return points;
+}
+
+TPlotFrame TTraceView::Frame() const {
+    return TPlotFrame{chart->plotArea(), bottomAxis->min(), bottomAxis->max(),
+                      leftAxis->min(),   leftAxis->max(),   SAMPLE_PERIOD_MS};
+}
+
+void TTraceView::Paint(QPainter& painter, bool vector) {
+    DrawTrace(painter, trace.LastSweep(), Frame(), vector);
+    sweepPainted = sweepsTaken;
 }
 
 void SetAxisRange(QValueAxis* axis, double minimum, double maximum) {

@@ -1,17 +1,29 @@
-// The trace on the chart: the left axis (sample levels), the bottom axis (milliseconds) and the red line
-// series, which follow the trace: each sweep it announces is drawn, one point per sample, 0.05 ms apart, and
-// the bottom axis runs from 0 to the last point.
+// The trace on the chart: the left axis (sample levels), the bottom axis (milliseconds) and the red line of
+// the sweep, which follow the trace. Each sweep the trace announces is taken as data: the bottom axis runs
+// from 0 to its last sample (0.05 ms apart), and the chart view is asked for a frame, in which the line is
+// drawn from the trace's latest sweep (TraceRenderer). Sweeps that come faster than frames are all taken,
+// and the frame shows the last of them.
+//
+// The chart keeps an empty line series on both axes: it places the chart's points (mapToPosition) and is
+// the chart's one series; the line itself is drawn over the chart, not through the series, which would lay
+// out and stroke every point at each replace.
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointF>
+#include <cstdint>
 
 QT_BEGIN_NAMESPACE
 class QChart;
 class QLineSeries;
+class QPainter;
 class QValueAxis;
 QT_END_NAMESPACE
 
+class TChartView;
 class TTrace;
+struct TPlotFrame;
 
 class TTraceView : public QObject {
     Q_OBJECT
@@ -21,17 +33,37 @@ class TTraceView : public QObject {
     // then on. `trace` outlives this view.
     TTraceView(const TTrace& trace, QChart* chart);
 
+    // Draws the trace over `view`, which shows the chart and outlives this object, and asks it for frames.
+    void DrawOn(TChartView& view);
+
     QLineSeries* Series() const { return series; }
     QValueAxis* LeftAxis() const { return leftAxis; }
     QValueAxis* BottomAxis() const { return bottomAxis; }
 
+    // The trace's points as the chart shows them, one per sample: (time in ms, level).
+    QList<QPointF> Points() const;
+    // Sweeps taken, and which of them (by that count) the last paint drew.
+    uint64_t SweepsTaken() const { return sweepsTaken; }
+    uint64_t SweepPainted() const { return sweepPainted; }
+    // Where the trace lands: the chart's plot area and its axes' ranges.
+    TPlotFrame Frame() const;
+
+  signals:
+    // A sweep has been taken: Points() hold it.
+    void sweepTaken();
+
   private:
-    void Draw();
+    void Take();
+    void Paint(QPainter& painter, bool vector);
 
     const TTrace& trace;
+    QChart* chart;
     QValueAxis* leftAxis;
     QValueAxis* bottomAxis;
     QLineSeries* series;
+    TChartView* view = nullptr;
+    uint64_t sweepsTaken = 0;
+    uint64_t sweepPainted = 0;
 };
 
 // Sets an axis' range and spaces its ticks at a round step (TickStep).

@@ -22,6 +22,7 @@
 #include <clocale>
 #include <functional>
 
+#include "ChartView.h"
 #include "GeneratorThread.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
@@ -37,6 +38,7 @@ namespace {
 struct ChartOnScreen {
     ChartOnScreen() {
         chart->legend()->hide();
+        traceView->DrawOn(view);
         view.setRenderHint(QPainter::Antialiasing, false);
         view.resize(742, 376);
         view.show();
@@ -60,7 +62,7 @@ struct ChartOnScreen {
     QChart* chart = new QChart();
     std::unique_ptr<TTrace> trace = std::make_unique<TTrace>();
     std::unique_ptr<TTraceView> traceView = std::make_unique<TTraceView>(*trace, chart);
-    QChartView view{chart};
+    TChartView view{chart};
 };
 
 bool IsTraceRed(QRgb p) { return qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90; }

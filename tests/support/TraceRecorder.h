@@ -1,9 +1,10 @@
-// Records every trace the painter plots: the y values and the x values of each replaced point list.
+// Records every trace the view takes: the y values and the x values of its points, one per sample.
 #pragma once
 
-#include <QLineSeries>
 #include <QObject>
 #include <vector>
+
+#include "TraceView.h"
 
 namespace testing_support {
 
@@ -14,10 +15,10 @@ struct Trace {
 
 class TraceRecorder {
   public:
-    explicit TraceRecorder(QLineSeries* series) {
-        connection_ = QObject::connect(series, &QXYSeries::pointsReplaced, [this, series] {
+    explicit TraceRecorder(const TTraceView& view) {
+        connection_ = QObject::connect(&view, &TTraceView::sweepTaken, [this, &view] {
             Trace trace;
-            for (const QPointF& point : series->points()) {
+            for (const QPointF& point : view.Points()) {
                 trace.x.push_back(point.x());
                 trace.y.push_back(static_cast<int>(point.y()));
             }

@@ -27,6 +27,7 @@
 #include <functional>
 
 #include "ChartBand.h"
+#include "ChartView.h"
 #include "DataOut.h"
 #include "GeneratorThread.h"
 #include "InputDeviceMenu.h"
@@ -84,7 +85,7 @@ class DataOut : public ::testing::Test {
         ASSERT_TRUE(WaitUntil([&] { return form.ring->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
     }
     void DrawSineTraces(size_t count) {
-        TraceRecorder recorder(form.traceView->Series());
+        TraceRecorder recorder(*form.traceView);
         StartSine();
         ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= count; }));
         StopAcquisition();
@@ -92,7 +93,7 @@ class DataOut : public ::testing::Test {
     }
     // Whether the plotting goes on: a new trace arrives.
     bool PlottingGoesOn() {
-        TraceRecorder recorder(form.traceView->Series());
+        TraceRecorder recorder(*form.traceView);
         return WaitUntil([&] { return !recorder.traces.empty(); });
     }
 

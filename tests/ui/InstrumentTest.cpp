@@ -24,6 +24,7 @@
 
 #include "ChartBand.h"
 #include "ChartImageFile.h"
+#include "ChartView.h"
 #include "Cursors.h"
 #include "GeneratorThread.h"
 #include "Instrument.h"
@@ -371,13 +372,13 @@ TEST_F(Instrument, HoldKeepsTheTraceWhileSamplesFlowAndRedrawsItOnANewRange) {
     const QString atHold = QDir(folder.path()).filePath("at-hold.bmp");
     SaveChartToBitmapFile(form->Chart, atHold);
 
-    TraceRecorder recorder(form->traceView->Series());
+    TraceRecorder recorder(*form->traceView);
     PlayAndWait(Join(Constant(4000, 50), Constant(2000, -50)), 3);
     Pick(form->cmbHorizResolution, 0);  // 10 ms
     PlayAndWait(Constant(2000, 60), 10);
     EXPECT_TRUE(recorder.traces.empty());
     EXPECT_EQ(Trace().LastSweep(), held);
-    EXPECT_EQ(form->traceView->Series()->count(), 2000);
+    EXPECT_EQ(form->traceView->Points().size(), 2000);
     EXPECT_NEAR(form->BottomAxis()->max(), 99.95, 1e-9);
     QApplication::processEvents();
     const QString later = QDir(folder.path()).filePath("later.bmp");

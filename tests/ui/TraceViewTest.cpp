@@ -31,11 +31,11 @@ class TraceView : public ::testing::Test {
     QChart chart;
     TTrace trace;
     TTraceView view{trace, &chart};
-    TraceRecorder recorder{view.Series()};
+    TraceRecorder recorder{view};
 };
 
 TEST_F(TraceView, BeforeTheFirstSweepTheLineIsEmptyAndTheLeftAxisSpansEverySampleValue) {
-    EXPECT_EQ(view.Series()->count(), 0);
+    EXPECT_TRUE(view.Points().isEmpty());
     EXPECT_TRUE(recorder.traces.empty());
     EXPECT_EQ(view.LeftAxis()->min(), -128.0);
     EXPECT_EQ(view.LeftAxis()->max(), 127.0);
@@ -67,7 +67,7 @@ TEST_F(TraceView, EachSweepReplacesTheLineAndTheBottomAxisEndsAtItsLastPoint) {
     ASSERT_EQ(recorder.traces.size(), 2u);
     const testing_support::Trace& line = recorder.traces[1];
     ASSERT_EQ(line.x.size(), 200u);
-    EXPECT_EQ(view.Series()->count(), 200);
+    EXPECT_EQ(view.Points().size(), 200);
     EXPECT_NEAR(line.x.back(), 9.95, 1e-9);
     EXPECT_NEAR(view.BottomAxis()->max(), 199 * 0.05, 1e-9);
     EXPECT_EQ(view.BottomAxis()->min(), 0.0);
@@ -78,12 +78,12 @@ TEST_F(TraceView, AHeldTraceKeepsItsLineAndAxis) {
     trace.Plot(Numbered(0, 4000));
     trace.Hold();
     for (int sweep = 0; sweep < 5; ++sweep) trace.Plot(Numbered(7 + 200 * sweep, 200));  // go by unshown
-    EXPECT_EQ(view.Series()->count(), 4000);
+    EXPECT_EQ(view.Points().size(), 4000);
     EXPECT_NEAR(view.BottomAxis()->max(), 199.95, 1e-9);
     EXPECT_EQ(recorder.traces.size(), 1u);
     trace.Resume();
     trace.Plot(Numbered(0, 200));
-    EXPECT_EQ(view.Series()->count(), 200);
+    EXPECT_EQ(view.Points().size(), 200);
     EXPECT_NEAR(view.BottomAxis()->max(), 9.95, 1e-9);
 }
 

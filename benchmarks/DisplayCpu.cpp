@@ -1,0 +1,61 @@
+// The display's work with live audio, at each time span: sweeps handed over and frames painted a second, and
+// the CPU of the GUI thread and of the whole process, on a chart shown on Qt's offscreen screen. Run under
+// tests/audio/with_private_pulseaudio.sh.
+#include <QApplication>
+#include <QComboBox>
+#include <QScreen>
+#include <chrono>
+#include <cstdio>
+
+#include "ChartView.h"
+#include "MainFormImpl.h"
+#include "Measuring.h"
+#include "PainterThread.h"
+#include "Trace.h"
+#include "TraceView.h"
+#include "WaveInThread.h"
+#include "platform/QtEventLoop.h"
+#include "platform/audio/PortAudioWaveIn.h"
+
+namespace {
+
+using benchmark_support::ProcessCpuSeconds;
+using benchmark_support::RunEventLoopFor;
+using benchmark_support::ThreadCpuSeconds;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    platform::GuiThread::AttachToQtEventLoop();
+    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PortAudioWaveIn>());
+    TMainForm form;
+    form.show();
+    std::printf("screen refresh %.0f Hz: a frame every %d ms at most\n", form.screen()->refreshRate(),
+                form.Chart->FrameIntervalMs());
+    form.waveInThread->RequestStart();
+    RunEventLoopFor(std::chrono::seconds(2));  // let the stream settle before measuring
+    constexpr struct {
+        int code;
+        const char* name;
+    } kSpans[] = {{0, "10 ms"}, {3, "100 ms"}, {4, "200 ms"}};
+    for (const auto& span : kSpans) {
+        form.painterThread->SetTimeBase(span.code);
+        RunEventLoopFor(std::chrono::seconds(1));
+        const uint64_t sweeps = form.trace->SweepsHandedOver(), frames = form.Chart->FramesPainted();
+        const double gui = ThreadCpuSeconds(), process = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        RunEventLoopFor(std::chrono::seconds(10));
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf(
+            "%-6s sweeps: %5.1f handed over/s, %5.1f frames painted/s; GUI thread %5.2f %% of a core, "
+            "process "
+            "%5.2f %%\n",
+            span.name, (form.trace->SweepsHandedOver() - sweeps) / wall,
+            (form.Chart->FramesPainted() - frames) / wall, 100 * (ThreadCpuSeconds() - gui) / wall,
+            100 * (ProcessCpuSeconds() - process) / wall);
+    }
+    form.waveInThread->RequestStop();
+    return 0;
+}

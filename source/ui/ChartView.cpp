@@ -1,0 +1,92 @@
+#include "ChartView.h"
+
+#include <QBackingStore>
+#include <QGraphicsScene>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QScreen>
+#include <cmath>
+
+namespace {
+
+// A screen that reports no rate is taken as a common one.
+constexpr double kFallbackRefreshHz = 60.0;
+
+}  // namespace
+
+TChartView::TChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent) {
+    // Every repaint goes through RequestFrame: a change of the scene makes the still picture stale and asks
+    // for a frame, so bursts of changes (a readout and a cursor at each sweep) cost one paint.
+    setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
+    connect(scene(), &QGraphicsScene::changed, this, [this] {
+        pictureStale = true;
+        RequestFrame();
+    });
+    frameTimer.setSingleShot(true);
+    frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&frameTimer, &QTimer::timeout, this, [this] {
+        framePosted = true;
+        viewport()->update();
+    });
+}
+
+int TChartView::FrameIntervalMs() const {
+    const QScreen* shown = screen();
+    const double hz = shown && shown->refreshRate() > 1.0 ? shown->refreshRate() : kFallbackRefreshHz;
+    return static_cast<int>(std::ceil(1000.0 / hz));
+}
+
+void TChartView::RequestFrame() {
+    if (FramePending()) return;  // the paint to come shows the latest
+    const qint64 since = sinceFrame.isValid() ? sinceFrame.elapsed() : FrameIntervalMs();
+    frameTimer.start(static_cast<int>(std::max<qint64>(0, FrameIntervalMs() - since)));
+}
+
+void TChartView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    if (PaintsToScreen(painter)) {
+        PaintFrame(painter);
+        return;
+    }
+    // A picture taken of the chart: drawn afresh, through Qt Charts, then the overlay.
+    painter.end();
+    QChartView::paintEvent(event);
+    painter.begin(viewport());
+    painter.setRenderHints(renderHints());
+    if (overlay) overlay(painter, painter.paintEngine()->type() != QPaintEngine::Raster);
+}
+
+// The window's backing store is the screen's copy of it; any other device is a picture taken of the chart.
+bool TChartView::PaintsToScreen(QPainter& painter) const {
+    QBackingStore* store = window()->backingStore();
+    return store && painter.paintEngine() && painter.paintEngine()->paintDevice() == store->paintDevice();
+}
+
+void TChartView::PaintFrame(QPainter& painter) {
+    const qreal ratio = viewport()->devicePixelRatioF();
+    if (pictureStale || picture.size() != viewport()->size() * ratio || picture.devicePixelRatio() != ratio)
+        DrawPicture(ratio);
+    painter.drawImage(QPointF(0, 0), picture);
+    painter.setRenderHints(renderHints());
+    if (overlay) overlay(painter, false);
+    framePosted = false;
+    sinceFrame.start();
+    ++framesPainted;
+    emit framePainted();
+}
+
+void TChartView::DrawPicture(qreal devicePixelRatio) {
+    picture = QImage(viewport()->size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(devicePixelRatio);
+    // What lies under the scene on screen: the view's background, or the viewport's own.
+    picture.fill(backgroundBrush().style() != Qt::NoBrush
+                     ? backgroundBrush().color()
+                     : viewport()->palette().color(viewport()->backgroundRole()));
+    QPainter painter(&picture);
+    painter.setRenderHints(renderHints());
+    // The view's own drawing of its scene (background, items, foreground), at the view's size.
+    const QRectF whole(QPointF(0, 0), viewport()->size());
+    QGraphicsView::render(&painter, whole, viewport()->rect());
+    pictureStale = false;
+    ++picturesDrawn;
+}

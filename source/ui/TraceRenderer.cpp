@@ -1,0 +1,114 @@
+#include "TraceRenderer.h"
+
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The pixels per unit of either axis, as Qt Charts' domain computes them, so that a point lands on the pixel
+// where the chart's own line series put it.
+struct Scale {
+    double x, y;
+};
+
+Scale ScaleOf(const TPlotFrame& frame) {
+    const double time = frame.timeMaxMs - frame.timeMinMs, level = frame.levelMax - frame.levelMin;
+    return {time > 0 ? frame.area.width() / time : 0.0, level > 0 ? frame.area.height() / level : 0.0};
+}
+
+double YOf(int8_t sample, const TPlotFrame& frame, const Scale& scale) {
+    return (sample - frame.levelMin) * -scale.y + frame.area.height();
+}
+
+QPolygonF EverySample(std::span<const int8_t> sweep, const TPlotFrame& frame, const Scale& scale) {
+    QPolygonF line(static_cast<qsizetype>(sweep.size()));
+    for (size_t i = 0; i < sweep.size(); ++i)
+        line[static_cast<qsizetype>(i)] =
+            QPointF((static_cast<double>(i) * frame.samplePeriodMs - frame.timeMinMs) * scale.x,
+                    YOf(sweep[i], frame, scale));
+    return line;
+}
+
+// The samples of each device pixel column are a run of consecutive ones, found from the column's edges; each
+// run is scanned once for its extremes, which the compiler does many samples at a time. Each column becomes
+// one vertical line from its lowest to its highest sample, stretched to reach the column before's last
+// sample, which joins the two as a line through the samples would.
+std::vector<QLineF> ByColumns(std::span<const int8_t> sweep, const TPlotFrame& frame, const Scale& scale,
+                              qreal ratio) {
+    const double columnsPerSample = frame.samplePeriodMs * scale.x * ratio;
+    const double columnOfFirst = -frame.timeMinMs * scale.x * ratio;
+    const auto columnOf = [&](size_t i) {
+        return static_cast<int64_t>(std::floor(columnOfFirst + static_cast<double>(i) * columnsPerSample));
+    };
+    // The first sample at or after a column's left edge.
+    const auto firstOf = [&](int64_t column) {
+        const double at = std::ceil((static_cast<double>(column) - columnOfFirst) / columnsPerSample);
+        size_t i = static_cast<size_t>(std::clamp(at, 0.0, static_cast<double>(sweep.size())));
+        // Rounding may put the edge a sample off: the column of each side decides.
+        while (i > 0 && columnOf(i - 1) >= column) --i;
+        while (i < sweep.size() && columnOf(i) < column) ++i;
+        return i;
+    };
+    std::vector<QLineF> lines;
+    const int64_t lastColumn = columnOf(sweep.size() - 1);
+    lines.reserve(static_cast<size_t>(lastColumn - columnOf(0) + 1));
+    size_t begin = 0;
+    int ended = sweep[0];
+    for (int64_t column = columnOf(0); column <= lastColumn; ++column) {
+        const size_t end = column == lastColumn ? sweep.size() : firstOf(column + 1);
+        if (end == begin) continue;
+        const auto [low, high] = std::minmax_element(sweep.begin() + begin, sweep.begin() + end);
+        const double x = (column + 0.5) / ratio;
+        lines.emplace_back(x, YOf(std::max<int>(*high, ended), frame, scale), x,
+                           YOf(std::min<int>(*low, ended), frame, scale));
+        ended = sweep[end - 1];
+        begin = end;
+    }
+    return lines;
+}
+
+}  // namespace
+
+bool DrawnByColumns(size_t samples, int columns) {
+    return samples > 2 * static_cast<size_t>(std::max(columns, 0));
+}
+
+int ColumnsOf(const TPlotFrame& frame, qreal devicePixelRatio) {
+    return static_cast<int>(std::ceil(frame.area.width() * devicePixelRatio));
+}
+
+QPolygonF TraceLine(std::span<const int8_t> sweep, const TPlotFrame& frame) {
+    return EverySample(sweep, frame, ScaleOf(frame));
+}
+
+std::vector<QLineF> TraceColumns(std::span<const int8_t> sweep, const TPlotFrame& frame,
+                                 qreal devicePixelRatio) {
+    if (sweep.empty()) return {};
+    return ByColumns(sweep, frame, ScaleOf(frame), devicePixelRatio);
+}
+
+void DrawTrace(QPainter& painter, std::span<const int8_t> sweep, const TPlotFrame& frame, bool everySample) {
+    if (sweep.empty() || frame.area.isEmpty()) return;
+    const qreal ratio = painter.deviceTransform().m11() > 0 ? painter.deviceTransform().m11() : 1.0;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.translate(frame.area.topLeft());
+    // The plot area, widened by less than a pixel so that a line along its edges still shows, as the chart's
+    // series is clipped.
+    QRectF clip(QPointF(0, 0), frame.area.size());
+    const QPointF at = frame.area.topLeft();
+    clip.adjust(-(at.x() - std::floor(at.x())), -(at.y() - std::floor(at.y())),
+                std::max(0.0, clip.width() + 0.5 - std::floor(clip.width() + 0.5)),
+                std::max(0.0, clip.height() + 0.5 - std::floor(clip.height() + 0.5)));
+    painter.setClipRect(clip, Qt::IntersectClip);
+    painter.setPen(QPen(Qt::red, 1));
+    if (!everySample && DrawnByColumns(sweep.size(), ColumnsOf(frame, ratio))) {
+        const std::vector<QLineF> lines = TraceColumns(sweep, frame, ratio);
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    } else {
+        painter.drawPolyline(TraceLine(sweep, frame));
+    }
+    painter.restore();
+}

@@ -1,0 +1,45 @@
+// Drawing a sweep on the plot area with a bare QPainter: the trace's part of every paint, which runs up to
+// once per screen frame, so it costs what the screen shows and no more. A sweep of at most two samples per
+// pixel column is a line through every sample; a longer one is drawn by peak detection, each column a
+// vertical line from the lowest to the highest of its samples, joined to the next column: no spike narrower
+// than a column is lost, and the work of drawing follows the plot's width, not the sample count.
+#pragma once
+
+#include <QLineF>
+#include <QPolygonF>
+#include <QRectF>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+class QPainter;
+QT_END_NAMESPACE
+
+// Where a sweep's samples land: the plot area (in the painter's logical coordinates) and the axes' ranges it
+// spans; sample i stands at i * samplePeriodMs on the time axis.
+struct TPlotFrame {
+    QRectF area;
+    double timeMinMs = 0, timeMaxMs = 0;
+    double levelMin = 0, levelMax = 0;
+    double samplePeriodMs = 0;
+};
+
+// Whether a sweep of `samples` is drawn a column at a time on a plot `columns` device pixels wide: when it
+// has more than two samples a column.
+bool DrawnByColumns(size_t samples, int columns);
+// The plot area's width in device pixel columns.
+int ColumnsOf(const TPlotFrame& frame, qreal devicePixelRatio);
+
+// Relative to the plot area's top left corner, in logical pixels: the line through every sample.
+QPolygonF TraceLine(std::span<const int8_t> sweep, const TPlotFrame& frame);
+// The same, a column at a time: for each device pixel column (`devicePixelRatio` of them a logical pixel) a
+// vertical line at its centre from its lowest to its highest sample, reaching the last sample of the column
+// before it.
+std::vector<QLineF> TraceColumns(std::span<const int8_t> sweep, const TPlotFrame& frame,
+                                 qreal devicePixelRatio);
+
+// Draws the trace in a thin red line, clipped to the plot area, as the chart's line series did: a column at a
+// time when DrawnByColumns, unless `everySample` asks for a line through every sample (a vector drawing
+// keeps them all).
+void DrawTrace(QPainter& painter, std::span<const int8_t> sweep, const TPlotFrame& frame, bool everySample);

@@ -1,0 +1,134 @@
+// The main chart's drawing: sweeps that come faster than paints are all taken and cost one paint, which
+// shows the last; the still picture under the trace is drawn anew when the axes or the size change, as Qt
+// Charts draws the chart; no paint is left waiting once the chart stands still.
+#include <gtest/gtest.h>
+
+#include <QChart>
+#include <QComboBox>
+#include <QLineSeries>
+#include <QValueAxis>
+
+#include "ChartView.h"
+#include "MainFormImpl.h"
+#include "Trace.h"
+#include "TraceExport.h"
+#include "TraceView.h"
+#include "support/ComboBoxes.h"
+#include "support/Waiting.h"
+
+using testing_support::Pick;
+using testing_support::WaitUntil;
+
+namespace {
+
+bool IsTraceRed(QRgb p) { return qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90; }
+
+// The rows that hold a red pixel.
+std::vector<int> RedRows(const QImage& image) {
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (IsTraceRed(image.pixel(x, y))) {
+                rows.push_back(y);
+                break;
+            }
+    return rows;
+}
+
+// The still picture against a picture taken of the whole chart: the same pixels, but for the trace's.
+bool SameButTheTrace(const QImage& picture, const QImage& chart) {
+    if (picture.size() != chart.size()) return false;
+    int traced = 0;
+    for (int y = 0; y < chart.height(); ++y)
+        for (int x = 0; x < chart.width(); ++x) {
+            if (IsTraceRed(chart.pixel(x, y))) {
+                ++traced;
+                continue;
+            }
+            if (picture.pixel(x, y) != chart.pixel(x, y)) return false;
+        }
+    return traced > 0;
+}
+
+class ChartView : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form.show();
+        ASSERT_TRUE(WaitUntil([&] { return Chart().FramesPainted() > 0 && !Chart().FramePending(); }));
+    }
+    TChartView& Chart() { return *form.Chart; }
+    // Waits for the paints asked for so far, and for the still picture to be drawn anew after `pictures`.
+    bool WaitForNewPicture(uint64_t pictures) {
+        return WaitUntil([&] { return Chart().PicturesDrawn() > pictures && !Chart().FramePending(); });
+    }
+    // The still picture as Qt Charts draws the chart now, with no trace on it yet.
+    QImage DrawnByQtCharts() { return RenderChart(&Chart(), Chart().devicePixelRatioF()); }
+    QImage Picture() { return Chart().Picture().convertToFormat(QImage::Format_RGB32); }
+
+    TMainForm form;
+};
+
+TEST_F(ChartView, SweepsThatComeFasterThanPaintsAreAllTakenAndOnePaintShowsTheLast) {
+    const uint64_t frames = Chart().FramesPainted(), handedOver = form.trace->SweepsHandedOver();
+    // Ten flat sweeps at levels 1 to 10, one after the other before the event loop runs again.
+    for (int level = 1; level <= 10; ++level)
+        form.trace->Plot(std::vector<int8_t>(200, static_cast<int8_t>(level)));
+    EXPECT_EQ(form.trace->SweepsHandedOver(), handedOver + 10) << "every sweep is handed over";
+    EXPECT_EQ(form.traceView->SweepsTaken(), 10u) << "and taken";
+    EXPECT_TRUE(Chart().FramePending());
+
+    ASSERT_TRUE(WaitUntil([&] { return Chart().FramesPainted() > frames && !Chart().FramePending(); }));
+    EXPECT_EQ(Chart().FramesPainted(), frames + 1) << "one paint for the burst";
+    EXPECT_EQ(form.traceView->SweepPainted(), 10u) << "the paint drew the last sweep taken";
+    EXPECT_EQ(form.trace->LastSweep(), std::vector<int8_t>(200, 10));
+    // The chart shows a flat line at level 10: one row of red, where the axes put 10.
+    const QPointF at = Chart().chart()->mapToPosition(QPointF(5.0, 10.0), form.traceView->Series());
+    const std::vector<int> rows = RedRows(RenderChart(&Chart(), 1.0));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(rows[0], Chart().mapFromScene(Chart().chart()->mapToScene(at)).y(), 1.0);
+}
+
+TEST_F(ChartView, NothingChangesNothingIsPainted) {
+    const uint64_t frames = Chart().FramesPainted(), pictures = Chart().PicturesDrawn();
+    form.trace->Plot(std::vector<int8_t>(400, 3));
+    ASSERT_TRUE(WaitUntil([&] { return Chart().FramesPainted() > frames && !Chart().FramePending(); }));
+    EXPECT_GT(Chart().PicturesDrawn(), pictures) << "the new time axis (20 ms) was drawn into the picture";
+    form.trace->Hold();  // "HOLD" above the plot: one more paint
+    ASSERT_TRUE(WaitUntil([&] { return !Chart().FramePending(); }));
+    const uint64_t held = Chart().FramesPainted();
+    // A held trace lets sweeps pass by: nothing on the chart changes, so nothing asks for a paint.
+    form.trace->Plot(std::vector<int8_t>(400, 5));
+    EXPECT_EQ(form.trace->LastSweep(), std::vector<int8_t>(400, 3));
+    EXPECT_FALSE(Chart().FramePending());
+    EXPECT_EQ(Chart().FramesPainted(), held);
+}
+
+TEST_F(ChartView, TheStillPictureIsDrawnAnewOnANewVerticalRange) {
+    const QImage before = Picture();
+    ASSERT_EQ(before, DrawnByQtCharts().convertToFormat(QImage::Format_RGB32));
+    const uint64_t pictures = Chart().PicturesDrawn();
+    Pick(form.cmbVertResolution, 0);  // -20 -> 20
+    EXPECT_EQ(form.LeftAxis()->min(), -20);
+    ASSERT_TRUE(WaitForNewPicture(pictures));
+    EXPECT_NE(Picture(), before) << "new tick labels";
+    EXPECT_EQ(Picture(), DrawnByQtCharts().convertToFormat(QImage::Format_RGB32))
+        << "the axes from -20 to 20, as Qt Charts draws them";
+}
+
+TEST_F(ChartView, TheStillPictureIsDrawnAnewOnANewTimeSpanAndSize) {
+    const QImage before = Picture();
+    uint64_t pictures = Chart().PicturesDrawn();
+    form.trace->Plot(std::vector<int8_t>(4000, 0));  // 200 ms: new labels on the time axis
+    ASSERT_TRUE(WaitForNewPicture(pictures));
+    EXPECT_NEAR(form.BottomAxis()->max(), 199.95, 1e-9);
+    EXPECT_NE(Picture(), before) << "new tick labels";
+    EXPECT_TRUE(SameButTheTrace(Picture(), DrawnByQtCharts()));
+
+    pictures = Chart().PicturesDrawn();
+    form.resize(1000, 700);
+    ASSERT_TRUE(WaitForNewPicture(pictures));
+    EXPECT_EQ(Picture().size(), Chart().viewport()->size() * Chart().devicePixelRatioF());
+    EXPECT_TRUE(SameButTheTrace(Picture(), DrawnByQtCharts()));
+}
+
+}  // namespace

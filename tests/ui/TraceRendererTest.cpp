@@ -1,0 +1,93 @@
+// The trace drawn with a bare QPainter: a sweep of more samples than twice the plot's width in pixels is
+// drawn a column at a time, and a spike of a single sample stays visible wherever it stands.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+#include "TraceRenderer.h"
+
+namespace {
+
+constexpr int kSamples = 76800;
+constexpr double kPeriodMs = 0.05;
+constexpr int kSpike = 100;
+// The window's plot area at its start size, and the full range of a sample.
+const TPlotFrame kFrame{QRectF(44, 19, 680, 322), 0.0, (kSamples - 1) * kPeriodMs, -128, 127, kPeriodMs};
+
+bool IsRed(QRgb p) { return qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90; }
+
+QImage Drawn(const std::vector<int8_t>& sweep, qreal devicePixelRatio = 1.0) {
+    QImage image((QSizeF(742, 376) * devicePixelRatio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    DrawTrace(painter, sweep, kFrame, false);
+    return image;
+}
+
+// The highest red pixel of a device pixel column, or -1.
+int HighestRed(const QImage& image, int column) {
+    for (int y = 0; y < image.height(); ++y)
+        if (IsRed(image.pixel(column, y))) return y;
+    return -1;
+}
+
+// Where the axes put a sample, worked from the frame by hand: the time of sample i is i * 0.05 ms over a
+// time axis of 3,839.95 ms across 680 pixels, the level over 255 levels across 322 pixels.
+int ColumnOf(int sample, qreal ratio) {
+    return static_cast<int>(
+        std::floor((44 + sample * kPeriodMs / ((kSamples - 1) * kPeriodMs) * 680) * ratio));
+}
+double RowOf(int level, qreal ratio) { return (19 + (127.0 - level) / 255.0 * 322) * ratio; }
+
+TEST(TraceRenderer, ASweepOfMoreThanTwoSamplesAPixelIsDrawnAColumnAtATime) {
+    EXPECT_FALSE(DrawnByColumns(200, 680));
+    EXPECT_FALSE(DrawnByColumns(1360, 680));
+    EXPECT_TRUE(DrawnByColumns(1361, 680));
+    EXPECT_TRUE(DrawnByColumns(kSamples, 680));
+    EXPECT_EQ(ColumnsOf(kFrame, 1.0), 680);
+    EXPECT_EQ(ColumnsOf(kFrame, 2.0), 1360);
+    // Each column one vertical line, whatever the samples: columns 0 to 680, the last sample standing on the
+    // plot's right edge; at two device pixels a pixel, 0 to 1,360.
+    EXPECT_EQ(TraceColumns(std::vector<int8_t>(kSamples, 0), kFrame, 1.0).size(), 681u);
+    EXPECT_EQ(TraceColumns(std::vector<int8_t>(kSamples, 0), kFrame, 2.0).size(), 1361u);
+    EXPECT_EQ(TraceLine(std::vector<int8_t>(200, 0), kFrame).size(), 200);
+}
+
+TEST(TraceRenderer, ASpikeOfOneSampleReachesItsLevelWhereverItStands) {
+    std::vector<int> positions = {0, 1, 2, 56, 57, 12345, 38399, 38400, 76798, 76799};
+    for (int p = 113; p < kSamples; p += 7919) positions.push_back(p);
+    for (const qreal ratio : {1.0, 2.0}) {
+        for (const int position : positions) {
+            std::vector<int8_t> sweep(kSamples, 0);
+            sweep[static_cast<size_t>(position)] = kSpike;
+            const QImage image = Drawn(sweep, ratio);
+            const int top = HighestRed(image, ColumnOf(position, ratio));
+            ASSERT_GE(top, 0) << "sample " << position << " at " << ratio << "x";
+            EXPECT_NEAR(top, RowOf(kSpike, ratio), 1.0 + ratio)
+                << "sample " << position << " at " << ratio << "x";
+            // Nowhere else does the trace rise above the flat line's row: the spike's line is a logical pixel
+            // wide (as many device columns as the ratio), and the next column may join it.
+            int columnsAbove = 0;
+            for (int x = 0; x < image.width(); ++x) {
+                const int highest = HighestRed(image, x);
+                columnsAbove += highest >= 0 && highest < RowOf(0, ratio) - 2;
+            }
+            EXPECT_LE(columnsAbove, ratio + 1) << "sample " << position << " at " << ratio << "x";
+        }
+    }
+}
+
+TEST(TraceRenderer, ANegativeSpikeReachesItsLevelToo) {
+    std::vector<int8_t> sweep(kSamples, 20);
+    sweep[40000] = -120;
+    const QImage image = Drawn(sweep);
+    int lowest = -1;
+    for (int y = 0; y < image.height(); ++y)
+        if (IsRed(image.pixel(ColumnOf(40000, 1.0), y))) lowest = y;
+    EXPECT_NEAR(lowest, RowOf(-120, 1.0), 2.0);
+}
+
+}  // namespace
