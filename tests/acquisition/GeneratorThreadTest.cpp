@@ -104,9 +104,12 @@ TEST_F(Generator, StopAndStartContinueThePeriodOverALongRun) {
 
 TEST_F(Generator, AWaveformPickedWhileStoppedContinuesAtTheSamePosition) {
     BlockGeneratorAt(36);
-    generator.StopGenerating();  // the sample being put (entry 36) still goes in; none follows
+    // A put under way (entry 36) still goes in; none follows. The generator may also be a step short of
+    // that put, between its last put and the next: then entry 36 waits for the next start.
+    generator.StopGenerating();
     ASSERT_TRUE(WaitUntil([&] { return ring.FreeSlots() == SAMPLE_BUFFER_SIZE; }));
-    EXPECT_EQ(generator.Position(), 37);
+    const int stoppedAt = generator.Position();
+    ASSERT_TRUE(stoppedAt == 37 || stoppedAt == 36) << "stopped at entry " << stoppedAt;
     generator.waveform = TGeneratorThread::WAVEFORM_SQUARE;
     generator.StartGenerating();
     ASSERT_TRUE(WaitUntil([&] { return StreamLength(recorder) >= 10400; }));
@@ -114,12 +117,13 @@ TEST_F(Generator, AWaveformPickedWhileStoppedContinuesAtTheSamePosition) {
 
     const std::vector<int> stream = Stream(recorder);
     constexpr int kPrefill = Prefill(36);
-    // The generator blocked on its sample number 10,196 (entry 36); the one after it is square entry 37.
-    constexpr int firstSquare = kRingAndOneSweep + 1;
+    // The generator blocked on its sample number 10,196 (entry 36); the first after the stop is square, at
+    // the entry where the sine stopped.
+    const int firstSquare = kRingAndOneSweep + (stoppedAt - 36);
     for (int k = kPrefill; k < firstSquare; ++k)
         ASSERT_EQ(stream[k], kSine[(k - kPrefill) % WAVE_TABLE_SIZE]);
-    EXPECT_EQ(stream[firstSquare - 1], kSine[36]);
-    EXPECT_EQ(stream[firstSquare], kSquare[37]);
+    EXPECT_EQ(stream[firstSquare - 1], kSine[stoppedAt - 1]);
+    EXPECT_EQ(stream[firstSquare], kSquare[stoppedAt]);
     for (int k = firstSquare; k < 10400; ++k) ASSERT_EQ(stream[k], kSquare[(k - kPrefill) % WAVE_TABLE_SIZE]);
 }
 
@@ -143,10 +147,11 @@ TEST_F(Generator, DestroyWhileIdleEndsAtOnceWithoutProducing) {
 TEST_F(Generator, DestroyWhileProducingPutsAtMostTheSampleInHand) {
     BlockGeneratorAt(50);
     const int32_t writeIndexBefore = ring.WriteIndex();
-    // The destructor serves the painter's plot, which frees slots: the generator completes entry 50, then
-    // ends.
+    // The destructor serves the painter's plot, which frees slots: a generator already putting entry 50
+    // completes it, one a step short of that put does not start it; either then ends.
     generatorThread.reset();
-    EXPECT_EQ(ring.WriteIndex(), (writeIndexBefore + 1) % SAMPLE_BUFFER_SIZE);
+    const int32_t put = (ring.WriteIndex() - writeIndexBefore + SAMPLE_BUFFER_SIZE) % SAMPLE_BUFFER_SIZE;
+    EXPECT_LE(put, 1);
 }
 
 TEST_F(Generator, AClosedRingReleasesAGeneratorBlockedOnItWithNobodyTaking) {
