@@ -150,7 +150,7 @@ class WaveInDriver {
         return IsPcmFormat(format);
     }
 
-    // The process's device, installed once at start-up: the program installs the PortAudio back end, tests
+    // The process's device, installed once at start-up: the program installs the PulseAudio back end, tests
     // the scripted one. Asking before anything was installed is an assertion failure.
     static std::shared_ptr<WaveInDriver> Current();
     static void Install(std::shared_ptr<WaveInDriver> driver);

@@ -38,10 +38,11 @@ std::chrono::milliseconds PeriodOf(const WaveFormat& format) {
 // period, so it fills only while that thread is held up for far longer than a period.
 size_t RingBytesOf(const WaveFormat& format) { return std::max<size_t>(65536, format.nAvgBytesPerSec / 2); }
 
+// The format was checked before it was asked for, so an argument the server finds invalid is the source's
+// name (one that no source could have).
 uint32_t ResultOfFailedOpen(int error) {
     switch (error) {
         case PA_ERR_NOTSUPPORTED:
-        case PA_ERR_INVALID:
             return WAVE_BAD_FORMAT;
         case PA_ERR_BUSY:
             return WAVE_DEVICE_BUSY;
@@ -234,8 +235,10 @@ class PulseAudioWaveIn::Stream {
                 std::chrono::duration_cast<std::chrono::microseconds>(PeriodOf(format)).count(), &spec));
             const pa_buffer_attr attributes{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                                             static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), period};
-            const auto flags =
-                static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+            // Recording from the open on, and taking what comes only once started: a stream opened corked and
+            // uncorked at once may hand over its first period only after seconds (a null sink's monitor
+            // does).
+            const auto flags = PA_STREAM_ADJUST_LATENCY;
             if (pa_stream_connect_record(stream_, device.empty() ? nullptr : device.c_str(), &attributes,
                                          flags) < 0)
                 return ResultOfFailedOpen(pa_context_errno(server.Context()));
@@ -253,17 +256,11 @@ class PulseAudioWaveIn::Stream {
         LoopLock lock(loop_);
         if (pa_stream_get_state(stream_) != PA_STREAM_READY) return WAVE_NO_DRIVER;
         recording_ = true;
-        if (pa_operation* uncork = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(uncork);
         return WAVE_OK;
     }
 
-    // Nothing more is taken from now on; the server is told to stop sending, without waiting for it.
-    void Stop() {
-        recording_ = false;
-        LoopLock lock(loop_);
-        if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
-        if (pa_operation* cork = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(cork);
-    }
+    // Nothing more is taken from now on, without waiting for the server.
+    void Stop() { recording_ = false; }
 
   private:
     void Disconnect() {
