@@ -199,6 +199,13 @@ class StandardErrorCapture {
     int saved_;
 };
 
+// A sanitizer's shadow memory grows with what the process touches: the memory figure means nothing there.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasured = false;
+#else
+constexpr bool kMemoryIsMeasured = true;
+#endif
+
 // The process's resident memory, in KiB.
 long ResidentKiB() {
     std::ifstream status("/proc/self/status");
@@ -230,7 +237,9 @@ TEST(PulseAudioDevice, RecordingPrintsNothingStaysLightAndProbesNeitherJackNorAl
         ASSERT_TRUE(WaitUntil([&] { return counter.buffersBack >= 4; }));
         const long recordingKiB = ResidentKiB();
         std::printf("resident memory: %ld KiB idle, %ld KiB recording\n", idle, recordingKiB);
-        EXPECT_LT(recordingKiB - idle, 5 * 1024);
+        if (kMemoryIsMeasured) {
+            EXPECT_LT(recordingKiB - idle, 5 * 1024);
+        }
         EXPECT_FALSE(LibraryLoaded("libjack"));
         EXPECT_FALSE(LibraryLoaded("libasound"));
         EXPECT_EQ(recording.Close(), WAVE_OK);
@@ -264,6 +273,30 @@ TEST(PulseAudioDevice, StereoIsForSourcesWithTwoChannels) {
     }
     EXPECT_TRUE(device.SupportsFormat("", PcmFormat(20000, 1, 8)));
     EXPECT_TRUE(device.SupportsFormat(kStereoSource, PcmFormat(20000, 1, 8)));
+}
+
+// A started device with no buffer queued has nowhere to put what it records: every frame is counted as
+// dropped, and never more frames than the time since the start holds.
+TEST(PulseAudioDevice, WithNoBufferQueuedWhatIsRecordedIsCountedAsDropped) {
+    if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    PulseAudioWaveIn device;
+    BufferCounter counter;
+    const WaveFormat format = PcmFormat(48000, 2, 16);
+    WaveInHandle handle = 0;
+    ASSERT_EQ(device.Open(&handle, &format, counter.ThreadID()), WAVE_OK);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(device.Start(handle), WAVE_OK);
+    uint64_t dropped = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        EXPECT_EQ(device.GetDroppedFrames(handle, &dropped), WAVE_OK);
+        return dropped >= 4800;  // 0.1 s
+    }));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The server may hand over what it had buffered before the start: up to a second's worth more.
+    EXPECT_LE(dropped, static_cast<uint64_t>((seconds + 1.0) * 48000));
+    EXPECT_EQ(device.Reset(handle), WAVE_OK);
+    EXPECT_EQ(device.Close(handle), WAVE_OK);
+    EXPECT_EQ(counter.buffersBack, 0);
 }
 
 // The device list while recording is the list before it.

@@ -226,9 +226,12 @@ class PulseAudioWaveIn::Stream {
         {
             LoopLock lock(loop);
             loop_ = loop;
+            // The server may have gone since the connection was found ready (another thread then drops it).
+            pa_context* context = server.Context();
+            if (!context || pa_context_get_state(context) != PA_CONTEXT_READY) return WAVE_BAD_DEVICE;
             const pa_sample_spec spec = SampleSpecOf(format);
-            stream_ = pa_stream_new(server.Context(), kClientName, &spec, nullptr);
-            if (!stream_) return ResultOfFailedOpen(pa_context_errno(server.Context()));
+            stream_ = pa_stream_new(context, kClientName, &spec, nullptr);
+            if (!stream_) return ResultOfFailedOpen(pa_context_errno(context));
             pa_stream_set_state_callback(stream_, &Stream::OnState, this);
             pa_stream_set_read_callback(stream_, &Stream::OnReadable, this);
             const auto period = static_cast<uint32_t>(pa_usec_to_bytes(
@@ -241,7 +244,7 @@ class PulseAudioWaveIn::Stream {
             const auto flags = PA_STREAM_ADJUST_LATENCY;
             if (pa_stream_connect_record(stream_, device.empty() ? nullptr : device.c_str(), &attributes,
                                          flags) < 0)
-                return ResultOfFailedOpen(pa_context_errno(server.Context()));
+                return ResultOfFailedOpen(pa_context_errno(context));
         }
         std::unique_lock lock(mutex_);
         if (!changed_.wait_for(lock, SILENT_DEVICE_LIMIT, [this] { return state_ != PA_STREAM_CREATING; }))
