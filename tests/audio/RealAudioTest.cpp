@@ -384,6 +384,23 @@ TEST(PulseAudioDevice, RecordsSixteenBitStereoWithEachChannelsTone) {
     EXPECT_NEAR(rightAmplitude, 16384, 16384 * 0.05);
 }
 
+// The sound server going away while recording 16-bit stereo at 192,000 Hz (a sound card unplugged): the
+// device has stopped working, and its reset and close still succeed.
+TEST(PulseAudioDevice, TheServerGoingAwayAt192000HzStopsTheDevice) {
+    const pid_t server = PrivateSoundServer();
+    if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    PulseAudioWaveIn device;
+    device.ChooseInputDevice(kStereoSource);
+    BufferCollector collector(device);
+    Recording recording(device, collector, PcmFormat(192000, 2, 16));
+    ASSERT_EQ(recording.result, WAVE_OK);
+    ASSERT_TRUE(WaitUntil([&] { return collector.Bytes().size() >= 192000 * 4 / 10; })) << "0.1 s recorded";
+    ASSERT_EQ(::kill(server, SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return recording.Failed(); }));
+    collector.requeue = false;
+    EXPECT_EQ(recording.Close(), WAVE_OK);
+}
+
 // The device layer while the sound server is stopped in its tracks: what it records stops coming, the device
 // has stopped working once SILENT_DEVICE_LIMIT has passed, and neither that nor its reset and close waits for
 // the server. Once the server goes on, the device records again.
