@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kClientName = "Oscilloscope";
 
-pa_sample_spec SampleSpecOf(const WaveFormat& format) {
+pa_sample_spec SampleFormatOf(const WaveFormat& format) {
     return {format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, format.nSamplesPerSec,
             static_cast<uint8_t>(format.nChannels)};
 }
@@ -229,13 +229,14 @@ class PulseAudioWaveIn::Stream {
             // The server may have gone since the connection was found ready (another thread then drops it).
             pa_context* context = server.Context();
             if (!context || pa_context_get_state(context) != PA_CONTEXT_READY) return WAVE_BAD_DEVICE;
-            const pa_sample_spec spec = SampleSpecOf(format);
-            stream_ = pa_stream_new(context, kClientName, &spec, nullptr);
+            const pa_sample_spec sampleFormat = SampleFormatOf(format);
+            stream_ = pa_stream_new(context, kClientName, &sampleFormat, nullptr);
             if (!stream_) return ResultOfFailedOpen(pa_context_errno(context));
             pa_stream_set_state_callback(stream_, &Stream::OnState, this);
             pa_stream_set_read_callback(stream_, &Stream::OnReadable, this);
             const auto period = static_cast<uint32_t>(pa_usec_to_bytes(
-                std::chrono::duration_cast<std::chrono::microseconds>(PeriodOf(format)).count(), &spec));
+                std::chrono::duration_cast<std::chrono::microseconds>(PeriodOf(format)).count(),
+                &sampleFormat));
             const pa_buffer_attr attributes{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                                             static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), period};
             // Recording from the open on, and taking what comes only once started: a stream opened corked and
