@@ -17,7 +17,7 @@
 #include "TraceView.h"
 #include "WaveInThread.h"
 #include "platform/QtEventLoop.h"
-#include "platform/audio/PortAudioWaveIn.h"
+#include "platform/audio/PulseAudioWaveIn.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     platform::GuiThread::AttachToQtEventLoop();
-    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PortAudioWaveIn>());
+    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PulseAudioWaveIn>());
     TMainForm form;
     form.show();
     long long samples = 0;

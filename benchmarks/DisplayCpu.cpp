@@ -15,7 +15,7 @@
 #include "TraceView.h"
 #include "WaveInThread.h"
 #include "platform/QtEventLoop.h"
-#include "platform/audio/PortAudioWaveIn.h"
+#include "platform/audio/PulseAudioWaveIn.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     platform::GuiThread::AttachToQtEventLoop();
-    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PortAudioWaveIn>());
+    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PulseAudioWaveIn>());
     TMainForm form;
     form.show();
     std::printf("screen refresh %.0f Hz: a frame every %d ms at most\n", form.screen()->refreshRate(),

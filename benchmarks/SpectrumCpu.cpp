@@ -19,7 +19,7 @@
 #include "TraceView.h"
 #include "WaveInThread.h"
 #include "platform/QtEventLoop.h"
-#include "platform/audio/PortAudioWaveIn.h"
+#include "platform/audio/PulseAudioWaveIn.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     platform::GuiThread::AttachToQtEventLoop();
-    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PortAudioWaveIn>());
+    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PulseAudioWaveIn>());
     TMainForm form;
     form.show();
     form.painterThread->SetTimeBase(0);  // 10 ms sweeps: 100 hand-overs a second

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache
     qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev qt6-qpa-plugins
-    portaudio19-dev libasound2-dev libasound2-plugins libsndfile1-dev libjack-jackd2-dev
+    libpulse-dev libsndfile1-dev
     libfftw3-dev libkissfft-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio pulseaudio-utils sox

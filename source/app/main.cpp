@@ -8,10 +8,10 @@
 #include "ScopeVersion.h"
 #include "platform/Application.h"
 #include "platform/QtEventLoop.h"
-#include "platform/audio/PortAudioWaveIn.h"
+#include "platform/audio/PulseAudioWaveIn.h"
 
 int main(int argc, char* argv[]) {
-    const auto device = std::make_shared<platform::audio::PortAudioWaveIn>();
+    const auto device = std::make_shared<platform::audio::PulseAudioWaveIn>();
     platform::audio::WaveInDriver::Install(device);
     {
         // The command line first, with an application object that needs no display: --help, --version,

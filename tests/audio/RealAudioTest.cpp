@@ -1,10 +1,8 @@
-// The PortAudio device and the capture thread recording from the system's real audio stack. Run under
-// with_private_pulseaudio.sh, which plays a 500 Hz tone at half scale into the default source (and lets a
-// test stop the sound server in its tracks); or with no audio device at all, where the open fails with its
-// box.
-#include <alsa/asoundlib.h>
+// The PulseAudio device and the capture thread recording from the system's real audio stack. Run under
+// with_private_pulseaudio.sh, which plays a 500 Hz tone at half scale into the default source, and a 1 kHz
+// tone left and a 3 kHz tone right into a stereo one (and lets a test stop the sound server in its tracks);
+// or with no audio device at all, where the open fails with its box.
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -33,8 +32,7 @@
 #include "WaveInThread.h"
 #include "platform/GuiThread.h"
 #include "platform/WorkerThread.h"
-#include "platform/audio/PortAudioStartup.h"
-#include "platform/audio/PortAudioWaveIn.h"
+#include "platform/audio/PulseAudioWaveIn.h"
 #include "support/BoxRecorder.h"
 #include "support/TraceRecorder.h"
 #include "support/Waiting.h"
@@ -48,6 +46,9 @@ namespace {
 
 constexpr double kToneHz = 500.0;
 constexpr double kSampleRate = 20000.0;
+// The private server's sources: the default one with the 500 Hz tone, and the stereo one.
+constexpr const char* kDefaultSource = "scope_test.monitor";
+constexpr const char* kStereoSource = "scope_stereo.monitor";
 
 // The mean period, in samples, from the first to the last rising zero crossing (interpolated between
 // samples).
@@ -120,11 +121,12 @@ class BufferCounter : public platform::WorkerThread {
     }
 };
 
-// One open of a device with 40 buffers of 50 ms queued, recording.
+// One open of a device with 40 buffers of 1,000 bytes queued (50 ms in the program's own format), recording.
 class Recording {
   public:
-    Recording(WaveInDriver& device, const BufferCounter& counter) : device_(device) {
-        const WaveFormat format{WAVE_FORMAT_PCM, 1, 20000, 20000, 1, 8, 0};
+    Recording(WaveInDriver& device, const platform::WorkerThread& counter,
+              const WaveFormat& format = {WAVE_FORMAT_PCM, 1, 20000, 20000, 1, 8, 0})
+        : device_(device) {
         result = device_.Open(&handle_, &format, counter.ThreadID());
         if (result != WAVE_OK) return;
         for (Buffer& buffer : buffers_) {
@@ -148,6 +150,11 @@ class Recording {
     bool Failed() {
         return device_.Start(handle_) == WAVE_NO_DRIVER;
     }  // Start does nothing more when started
+    uint64_t DroppedFrames() {
+        uint64_t frames = 0;
+        EXPECT_EQ(device_.GetDroppedFrames(handle_, &frames), WAVE_OK);
+        return frames;
+    }
     uint32_t result = WAVE_OK;
 
   private:
@@ -192,81 +199,205 @@ class StandardErrorCapture {
     int saved_;
 };
 
-int PcmsInAlsaConfiguration() {
-    snd_config_t* top = nullptr;
-    snd_config_t* pcms = nullptr;
-    if (snd_config_update_ref(&top) < 0) return -1;
-    int count = 0;
-    if (snd_config_search(top, "pcm", &pcms) >= 0) {
-        snd_config_iterator_t at, next;
-        snd_config_for_each(at, next, pcms) { ++count; }
-    }
-    snd_config_unref(top);
-    return count;
+// A sanitizer's shadow memory grows with what the process touches: the memory figure means nothing there.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasured = false;
+#else
+constexpr bool kMemoryIsMeasured = true;
+#endif
+
+// The process's resident memory, in KiB.
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
 }
 
-std::vector<std::string> JackMessages;
-void RecordJackMessage(const char* message) { JackMessages.emplace_back(message); }
-
-// PortAudio started for the default input: it lists that one device (PortAudio's ALSA host API would
-// otherwise open every PCM of ALSA's configuration, and its JACK host API become a JACK client), prints
-// nothing, and leaves ALSA's configuration whole.
-TEST(PortAudioStartup, ListsTheDefaultInputAloneQuietlyAndLeavesAlsasConfigurationWhole) {
-    if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    const int pcms = PcmsInAlsaConfiguration();
-    ASSERT_GT(pcms, 1);
-    jack_set_error_function(RecordJackMessage);
-    jack_set_info_function(RecordJackMessage);
-    StandardErrorCapture standardError;
-    ASSERT_EQ(InitializePortAudioForDefaultInput(), paNoError);
-    EXPECT_EQ(standardError.Text(), "");
-    EXPECT_TRUE(JackMessages.empty()) << "JACK's library was asked for a client: " << JackMessages.front();
-    ASSERT_EQ(Pa_GetDeviceCount(), 1);
-    EXPECT_STREQ(Pa_GetDeviceInfo(0)->name, "default");
-    EXPECT_EQ(Pa_GetDefaultInputDevice(), 0);
-    EXPECT_EQ(PcmsInAlsaConfiguration(), pcms);
-    Pa_Terminate();
+// Whether a library whose file name holds `name` is mapped into the process.
+bool LibraryLoaded(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name) != std::string::npos) return true;
+    return false;
 }
 
-// Outside PortAudio's start, a JACK client is JACK's business: the call reaches JACK's library, which finds
-// no JACK server here and says so.
-TEST(PortAudioStartup, OutsideTheStartAJackClientIsOpenedByJack) {
-    JackMessages.clear();
-    jack_set_error_function(RecordJackMessage);
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("scope-test", JackNoStartServer, &status);
-    if (client) jack_client_close(client);
-    EXPECT_TRUE(client || !JackMessages.empty()) << "JACK's library never heard of the call";
-}
-
-// A normal start of recording, through the end of the device, prints nothing on standard error.
-TEST(PortAudioStartup, RecordingPrintsNothing) {
+// A start of recording, through the end of the device, is quiet and light: nothing on standard error, the
+// resident memory within 5 MiB of what it was before, and neither JACK's library nor ALSA's loaded (the
+// sound server is asked directly, with nothing probed on the way).
+TEST(PulseAudioDevice, RecordingPrintsNothingStaysLightAndProbesNeitherJackNorAlsa) {
     if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     StandardErrorCapture standardError;
+    const long idle = ResidentKiB();
     {
-        PortAudioWaveIn device;
+        PulseAudioWaveIn device;
         BufferCounter counter;
         Recording recording(device, counter);
         ASSERT_EQ(recording.result, WAVE_OK);
         ASSERT_TRUE(WaitUntil([&] { return counter.buffersBack >= 4; }));
+        const long recordingKiB = ResidentKiB();
+        std::printf("resident memory: %ld KiB idle, %ld KiB recording\n", idle, recordingKiB);
+        if (kMemoryIsMeasured) {
+            EXPECT_LT(recordingKiB - idle, 5 * 1024);
+        }
+        EXPECT_FALSE(LibraryLoaded("libjack"));
+        EXPECT_FALSE(LibraryLoaded("libasound"));
         EXPECT_EQ(recording.Close(), WAVE_OK);
     }
     EXPECT_EQ(standardError.Text(), "");
 }
 
-// The device list (the chart menu's "Input device") while PortAudio is started for recording, which lists
-// the default input alone: it stays as the probe before the recording found it.
-TEST(PortAudioStartup, TheDeviceListStaysWholeWhileRecording) {
+// Every source of the server, as the desktop names it: the default first, and the monitors of the outputs,
+// through which the sound the desktop plays can be watched.
+TEST(PulseAudioDevice, ListsEverySourceWithItsDescriptionTheDefaultFirst) {
     if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    PortAudioWaveIn device;
+    PulseAudioWaveIn device;
+    const InputDeviceListing listing = device.ListInputDevices();
+    ASSERT_EQ(listing.outcome, InputDeviceListing::Outcome::Listed);
+    ASSERT_EQ(listing.devices.size(), 2u);
+    EXPECT_EQ(listing.devices[0], (InputDevice{kDefaultSource, "Monitor of Null Output"}));
+    EXPECT_EQ(listing.devices[1], (InputDevice{kStereoSource, "Monitor of Stereo test tones"}));
+    EXPECT_EQ(listing.names, (std::vector<std::string>{kDefaultSource, kStereoSource}));
+}
+
+// Stereo on the mono default source would be one channel twice: the listing tells which sources have two.
+TEST(PulseAudioDevice, StereoIsForSourcesWithTwoChannels) {
+    if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    PulseAudioWaveIn device;
+    ASSERT_EQ(device.ListInputDevices().outcome, InputDeviceListing::Outcome::Listed);
+    for (const uint32_t rate : {44100u, 48000u, 96000u, 192000u}) {
+        SCOPED_TRACE(rate);
+        EXPECT_TRUE(device.SupportsFormat(kStereoSource, PcmFormat(rate, 2, 16)));
+        EXPECT_FALSE(device.SupportsFormat("", PcmFormat(rate, 2, 16))) << "the default source is mono";
+        EXPECT_FALSE(device.SupportsFormat(kDefaultSource, PcmFormat(rate, 2, 16)));
+    }
+    EXPECT_TRUE(device.SupportsFormat("", PcmFormat(20000, 1, 8)));
+    EXPECT_TRUE(device.SupportsFormat(kStereoSource, PcmFormat(20000, 1, 8)));
+}
+
+// A started device with no buffer queued has nowhere to put what it records: every frame is counted as
+// dropped, and never more frames than the time since the start holds.
+TEST(PulseAudioDevice, WithNoBufferQueuedWhatIsRecordedIsCountedAsDropped) {
+    if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    PulseAudioWaveIn device;
+    BufferCounter counter;
+    const WaveFormat format = PcmFormat(48000, 2, 16);
+    WaveInHandle handle = 0;
+    ASSERT_EQ(device.Open(&handle, &format, counter.ThreadID()), WAVE_OK);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(device.Start(handle), WAVE_OK);
+    uint64_t dropped = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        EXPECT_EQ(device.GetDroppedFrames(handle, &dropped), WAVE_OK);
+        return dropped >= 4800;  // 0.1 s
+    }));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The server may hand over what it had buffered before the start: up to a second's worth more.
+    EXPECT_LE(dropped, static_cast<uint64_t>((seconds + 1.0) * 48000));
+    EXPECT_EQ(device.Reset(handle), WAVE_OK);
+    EXPECT_EQ(device.Close(handle), WAVE_OK);
+    EXPECT_EQ(counter.buffersBack, 0);
+}
+
+// The device list while recording is the list before it.
+TEST(PulseAudioDevice, TheDeviceListStaysWholeWhileRecording) {
+    if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    PulseAudioWaveIn device;
     const std::vector<std::string> beforeRecording = device.InputDeviceNames();
-    ASSERT_NE(std::find(beforeRecording.begin(), beforeRecording.end(), "pulse"), beforeRecording.end())
-        << "the private server's PCM among the devices";
+    ASSERT_NE(std::find(beforeRecording.begin(), beforeRecording.end(), kDefaultSource),
+              beforeRecording.end());
     BufferCounter counter;
     Recording recording(device, counter);
     ASSERT_EQ(recording.result, WAVE_OK);
     ASSERT_TRUE(WaitUntil([&] { return counter.buffersBack >= 2; }));
     EXPECT_EQ(device.InputDeviceNames(), beforeRecording);
+    EXPECT_EQ(recording.Close(), WAVE_OK);
+}
+
+// A thread with a queue that keeps what the buffers a device hands back hold, queuing each buffer again.
+class BufferCollector : public platform::WorkerThread {
+  public:
+    explicit BufferCollector(WaveInDriver& device) : WorkerThread(false), device_(device) { StartThread(); }
+    ~BufferCollector() override {
+        platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
+        EndThread();
+    }
+    std::vector<uint8_t> Bytes() {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+    std::atomic<bool> requeue{true};
+
+  protected:
+    void Execute() override {
+        platform::ThreadMessage message;
+        while (platform::GetThreadMessage(message, WIM_OPEN, WIM_DATA)) {
+            if (message.message != WIM_DATA) continue;
+            auto* header = reinterpret_cast<WaveHeader*>(message.lParam);
+            {
+                std::lock_guard lock(mutex_);
+                bytes_.insert(bytes_.end(), header->lpData, header->lpData + header->dwBytesRecorded);
+            }
+            if (requeue)
+                device_.AddBuffer(static_cast<WaveInHandle>(message.wParam), header, sizeof(WaveHeader));
+        }
+    }
+
+  private:
+    WaveInDriver& device_;
+    std::mutex mutex_;
+    std::vector<uint8_t> bytes_;
+};
+
+// 16-bit stereo at 48,000 Hz from the stereo source: the 1 kHz tone on the left channel, the 3 kHz one on the
+// right, each at half scale, and not a frame dropped.
+TEST(PulseAudioDevice, RecordsSixteenBitStereoWithEachChannelsTone) {
+    if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    PulseAudioWaveIn device;
+    device.ChooseInputDevice(kStereoSource);
+    BufferCollector collector(device);
+    const WaveFormat format = PcmFormat(48000, 2, 16);
+    Recording recording(device, collector, format);
+    ASSERT_EQ(recording.result, WAVE_OK);
+    constexpr size_t kSecondBytes = 48000 * 4;
+    ASSERT_TRUE(WaitUntil([&] { return collector.Bytes().size() >= kSecondBytes; }));
+    const uint64_t dropped = recording.DroppedFrames();
+    collector.requeue = false;
+    EXPECT_EQ(recording.Close(), WAVE_OK);
+    EXPECT_EQ(dropped, 0u);
+
+    // The first 0.2 s may hold the stream's start; the next 0.5 s, 24,000 frames, are judged.
+    const std::vector<uint8_t> bytes = collector.Bytes();
+    std::vector<int> left, right;
+    for (size_t at = kSecondBytes / 5; at + 4 <= kSecondBytes / 5 + 24000 * 4; at += 4) {
+        left.push_back(static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8));
+        right.push_back(static_cast<int16_t>(bytes[at + 2] | bytes[at + 3] << 8));
+    }
+    double leftAmplitude = 0, rightAmplitude = 0;
+    const double leftPeriod = MeanPeriod(left, leftAmplitude),
+                 rightPeriod = MeanPeriod(right, rightAmplitude);
+    std::printf("left: period %.4f, amplitude %.0f; right: period %.4f, amplitude %.0f\n", leftPeriod,
+                leftAmplitude, rightPeriod, rightAmplitude);
+    EXPECT_NEAR(leftPeriod, 48.0, 48.0 * 0.005);      // 48,000 / 1,000 Hz
+    EXPECT_NEAR(rightPeriod, 16.0, 16.0 * 0.005);     // 48,000 / 3,000 Hz
+    EXPECT_NEAR(leftAmplitude, 16384, 16384 * 0.05);  // half of the 16-bit scale
+    EXPECT_NEAR(rightAmplitude, 16384, 16384 * 0.05);
+}
+
+// The sound server going away while recording 16-bit stereo at 192,000 Hz (a sound card unplugged): the
+// device has stopped working, and its reset and close still succeed.
+TEST(PulseAudioDevice, TheServerGoingAwayAt192000HzStopsTheDevice) {
+    const pid_t server = PrivateSoundServer();
+    if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    PulseAudioWaveIn device;
+    device.ChooseInputDevice(kStereoSource);
+    BufferCollector collector(device);
+    Recording recording(device, collector, PcmFormat(192000, 2, 16));
+    ASSERT_EQ(recording.result, WAVE_OK);
+    ASSERT_TRUE(WaitUntil([&] { return collector.Bytes().size() >= 192000 * 4 / 10; })) << "0.1 s recorded";
+    ASSERT_EQ(::kill(server, SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return recording.Failed(); }));
+    collector.requeue = false;
     EXPECT_EQ(recording.Close(), WAVE_OK);
 }
 
@@ -276,7 +407,7 @@ TEST(PortAudioStartup, TheDeviceListStaysWholeWhileRecording) {
 TEST(RealAudioDevice, AStalledSoundServerStopsTheRecordingButHoldsNoCall) {
     const pid_t server = PrivateSoundServer();
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    PortAudioWaveIn device;
+    PulseAudioWaveIn device;
     BufferCounter counter;
     {
         Recording recording(device, counter);
@@ -306,16 +437,16 @@ TEST(RealAudioDevice, AStalledSoundServerStopsTheRecordingButHoldsNoCall) {
     EXPECT_EQ(again->Close(), WAVE_OK);
 }
 
-// The device list while the sound server is stopped in its tracks, before anything is recorded: PortAudio's
-// start for the listing waits for the server, and the listing does not. It reports that the sound system did
-// not answer, while the server is still stopped, and the standard error (sent nowhere while PortAudio starts)
-// is the process's own again. Once the server goes on, the devices are listed again.
+// The device list while the sound server is stopped in its tracks, before anything is recorded: the
+// connection waits for the server, and the listing does not. It reports that the sound system did not
+// answer, while the server is still stopped, and the standard error is the process's own throughout. Once
+// the server goes on, the devices are listed again.
 TEST(RealAudioDevice, AListingAgainstAStalledSoundServerSaysThatItDidNotAnswer) {
     const pid_t server = PrivateSoundServer();
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     struct stat stderrBefore {};
     ASSERT_EQ(::fstat(STDERR_FILENO, &stderrBefore), 0);
-    PortAudioWaveIn device;
+    PulseAudioWaveIn device;
     {
         StoppedSoundServer stopped(server);
         const InputDeviceListing listing = device.ListInputDevices();
@@ -332,7 +463,7 @@ TEST(RealAudioDevice, AListingAgainstAStalledSoundServerSaysThatItDidNotAnswer) 
         again = device.ListInputDevices();
         return again.outcome == InputDeviceListing::Outcome::Listed;
     }));
-    EXPECT_NE(std::find(again.names.begin(), again.names.end(), "pulse"), again.names.end());
+    EXPECT_NE(std::find(again.names.begin(), again.names.end(), kDefaultSource), again.names.end());
 }
 
 // Whether `samples` hold a run of 20 or more samples (1 ms, half a period of the tone) at the silent level 0:
@@ -349,7 +480,7 @@ bool HasSilentGap(const std::vector<int>& samples) {
 class RealAudio : public ::testing::Test {
   protected:
     void SetUp() override {
-        WaveInDriver::Install(std::make_shared<PortAudioWaveIn>());
+        WaveInDriver::Install(std::make_shared<PulseAudioWaveIn>());
         form = std::make_unique<TMainForm>();
     }
     void TearDown() override { form.reset(); }

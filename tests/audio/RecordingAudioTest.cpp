@@ -19,7 +19,7 @@
 #include "Trace.h"
 #include "WavRecorder.h"
 #include "WaveInThread.h"
-#include "platform/audio/PortAudioWaveIn.h"
+#include "platform/audio/PulseAudioWaveIn.h"
 #include "support/BoxRecorder.h"
 #include "support/TraceRecorder.h"
 #include "support/Waiting.h"
@@ -62,8 +62,8 @@ class RecordingAudio : public ::testing::TestWithParam<const char*> {
     }
     void TearDown() override { form.reset(); }
 
-    std::shared_ptr<platform::audio::PortAudioWaveIn> device =
-        std::make_shared<platform::audio::PortAudioWaveIn>();
+    std::shared_ptr<platform::audio::PulseAudioWaveIn> device =
+        std::make_shared<platform::audio::PulseAudioWaveIn>();
     BoxRecorder boxes;
     std::unique_ptr<TMainForm> form;
     QTemporaryDir folder;
@@ -127,18 +127,21 @@ TEST_P(RecordingAudio, TheToneRecordedToWavReadsBackWithItsFormatLengthAndFreque
     EXPECT_NEAR(amplitude, 64.0, 3.0);  // half of the 8-bit scale
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, RecordingAudio, ::testing::Values("", "pulse"), [](const auto& info) {
-    return std::string(info.param).empty() ? std::string("SystemDefault") : std::string(info.param);
-});
+// The private server's default source, chosen by its name.
+INSTANTIATE_TEST_SUITE_P(Devices, RecordingAudio, ::testing::Values("", "scope_test.monitor"),
+                         [](const auto& info) {
+                             return std::string(info.param).empty() ? std::string("SystemDefault")
+                                                                    : std::string("ScopeTestMonitor");
+                         });
 
 TEST(RecordingAudioDevice, AChosenDeviceThatIsNotThereFailsTheOpenWithTheUsualBox) {
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    auto device = std::make_shared<platform::audio::PortAudioWaveIn>();
+    auto device = std::make_shared<platform::audio::PulseAudioWaveIn>();
     platform::audio::WaveInDriver::Install(device);
     BoxRecorder boxes;
     TMainForm form;
     const std::vector<std::string> names = device->InputDeviceNames();
-    ASSERT_NE(std::find(names.begin(), names.end(), "pulse"), names.end());
+    ASSERT_NE(std::find(names.begin(), names.end(), "scope_test.monitor"), names.end());
     device->ChooseInputDevice("USB Headset that was unplugged");
     form.waveInThread->RequestStart();
     ASSERT_TRUE(WaitUntil([&] { return form.waveInThread->Finished(); }));

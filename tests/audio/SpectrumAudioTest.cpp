@@ -18,7 +18,7 @@
 #include "SpectrumWindow.h"
 #include "StreamTap.h"
 #include "WaveInThread.h"
-#include "platform/audio/PortAudioWaveIn.h"
+#include "platform/audio/PulseAudioWaveIn.h"
 #include "support/BoxRecorder.h"
 #include "support/Waiting.h"
 
@@ -46,7 +46,7 @@ int LongestRunOfZeros(std::span<const int8_t> block) {
 
 TEST(RealAudioSpectrum, FindsTheTonePlayedIntoTheDefaultSource) {
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PortAudioWaveIn>());
+    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PulseAudioWaveIn>());
     BoxRecorder boxes;
     auto form = std::make_unique<TMainForm>();
     form->show();

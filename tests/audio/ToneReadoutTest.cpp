@@ -16,7 +16,7 @@
 #include "PainterThread.h"
 #include "Trace.h"
 #include "WaveInThread.h"
-#include "platform/audio/PortAudioWaveIn.h"
+#include "platform/audio/PulseAudioWaveIn.h"
 #include "support/BoxRecorder.h"
 #include "support/Waiting.h"
 
@@ -35,7 +35,7 @@ bool ShowsTheTone(const QString& readout) {
 
 TEST(ToneReadout, ReadsTheTonesFrequencyWithinAThousandthAndItsLevel) {
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PortAudioWaveIn>());
+    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PulseAudioWaveIn>());
     BoxRecorder boxes;
     TMainForm form;
     form.findChild<TInstrument*>()->measurementsAction->trigger();

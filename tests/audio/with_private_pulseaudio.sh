@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command against a private PulseAudio server of its own: a null sink as the default, whose monitor is
-# the default source, and a 500 Hz tone at half scale playing into it. The command finds the server's process
+# the default source, and a 500 Hz tone at half scale playing into it; and a stereo null sink at 48,000 Hz,
+# "Stereo test tones", with a 1 kHz tone at half scale on its left channel and a 3 kHz one on its right. The command finds the server's process
 # id in PRIVATE_PULSEAUDIO_PID (to stop and resume it, say) and, in PRIVATE_PULSEAUDIO_RESTART, a command that
 # starts the server and its tone again after it has gone away (killed by the test). The server lives in a
 # temporary folder and is stopped, with its helpers, by their own process ids when the command ends.
@@ -28,10 +29,15 @@ start_sound_in() {
     sox -q -n -r 48000 -c 1 -b 16 -e signed-integer -t raw - synth 600 sine 500 vol 0.5 </dev/null 2>/dev/null |
         pacat --rate=48000 --channels=1 --format=s16le --latency-msec=20 >/dev/null 2>&1 &
     echo "$!" >>"$dir/pids"
-    # One low-latency reader on the monitor from the start: an idle null sink can hand a new recorder its
-    # first buffer seconds late.
-    parec --latency-msec=10 -d scope_test.monitor </dev/null >/dev/null 2>&1 &
+    sox -q -n -r 48000 -c 2 -b 16 -e signed-integer -t raw - synth 600 sine 1000 sine 3000 vol 0.5 </dev/null 2>/dev/null |
+        pacat --device=scope_stereo --rate=48000 --channels=2 --format=s16le --latency-msec=20 >/dev/null 2>&1 &
     echo "$!" >>"$dir/pids"
+    # One low-latency reader on each monitor from the start: an idle null sink can hand a new recorder its
+    # first buffer seconds late.
+    for monitor in scope_test.monitor scope_stereo.monitor; do
+        parec --latency-msec=10 -d "$monitor" </dev/null >/dev/null 2>&1 &
+        echo "$!" >>"$dir/pids"
+    done
     echo "$server"
 }
 
@@ -45,6 +51,7 @@ mkdir -m 700 "$dir/runtime"
 cat > "$dir/server.pa" <<PA
 load-module module-native-protocol-unix socket=$dir/native auth-anonymous=1 auth-cookie-enabled=0
 load-module module-null-sink sink_name=scope_test rate=48000 channels=1 channel_map=mono
+load-module module-null-sink sink_name=scope_stereo rate=48000 channels=2 channel_map=front-left,front-right sink_properties=device.description="Stereo\\ test\\ tones"
 set-default-sink scope_test
 set-default-source scope_test.monitor
 PA

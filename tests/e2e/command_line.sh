@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The program's command line as a user meets it in a terminal with no display at all: --version, --help, a
 # wrong option and an unknown device (status 2, a message on standard error), and --list-devices, which prints
-# the devices alone. Under with_private_pulseaudio.sh the list holds the ALSA devices that reach the private
-# sound server, and nothing comes on standard error; without it (and with an ALSA configuration that has no
-# device) the list is empty, standard error says that no capture device was found, and the status is 0.
+# the devices alone. Under with_private_pulseaudio.sh the list holds the private sound server's sources, and
+# nothing comes on standard error; without it (no sound server to connect to) the list is empty, standard
+# error says that no capture device was found, and the status is 0.
 #   command_line.sh <oscilloscope> <expected version>
 set -euo pipefail
 program=$1 version=$2
@@ -44,10 +44,10 @@ echo "capture devices:"
 sed 's/^/  /' "$out/stdout"
 if [ -n "${PULSE_SERVER:-}" ]; then
     [ ! -s "$out/stderr" ] || fail "--list-devices made noise on standard error"
-    # ALSA's "pulse" device is the private server; the default device reaches it too.
-    grep -qx "pulse" "$out/stdout" || fail "the private sound server's device is not listed"
-    [ "$(head -n 1 "$out/stdout")" = "default" ] || fail "the system's default is not first"
-    run 0 --device pulse --version  # a listed device is taken
+    # The private server's default source, the monitor of its null sink, and its stereo one.
+    grep -qx "scope_stereo.monitor" "$out/stdout" || fail "the private sound server's stereo source is not listed"
+    [ "$(head -n 1 "$out/stdout")" = "scope_test.monitor" ] || fail "the system's default is not first"
+    run 0 --device scope_stereo.monitor --version  # a listed device is taken
 else
     [ ! -s "$out/stdout" ] || fail "devices listed where there are none"
     [ "$(cat "$out/stderr")" = "oscilloscope: No capture device was found." ] ||

@@ -28,7 +28,7 @@ run() {
 fail() { echo "$1"; echo "--- stdout"; cat "$out/stdout"; echo "--- stderr"; cat "$out/stderr"; exit 1; }
 
 run 0 --list-devices
-grep -qx "pulse" "$out/stdout" || fail "the private sound server's device is not listed before the stall"
+grep -qx "scope_test.monitor" "$out/stdout" || fail "the private sound server's device is not listed before the stall"
 
 kill -STOP "$PRIVATE_PULSEAUDIO_PID"
 
@@ -38,10 +38,10 @@ run 1 --list-devices
     "oscilloscope: The capture devices could not be listed: the sound system did not answer within 2 s." ] ||
     fail "--list-devices does not say that the sound system did not answer"
 
-run 1 --device pulse
+run 1 --device scope_test.monitor
 [ ! -s "$out/stdout" ] || fail "--device wrote on standard output"
 [ "$(cat "$out/stderr")" = \
-    "oscilloscope: The capture device \"pulse\" could not be chosen: the sound system did not answer within 2 s." ] ||
+    "oscilloscope: The capture device \"scope_test.monitor\" could not be chosen: the sound system did not answer within 2 s." ] ||
     fail "--device does not say that the sound system did not answer"
 
 run 0 --version
@@ -49,5 +49,5 @@ run 0 --version
 
 kill -CONT "$PRIVATE_PULSEAUDIO_PID"
 run 0 --list-devices
-grep -qx "pulse" "$out/stdout" || fail "the private sound server's device is not listed once it goes on"
+grep -qx "scope_test.monitor" "$out/stdout" || fail "the private sound server's device is not listed once it goes on"
 echo "ok"

@@ -5,7 +5,7 @@
 # exit() must end promptly although the capture thread still waits: within 20 s, by Qt's way out (its
 # message in the log, a plain exit status, no signal).
 #   display_lost_under_xvfb.sh <oscilloscope> <folder for the log>
-# Run with an ALSA configuration that has no device (ALSA_CONFIG_PATH).
+# Run with no sound server to connect to (PULSE_RUNTIME_PATH naming a folder that does not exist).
 set -euo pipefail
 program=$1 out=$2
 mkdir -p "$out"

@@ -22,7 +22,7 @@ expect_field Architecture "^$(dpkg --print-architecture)\$"
 expect_field Maintainer "^[^<]+ <[^@ ]+@[^> ]+>\$"
 expect_field Homepage "^https://"
 # The libraries the program links, each with the lowest version that has the symbols it uses.
-for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6 libportaudio2 libasound2 \
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6 libpulse0 \
     libstdc\\+\\+6 libc6; do
     expect_field Depends "(^|, )$library \\(>= [^)]+\\)"
 done

@@ -1,18 +1,20 @@
-// The waveform-audio input device's contract, run over both back ends: the scripted one, which records what
-// the test plays into it, and the PortAudio one on the system's default input. The PortAudio cases run as an
-// end-to-end test of their own, under with_private_pulseaudio.sh, whose tone the input records; the unit
-// run leaves them out. Cases that need the recorded bytes exactly run on the scripted back end only.
+// The waveform-audio input device's contract, run over both back ends and every format the program records:
+// the scripted one, which records what the test plays into it, and the PulseAudio one on the system's
+// default input. The PulseAudio cases run as an end-to-end test of their own, under
+// with_private_pulseaudio.sh, whose tone the input records; the unit run leaves them out. Cases that need the
+// recorded bytes exactly run on the scripted back end only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <span>
 #include <vector>
 
 #include "platform/WorkerThread.h"
-#include "platform/audio/PortAudioWaveIn.h"
+#include "platform/audio/PulseAudioWaveIn.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/CoreWaiting.h"
 
@@ -22,9 +24,26 @@ using testing_support::WaitUntil;
 namespace {
 
 constexpr uint32_t kHeaderSize = sizeof(WaveHeader);
-constexpr uint32_t kBufferBytes = 400;  // 20 ms at 20,000 samples/s
+constexpr uint32_t kBufferBytes = 400;  // 20 ms at 20,000 samples/s; a whole number of frames in every format
 
 WaveFormat Format8BitMono20k() { return {WAVE_FORMAT_PCM, 1, 20000, 20000, 1, 8, 0}; }
+
+// The formats the program records: its own, and 16-bit stereo at the sound cards' usual rates.
+const std::vector<WaveFormat>& OfferedFormats() {
+    static const std::vector<WaveFormat> formats = {
+        Format8BitMono20k(),
+        {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0},
+        {WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0},
+        {WAVE_FORMAT_PCM, 2, 96000, 384000, 4, 16, 0},
+        {WAVE_FORMAT_PCM, 2, 192000, 768000, 4, 16, 0},
+    };
+    return formats;
+}
+
+std::string NameOf(const WaveFormat& format) {
+    return std::to_string(format.wBitsPerSample) + "Bit" + (format.nChannels == 1 ? "Mono" : "Stereo") +
+           std::to_string(format.nSamplesPerSec);
+}
 
 // A thread with a queue that takes the device's notifications as they come.
 class NotificationSink : public platform::WorkerThread {
@@ -75,24 +94,26 @@ std::vector<WaveHeader*> HandedBack(const std::vector<platform::ThreadMessage>& 
     return headers;
 }
 
-enum class BackEnd { Scripted, PortAudio };
+enum class BackEnd { Scripted, PulseAudio };
 
-std::string NameOf(BackEnd backEnd) { return backEnd == BackEnd::Scripted ? "Scripted" : "PortAudio"; }
+std::string NameOf(BackEnd backEnd) { return backEnd == BackEnd::Scripted ? "Scripted" : "PulseAudio"; }
 void PrintTo(BackEnd backEnd, std::ostream* out) { *out << NameOf(backEnd); }
 
-// A device of one back end opened for 8-bit mono at 20,000 samples/s, its notifications going to a sink.
-// Declared in this order so that the device goes first and writes into no buffer that has gone.
+// A device of one back end opened for one format (8-bit mono at 20,000 samples/s unless another is given),
+// its notifications going to a sink. Declared in this order so that the device goes first and writes into no
+// buffer that has gone.
 class DeviceFixture : public ::testing::Test {
   protected:
-    explicit DeviceFixture(BackEnd backEnd) : backEnd(backEnd), device(NewDevice(backEnd)) {}
+    explicit DeviceFixture(BackEnd backEnd, WaveFormat format = Format8BitMono20k())
+        : backEnd(backEnd), device(NewDevice(backEnd)), format(format) {}
     void SetUp() override {
-        if (backEnd == BackEnd::PortAudio && !std::getenv("PULSE_SERVER"))
+        if (backEnd == BackEnd::PulseAudio && !std::getenv("PULSE_SERVER"))
             GTEST_SKIP() << "needs a sound server: run under tests/audio/with_private_pulseaudio.sh";
         ASSERT_EQ(device->Open(&handle, &format, sink.ThreadID()), WAVE_OK);
     }
     static std::unique_ptr<WaveInDriver> NewDevice(BackEnd backEnd) {
         if (backEnd == BackEnd::Scripted) return std::make_unique<ScriptedWaveIn>();
-        return std::make_unique<PortAudioWaveIn>();
+        return std::make_unique<PulseAudioWaveIn>();
     }
     // Has the device record `bytes` bytes of one value; the real input records by itself, 20,000 a second.
     void Record(size_t bytes, uint8_t value = 0x80) {
@@ -115,18 +136,23 @@ class DeviceFixture : public ::testing::Test {
     NotificationSink sink;
     std::array<Buffer, 4> buffers;
     const std::unique_ptr<WaveInDriver> device;
-    const WaveFormat format = Format8BitMono20k();
+    const WaveFormat format;
     WaveInHandle handle = 0;
 };
 
-// The same cases on every back end.
-class DeviceContract : public ::testing::WithParamInterface<BackEnd>, public DeviceFixture {
+// The same cases on every back end, in every format.
+using ContractCase = std::tuple<BackEnd, WaveFormat>;
+class DeviceContract : public ::testing::WithParamInterface<ContractCase>, public DeviceFixture {
   protected:
-    DeviceContract() : DeviceFixture(GetParam()) {}
+    DeviceContract() : DeviceFixture(std::get<0>(GetParam()), std::get<1>(GetParam())) {}
 };
 
-INSTANTIATE_TEST_SUITE_P(BackEnds, DeviceContract, ::testing::Values(BackEnd::Scripted, BackEnd::PortAudio),
-                         [](const ::testing::TestParamInfo<BackEnd>& info) { return NameOf(info.param); });
+INSTANTIATE_TEST_SUITE_P(BackEnds, DeviceContract,
+                         ::testing::Combine(::testing::Values(BackEnd::Scripted, BackEnd::PulseAudio),
+                                            ::testing::ValuesIn(OfferedFormats())),
+                         [](const ::testing::TestParamInfo<ContractCase>& info) {
+                             return NameOf(std::get<0>(info.param)) + "_" + NameOf(std::get<1>(info.param));
+                         });
 
 TEST_P(DeviceContract, MisuseIsRefusedWithItsOwnNumber) {
     WaveHeader& header = buffers[0].header;
@@ -293,24 +319,92 @@ TEST(WaveInDevice, OnlyAStartedDeviceThatDeliversNothingStopsWorking) {
     EXPECT_EQ(silentBufferBack()->dwBytesRecorded, 0u) << "as it is";
 }
 
-TEST(PortAudioDevice, RefusesEveryFormatButUnsigned8BitMono) {
+TEST(PulseAudioDevice, RefusesWhatIsNotPcmOf8Or16BitsInOneOrTwoChannels) {
     struct Case {
         const char* name;
         WaveFormat format;
     };
     const Case cases[] = {
-        {"16-bit", {WAVE_FORMAT_PCM, 1, 20000, 40000, 2, 16, 0}},
-        {"stereo", {WAVE_FORMAT_PCM, 2, 20000, 40000, 2, 8, 0}},
+        {"24-bit", {WAVE_FORMAT_PCM, 2, 48000, 288000, 6, 24, 0}},
+        {"four channels", {WAVE_FORMAT_PCM, 4, 48000, 384000, 8, 16, 0}},
         {"not PCM", {3, 1, 20000, 20000, 1, 8, 0}},
+        {"a block that is not one frame", {WAVE_FORMAT_PCM, 2, 48000, 96000, 2, 16, 0}},
+        {"no rate", {WAVE_FORMAT_PCM, 1, 0, 0, 1, 8, 0}},
     };
-    PortAudioWaveIn device;
+    PulseAudioWaveIn device;
     NotificationSink sink;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WaveInHandle handle = 0;
         EXPECT_EQ(device.Open(&handle, &c.format, sink.ThreadID()), WAVE_BAD_FORMAT);
+        EXPECT_FALSE(device.SupportsFormat("", c.format));
     }
     EXPECT_EQ(sink.CountOf(WIM_OPEN), 0);
+}
+
+TEST(WaveFormat, PcmFormatWorksOutTheFrameAndTheByteRate) {
+    const WaveFormat stereo = PcmFormat(48000, 2, 16);
+    EXPECT_EQ(stereo.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(stereo.nBlockAlign, 4);            // two channels of two bytes
+    EXPECT_EQ(stereo.nAvgBytesPerSec, 192000u);  // 48,000 frames of four bytes
+    EXPECT_TRUE(IsPcmFormat(stereo));
+    const WaveFormat mono = PcmFormat(20000, 1, 8), programs = Format8BitMono20k();
+    EXPECT_EQ(std::memcmp(&mono, &programs, sizeof(WaveFormat)), 0) << "the program's own format";
+    WaveFormat wrongRate = stereo;
+    wrongRate.nAvgBytesPerSec = 96000;
+    EXPECT_FALSE(IsPcmFormat(wrongRate));
+}
+
+// What the device dropped, in frames: the bytes that found no queued buffer while it recorded, never those
+// played before its start.
+TEST_F(ScriptedDevice, CountsTheFramesThatFoundNoQueuedBufferWhileRecording) {
+    uint64_t dropped = 99;
+    ASSERT_EQ(device->GetDroppedFrames(handle, &dropped), WAVE_OK);
+    EXPECT_EQ(dropped, 0u);
+    Scripted().Play(std::vector<uint8_t>(10, 0x80));
+    ASSERT_EQ(device->GetDroppedFrames(handle, &dropped), WAVE_OK);
+    EXPECT_EQ(dropped, 0u) << "nothing is recorded before the start, so nothing is dropped";
+    PrepareAndAdd(buffers[0]);
+    ASSERT_EQ(device->Start(handle), WAVE_OK);
+    EXPECT_EQ(Scripted().Play(std::vector<uint8_t>(kBufferBytes + 150, 0x80)), 150u);
+    ASSERT_EQ(device->GetDroppedFrames(handle, &dropped), WAVE_OK);
+    EXPECT_EQ(dropped, 150u);
+    EXPECT_EQ(device->GetDroppedFrames(handle + 1000, &dropped), WAVE_INVALID_HANDLE);
+    EXPECT_EQ(device->GetDroppedFrames(handle, nullptr), WAVE_INVALID_PARAM);
+    ResetUnprepareAndClose(std::span(buffers).first(1));
+}
+
+// In 16-bit stereo a frame is four bytes: 1,000 bytes without a buffer are 250 frames.
+TEST(WaveInDevice, CountsDroppedFramesOfFourBytesInStereo) {
+    ScriptedWaveIn device;
+    NotificationSink sink;
+    const WaveFormat stereo = PcmFormat(48000, 2, 16);
+    WaveInHandle handle = 0;
+    ASSERT_EQ(device.Open(&handle, &stereo, sink.ThreadID()), WAVE_OK);
+    ASSERT_EQ(device.Start(handle), WAVE_OK);
+    EXPECT_EQ(device.Play(std::vector<uint8_t>(1000, 0)), 1000u);
+    uint64_t dropped = 0;
+    ASSERT_EQ(device.GetDroppedFrames(handle, &dropped), WAVE_OK);
+    EXPECT_EQ(dropped, 250u);
+    EXPECT_EQ(device.Reset(handle), WAVE_OK);
+    EXPECT_EQ(device.Close(handle), WAVE_OK);
+}
+
+TEST(WaveInDevice, AFormatADeviceRefusesIsSaidSoAndFailsItsOpen) {
+    ScriptedWaveIn device;
+    NotificationSink sink;
+    device.SetInputDevices({{"usb", "USB Microphone"}});
+    const WaveFormat stereo192k = PcmFormat(192000, 2, 16);
+    device.RefuseFormat("usb", stereo192k);
+    EXPECT_TRUE(device.SupportsFormat("", stereo192k)) << "the default device records it";
+    EXPECT_FALSE(device.SupportsFormat("usb", stereo192k));
+    EXPECT_TRUE(device.SupportsFormat("usb", PcmFormat(48000, 2, 16)));
+    device.ChooseInputDevice("usb");
+    WaveInHandle handle = 0;
+    EXPECT_EQ(device.Open(&handle, &stereo192k, sink.ThreadID()), WAVE_BAD_FORMAT);
+    const WaveFormat stereo48k = PcmFormat(48000, 2, 16);
+    ASSERT_EQ(device.Open(&handle, &stereo48k, sink.ThreadID()), WAVE_OK) << "the next open tries again";
+    EXPECT_EQ(device.Close(handle), WAVE_OK);
 }
 
 }  // namespace

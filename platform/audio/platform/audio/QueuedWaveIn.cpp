@@ -37,6 +37,7 @@ uint32_t QueuedWaveIn::Open(WaveInHandle* handle, const WaveFormat* format, Thre
     *handle = opened;
     std::lock_guard lock(devicesMutex_);
     devices_[opened].callbackThread = callbackThread;
+    devices_[opened].bytesPerFrame = std::max<uint16_t>(1, format->nBlockAlign);
     Notify(callbackThread, WIM_OPEN, opened, nullptr);
     return WAVE_OK;
 }
@@ -146,7 +147,23 @@ size_t QueuedWaveIn::Deliver(WaveInHandle handle, const uint8_t* bytes, size_t c
         count -= taken;
         if (header->dwBytesRecorded == header->dwBufferLength) HandBackLocked(handle, *device);
     }
+    device->droppedBytes += count;
     return count;
+}
+
+void QueuedWaveIn::CountDropped(WaveInHandle handle, uint64_t frames) {
+    std::lock_guard lock(devicesMutex_);
+    if (Device* device = FindLocked(handle)) device->droppedFrames += frames;
+}
+
+uint32_t QueuedWaveIn::GetDroppedFrames(WaveInHandle handle, uint64_t* frames) {
+    std::lock_guard lock(devicesMutex_);
+    const Device* device = FindLocked(handle);
+    if (!device) return WAVE_INVALID_HANDLE;
+    if (frames == nullptr) return WAVE_INVALID_PARAM;
+    // A frame split by a full buffer counts once it is whole.
+    *frames = device->droppedFrames + device->droppedBytes / device->bytesPerFrame;
+    return WAVE_OK;
 }
 
 void QueuedWaveIn::HandBackFront(WaveInHandle handle) {

@@ -26,6 +26,7 @@ class QueuedWaveIn : public WaveInDriver {
     uint32_t Start(WaveInHandle handle) override;
     uint32_t Reset(WaveInHandle handle) override;
     uint32_t Close(WaveInHandle handle) override;
+    uint32_t GetDroppedFrames(WaveInHandle handle, uint64_t* frames) override;
 
   protected:
     // The back end's source, called without devicesMutex_ held. StopSource returns only when the source will
@@ -41,8 +42,10 @@ class QueuedWaveIn : public WaveInDriver {
 
     // For the back end: fills the queued buffers of `handle` with recorded bytes, handing back each one that
     // is full. Returns how many bytes found no queued buffer and were lost (as a device drops what it has no
-    // room for).
+    // room for); while the device is started they count as dropped.
     size_t Deliver(WaveInHandle handle, const uint8_t* bytes, size_t count);
+    // For the back end: `frames` recorded for `handle` were dropped before they reached Deliver.
+    void CountDropped(WaveInHandle handle, uint64_t frames);
     // For the back end: the source has stopped working. The buffer being filled is handed back as it is, and
     // from now on AddBuffer and Start fail with WAVE_NO_DRIVER, so that the caller learns of it.
     void MarkFailed(WaveInHandle handle);
@@ -61,6 +64,9 @@ class QueuedWaveIn : public WaveInDriver {
         std::deque<WaveHeader*> queue;
         bool started = false;
         bool failed = false;
+        uint16_t bytesPerFrame = 1;
+        uint64_t droppedBytes = 0;                           // by Deliver, for want of a queued buffer
+        uint64_t droppedFrames = 0;                          // by the back end
         std::chrono::steady_clock::time_point lastDelivery;  // or the start, whichever came later
     };
     Device* FindLocked(WaveInHandle handle);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace platform::audio {
 
@@ -134,9 +135,11 @@ void ScriptedWaveIn::PlayPacedFromStart(std::vector<uint8_t> bytes, double bytes
 
 uint32_t ScriptedWaveIn::OpenSource(WaveInHandle handle, const WaveFormat& format) {
     std::lock_guard lock(scriptMutex_);
-    if (!chosenDevice_.empty() && std::find(inputDeviceNames_.begin(), inputDeviceNames_.end(),
-                                            chosenDevice_) == inputDeviceNames_.end())
+    if (!chosenDevice_.empty() &&
+        std::none_of(inputDevices_.begin(), inputDevices_.end(),
+                     [&](const InputDevice& device) { return device.name == chosenDevice_; }))
         return WAVE_BAD_DEVICE;
+    if (!SupportsFormatLocked(chosenDevice_, format)) return WAVE_BAD_FORMAT;
     newestHandle_ = handle;
     lastFormat_ = format;
     openedDevices_.push_back(chosenDevice_);
@@ -144,8 +147,34 @@ uint32_t ScriptedWaveIn::OpenSource(WaveInHandle handle, const WaveFormat& forma
 }
 
 void ScriptedWaveIn::SetInputDeviceNames(std::vector<std::string> names) {
+    std::vector<InputDevice> devices;
+    for (std::string& name : names) devices.push_back({name, name});
+    SetInputDevices(std::move(devices));
+}
+
+void ScriptedWaveIn::SetInputDevices(std::vector<InputDevice> devices) {
     std::lock_guard lock(scriptMutex_);
-    inputDeviceNames_ = std::move(names);
+    inputDevices_ = std::move(devices);
+}
+
+void ScriptedWaveIn::RefuseFormat(const std::string& name, const WaveFormat& format) {
+    std::lock_guard lock(scriptMutex_);
+    refusedFormats_.emplace_back(name, format);
+}
+
+bool ScriptedWaveIn::SupportsFormat(const std::string& name, const WaveFormat& format) {
+    std::lock_guard lock(scriptMutex_);
+    return SupportsFormatLocked(name, format);
+}
+
+bool ScriptedWaveIn::SupportsFormatLocked(const std::string& name, const WaveFormat& format) {
+    const auto sameFormat = [&](const WaveFormat& other) {
+        return std::memcmp(&other, &format, sizeof(WaveFormat)) == 0;
+    };
+    return IsPcmFormat(format) &&
+           std::none_of(refusedFormats_.begin(), refusedFormats_.end(), [&](const auto& refused) {
+               return refused.first == name && sameFormat(refused.second);
+           });
 }
 
 void ScriptedWaveIn::SetInputDeviceListingOutcome(InputDeviceListing::Outcome outcome) {
@@ -154,9 +183,10 @@ void ScriptedWaveIn::SetInputDeviceListingOutcome(InputDeviceListing::Outcome ou
 }
 
 InputDeviceListing ScriptedWaveIn::ListInputDevices() {
+    WaitWhileHeld(WaveInCall::ListInputDevices);
     std::lock_guard lock(scriptMutex_);
-    if (listingOutcome_ != InputDeviceListing::Outcome::Listed) return {listingOutcome_, {}};
-    return {InputDeviceListing::Outcome::Listed, inputDeviceNames_};
+    if (listingOutcome_ != InputDeviceListing::Outcome::Listed) return {listingOutcome_, {}, {}, 0};
+    return InputDeviceListing::Listed(inputDevices_);
 }
 
 void ScriptedWaveIn::ChooseInputDevice(const std::string& name) {

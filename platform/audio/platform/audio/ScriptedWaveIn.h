@@ -17,7 +17,17 @@
 
 namespace platform::audio {
 
-enum class WaveInCall { Open, PrepareHeader, UnprepareHeader, AddBuffer, Start, Reset, Close };
+// ListInputDevices can be held (HoldCalls) but is neither logged nor made to fail.
+enum class WaveInCall {
+    Open,
+    PrepareHeader,
+    UnprepareHeader,
+    AddBuffer,
+    Start,
+    Reset,
+    Close,
+    ListInputDevices
+};
 
 struct WaveInCallRecord {
     WaveInCall call;
@@ -75,12 +85,18 @@ class ScriptedWaveIn : public QueuedWaveIn {
     // The capture devices the device reports, the default first; none unless a test gives some. An open while
     // a device is chosen that is not among them fails with WAVE_BAD_DEVICE, as when a device has gone away.
     void SetInputDeviceNames(std::vector<std::string> names);
+    // The same, with the descriptions the listing gives (a name alone is its own description).
+    void SetInputDevices(std::vector<InputDevice> devices);
     // From now on a listing ends with `outcome`: the names above when it is Listed (as at first), none
     // otherwise, as when the sound system does not answer or cannot start.
     void SetInputDeviceListingOutcome(InputDeviceListing::Outcome outcome);
     InputDeviceListing ListInputDevices() override;
     void ChooseInputDevice(const std::string& name) override;
     std::string ChosenInputDevice() override;
+    // From now on the device `name` ("" for the default) cannot record `format`: its open fails with
+    // WAVE_BAD_FORMAT and SupportsFormat says so. Any other well-formed PCM format it can record.
+    void RefuseFormat(const std::string& name, const WaveFormat& format);
+    bool SupportsFormat(const std::string& name, const WaveFormat& format) override;
     // The device each successful open recorded from, in order ("" for the system's default).
     std::vector<std::string> OpenedDevices();
 
@@ -101,6 +117,7 @@ class ScriptedWaveIn : public QueuedWaveIn {
     uint32_t Logged(WaveInCall call, WaveInHandle handle, const WaveHeader* header, RealCall&& real);
     void WaitWhileHeld(WaveInCall call);
     void StopPacedPlayback();
+    bool SupportsFormatLocked(const std::string& name, const WaveFormat& format);
 
     struct InjectedFailure {
         WaveInCall call;
@@ -118,7 +135,8 @@ class ScriptedWaveIn : public QueuedWaveIn {
     std::vector<HeldNotification> held_;
     WaveInHandle newestHandle_ = 0;
     std::optional<WaveFormat> lastFormat_;
-    std::vector<std::string> inputDeviceNames_;
+    std::vector<InputDevice> inputDevices_;
+    std::vector<std::pair<std::string, WaveFormat>> refusedFormats_;
     InputDeviceListing::Outcome listingOutcome_ = InputDeviceListing::Outcome::Listed;
     std::string chosenDevice_;
     std::vector<std::string> openedDevices_;

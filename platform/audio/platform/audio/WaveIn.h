@@ -14,9 +14,14 @@
 // gone) has stopped working: it hands back the buffer being filled, as it is, and AddBuffer and Start fail
 // from then on with WAVE_NO_DRIVER. No call waits on a stalled device for longer than that either.
 //
+// A format is PCM as WAVEFORMATEX describes it: 8-bit unsigned or 16-bit signed little-endian samples, one or
+// two channels interleaved (left first), nBlockAlign the bytes of one frame and nAvgBytesPerSec those of a
+// second. Recorded bytes that find no queued buffer are dropped, never silently: the device counts them, in
+// frames, for the caller to read.
+//
 // Every call returns WAVE_OK (0) or one of the numbers of WaveInResult. WaveInDriver is the interface; the
-// PortAudio back end records the system's default input or a capture device chosen by name, the scripted back
-// end plays what a test gives it.
+// PulseAudio back end records the system's default input or a capture device chosen by name, the scripted
+// back end plays what a test gives it.
 #pragma once
 
 #include <chrono>
@@ -80,7 +85,21 @@ struct WaveFormat {
 #pragma pack(pop)
 static_assert(sizeof(WaveFormat) == 18);
 
+// A PCM format as above: `bitsPerSample` 8 or 16, `channels` 1 or 2, with the block size and byte rate
+// worked out.
+WaveFormat PcmFormat(uint32_t samplesPerSecond, uint16_t channels, uint16_t bitsPerSample);
+// Whether `format` is such a format, its sizes agreeing with one another.
+bool IsPcmFormat(const WaveFormat& format);
+
 using WaveInHandle = uint32_t;
+
+// A capture device as the sound system gives it: the name it is opened by (ChooseInputDevice) and the
+// description the desktop shows ("Monitor of Built-in Audio Analog Stereo").
+struct InputDevice {
+    std::string name;
+    std::string description;
+    bool operator==(const InputDevice&) const = default;
+};
 
 // A look for the capture devices: their names, or why there are none to give.
 struct InputDeviceListing {
@@ -90,7 +109,11 @@ struct InputDeviceListing {
         Failed,    // the sound system could not be started
     };
     Outcome outcome = Outcome::Listed;
-    std::vector<std::string> names;  // the system's default first; none unless Listed
+    std::vector<std::string> names;    // the system's default first; none unless Listed
+    std::vector<InputDevice> devices;  // the same devices, in the same order, with their descriptions
+    uint64_t generation = 0;  // counts the listings an InputDeviceLister has finished; 0 before the first
+
+    static InputDeviceListing Listed(std::vector<InputDevice> devices);
 };
 
 class WaveInDriver {
@@ -105,6 +128,9 @@ class WaveInDriver {
     virtual uint32_t Start(WaveInHandle handle) = 0;
     virtual uint32_t Reset(WaveInHandle handle) = 0;
     virtual uint32_t Close(WaveInHandle handle) = 0;
+    // How many frames the device recorded for `handle` since its open and had to drop, because every queued
+    // buffer was full or none was queued (or the back end's own buffer was full).
+    virtual uint32_t GetDroppedFrames(WaveInHandle handle, uint64_t* frames) = 0;
 
     // The capture devices a user may choose from, by their names, the system's default first; none when the
     // back end knows of none. From any thread; it may take a while (a back end may probe its devices), but
@@ -117,8 +143,14 @@ class WaveInDriver {
     // fails with WAVE_BAD_DEVICE. A back end without a choice records its one input whatever is chosen.
     virtual void ChooseInputDevice(const std::string& name) { (void)name; }
     virtual std::string ChosenInputDevice() { return {}; }
+    // Whether the device `name` ("" for the system's default) can record `format`, from what the back end
+    // knows of the device (its last listing), without opening it: quick enough for a menu about to open.
+    virtual bool SupportsFormat(const std::string& name, const WaveFormat& format) {
+        (void)name;
+        return IsPcmFormat(format);
+    }
 
-    // The process's device, installed once at start-up: the program installs the PortAudio back end, tests
+    // The process's device, installed once at start-up: the program installs the PulseAudio back end, tests
     // the scripted one. Asking before anything was installed is an assertion failure.
     static std::shared_ptr<WaveInDriver> Current();
     static void Install(std::shared_ptr<WaveInDriver> driver);

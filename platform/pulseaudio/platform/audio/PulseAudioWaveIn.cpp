@@ -1,0 +1,462 @@
+#include "platform/audio/PulseAudioWaveIn.h"
+
+#include <pulse/pulseaudio.h>
+#include <semaphore.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/ByteRing.h"
+
+namespace platform::audio {
+
+namespace {
+
+constexpr const char* kClientName = "Oscilloscope";
+
+pa_sample_spec SampleFormatOf(const WaveFormat& format) {
+    return {format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, format.nSamplesPerSec,
+            static_cast<uint8_t>(format.nChannels)};
+}
+
+bool IsRecordableFormat(const WaveFormat& format) {
+    return IsPcmFormat(format) && format.nSamplesPerSec <= PA_RATE_MAX;
+}
+
+// The period asked of the server: short at 16 bits, so that the trace follows the sound closely; at 8 bits
+// as the device has always recorded.
+std::chrono::milliseconds PeriodOf(const WaveFormat& format) {
+    return std::chrono::milliseconds(format.wBitsPerSample == 16 ? 10 : 40);
+}
+
+// The stream's ring holds half a second, and never less than 64 KiB: the filler thread empties it every
+// period, so it fills only while that thread is held up for far longer than a period.
+size_t RingBytesOf(const WaveFormat& format) { return std::max<size_t>(65536, format.nAvgBytesPerSec / 2); }
+
+// The format was checked before it was asked for, so an argument the server finds invalid is the source's
+// name (one that no source could have).
+uint32_t ResultOfFailedOpen(int error) {
+    switch (error) {
+        case PA_ERR_NOTSUPPORTED:
+            return WAVE_BAD_FORMAT;
+        case PA_ERR_BUSY:
+            return WAVE_DEVICE_BUSY;
+        default:  // no such source, or no server behind it
+            return WAVE_BAD_DEVICE;
+    }
+}
+
+// Holds the main loop's lock, which the loop's thread holds while it calls back.
+class LoopLock {
+  public:
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+  private:
+    pa_threaded_mainloop* loop_;
+};
+
+}  // namespace
+
+// The connection to the sound server: the main loop and its context, made at the first need and made afresh
+// once the server has gone away.
+class PulseAudioWaveIn::Server {
+  public:
+    enum class Connection { Ready, NoAnswer, NoServer };
+    struct Source {
+        std::string name, description;
+        uint8_t channels;
+    };
+    struct Listing {
+        std::string defaultSource;
+        std::vector<Source> sources;
+    };
+
+    Server() : loop_(pa_threaded_mainloop_new()) {
+        if (loop_) pa_threaded_mainloop_start(loop_);
+    }
+    ~Server() {
+        if (!loop_) return;
+        {
+            LoopLock lock(loop_);
+            DropContext();
+        }
+        pa_threaded_mainloop_stop(loop_);
+        pa_threaded_mainloop_free(loop_);
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    pa_threaded_mainloop* Loop() const { return loop_; }
+    pa_context* Context() const { return context_; }  // with the loop's lock held
+
+    // A context ready for requests, a server that did not answer within `bound`, or none to connect to.
+    Connection Connect(std::chrono::milliseconds bound) {
+        if (!loop_) return Connection::NoServer;
+        {
+            LoopLock lock(loop_);
+            if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) DropContext();
+            if (!context_ && !NewContext()) return Connection::NoServer;
+        }
+        std::unique_lock lock(mutex_);
+        const bool settled = changed_.wait_for(lock, bound, [this] {
+            return contextState_ == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(contextState_);
+        });
+        if (!settled) return Connection::NoAnswer;
+        return contextState_ == PA_CONTEXT_READY ? Connection::Ready : Connection::NoServer;
+    }
+
+    // The server's sources and its default one; nothing when it did not answer within `bound`.
+    std::optional<Listing> List(std::chrono::milliseconds bound) {
+        {
+            std::lock_guard lock(mutex_);
+            listing_ = {};
+            answersDue_ = 2;
+        }
+        pa_operation* serverInfo;
+        pa_operation* sources;
+        {
+            LoopLock lock(loop_);
+            serverInfo = pa_context_get_server_info(context_, &Server::OnServerInfo, this);
+            sources = pa_context_get_source_info_list(context_, &Server::OnSource, this);
+        }
+        std::unique_lock lock(mutex_);
+        const bool answered =
+            serverInfo && sources && changed_.wait_for(lock, bound, [this] { return answersDue_ == 0; });
+        lock.unlock();
+        LoopLock loopLock(loop_);
+        for (pa_operation* operation : {serverInfo, sources}) {
+            if (!operation) continue;
+            if (!answered) pa_operation_cancel(operation);  // no late answer reaches a later listing
+            pa_operation_unref(operation);
+        }
+        if (!answered) return std::nullopt;
+        std::lock_guard stateLock(mutex_);
+        return listing_;
+    }
+
+  private:
+    bool NewContext() {
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), kClientName);
+        if (!context_) return false;
+        {
+            std::lock_guard lock(mutex_);
+            contextState_ = PA_CONTEXT_UNCONNECTED;
+        }
+        pa_context_set_state_callback(context_, &Server::OnContextState, this);
+        // Never starts a server of its own: no server is no sound device.
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            DropContext();
+            return false;
+        }
+        return true;
+    }
+    void DropContext() {
+        if (!context_) return;
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+
+    static void OnContextState(pa_context* context, void* self) {
+        auto& server = *static_cast<Server*>(self);
+        std::lock_guard lock(server.mutex_);
+        server.contextState_ = pa_context_get_state(context);
+        server.changed_.notify_all();
+    }
+    static void OnServerInfo(pa_context*, const pa_server_info* info, void* self) {
+        auto& server = *static_cast<Server*>(self);
+        std::lock_guard lock(server.mutex_);
+        if (info && info->default_source_name) server.listing_.defaultSource = info->default_source_name;
+        --server.answersDue_;
+        server.changed_.notify_all();
+    }
+    static void OnSource(pa_context*, const pa_source_info* info, int last, void* self) {
+        auto& server = *static_cast<Server*>(self);
+        std::lock_guard lock(server.mutex_);
+        if (last) {
+            --server.answersDue_;
+            server.changed_.notify_all();
+        } else if (info) {
+            server.listing_.sources.push_back(
+                {info->name, info->description ? info->description : info->name, info->sample_spec.channels});
+        }
+    }
+
+    pa_threaded_mainloop* const loop_;
+    pa_context* context_ = nullptr;  // touched with the loop's lock held
+    std::mutex mutex_;               // guards what the callbacks tell, below
+    std::condition_variable changed_;
+    pa_context_state_t contextState_ = PA_CONTEXT_UNCONNECTED;
+    Listing listing_;
+    int answersDue_ = 0;
+};
+
+// One open: the server's record stream, the ring that its callback fills and the filler thread that empties
+// it into the queued buffers.
+class PulseAudioWaveIn::Stream {
+  public:
+    Stream(PulseAudioWaveIn& driver, WaveInHandle handle, const WaveFormat& format)
+        : driver_(driver), handle_(handle), bytesPerFrame_(format.nBlockAlign), ring_(RingBytesOf(format)) {
+        sem_init(&wake_, 0, 0);
+    }
+    ~Stream() {
+        Disconnect();
+        if (filler_.joinable()) {
+            ending_ = true;
+            sem_post(&wake_);
+            filler_.join();
+        }
+        sem_destroy(&wake_);
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    uint32_t Open(const WaveFormat& format, const std::string& device) {
+        Server& server = *driver_.server_;
+        pa_threaded_mainloop* loop = server.Loop();
+        {
+            LoopLock lock(loop);
+            loop_ = loop;
+            // The server may have gone since the connection was found ready (another thread then drops it).
+            pa_context* context = server.Context();
+            if (!context || pa_context_get_state(context) != PA_CONTEXT_READY) return WAVE_BAD_DEVICE;
+            const pa_sample_spec sampleFormat = SampleFormatOf(format);
+            stream_ = pa_stream_new(context, kClientName, &sampleFormat, nullptr);
+            if (!stream_) return ResultOfFailedOpen(pa_context_errno(context));
+            pa_stream_set_state_callback(stream_, &Stream::OnState, this);
+            pa_stream_set_read_callback(stream_, &Stream::OnReadable, this);
+            const auto period = static_cast<uint32_t>(pa_usec_to_bytes(
+                std::chrono::duration_cast<std::chrono::microseconds>(PeriodOf(format)).count(),
+                &sampleFormat));
+            const pa_buffer_attr attributes{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
+                                            static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), period};
+            // Recording from the open on, and taking what comes only once started: a stream opened corked and
+            // uncorked at once may hand over its first period only after seconds (a null sink's monitor
+            // does).
+            const auto flags = PA_STREAM_ADJUST_LATENCY;
+            if (pa_stream_connect_record(stream_, device.empty() ? nullptr : device.c_str(), &attributes,
+                                         flags) < 0)
+                return ResultOfFailedOpen(pa_context_errno(context));
+        }
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, SILENT_DEVICE_LIMIT, [this] { return state_ != PA_STREAM_CREATING; }))
+            return WAVE_NO_DRIVER;  // the sound server does not answer
+        if (state_ != PA_STREAM_READY) return ResultOfFailedOpen(error_);
+        lock.unlock();
+        filler_ = std::thread([this] { Fill(); });
+        return WAVE_OK;
+    }
+
+    uint32_t Start() {
+        LoopLock lock(loop_);
+        if (pa_stream_get_state(stream_) != PA_STREAM_READY) return WAVE_NO_DRIVER;
+        recording_ = true;
+        return WAVE_OK;
+    }
+
+    // Nothing more is taken from now on, without waiting for the server.
+    void Stop() { recording_ = false; }
+
+  private:
+    void Disconnect() {
+        if (!stream_) return;
+        LoopLock lock(loop_);
+        // No callback comes with this stream from now on, since the loop calls back with its lock held.
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+
+    static void OnState(pa_stream* stream, void* self) {
+        auto& me = *static_cast<Stream*>(self);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        {
+            std::lock_guard lock(me.mutex_);
+            me.state_ = state;
+            me.error_ = pa_context_errno(pa_stream_get_context(stream));
+            me.changed_.notify_all();
+        }
+        // The server has gone away or dropped the stream (before the open has ended, the handle is no open's
+        // yet, and the open fails by itself).
+        if (!PA_STREAM_IS_GOOD(state)) me.driver_.MarkFailed(me.handle_);
+    }
+
+    // The library's thread, with what the server has recorded: no lock, no allocation.
+    static void OnReadable(pa_stream* stream, size_t, void* self) {
+        auto& me = *static_cast<Stream*>(self);
+        const void* data = nullptr;
+        size_t bytes = 0;
+        while (pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
+            if (me.recording_.load(std::memory_order_acquire))
+                me.Take(static_cast<const uint8_t*>(data), bytes);
+            pa_stream_drop(stream);
+        }
+    }
+    void Take(const uint8_t* bytes, size_t count) {
+        size_t taken = 0;
+        if (bytes) {  // else a hole: frames the server lost
+            taken = std::min(ring_.Free(), count) / bytesPerFrame_ * bytesPerFrame_;
+            ring_.Write(bytes, taken);
+        }
+        if (taken < count) dropped_.fetch_add((count - taken) / bytesPerFrame_, std::memory_order_relaxed);
+        sem_post(&wake_);
+    }
+
+    // The filler thread: what the ring holds into the queued buffers, and what was dropped into the count.
+    void Fill() {
+        uint64_t reported = 0;
+        for (;;) {
+            while (sem_wait(&wake_) != 0 && errno == EINTR) {
+            }
+            const bool ending = ending_.load();
+            for (auto bytes = ring_.Readable(); !bytes.empty(); bytes = ring_.Readable()) {
+                driver_.Deliver(handle_, bytes.data(), bytes.size());
+                ring_.Consume(bytes.size());
+            }
+            const uint64_t dropped = dropped_.load(std::memory_order_relaxed);
+            if (dropped != reported) driver_.CountDropped(handle_, dropped - reported);
+            reported = dropped;
+            if (ending) return;
+        }
+    }
+
+    PulseAudioWaveIn& driver_;
+    const WaveInHandle handle_;
+    const uint16_t bytesPerFrame_;
+    ByteRing ring_;
+    std::atomic<bool> recording_{false};
+    std::atomic<uint64_t> dropped_{0};
+    std::atomic<bool> ending_{false};
+    sem_t wake_;  // posted by the callback: sem_post neither locks nor allocates
+    std::thread filler_;
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_stream* stream_ = nullptr;  // touched with the loop's lock held
+    std::mutex mutex_;             // guards what the state callback tells, below
+    std::condition_variable changed_;
+    pa_stream_state_t state_ = PA_STREAM_CREATING;
+    int error_ = PA_OK;
+};
+
+PulseAudioWaveIn::PulseAudioWaveIn() : server_(std::make_unique<Server>()) {
+    FailWhenSilentFor(SILENT_DEVICE_LIMIT);
+}
+
+PulseAudioWaveIn::~PulseAudioWaveIn() {
+    StopWatchingSilence();
+    std::map<WaveInHandle, std::shared_ptr<Stream>> open;
+    {
+        std::lock_guard lock(stateMutex_);
+        open.swap(streams_);
+    }
+    open.clear();  // each stream disconnects and ends its filler before the server goes
+}
+
+std::shared_ptr<PulseAudioWaveIn::Stream> PulseAudioWaveIn::Find(WaveInHandle handle) {
+    std::lock_guard lock(stateMutex_);
+    const auto found = streams_.find(handle);
+    return found == streams_.end() ? nullptr : found->second;
+}
+
+InputDeviceListing PulseAudioWaveIn::ListInputDevices() {
+    using Outcome = InputDeviceListing::Outcome;
+    std::lock_guard listingLock(listingMutex_);
+    const auto deadline = std::chrono::steady_clock::now() + SILENT_DEVICE_LIMIT;
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                     std::chrono::steady_clock::now());
+    };
+    switch (server_->Connect(left())) {
+        case Server::Connection::NoServer:
+            return InputDeviceListing::Listed({});
+        case Server::Connection::NoAnswer:
+            return {Outcome::NoAnswer, {}, {}, 0};
+        case Server::Connection::Ready:
+            break;
+    }
+    const std::optional<Server::Listing> listing = server_->List(left());
+    if (!listing) return {Outcome::NoAnswer, {}, {}, 0};
+    std::vector<InputDevice> devices;
+    std::map<std::string, uint8_t> channels;
+    for (const Server::Source& source : listing->sources) {
+        const InputDevice device{source.name, source.description};
+        if (source.name == listing->defaultSource)
+            devices.insert(devices.begin(), device);
+        else
+            devices.push_back(device);
+        channels[source.name] = source.channels;
+    }
+    std::lock_guard lock(stateMutex_);
+    sourceChannels_ = std::move(channels);
+    defaultSource_ = listing->defaultSource;
+    return InputDeviceListing::Listed(std::move(devices));
+}
+
+void PulseAudioWaveIn::ChooseInputDevice(const std::string& name) {
+    std::lock_guard lock(stateMutex_);
+    chosenDevice_ = name;
+}
+
+std::string PulseAudioWaveIn::ChosenInputDevice() {
+    std::lock_guard lock(stateMutex_);
+    return chosenDevice_;
+}
+
+bool PulseAudioWaveIn::SupportsFormat(const std::string& name, const WaveFormat& format) {
+    if (!IsRecordableFormat(format)) return false;
+    std::lock_guard lock(stateMutex_);
+    const auto found = sourceChannels_.find(name.empty() ? defaultSource_ : name);
+    // A source the last listing did not find is left to the open to judge.
+    return found == sourceChannels_.end() || format.nChannels <= found->second;
+}
+
+uint32_t PulseAudioWaveIn::OpenSource(WaveInHandle handle, const WaveFormat& format) {
+    if (!IsRecordableFormat(format)) return WAVE_BAD_FORMAT;
+    switch (server_->Connect(SILENT_DEVICE_LIMIT)) {
+        case Server::Connection::NoServer:
+            return WAVE_BAD_DEVICE;
+        case Server::Connection::NoAnswer:
+            return WAVE_NO_DRIVER;
+        case Server::Connection::Ready:
+            break;
+    }
+    auto stream = std::make_shared<Stream>(*this, handle, format);
+    if (const uint32_t result = stream->Open(format, ChosenInputDevice()); result != WAVE_OK) return result;
+    std::lock_guard lock(stateMutex_);
+    streams_[handle] = std::move(stream);
+    return WAVE_OK;
+}
+
+uint32_t PulseAudioWaveIn::StartSource(WaveInHandle handle) {
+    const std::shared_ptr<Stream> stream = Find(handle);
+    return stream ? stream->Start() : WAVE_INVALID_HANDLE;
+}
+
+void PulseAudioWaveIn::StopSource(WaveInHandle handle) {
+    if (const std::shared_ptr<Stream> stream = Find(handle)) stream->Stop();
+}
+
+void PulseAudioWaveIn::CloseSource(WaveInHandle handle) {
+    std::shared_ptr<Stream> stream;
+    {
+        std::lock_guard lock(stateMutex_);
+        const auto found = streams_.find(handle);
+        if (found == streams_.end()) return;
+        stream = std::move(found->second);
+        streams_.erase(found);
+    }
+    stream.reset();  // disconnected, its filler ended
+}
+
+}  // namespace platform::audio
