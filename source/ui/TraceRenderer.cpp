@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Constants.h"
+
 namespace {
 
 // The pixels per unit of either axis, as Qt Charts' domain computes them, so that a point lands on the pixel
@@ -72,7 +74,8 @@ std::vector<QLineF> ByColumns(std::span<const int8_t> sweep, const TPlotFrame& f
 }  // namespace
 
 bool DrawnByColumns(size_t samples, int columns) {
-    return samples > 2 * static_cast<size_t>(std::max(columns, 0));
+    return samples > static_cast<size_t>(SWEEP_BUFFER_SIZE) &&
+           samples > 2 * static_cast<size_t>(std::max(columns, 0));
 }
 
 int ColumnsOf(const TPlotFrame& frame, qreal devicePixelRatio) {

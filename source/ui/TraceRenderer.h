@@ -26,7 +26,8 @@ struct TPlotFrame {
 };
 
 // Whether a sweep of `samples` is drawn a column at a time on a plot `columns` device pixels wide: when it
-// has more than two samples a column.
+// has more than two samples a column and more than the longest sweep of 20,000 samples a second (4,000),
+// which is drawn as it always was, a line through every sample.
 bool DrawnByColumns(size_t samples, int columns);
 // The plot area's width in device pixel columns.
 int ColumnsOf(const TPlotFrame& frame, qreal devicePixelRatio);

@@ -42,10 +42,15 @@ int ColumnOf(int sample, qreal ratio) {
 }
 double RowOf(int level, qreal ratio) { return (19 + (127.0 - level) / 255.0 * 322) * ratio; }
 
+// Up to 4,000 samples (200 ms at 20,000 samples a second) a sweep is a line through every sample, as it
+// always was; a longer one is drawn by columns once it has more than two samples a column.
 TEST(TraceRenderer, ASweepOfMoreThanTwoSamplesAPixelIsDrawnAColumnAtATime) {
     EXPECT_FALSE(DrawnByColumns(200, 680));
-    EXPECT_FALSE(DrawnByColumns(1360, 680));
-    EXPECT_TRUE(DrawnByColumns(1361, 680));
+    EXPECT_FALSE(DrawnByColumns(1361, 680));
+    EXPECT_FALSE(DrawnByColumns(4000, 680));
+    EXPECT_TRUE(DrawnByColumns(4001, 680));
+    EXPECT_FALSE(DrawnByColumns(9600, 4800));
+    EXPECT_TRUE(DrawnByColumns(9601, 4800));
     EXPECT_TRUE(DrawnByColumns(kSamples, 680));
     EXPECT_EQ(ColumnsOf(kFrame, 1.0), 680);
     EXPECT_EQ(ColumnsOf(kFrame, 2.0), 1360);
