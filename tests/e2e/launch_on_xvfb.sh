@@ -17,15 +17,24 @@ launch_on_xvfb() {
     local display
     read -r -t 30 display <&5 || { echo "Xvfb did not start"; return 1; }
     export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+    # The display named is not always taking clients yet on a busy machine; a program that cannot connect
+    # aborts at once ("Could not load the Qt platform plugin").
+    local until=$(( $(date +%s) + 30 ))
+    until xdotool getdisplaygeometry >/dev/null 2>&1; do
+        [ "$(date +%s)" -lt "$until" ] || { echo "the virtual display took no client within 30 s"; return 1; }
+        sleep 0.05
+    done
     local started
     started=$(date +%s%N)
     "$1" 2>"$2" &
     program_pid=$!
     launched_pids+=($program_pid)
     window=""
-    for _ in $(seq 3000); do  # up to 30 s; every 10 ms, so that launch_ms is a real figure
+    until=$(( $(date +%s) + 30 ))
+    while [ "$(date +%s)" -lt "$until" ]; do  # every 10 ms, so that launch_ms is a real figure
         window=$(xdotool search --onlyvisible --name "Trabalho Prático I" 2>/dev/null | head -n 1) || true
         [ -n "$window" ] && break
+        kill -0 "$program_pid" 2>/dev/null || { echo "the program ended before its window appeared:"; cat "$2"; return 1; }
         sleep 0.01
     done
     launch_ms=$(( ($(date +%s%N) - started) / 1000000 ))
