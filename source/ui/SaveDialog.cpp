@@ -41,10 +41,10 @@ TSaveDialog::TSaveDialog(QWidget* parent, const QString& title, const QStringLis
     : QFileDialog(parent, title) {
     // Qt's dialog, not the desktop's: the checks below are made in accept(), which a native one bypasses.
     setOption(QFileDialog::DontUseNativeDialog);
-    // Before anything lists a folder. The dialog does not own the provider.
-    auto* icons = new NameOnlyIconProvider();
+    // Before anything lists a folder. The dialog does not own the provider, and its file system model's own
+    // thread may still ask it while the dialog goes: one provider serves every dialog for the whole run.
+    static NameOnlyIconProvider* const icons = new NameOnlyIconProvider();
     setIconProvider(icons);
-    connect(this, &QObject::destroyed, [icons] { delete icons; });
     setNameFilters(filters);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
