@@ -139,8 +139,9 @@ void BM_SpectrumWindowUpdateAndRender(benchmark::State& state) {
     form.show();
     form.spectrumWindow->show();
     QCoreApplication::processEvents();
-    const std::vector<int8_t> samples = SquareSamples();
-    const std::span<const int8_t, kPoints> block(samples.data(), kPoints);
+    const std::vector<int8_t> square = SquareSamples();
+    const std::vector<float> samples(square.begin(), square.end());
+    const std::span<const float, kPoints> block(samples.data(), kPoints);
     QPixmap target(form.spectrumWindow->size());
     for (auto _ : state) {
         form.spectrumWindow->ShowSpectrumOf(block);

@@ -7,6 +7,6 @@
 
 class TDiscardingSink : public TSweepSink {
   public:
-    void Plot(std::span<const int8_t>, const TSweepStart&) override {}
+    void Plot(const TSweep&, const TSweepStart&) override {}
     uint32_t Arming() const override { return 0; }
 };

@@ -1,7 +1,11 @@
-// The painter thread: the single consumer of the sample ring. It gathers samples into sweeps of 200 to 4,000,
-// restarts a sweep at a rising or falling crossing of the trigger level, and hands each full sweep to the
-// trace (a TSweepSink) on the GUI thread, waiting until it is drawn, together with how the sweep began (for
-// the single sweep).
+// The painter thread: the single consumer of the sources' samples. It gathers them into sweeps of 10 to
+// 200 ms, restarts a sweep at a rising or falling crossing of the trigger level on the trigger's channel, and
+// hands each full sweep to the trace (a TSweepSink) on the GUI thread, waiting until it is drawn, together
+// with how the sweep began (for the single sweep).
+//
+// At the default format it takes sample after sample from the sample ring; at any other it takes blocks of
+// frames from the frame ring (FrameRing.h), so that 192,000 stereo frames a second cost a semaphore per block,
+// not per sample.
 #pragma once
 
 #include <array>
@@ -9,12 +13,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "CaptureFormat.h"
 #include "Constants.h"
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
 
 class SampleRing;
+class TFrameRing;
 class TSampleTap;
 class TStreamTap;
 class TSweepSink;
@@ -29,10 +36,13 @@ class TPainterThread : public platform::WorkerThread {
     // exception that ends the painter is handed to `failed` on the GUI thread.
     TPainterThread(bool createSuspended, SampleRing& ring, TSweepSink& trace, TStreamTap* streamTap = nullptr,
                    TSampleTap* sampleTap = nullptr, std::function<void(const std::string&)> failed = {});
+    // At `format` (not the default), from the blocks of `frames` instead; `frames` outlives the painter.
+    TPainterThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& format, TSweepSink& trace,
+                   TStreamTap* streamTap = nullptr, std::function<void(const std::string&)> failed = {});
     ~TPainterThread() override;
 
-    // Time-span code 0..4: sweeps of 200, 400, 1,000, 2,000 or 4,000 samples. Another code changes nothing.
-    // The sweep in progress goes on; the new length applies from the next sample.
+    // Time-span code 0..4: sweeps of 10, 20, 50, 100 or 200 ms (200 to 4,000 samples at 20,000 Hz). Another
+    // code changes nothing. The sweep in progress goes on; the new length applies from the next sample.
     void SetTimeBase(int code);
 
     // The trigger rule: does `sample`, after `previous`, cross `level` in the direction of `type`?
@@ -42,10 +52,17 @@ class TPainterThread : public platform::WorkerThread {
     // The step for one sample, on the painter thread (or, in tests, on the GUI thread, where the plot runs at
     // once).
     void AddSample(int8_t s);
+    // The same for one frame of the block road: a sample per channel, 16-bit (8-bit samples shifted up).
+    void AddFrame(const int16_t* frame);
 
     // Written by the GUI thread, read by the painter at every sample.
     std::atomic<TriggerType> triggerType{TRIGGER_NONE};
     std::atomic<int8_t> triggerLevel{0};
+    // The channel (0 or 1) whose crossings the trigger looks for; one beyond the format's channels is channel
+    // 1.
+    std::atomic<int> triggerChannel{0};
+
+    const TCaptureFormat& Format() const { return format; }
 
     // For tests: the sweep position and trigger state, read while the painter waits.
     int32_t SweepIndex() const { return sweepIndex; }
@@ -56,15 +73,23 @@ class TPainterThread : public platform::WorkerThread {
     void Execute() override;
 
   private:
+    // One frame, in sample units: the gathering common to both roads.
+    void Gather(const float* frame);
+    void HandOver(int32_t last);
+
     platform::Event quitEvent{platform::EventReset::Manual, false};
-    SampleRing& ring;
+    SampleRing* const ring;
+    TFrameRing* const frameRing;
+    const TCaptureFormat format;
+    const int channels;
     TSweepSink& trace;
     TStreamTap* const streamTap;
-    std::array<int8_t, SWEEP_BUFFER_SIZE> sweep{};
+    // A channel each, as long as the format's longest sweep.
+    std::array<std::vector<float>, 2> sweep;
     int32_t sweepIndex = 0;
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
     bool triggered = false;
-    int8_t previousSample = 0;
+    float previousSample = 0;
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began
     TSampleTap* const sampleTap;
 };

@@ -10,8 +10,9 @@ void TStreamTap::Publish() {
         std::copy(recent.begin(), oldest, next);
         ++publications;
     }
-    if (wanted != collecting) {
+    if (wanted != collecting || channelWanted != channel) {
         collecting = wanted;
+        channel = channelWanted;
         position = 0;
         collected = 0;
     }

@@ -18,7 +18,8 @@
 
 class TStreamTap {
   public:
-    // A block of 4,096 samples: 205 ms at 20,000 samples/s, 4.9 Hz between the spectrum's bins.
+    // A block of 4,096 samples: 205 ms at 20,000 samples/s, 4.9 Hz between the spectrum's bins (21 ms and
+    // 47 Hz at 192,000 samples/s).
     static constexpr int32_t LENGTH = 4096;
     static_assert((LENGTH & (LENGTH - 1)) == 0, "the write position wraps with a mask");
 
@@ -26,9 +27,14 @@ class TStreamTap {
     // the end of its current sweep; samples from before never mix into a block.
     void SetWanted(bool isWanted) { wanted = isWanted; }
     bool Wanted() const { return wanted; }
+    // GUI thread: the channel (0 or 1) whose samples are wanted, with two channels recorded. Like SetWanted,
+    // it takes effect at the end of the painter's current sweep.
+    void SetChannel(int wantedChannel) { channelWanted = wantedChannel; }
+    // Painter: the channel to add.
+    int Channel() const { return channel; }
 
     // Painter: one sample of the stream.
-    void Add(int8_t sample) {
+    void Add(float sample) {
         if (!collecting) return;
         recent[position] = sample;
         position = (position + 1) & (LENGTH - 1);
@@ -41,17 +47,19 @@ class TStreamTap {
 
     // GUI thread: the block of the latest publication, oldest sample first, and how many blocks have been
     // published so far (0: the block is not yet valid).
-    std::span<const int8_t, LENGTH> Latest() const { return latest; }
+    std::span<const float, LENGTH> Latest() const { return latest; }
     uint64_t Publications() const { return publications; }
 
   private:
     bool wanted = false;  // the reader's; read by Publish, on the same thread
+    int channelWanted = 0;
     // The painter's, changed only by Publish.
     bool collecting = false;
-    std::array<int8_t, LENGTH> recent{};
+    int channel = 0;
+    std::array<float, LENGTH> recent{};
     uint32_t position = 0;
     int32_t collected = 0;
     // The reader's.
-    std::array<int8_t, LENGTH> latest{};
+    std::array<float, LENGTH> latest{};
     uint64_t publications = 0;
 };

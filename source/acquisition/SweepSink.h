@@ -3,8 +3,21 @@
 // GUI thread while the painter waits, so the sweep's samples may be read there without a copy.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+
+#include "Constants.h"
+
+// A full sweep: the samples of each recorded channel, in sample units (full scale ±128; whole numbers at 8
+// bits), taken at `sampleRateHz`. A one-channel sweep leaves the second channel empty.
+struct TSweep {
+    std::array<std::span<const float>, 2> channels;
+    double sampleRateHz = SAMPLE_RATE_HZ;
+
+    int ChannelCount() const { return channels[1].empty() ? 1 : 2; }
+    size_t Length() const { return channels[0].size(); }
+};
 
 // What the painter tells about a sweep it hands over.
 struct TSweepStart {
@@ -18,7 +31,7 @@ class TSweepSink {
     virtual ~TSweepSink() = default;
 
     // On the GUI thread, while the painter waits: a full sweep.
-    virtual void Plot(std::span<const int8_t> sweep, const TSweepStart& start) = 0;
+    virtual void Plot(const TSweep& sweep, const TSweepStart& start) = 0;
     // Read by the painter, from its own thread, when a sweep begins: a count that tells sweeps begun before
     // and after a single sweep was armed.
     virtual uint32_t Arming() const = 0;

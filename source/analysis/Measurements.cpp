@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "CaptureFormat.h"
 #include "Constants.h"
 
 namespace {
@@ -13,7 +14,6 @@ namespace {
 // tenth of the peak-to-peak (and at least one step of a sample, so that the last bit's flicker on a quiet
 // input counts nothing). Noise smaller than that around the crossing cannot count it twice.
 constexpr double kHysteresisFraction = 0.1;
-constexpr double kMinimumHysteresis = 1.0;
 // Intervals between crossings that spread more than this (standard deviation over mean) are no period.
 constexpr double kMaximumIntervalSpread = 0.1;
 
@@ -56,15 +56,14 @@ class CrossingTally {
     double sumOfSquares = 0;
 };
 
-}  // namespace
-
-std::optional<double> PeriodInSamples(std::span<const int8_t> sweep) {
+template <typename Sample>
+std::optional<double> PeriodOf(std::span<const Sample> sweep, double step) {
     if (sweep.empty()) return std::nullopt;
     const auto [lowest, highest] = std::minmax_element(sweep.begin(), sweep.end());
-    const int peakToPeak = *highest - *lowest;
+    const double peakToPeak = static_cast<double>(*highest) - *lowest;
     if (peakToPeak == 0) return std::nullopt;
     const double mid = (*highest + *lowest) / 2.0;
-    const double hysteresis = std::max(kHysteresisFraction * peakToPeak, kMinimumHysteresis);
+    const double hysteresis = std::max(kHysteresisFraction * peakToPeak, step);
     const double below = mid - hysteresis, above = mid + hysteresis;
 
     // Where the signal was last seen beyond the band; unknown until it first leaves the band.
@@ -90,30 +89,47 @@ std::optional<double> PeriodInSamples(std::span<const int8_t> sweep) {
     return tally.SteadyPeriod();
 }
 
-TMeasurements Measure(std::span<const int8_t> sweep, double sampleRateHz) {
+template <typename Sample>
+TMeasurements MeasureOf(std::span<const Sample> sweep, double sampleRateHz, double step) {
     TMeasurements m;
     if (sweep.empty()) return m;
     const auto [lowest, highest] = std::minmax_element(sweep.begin(), sweep.end());
     m.minimum = *lowest;
     m.maximum = *highest;
-    m.peakToPeak = *highest - *lowest;
+    m.peakToPeak = static_cast<double>(*highest) - *lowest;
 
-    // Exact integer sums: a sweep of 4,000 samples keeps n·Σx² below 2^39.
+    // Exact integer sums, in 1/256 of a sample (which every sample is a whole number of): a sweep of 38,400
+    // samples keeps n·Σx² below 2^61.
     const int64_t n = static_cast<int64_t>(sweep.size());
     int64_t sum = 0, sumOfSquares = 0;
-    for (int8_t s : sweep) {
-        sum += s;
-        sumOfSquares += static_cast<int64_t>(s) * s;
+    for (const Sample s : sweep) {
+        const auto fine = static_cast<int64_t>(std::lround(s * FINE_PER_SAMPLE));
+        sum += fine;
+        sumOfSquares += fine * fine;
     }
-    m.mean = static_cast<double>(sum) / static_cast<double>(n);
+    m.mean = static_cast<double>(sum) / static_cast<double>(n) / FINE_PER_SAMPLE;
     const int64_t scaledVariance = n * sumOfSquares - sum * sum;  // n² times the variance about the mean
-    m.rms = std::sqrt(static_cast<double>(scaledVariance)) / static_cast<double>(n);
+    m.rms = std::sqrt(static_cast<double>(scaledVariance)) / static_cast<double>(n) / FINE_PER_SAMPLE;
     m.dbfs = *m.rms == 0.0 ? -std::numeric_limits<double>::infinity()
                            : 20.0 * std::log10(*m.rms * std::numbers::sqrt2 / FULL_SCALE);
 
-    if (const auto period = PeriodInSamples(sweep)) {
+    if (const auto period = PeriodOf(sweep, step)) {
         m.frequencyHz = sampleRateHz / *period;
         m.periodMs = *period * 1000.0 / sampleRateHz;
     }
     return m;
+}
+
+}  // namespace
+
+std::optional<double> PeriodInSamples(std::span<const int8_t> sweep) { return PeriodOf(sweep, 1.0); }
+std::optional<double> PeriodInSamples(std::span<const float> sweep, double step) {
+    return PeriodOf(sweep, step);
+}
+
+TMeasurements Measure(std::span<const int8_t> sweep, double sampleRateHz) {
+    return MeasureOf(sweep, sampleRateHz, 1.0);
+}
+TMeasurements Measure(std::span<const float> sweep, double sampleRateHz, double step) {
+    return MeasureOf(sweep, sampleRateHz, step);
 }

@@ -13,7 +13,7 @@ struct TMeasurements {
     std::optional<double> frequencyHz;
     std::optional<double> periodMs;
     // Empty only for an empty sweep.
-    std::optional<int> minimum, maximum, peakToPeak;
+    std::optional<double> minimum, maximum, peakToPeak;
     std::optional<double> mean;
     std::optional<double> rms;  // of the signal about its mean, in sample units
     // 20·log10(rms·√2 / 128): a sine of amplitude 128 is 0 dBFS. Minus infinity for a constant sweep.
@@ -21,7 +21,11 @@ struct TMeasurements {
 };
 
 TMeasurements Measure(std::span<const int8_t> sweep, double sampleRateHz);
+// The same for samples in sample units of any resolution: `step` is the smallest step between two of them
+// (1 at 8 bits, 1/256 at 16), below which a wiggle counts no crossing.
+TMeasurements Measure(std::span<const float> sweep, double sampleRateHz, double step = 1.0);
 
 // The period in samples, from interpolated rising crossings of the mid level (halfway between minimum and
 // maximum) with hysteresis, over as many whole periods as the sweep holds; empty as for frequencyHz.
 std::optional<double> PeriodInSamples(std::span<const int8_t> sweep);
+std::optional<double> PeriodInSamples(std::span<const float> sweep, double step = 1.0);

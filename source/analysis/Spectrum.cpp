@@ -75,9 +75,24 @@ TSpectrum::TSpectrum(int blockLength, double rateHz, double scale)
 TSpectrum::~TSpectrum() = default;
 
 const TSpectrumResult& TSpectrum::Analyse(std::span<const int8_t> samples) {
-    if (samples.size() != static_cast<size_t>(length))
+    CheckLength(samples.size());
+    for (int n = 0; n < length; ++n) fftw->input[n] = samples[n] * window[n];
+    return AnalyseInput();
+}
+
+const TSpectrumResult& TSpectrum::Analyse(std::span<const float> samples) {
+    CheckLength(samples.size());
+    for (int n = 0; n < length; ++n) fftw->input[n] = samples[n] * window[n];
+    return AnalyseInput();
+}
+
+void TSpectrum::CheckLength(size_t samples) const {
+    if (samples != static_cast<size_t>(length))
         throw std::invalid_argument("the spectrum analyses blocks of its own length");
-    Transform(samples);
+}
+
+const TSpectrumResult& TSpectrum::AnalyseInput() {
+    Transform();
     const double floorAmplitude = fullScale * std::pow(10.0, FLOOR_DBFS / 20.0);
     for (size_t k = 0; k < magnitudes.size(); ++k) {
         // Bins 0 and N/2 have no mirror image: a constant (or a sine at half the rate) puts all of its
@@ -91,8 +106,7 @@ const TSpectrumResult& TSpectrum::Analyse(std::span<const int8_t> samples) {
     return result;
 }
 
-void TSpectrum::Transform(std::span<const int8_t> samples) {
-    for (int n = 0; n < length; ++n) fftw->input[n] = samples[n] * window[n];
+void TSpectrum::Transform() {
     fftw_execute(fftw->plan);
     for (size_t k = 0; k < magnitudes.size(); ++k)
         magnitudes[k] = std::hypot(fftw->output[k][0], fftw->output[k][1]);

@@ -1,4 +1,4 @@
-// The spectrum analysis, apart from any window: a block of 8-bit samples in, the magnitude spectrum in dBFS
+// The spectrum analysis, apart from any window: a block of samples in, the magnitude spectrum in dBFS
 // out, with the strongest component (its frequency and level interpolated between bins) and the total
 // harmonic distortion of that component. A Hann window, then FFTW's real-input transform.
 //
@@ -50,13 +50,19 @@ class TSpectrum {
     int Length() const { return length; }
     int BinCount() const { return length / 2 + 1; }
     double BinWidthHz() const { return sampleRateHz / length; }
+    double SampleRateHz() const { return sampleRateHz; }
 
     // Analyses exactly Length() samples. The result is valid until the next call; nothing is allocated after
     // the first call.
     const TSpectrumResult& Analyse(std::span<const int8_t> samples);
+    // The same for samples in sample units of any resolution.
+    const TSpectrumResult& Analyse(std::span<const float> samples);
 
   private:
-    void Transform(std::span<const int8_t> samples);
+    void CheckLength(size_t samples) const;
+    // The windowed block is in FFTW's input.
+    const TSpectrumResult& AnalyseInput();
+    void Transform();
     std::optional<TSpectrumComponent> FindPeak();
     // The component whose bin is the largest within `reach` bins of `bin`, interpolated.
     TSpectrumComponent MeasureNear(int bin, int reach) const;

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QWidget>
+#include <cmath>
 
 #include "FileWriting.h"
 #include "platform/Assertions.h"
@@ -45,6 +46,44 @@ QByteArray TraceToCsv(std::span<const int8_t> sweep) {
 
 void SaveTraceToCsvFile(std::span<const int8_t> sweep, const QString& fileName) {
     WriteWholeFile(fileName, TraceToCsv(sweep));
+}
+
+void SaveTraceToCsvFile(std::span<const float> sweep, const QString& fileName, double sampleRateHz) {
+    const std::span<const float> channels[] = {sweep};
+    SaveTraceToCsvFile(channels, sampleRateHz, fileName);
+}
+
+int TimeDecimals(double sampleRateHz) {
+    const double periodMs = 1000.0 / sampleRateHz;
+    int decimals = 2;
+    for (double scaled = periodMs * 100; decimals < 4; scaled *= 10, ++decimals)
+        if (std::fabs(scaled - std::round(scaled)) < 1e-9) break;
+    return decimals;
+}
+
+QByteArray TraceToCsv(std::span<const std::span<const float>> channels, double sampleRateHz) {
+    if (channels.empty()) return QByteArray("time_ms\n");
+    QByteArray text(channels.size() == 1 ? "time_ms,sample\n" : "time_ms");
+    if (channels.size() > 1) {
+        for (size_t c = 0; c < channels.size(); ++c) text += ",ch" + QByteArray::number(c + 1);
+        text += '\n';
+    }
+    const int decimals = TimeDecimals(sampleRateHz);
+    const size_t length = channels[0].size();
+    text.reserve(text.size() + static_cast<qsizetype>(length * channels.size()) * 14);
+    for (size_t i = 0; i < length; ++i) {
+        text += QByteArray::number(static_cast<double>(i) * 1000.0 / sampleRateHz, 'f', decimals);
+        // Every sample is a whole number of 1/256: eleven significant digits give it exactly.
+        for (const std::span<const float> channel : channels)
+            text += ',' + QByteArray::number(i < channel.size() ? channel[i] : 0.0, 'g', 11);
+        text += '\n';
+    }
+    return text;
+}
+
+void SaveTraceToCsvFile(std::span<const std::span<const float>> channels, double sampleRateHz,
+                        const QString& fileName) {
+    WriteWholeFile(fileName, TraceToCsv(channels, sampleRateHz));
 }
 
 QImage RenderChart(QWidget* chart, qreal devicePixelRatio) {

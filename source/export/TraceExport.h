@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <span>
 
+#include "Constants.h"
+
 QT_BEGIN_NAMESPACE
 class QWidget;
 QT_END_NAMESPACE
@@ -19,6 +21,16 @@ QT_END_NAMESPACE
 // (0.05 ms apart, two decimals) and its value, with a decimal point whatever the locale. Lines end in "\n".
 QByteArray TraceToCsv(std::span<const int8_t> sweep);
 void SaveTraceToCsvFile(std::span<const int8_t> sweep, const QString& fileName);
+// A sweep of any format: the same with one channel, "time_ms,ch1,ch2" with two. The time has the decimals
+// the rate needs (two at 20,000 Hz, up to four), each sample those that give it exactly (none at 8 bits).
+QByteArray TraceToCsv(std::span<const std::span<const float>> channels, double sampleRateHz);
+void SaveTraceToCsvFile(std::span<const std::span<const float>> channels, double sampleRateHz,
+                        const QString& fileName);
+// One channel of samples of any resolution.
+void SaveTraceToCsvFile(std::span<const float> sweep, const QString& fileName,
+                        double sampleRateHz = SAMPLE_RATE_HZ);
+// The decimals of the CSV's times at `sampleRateHz`.
+int TimeDecimals(double sampleRateHz);
 
 // The chart as shown on screen, on white, at its size on screen times `devicePixelRatio` in pixels: the one
 // picture of it that every output (BMP, PNG, clipboard) takes.

@@ -1,10 +1,12 @@
 #include "Trace.h"
 
-void TTrace::Plot(std::span<const int8_t> sweep, const TSweepStart& start) {
+void TTrace::Plot(const TSweep& sweep, const TSweepStart& start) {
     ++handedOver;
     const bool wasArmed = hold.Current() == TSweepHold::Mode::Armed;
     if (!hold.Admit(start)) return;
-    lastSweep.assign(sweep.begin(), sweep.end());
+    for (size_t c = 0; c < lastSweep.size(); ++c)
+        lastSweep[c].assign(sweep.channels[c].begin(), sweep.channels[c].end());
+    sampleRateHz = sweep.sampleRateHz;
     emit changed();
     if (wasArmed) emit holdChanged();  // the single sweep has fired
 }
@@ -22,4 +24,11 @@ void TTrace::Hold() {
 void TTrace::ArmSingleSweep() {
     hold.Arm();
     emit holdChanged();
+}
+
+void TTrace::Plot(std::span<const int8_t> sweep) {
+    const std::vector<float> samples(sweep.begin(), sweep.end());
+    TSweep oneChannel;
+    oneChannel.channels[0] = samples;
+    Plot(oneChannel);
 }

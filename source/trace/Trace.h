@@ -1,10 +1,12 @@
-// The trace as data: the last sweep the painter handed over, apart from any chart. It lives on the GUI
+// The trace as data: the last sweep the painter handed over (a channel or two, and their rate), apart from
+// any chart. It lives on the GUI
 // thread; the painter hands each full sweep to Plot through its synchronised call. Whoever shows or reads the
 // sweep (the chart, the readouts, the spectrum, the exports) reads LastSweep() and follows changed(). Held
 // (or armed for a single sweep), it lets the painter's sweeps pass by and keeps the one on screen.
 #pragma once
 
 #include <QObject>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -20,12 +22,18 @@ class TTrace : public QObject, public TSweepSink {
 
     // On the GUI thread: keeps `sweep` as the last sweep and announces it with changed(). Held, or armed and
     // `start` not the single sweep, it changes nothing.
-    void Plot(std::span<const int8_t> sweep, const TSweepStart& start) override;
+    void Plot(const TSweep& sweep, const TSweepStart& start) override;
     // A sweep that begins now, with no trigger.
-    void Plot(std::span<const int8_t> sweep) { Plot(sweep, TSweepStart{false, false, Arming()}); }
+    void Plot(const TSweep& sweep) { Plot(sweep, TSweepStart{false, false, Arming()}); }
+    // The same for one channel of 8-bit samples at 20,000 samples/s.
+    void Plot(std::span<const int8_t> sweep);
 
-    // The sweep on screen.
-    const std::vector<int8_t>& LastSweep() const { return lastSweep; }
+    // The sweep on screen: channel 1, and each channel (0 or 1; channel 2 is empty unless recorded).
+    const std::vector<float>& LastSweep() const { return lastSweep[0]; }
+    const std::vector<float>& Channel(int channel) const { return lastSweep[channel == 1 ? 1 : 0]; }
+    int ChannelCount() const { return lastSweep[1].empty() ? 1 : 2; }
+    double SampleRateHz() const { return sampleRateHz; }
+    double SamplePeriodMs() const { return 1000.0 / sampleRateHz; }
 
     // Hold and single sweep; each change is followed by holdChanged().
     TSweepHold::Mode HoldMode() const { return hold.Current(); }
@@ -42,7 +50,8 @@ class TTrace : public QObject, public TSweepSink {
     void holdChanged();
 
   private:
-    std::vector<int8_t> lastSweep;
+    std::array<std::vector<float>, 2> lastSweep;
+    double sampleRateHz = SAMPLE_RATE_HZ;
     TSweepHold hold;
     uint64_t handedOver = 0;
 };

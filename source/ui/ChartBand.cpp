@@ -16,7 +16,7 @@ const QString kSeparator = QStringLiteral("   ");
 
 }  // namespace
 
-// The band's texts in black, on one line or more. A readout may change with every plot, and the chart is
+// The band's texts in black (or in a colour of their own), on one line or more. A readout may change with every plot, and the chart is
 // drawn again after each: each text is a static text, laid out once when it first shows (with the font as
 // the painter holds it, so that drawing does not lay it out again) and kept while it shows. The item keeps
 // its size (as wide as the plot area) while only its texts change, so that the scene need not file it anew.
@@ -33,16 +33,17 @@ class TChartBand::Lines : public QGraphicsItem {
     qreal WidthOf(const QString& text) { return Laid(text).size().width(); }
 
     // Each line holds texts, set apart by the separator.
-    void SetLines(const std::vector<QStringList>& lines, qreal minimumWidth) {
+    void SetLines(const std::vector<std::vector<const Entry*>>& lines, qreal minimumWidth) {
         std::vector<Placed> next;
         QHash<QString, QStaticText> shown;
         qreal width = minimumWidth;
         for (size_t i = 0; i < lines.size(); ++i) {
             QPointF at(0, static_cast<qreal>(i) * metrics.lineSpacing());
-            for (const QString& text : lines[i]) {
+            for (const Entry* entry : lines[i]) {
+                const QString& text = entry->text;
                 const QStaticText laid = Laid(text);
                 shown.insert(text, laid);
-                next.push_back({at, laid});
+                next.push_back({at, laid, entry->colour.isValid() ? entry->colour : QColor(Qt::black)});
                 at.rx() += laid.size().width() + separatorWidth;
             }
             width = std::max(width, at.x() - separatorWidth);
@@ -57,18 +58,21 @@ class TChartBand::Lines : public QGraphicsItem {
     QRectF boundingRect() const override { return bounds; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         painter->setFont(font);
-        painter->setPen(Qt::black);
         if (painter->font() != drawnFont) {
             drawnFont = painter->font();  // resolved for the device: lay out for it from now on
             laidOut.clear();
         }
-        for (const Placed& p : placed) painter->drawStaticText(p.at, p.text);
+        for (const Placed& p : placed) {
+            painter->setPen(p.colour);
+            painter->drawStaticText(p.at, p.text);
+        }
     }
 
   private:
     struct Placed {
         QPointF at;
         QStaticText text;
+        QColor colour;
     };
     // The text, laid out: kept from before, or laid out now.
     QStaticText Laid(const QString& text) {
@@ -107,14 +111,14 @@ TChartBand::TChartBand(QChart* owner)
     connect(chart, &QChart::plotAreaChanged, this, [this] { Layout(); });
 }
 
-void TChartBand::SetText(const QString& key, const QString& text) {
+void TChartBand::SetText(const QString& key, const QString& text, const QColor& colour) {
     auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.key == key; });
     if (found == entries.end())
-        entries.push_back({key, text});
-    else if (found->text == text)
+        entries.push_back({key, text, colour});
+    else if (found->text == text && found->colour == colour)
         return;
     else
-        found->text = text;
+        *found = {key, text, colour};
     Layout();
 }
 
@@ -138,16 +142,16 @@ QRectF TChartBand::Area() const {
 void TChartBand::Layout() {
     // Whole texts to a line, as many as fit the plot area's width.
     const qreal width = chart->plotArea().width();
-    std::vector<QStringList> lines;
+    std::vector<std::vector<const Entry*>> lines;
     qreal lineWidth = 0;
     for (const Entry& e : entries) {
         if (e.text.isEmpty()) continue;
         const qreal textWidth = item->WidthOf(e.text);
         if (!lines.empty() && lineWidth + item->SeparatorWidth() + textWidth <= width) {
-            lines.back() << e.text;
+            lines.back().push_back(&e);
             lineWidth += item->SeparatorWidth() + textWidth;
         } else {
-            lines.push_back({e.text});
+            lines.push_back({&e});
             lineWidth = textWidth;
         }
     }

@@ -5,6 +5,7 @@
 // so the chart (and a saved picture of it) is as without the band.
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QRectF>
 #include <QString>
@@ -20,7 +21,8 @@ class TChartBand : public QObject {
   public:
     explicit TChartBand(QChart* chart);
 
-    void SetText(const QString& key, const QString& text);
+    // `colour`, when valid, is the text's own; else it is black.
+    void SetText(const QString& key, const QString& text, const QColor& colour = QColor());
     QString Text(const QString& key) const;
     // Everything shown, as one line.
     QString Line() const;
@@ -33,6 +35,7 @@ class TChartBand : public QObject {
 
     struct Entry {
         QString key, text;
+        QColor colour;
     };
     class Lines;
     QChart* chart;

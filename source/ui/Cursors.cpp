@@ -26,8 +26,6 @@ constexpr qreal kCursorZ = 50.0;
 const QPen kTimePen(QColor(0, 0, 200), 1, Qt::DashLine);
 const QPen kLevelPen(QColor(0, 130, 0), 1, Qt::DashLine);
 
-int SampleAt(double ms) { return static_cast<int>(std::lround(ms / SAMPLE_PERIOD_MS)); }
-
 }  // namespace
 
 // A cursor's line: drawn as a thin dashed line, taken by the mouse a few pixels either side of it. The left
@@ -96,10 +94,10 @@ void TCursors::Show(bool on) {
         // A quarter of the samples the axis spans from either end: 100 and 300 of a 400-sample sweep.
         const int first = SampleAt(bottom->min()), count = SampleAt(bottom->max()) - first + 1;
         timeSamples = {first + count / 4, first + count * 3 / 4};
-        const std::vector<int8_t>& sweep = trace.LastSweep();
+        const std::vector<float>& sweep = trace.LastSweep();
         const auto [lowest, highest] = std::minmax_element(sweep.begin(), sweep.end());
-        if (!sweep.empty() && *lowest != *highest) {
-            levels = {*highest, *lowest};
+        if (!sweep.empty() && std::lround(*lowest) != std::lround(*highest)) {
+            levels = {static_cast<int>(std::lround(*highest)), static_cast<int>(std::lround(*lowest))};
         } else {
             const double range = left->max() - left->min();
             levels = {static_cast<int>(std::lround(left->min() + range * 3 / 4)),
@@ -113,12 +111,15 @@ void TCursors::Show(bool on) {
     emit moved();
 }
 
-double TCursors::TimeMs(int cursor) const { return timeSamples[cursor] * SAMPLE_PERIOD_MS; }
+double TCursors::TimeMs(int cursor) const { return timeSamples[cursor] * trace.SamplePeriodMs(); }
+
+int TCursors::SampleAt(double ms) const { return static_cast<int>(std::lround(ms / trace.SamplePeriodMs())); }
 
 void TCursors::SetTimeSample(int cursor, int sample) {
     const QValueAxis* bottom = view.BottomAxis();
-    sample = std::clamp(sample, static_cast<int>(std::ceil(bottom->min() / SAMPLE_PERIOD_MS - 1e-9)),
-                        static_cast<int>(std::floor(bottom->max() / SAMPLE_PERIOD_MS + 1e-9)));
+    const double period = trace.SamplePeriodMs();
+    sample = std::clamp(sample, static_cast<int>(std::ceil(bottom->min() / period - 1e-9)),
+                        static_cast<int>(std::floor(bottom->max() / period + 1e-9)));
     if (sample == timeSamples[cursor]) return;
     timeSamples[cursor] = sample;
     Redraw();

@@ -35,6 +35,8 @@ class TCursors : public QObject {
     int TimeSample(int cursor) const { return timeSamples[cursor]; }
     int Level(int cursor) const { return levels[cursor]; }
     double TimeMs(int cursor) const;
+    // The sample nearest to a time on the axis.
+    int SampleAt(double ms) const;
     void SetTimeSample(int cursor, int sample);
     void SetLevel(int cursor, int level);
 

@@ -66,7 +66,11 @@ void TDataOut::ExportCsvClick() {
     if (const QString name = csvDialog->AskFileName(); !name.isEmpty()) ExportCsvTo(name);
 }
 
-void TDataOut::ExportCsvTo(const QString& fileName) { SaveTraceToCsvFile(trace.LastSweep(), fileName); }
+void TDataOut::ExportCsvTo(const QString& fileName) {
+    std::vector<std::span<const float>> channels;
+    for (int c = 0; c < trace.ChannelCount(); ++c) channels.emplace_back(trace.Channel(c));
+    SaveTraceToCsvFile(channels, trace.SampleRateHz(), fileName);
+}
 
 void TDataOut::SavePictureClick() {
     if (!pictureDialog) {

@@ -6,17 +6,20 @@
 #include <cmath>
 
 #include "ChartBand.h"
+#include "CaptureFormat.h"
 #include "Constants.h"
 #include "Cursors.h"
 #include "Measurements.h"
 #include "MenuActions.h"
 #include "Trace.h"
+#include "TraceView.h"
 
 namespace {
 
 // The band's keys; written empty at the start so that the texts stand in this order.
 const QString kTagKey = QStringLiteral("hold");
 const QString kMeasurementsKey = QStringLiteral("measurements");
+const QString kMeasurements2Key = QStringLiteral("measurements of channel 2");
 const QString kCursorsKey = QStringLiteral("cursors");
 
 const QString kNothing = QString::fromUtf8("—");
@@ -47,13 +50,18 @@ QString EntryName(QString text) {
 
 }  // namespace
 
-QString MeasurementsText(const TMeasurements& m) {
-    const auto whole = [](int v) { return QString::number(v); };
-    const auto dbfs = [](double v) { return std::isinf(v) ? QString::fromUtf8("-∞") : OneDecimal(v); };
+QString MeasurementsText(const TMeasurements& m, int bits) {
+    // 8-bit samples are whole numbers; 16-bit ones come in steps of 1/256, which three decimals tell apart.
+    const bool fine = bits > 8;
+    const auto level = [fine](double v) { return fine ? QString::number(v, 'f', 3) : QString::number(v, 'f', 0); };
+    const auto average = [fine](double v) { return fine ? QString::number(v, 'f', 3) : OneDecimal(v); };
+    const auto dbfs = [fine](double v) {
+        return std::isinf(v) ? QString::fromUtf8("-∞") : fine ? QString::number(v, 'f', 2) : OneDecimal(v);
+    };
     return QStringLiteral("Freq: %1  Period: %2  Pk-pk: %3  Min: %4  Max: %5  Mean: %6  RMS: %7 (%8)")
         .arg(Or(m.frequencyHz, Significant, " Hz"), Or(m.periodMs, Significant, " ms"),
-             Or(m.peakToPeak, whole), Or(m.minimum, whole), Or(m.maximum, whole), Or(m.mean, OneDecimal),
-             Or(m.rms, OneDecimal), Or(m.dbfs, dbfs, " dBFS"));
+             Or(m.peakToPeak, level), Or(m.minimum, level), Or(m.maximum, level), Or(m.mean, average),
+             Or(m.rms, average), Or(m.dbfs, dbfs, " dBFS"));
 }
 
 QString CursorsText(double deltaMs, int deltaLevel) {
@@ -75,12 +83,14 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
       shortcutsAction(
           NewMenuAction(this, QString::fromUtf8("Shortcuts..."), QKeySequence(Qt::Key_F1), false)),
       trace(sweepTrace),
+      traceView(view),
       band(chartBand),
       chartMenu(menu),
       window(owner),
       cursors(new TCursors(sweepTrace, view)) {
     cursors->setParent(this);
-    for (const QString& key : {kTagKey, kMeasurementsKey, kCursorsKey}) band.SetText(key, QString());
+    for (const QString& key : {kTagKey, kMeasurementsKey, kMeasurements2Key, kCursorsKey})
+        band.SetText(key, QString());
 
     connect(measurementsAction, &QAction::toggled, this, [this] { ShowMeasurements(); });
     connect(&trace, &TTrace::changed, this, [this] { ShowMeasurements(); });
@@ -99,12 +109,28 @@ QList<QAction*> TInstrument::Actions() const {
     return {measurementsAction, holdAction, singleSweepAction, cursorsAction, shortcutsAction};
 }
 
+void TInstrument::SetSampleBits(int bits) {
+    sampleBits = bits;
+    ShowMeasurements();
+}
+
 void TInstrument::ShowMeasurements() {
-    if (!measurementsAction->isChecked()) {
-        band.SetText(kMeasurementsKey, QString());
-        return;
+    const QString keys[2] = {kMeasurementsKey, kMeasurements2Key};
+    const bool twoChannels = trace.ChannelCount() == 2;
+    for (int channel = 0; channel < 2; ++channel) {
+        const bool shown = measurementsAction->isChecked() && channel < trace.ChannelCount() &&
+                           (!twoChannels || traceView.ChannelShown(channel));
+        if (!shown) {
+            band.SetText(keys[channel], QString());
+            continue;
+        }
+        const double step = sampleBits > 8 ? 1.0 / FINE_PER_SAMPLE : 1.0;
+        const QString text =
+            MeasurementsText(Measure(trace.Channel(channel), trace.SampleRateHz(), step), sampleBits);
+        // With two channels each line says whose it is, in its trace's colour.
+        band.SetText(keys[channel], twoChannels ? QStringLiteral("Ch%1 ").arg(channel + 1) + text : text,
+                     twoChannels ? ChannelColour(channel) : QColor());
     }
-    band.SetText(kMeasurementsKey, MeasurementsText(Measure(trace.LastSweep(), SAMPLE_RATE_HZ)));
 }
 
 void TInstrument::ShowHoldState() {

@@ -41,17 +41,22 @@ class TInstrument : public QObject {
     QAction* const shortcutsAction;     // F1
 
     TCursors& Cursors() { return *cursors; }
+    // The width of the samples recorded (8 or 16), which sets the decimals of the readouts.
+    void SetSampleBits(int bits);
+    // Readouts again, as a channel was switched on or off.
+    void ShowMeasurements();
     // The shortcut box once it has been opened, else null.
     QMessageBox* ShortcutsBox() const { return shortcutsBox; }
 
   private:
-    void ShowMeasurements();
     void ShowHoldState();
     void ShowCursorReadout();
     void OpenShortcutsBox();
 
     TTrace& trace;
+    const TTraceView& traceView;
     TChartBand& band;
+    int sampleBits = 8;
     const QMenu* chartMenu;
     QWidget* window;
     TCursors* cursors;
@@ -59,5 +64,5 @@ class TInstrument : public QObject {
 };
 
 // The readouts as the band shows them; "—" where nothing can be measured.
-QString MeasurementsText(const TMeasurements& m);
+QString MeasurementsText(const TMeasurements& m, int bits = 8);
 QString CursorsText(double deltaMs, int deltaLevel);

@@ -1,5 +1,6 @@
 #include "SpectrumWindow.h"
 
+#include <QActionGroup>
 #include <QAction>
 #include <QChart>
 #include <QChartView>
@@ -35,7 +36,8 @@ QString RatioInDecibels(double ratio) { return Decibels(20.0 * std::log10(std::m
 TSpectrumWindow::TSpectrumWindow(TTrace& trace, std::shared_ptr<TStreamTap> streamTap, QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window),
       tap(std::move(streamTap)),
-      spectrum(TStreamTap::LENGTH, SAMPLE_RATE_HZ, FULL_SCALE),
+      trace(trace),
+      spectrum(std::make_unique<TSpectrum>(TStreamTap::LENGTH, SAMPLE_RATE_HZ, FULL_SCALE)),
       toggleAction(
           NewMenuAction(this, QStringLiteral("Spectrum"), QKeySequence(Qt::CTRL | Qt::Key_F), true)) {
     setWindowTitle(QStringLiteral("Spectrum"));
@@ -47,6 +49,7 @@ TSpectrumWindow::TSpectrumWindow(TTrace& trace, std::shared_ptr<TStreamTap> stre
     readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
     readout->setContentsMargins(8, 4, 8, 4);
     CreateChart();
+    CreateContextMenu();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -95,6 +98,32 @@ void TSpectrumWindow::CreateChart() {
     chartView->setRenderHint(QPainter::Antialiasing, false);
 }
 
+void TSpectrumWindow::CreateContextMenu() {
+    auto* group = new QActionGroup(this);
+    for (int channel = 0; channel < 2; ++channel) {
+        channelActions[channel] = new QAction(QStringLiteral("Channel %1").arg(channel + 1), group);
+        channelActions[channel]->setCheckable(true);
+        connect(channelActions[channel], &QAction::triggered, this, [this, channel] { ChooseChannel(channel); });
+    }
+    channelActions[0]->setChecked(true);
+    channelActions[1]->setEnabled(false);
+    chartView->setContextMenuPolicy(Qt::ActionsContextMenu);
+    chartView->addActions(group->actions());
+}
+
+void TSpectrumWindow::ChooseChannel(int channel) {
+    tap->SetChannel(channel);
+    // The block gathered so far is the other channel's.
+    blocksSeen = tap->Publications();
+    ShowNothing();
+}
+
+void TSpectrumWindow::FollowRate(double sampleRateHz) {
+    if (sampleRateHz == spectrum->SampleRateHz()) return;
+    spectrum = std::make_unique<TSpectrum>(TStreamTap::LENGTH, sampleRateHz, FULL_SCALE);
+    SetAxisRange(frequencyAxis, 0.0, sampleRateHz / 2 / 1000.0);
+}
+
 void TSpectrumWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     tap->SetWanted(true);
@@ -121,6 +150,12 @@ bool TSpectrumWindow::eventFilter(QObject* watched, QEvent* event) {
 void TSpectrumWindow::TraceChanged() {
     // Only a sweep handed over with a new block counts; the block is kept at once, since the painter may
     // publish another before the update runs.
+    const bool twoChannels = trace.ChannelCount() == 2;
+    channelActions[1]->setEnabled(twoChannels);
+    if (!twoChannels && channelActions[1]->isChecked()) {
+        channelActions[0]->setChecked(true);
+        ChooseChannel(0);
+    }
     if (!isVisible() || tap->Publications() == blocksSeen) return;
     blocksSeen = tap->Publications();
     std::ranges::copy(tap->Latest(), block.begin());
@@ -137,10 +172,11 @@ void TSpectrumWindow::Update() {
     ShowSpectrumOf(block);
 }
 
-void TSpectrumWindow::ShowSpectrumOf(std::span<const int8_t, TStreamTap::LENGTH> samples) {
-    const TSpectrumResult& result = spectrum.Analyse(samples);
+void TSpectrumWindow::ShowSpectrumOf(std::span<const float, TStreamTap::LENGTH> samples) {
+    FollowRate(trace.SampleRateHz());
+    const TSpectrumResult& result = spectrum->Analyse(samples);
     QList<QPointF> points(static_cast<qsizetype>(result.levelsDbfs.size()));
-    const double binWidthKhz = spectrum.BinWidthHz() / 1000.0;
+    const double binWidthKhz = spectrum->BinWidthHz() / 1000.0;
     for (size_t k = 0; k < result.levelsDbfs.size(); ++k) {
         // Below the chart's bottom the line runs along it.
         points[static_cast<qsizetype>(k)] =
@@ -166,12 +202,13 @@ void TSpectrumWindow::ShowReadout(const TSpectrumResult& result) {
     QString text =
         QStringLiteral("Peak: %1 Hz, %2 dBFS")
             .arg(QString::number(result.peak->frequencyHz, 'f', 2), Decibels(result.peak->levelDbfs));
+    const QString nyquistKhz = QString::number(spectrum->SampleRateHz() / 2 / 1000, 'g', 4);
     if (result.thd)
         text += QStringLiteral("    THD: %1 % (%2 dB, %3 harmonics below %4 kHz)")
                     .arg(QString::number(*result.thd * 100.0, 'f', 2), RatioInDecibels(*result.thd))
                     .arg(result.harmonics.size())
-                    .arg(SAMPLE_RATE_HZ / 2 / 1000);
+                    .arg(nyquistKhz);
     else
-        text += QStringLiteral("    THD: no harmonic below %1 kHz").arg(SAMPLE_RATE_HZ / 2 / 1000);
+        text += QStringLiteral("    THD: no harmonic below %1 kHz").arg(nyquistKhz);
     readout->setText(text);
 }

@@ -1,5 +1,6 @@
-// The spectrum window: the magnitude spectrum of the stream's latest 4,096 samples, 0 to 10 kHz in dBFS, on a
-// chart like the main one, with a readout of the strongest component and its harmonic distortion.
+// The spectrum window: the magnitude spectrum of the stream's latest 4,096 samples, from 0 to half the sample
+// rate (10 kHz at 20,000 Hz) in dBFS, on a chart like the main one, with a readout of the strongest component
+// and its harmonic distortion. With two channels recorded, its context menu chooses whose spectrum it is.
 //
 // It starts closed; its toggle action (Ctrl+F) opens and closes it. Only while it is open does it ask the
 // stream tap for samples, so a closed window costs the painter the test of one flag per sample. It follows
@@ -51,7 +52,11 @@ class TSpectrumWindow : public QWidget {
     const TSpectrumResult* Shown() const { return shown; }
 
     // Analyses `samples` and shows their spectrum and readout now, whatever the rate.
-    void ShowSpectrumOf(std::span<const int8_t, TStreamTap::LENGTH> samples);
+    void ShowSpectrumOf(std::span<const float, TStreamTap::LENGTH> samples);
+
+    // The context menu's "Channel 1" and "Channel 2": whose samples the spectrum shows (from the painter's
+    // next sweep on). Channel 2 is enabled while two channels are recorded.
+    QAction* ChannelAction(int channel) const { return channelActions[channel == 1 ? 1 : 0]; }
 
     // Whether an update waits for its turn: the trace changed less than 1/30 s after the last update.
     bool UpdatePending() const { return deferredUpdate.isActive(); }
@@ -67,14 +72,20 @@ class TSpectrumWindow : public QWidget {
 
   private:
     void CreateChart();
+    void CreateContextMenu();
+    void ChooseChannel(int channel);
+    // The analysis at the trace's rate, and the frequency axis up to half of it.
+    void FollowRate(double sampleRateHz);
     void TraceChanged();
     void Update();
     void ShowNothing();
     void ShowReadout(const TSpectrumResult& result);
 
     std::shared_ptr<TStreamTap> tap;
-    TSpectrum spectrum;
-    std::array<int8_t, TStreamTap::LENGTH> block{};  // the block to analyse next
+    TTrace& trace;
+    std::unique_ptr<TSpectrum> spectrum;
+    std::array<float, TStreamTap::LENGTH> block{};  // the block to analyse next
+    QAction* channelActions[2];
     uint64_t blocksSeen = 0;
     const TSpectrumResult* shown = nullptr;
     QElapsedTimer sinceUpdate;

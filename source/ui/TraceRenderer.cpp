@@ -20,11 +20,12 @@ Scale ScaleOf(const TPlotFrame& frame) {
     return {time > 0 ? frame.area.width() / time : 0.0, level > 0 ? frame.area.height() / level : 0.0};
 }
 
-double YOf(int8_t sample, const TPlotFrame& frame, const Scale& scale) {
+double YOf(double sample, const TPlotFrame& frame, const Scale& scale) {
     return (sample - frame.levelMin) * -scale.y + frame.area.height();
 }
 
-QPolygonF EverySample(std::span<const int8_t> sweep, const TPlotFrame& frame, const Scale& scale) {
+template <typename Sample>
+QPolygonF EverySample(std::span<const Sample> sweep, const TPlotFrame& frame, const Scale& scale) {
     QPolygonF line(static_cast<qsizetype>(sweep.size()));
     for (size_t i = 0; i < sweep.size(); ++i)
         line[static_cast<qsizetype>(i)] =
@@ -37,7 +38,8 @@ QPolygonF EverySample(std::span<const int8_t> sweep, const TPlotFrame& frame, co
 // run is scanned once for its extremes, which the compiler does many samples at a time. Each column becomes
 // one vertical line from its lowest to its highest sample, stretched to reach the column before's last
 // sample, which joins the two as a line through the samples would.
-std::vector<QLineF> ByColumns(std::span<const int8_t> sweep, const TPlotFrame& frame, const Scale& scale,
+template <typename Sample>
+std::vector<QLineF> ByColumns(std::span<const Sample> sweep, const TPlotFrame& frame, const Scale& scale,
                               qreal ratio) {
     const double columnsPerSample = frame.samplePeriodMs * scale.x * ratio;
     const double columnOfFirst = -frame.timeMinMs * scale.x * ratio;
@@ -57,14 +59,14 @@ std::vector<QLineF> ByColumns(std::span<const int8_t> sweep, const TPlotFrame& f
     const int64_t lastColumn = columnOf(sweep.size() - 1);
     lines.reserve(static_cast<size_t>(lastColumn - columnOf(0) + 1));
     size_t begin = 0;
-    int ended = sweep[0];
+    double ended = sweep[0];
     for (int64_t column = columnOf(0); column <= lastColumn; ++column) {
         const size_t end = column == lastColumn ? sweep.size() : firstOf(column + 1);
         if (end == begin) continue;
         const auto [low, high] = std::minmax_element(sweep.begin() + begin, sweep.begin() + end);
         const double x = (column + 0.5) / ratio;
-        lines.emplace_back(x, YOf(std::max<int>(*high, ended), frame, scale), x,
-                           YOf(std::min<int>(*low, ended), frame, scale));
+        lines.emplace_back(x, YOf(std::max<double>(*high, ended), frame, scale), x,
+                           YOf(std::min<double>(*low, ended), frame, scale));
         ended = sweep[end - 1];
         begin = end;
     }
@@ -82,17 +84,11 @@ int ColumnsOf(const TPlotFrame& frame, qreal devicePixelRatio) {
     return static_cast<int>(std::ceil(frame.area.width() * devicePixelRatio));
 }
 
-QPolygonF TraceLine(std::span<const int8_t> sweep, const TPlotFrame& frame) {
-    return EverySample(sweep, frame, ScaleOf(frame));
-}
+namespace {
 
-std::vector<QLineF> TraceColumns(std::span<const int8_t> sweep, const TPlotFrame& frame,
-                                 qreal devicePixelRatio) {
-    if (sweep.empty()) return {};
-    return ByColumns(sweep, frame, ScaleOf(frame), devicePixelRatio);
-}
-
-void DrawTrace(QPainter& painter, std::span<const int8_t> sweep, const TPlotFrame& frame, bool everySample) {
+template <typename Sample>
+void Draw(QPainter& painter, std::span<const Sample> sweep, const TPlotFrame& frame, bool everySample,
+          const QColor& colour) {
     if (sweep.empty() || frame.area.isEmpty()) return;
     const qreal ratio = painter.deviceTransform().m11() > 0 ? painter.deviceTransform().m11() : 1.0;
     painter.save();
@@ -106,12 +102,40 @@ void DrawTrace(QPainter& painter, std::span<const int8_t> sweep, const TPlotFram
                 std::max(0.0, clip.width() + 0.5 - std::floor(clip.width() + 0.5)),
                 std::max(0.0, clip.height() + 0.5 - std::floor(clip.height() + 0.5)));
     painter.setClipRect(clip, Qt::IntersectClip);
-    painter.setPen(QPen(Qt::red, 1));
+    painter.setPen(QPen(colour, 1));
+    const Scale scale = ScaleOf(frame);
     if (!everySample && DrawnByColumns(sweep.size(), ColumnsOf(frame, ratio))) {
-        const std::vector<QLineF> lines = TraceColumns(sweep, frame, ratio);
+        const std::vector<QLineF> lines = ByColumns(sweep, frame, scale, ratio);
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
     } else {
-        painter.drawPolyline(TraceLine(sweep, frame));
+        painter.drawPolyline(EverySample(sweep, frame, scale));
     }
     painter.restore();
+}
+
+}  // namespace
+
+QPolygonF TraceLine(std::span<const int8_t> sweep, const TPlotFrame& frame) {
+    return EverySample(sweep, frame, ScaleOf(frame));
+}
+
+std::vector<QLineF> TraceColumns(std::span<const int8_t> sweep, const TPlotFrame& frame,
+                                 qreal devicePixelRatio) {
+    if (sweep.empty()) return {};
+    return ByColumns(sweep, frame, ScaleOf(frame), devicePixelRatio);
+}
+
+std::vector<QLineF> TraceColumns(std::span<const float> sweep, const TPlotFrame& frame,
+                                 qreal devicePixelRatio) {
+    if (sweep.empty()) return {};
+    return ByColumns(sweep, frame, ScaleOf(frame), devicePixelRatio);
+}
+
+void DrawTrace(QPainter& painter, std::span<const int8_t> sweep, const TPlotFrame& frame, bool everySample) {
+    Draw(painter, sweep, frame, everySample, Qt::red);
+}
+
+void DrawTrace(QPainter& painter, std::span<const float> sweep, const TPlotFrame& frame, bool everySample,
+               const QColor& colour) {
+    Draw(painter, sweep, frame, everySample, colour);
 }

@@ -5,6 +5,7 @@
 // than a column is lost, and the work of drawing follows the plot's width, not the sample count.
 #pragma once
 
+#include <QColor>
 #include <QLineF>
 #include <QPolygonF>
 #include <QRectF>
@@ -39,8 +40,12 @@ QPolygonF TraceLine(std::span<const int8_t> sweep, const TPlotFrame& frame);
 // before it.
 std::vector<QLineF> TraceColumns(std::span<const int8_t> sweep, const TPlotFrame& frame,
                                  qreal devicePixelRatio);
+std::vector<QLineF> TraceColumns(std::span<const float> sweep, const TPlotFrame& frame, qreal devicePixelRatio);
 
 // Draws the trace in a thin red line, clipped to the plot area, as the chart's line series did: a column at a
 // time when DrawnByColumns, unless `everySample` asks for a line through every sample (a vector drawing
 // keeps them all).
 void DrawTrace(QPainter& painter, std::span<const int8_t> sweep, const TPlotFrame& frame, bool everySample);
+// The same for samples of any resolution, in `colour`.
+void DrawTrace(QPainter& painter, std::span<const float> sweep, const TPlotFrame& frame, bool everySample,
+               const QColor& colour);

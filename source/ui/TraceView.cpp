@@ -15,9 +15,9 @@
 namespace {
 
 // The time of a sweep's last sample, summed a step at a time as the points' times are.
-double LastSampleTimeMs(size_t samples) {
+double LastSampleTimeMs(size_t samples, double samplePeriodMs) {
     double x = 0.0;
-    for (size_t i = 1; i < samples; ++i) x += SAMPLE_PERIOD_MS;
+    for (size_t i = 1; i < samples; ++i) x += samplePeriodMs;
     return x;
 }
 
@@ -54,31 +54,43 @@ void TTraceView::Take() {
     ++sweepsTaken;
     const size_t samples = trace.LastSweep().size();
     // The same length keeps the same range: setting it again changes nothing on the chart.
-    if (samples > 0) SetAxisRange(bottomAxis, 0.0, LastSampleTimeMs(samples));
+    if (samples > 0) SetAxisRange(bottomAxis, 0.0, LastSampleTimeMs(samples, trace.SamplePeriodMs()));
     emit sweepTaken();
     if (view) view->RequestFrame();
 }
 
 QList<QPointF> TTraceView::Points() const {
-    const std::vector<int8_t>& sweep = trace.LastSweep();
+    const std::vector<float>& sweep = trace.LastSweep();
     QList<QPointF> points(static_cast<qsizetype>(sweep.size()));
     double x = 0.0;  // a running sum, as a time axis of 0.05 ms steps would be drawn by hand
     for (size_t i = 0; i < sweep.size(); ++i) {
         points[static_cast<qsizetype>(i)] = QPointF(x, sweep[i]);
-        x += SAMPLE_PERIOD_MS;
+        x += trace.SamplePeriodMs();
     }
     return points;
 }
 
 TPlotFrame TTraceView::Frame() const {
     return TPlotFrame{chart->plotArea(), bottomAxis->min(), bottomAxis->max(),
-                      leftAxis->min(),   leftAxis->max(),   SAMPLE_PERIOD_MS};
+                      leftAxis->min(),   leftAxis->max(),   trace.SamplePeriodMs()};
 }
 
 void TTraceView::Paint(QPainter& painter, bool vector) {
-    DrawTrace(painter, trace.LastSweep(), Frame(), vector);
+    const TPlotFrame frame = Frame();
+    // Channel 2 first, so that channel 1 stays on top where the two meet.
+    for (int channel = trace.ChannelCount() - 1; channel >= 0; --channel)
+        if (channelShown[channel])
+            DrawTrace(painter, trace.Channel(channel), frame, vector, ChannelColour(channel));
     sweepPainted = sweepsTaken;
 }
+
+void TTraceView::ShowChannel(int channel, bool shown) {
+    if (channel < 0 || channel > 1 || channelShown[channel] == shown) return;
+    channelShown[channel] = shown;
+    if (view) view->RequestFrame();
+}
+
+QColor ChannelColour(int channel) { return channel == 1 ? QColor(0, 90, 200) : QColor(Qt::red); }
 
 void SetAxisRange(QValueAxis* axis, double minimum, double maximum) {
     axis->setRange(minimum, maximum);

@@ -9,6 +9,7 @@
 // out and stroke every point at each replace.
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -45,6 +46,10 @@ class TTraceView : public QObject {
     // Sweeps taken, and which of them (by that count) the last paint drew.
     uint64_t SweepsTaken() const { return sweepsTaken; }
     uint64_t SweepPainted() const { return sweepPainted; }
+    // Whether a channel's trace (0 or 1) is drawn; both are at first, channel 2 only when recorded.
+    void ShowChannel(int channel, bool shown);
+    bool ChannelShown(int channel) const { return channelShown[channel == 1 ? 1 : 0]; }
+
     // Where the trace lands: the chart's plot area and its axes' ranges.
     TPlotFrame Frame() const;
 
@@ -64,7 +69,11 @@ class TTraceView : public QObject {
     TChartView* view = nullptr;
     uint64_t sweepsTaken = 0;
     uint64_t sweepPainted = 0;
+    bool channelShown[2] = {true, true};
 };
+
+// A channel's colour on the chart: channel 1 red, channel 2 a blue that reads as well on white.
+QColor ChannelColour(int channel);
 
 // Sets an axis' range and spaces its ticks at a round step (TickStep).
 void SetAxisRange(QValueAxis* axis, double minimum, double maximum);

@@ -132,7 +132,7 @@ TEST(StreamTapThreads, EveryPublishedBlockIsWholeAndInOrder) {
         checked = tap.Publications();
         const auto block = tap.Latest();
         for (int j = 1; j < kBlock; ++j)
-            if (((block[j] - block[j - 1]) % 251 + 251) % 251 != 1) ++broken;
+            if (((static_cast<int>(block[j] - block[j - 1])) % 251 + 251) % 251 != 1) ++broken;
     };
     constexpr int kSamples = 60000;
     std::atomic<int> produced{0};

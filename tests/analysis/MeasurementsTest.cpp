@@ -224,7 +224,7 @@ TEST(Measurements, TheFrequencyIsInterpolatedBetweenSamples) {
 }
 
 TEST(Measurements, AnEmptySweepMeasuresNothing) {
-    const TMeasurements m = Measure({}, kRate);
+    const TMeasurements m = Measure(std::span<const int8_t>(), kRate);
     EXPECT_FALSE(m.frequencyHz || m.periodMs || m.minimum || m.maximum || m.peakToPeak || m.mean || m.rms ||
                  m.dbfs);
 }

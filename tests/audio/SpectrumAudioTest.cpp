@@ -35,9 +35,9 @@ constexpr size_t kCleanBlocks = 8;
 // On a busy machine the player that feeds the private sound server falls behind now and then, and the sound
 // server fills the gap with silence: 100 ms and more of zeros. The tone itself, at half scale, never stays at
 // zero for more than two samples.
-int LongestRunOfZeros(std::span<const int8_t> block) {
+int LongestRunOfZeros(std::span<const float> block) {
     int longest = 0, run = 0;
-    for (int8_t sample : block) {
+    for (float sample : block) {
         run = sample == 0 ? run + 1 : 0;
         longest = std::max(longest, run);
     }

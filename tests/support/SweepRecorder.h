@@ -15,15 +15,20 @@
 namespace testing_support {
 
 struct RecordedSweep {
-    std::vector<int> samples;
+    std::vector<int> samples;  // channel 1, whole numbers at 8 bits
     TSweepStart start;
+    std::vector<float> channel1, channel2;  // as handed over; channel 2 empty with one channel
+    double sampleRateHz = 0;
 };
 
 class SweepRecorder : public TSweepSink {
   public:
-    void Plot(std::span<const int8_t> sweep, const TSweepStart& start) override {
+    void Plot(const TSweep& sweep, const TSweepStart& start) override {
         if (!platform::GuiThread::IsCurrent()) ADD_FAILURE() << "a sweep handed over off the GUI thread";
-        sweeps.push_back({std::vector<int>(sweep.begin(), sweep.end()), start});
+        const auto& [first, second] = sweep.channels;
+        sweeps.push_back({std::vector<int>(first.begin(), first.end()), start,
+                          std::vector<float>(first.begin(), first.end()),
+                          std::vector<float>(second.begin(), second.end()), sweep.sampleRateHz});
         if (onSweep) onSweep(sweeps.back());
     }
     uint32_t Arming() const override { return arming.load(); }

@@ -155,7 +155,7 @@ TEST_F(SingleSweep, ReArmingCatchesTheNextOneAndResumingGoesLive) {
 TEST_F(SingleSweep, HeldTheTraceKeepsItsSweepAndSignalsNothing) {
     painter.SetTimeBase(4);
     FeedNumbered(0, 4000);
-    const std::vector<int8_t> held = trace.LastSweep();
+    const std::vector<float> held = trace.LastSweep();
     ASSERT_EQ(held.size(), 4000u);
     QObject context;  // ends the counting connections with the test
     int changed = 0;

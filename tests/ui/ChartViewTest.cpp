@@ -80,7 +80,7 @@ TEST_F(ChartView, SweepsThatComeFasterThanPaintsAreAllTakenAndOnePaintShowsTheLa
     ASSERT_TRUE(WaitUntil([&] { return Chart().FramesPainted() > frames && !Chart().FramePending(); }));
     EXPECT_EQ(Chart().FramesPainted(), frames + 1) << "one paint for the burst";
     EXPECT_EQ(form.traceView->SweepPainted(), 10u) << "the paint drew the last sweep taken";
-    EXPECT_EQ(form.trace->LastSweep(), std::vector<int8_t>(200, 10));
+    EXPECT_EQ(form.trace->LastSweep(), std::vector<float>(200, 10));
     // The chart shows a flat line at level 10: one row of red, where the axes put 10.
     const QPointF at = Chart().chart()->mapToPosition(QPointF(5.0, 10.0), form.traceView->Series());
     const std::vector<int> rows = RedRows(RenderChart(&Chart(), 1.0));
@@ -98,7 +98,7 @@ TEST_F(ChartView, NothingChangesNothingIsPainted) {
     const uint64_t held = Chart().FramesPainted();
     // A held trace lets sweeps pass by: nothing on the chart changes, so nothing asks for a paint.
     form.trace->Plot(std::vector<int8_t>(400, 5));
-    EXPECT_EQ(form.trace->LastSweep(), std::vector<int8_t>(400, 3));
+    EXPECT_EQ(form.trace->LastSweep(), std::vector<float>(400, 3));
     EXPECT_FALSE(Chart().FramePending());
     EXPECT_EQ(Chart().FramesPainted(), held);
 }

@@ -70,6 +70,9 @@ std::vector<uint8_t> Bytes(const std::vector<int8_t>& samples) {
     return bytes;
 }
 
+// The samples on screen, which at 8 bits are whole numbers.
+std::vector<int8_t> Whole(const std::vector<float>& samples) { return {samples.begin(), samples.end()}; }
+
 std::vector<int8_t> Constant(int count, int value) {
     return std::vector<int8_t>(count, static_cast<int8_t>(value));
 }
@@ -348,7 +351,7 @@ TEST_F(Instrument, TheReadoutsOfRecordedSignalsAndOfNothingMeasurable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlayAndWait(c.sweep, 1);
-        ASSERT_EQ(Trace().LastSweep(), c.sweep);
+        ASSERT_EQ(Whole(Trace().LastSweep()), c.sweep);
         if (c.readout)
             EXPECT_EQ(Band(), QString::fromUtf8(c.readout));
         else
@@ -377,7 +380,7 @@ TEST_F(Instrument, HoldKeepsTheTraceWhileSamplesFlowAndRedrawsItOnANewRange) {
     Pick(form->cmbHorizResolution, 0);  // 10 ms
     PlayAndWait(Constant(2000, 60), 10);
     EXPECT_TRUE(recorder.traces.empty());
-    EXPECT_EQ(Trace().LastSweep(), held);
+    EXPECT_EQ(Whole(Trace().LastSweep()), held);
     EXPECT_EQ(form->traceView->Points().size(), 2000);
     EXPECT_NEAR(form->BottomAxis()->max(), 99.95, 1e-9);
     QApplication::processEvents();
@@ -400,7 +403,7 @@ TEST_F(Instrument, HoldKeepsTheTraceWhileSamplesFlowAndRedrawsItOnANewRange) {
     const uint64_t before = Trace().SweepsHandedOver();
     QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return Trace().SweepsHandedOver() > before + 50; }));
-    EXPECT_EQ(Trace().LastSweep(), held);
+    EXPECT_EQ(Whole(Trace().LastSweep()), held);
 
     Key(Qt::CTRL | Qt::Key_H);
     EXPECT_TRUE(Band().isEmpty());
@@ -451,7 +454,7 @@ TEST_F(Instrument, SingleSweepCatchesTheNextTriggeredSweepThenHolds) {
 
     // A crossing 50 samples in; the sweep begins there, and eight more go by after it.
     PlayAndWait(Join(Constant(50, -5), Ramp(1950, 1)), 9);
-    EXPECT_EQ(Trace().LastSweep(), Ramp(200, 1));
+    EXPECT_EQ(Whole(Trace().LastSweep()), Ramp(200, 1));
     EXPECT_EQ(Band(), "HOLD");
     EXPECT_TRUE(instrument->holdAction->isChecked());
     EXPECT_FALSE(instrument->singleSweepAction->isChecked());
@@ -461,13 +464,13 @@ TEST_F(Instrument, SingleSweepCatchesTheNextTriggeredSweepThenHolds) {
     // The sweep in progress ends 50 samples in; the next begins after the arming and restarts at the
     // crossing.
     PlayAndWait(Join(Constant(100, -5), Ramp(1900, 3)), 10);
-    EXPECT_EQ(Trace().LastSweep(), Ramp(200, 3));
+    EXPECT_EQ(Whole(Trace().LastSweep()), Ramp(200, 3));
     EXPECT_EQ(Band(), "HOLD");
 
     Key(Qt::CTRL | Qt::Key_H);  // resumes
     EXPECT_TRUE(Band().isEmpty());
     PlayAndWait(Constant(2000, 7), 10);
-    EXPECT_EQ(Trace().LastSweep(), Constant(200, 7));
+    EXPECT_EQ(Whole(Trace().LastSweep()), Constant(200, 7));
 }
 
 TEST_F(Instrument, SingleSweepWithoutTriggerTakesTheNextFullSweep) {
@@ -476,7 +479,7 @@ TEST_F(Instrument, SingleSweepWithoutTriggerTakesTheNextFullSweep) {
     PlayAndWait(Constant(2000, 1), 10);
     Key(Qt::CTRL | Qt::Key_T);
     PlayAndWait(Join(Constant(200, 2), Constant(1800, 3)), 10);
-    EXPECT_EQ(Trace().LastSweep(), Constant(200, 2));
+    EXPECT_EQ(Whole(Trace().LastSweep()), Constant(200, 2));
     EXPECT_EQ(Band(), "HOLD");
 }
 
