@@ -3,8 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <algorithm>
+#include <vector>
 #include <thread>
 
+#include "FrameRing.h"
 #include "SampleRing.h"
 
 namespace {
@@ -38,7 +41,14 @@ class Pace {
 
 TGeneratorThread::TGeneratorThread(bool createSuspended, SampleRing& sampleRing,
                                    std::function<void(const std::string&)> failed)
-    : WorkerThread(createSuspended), ring(sampleRing) {
+    : WorkerThread(createSuspended), ring(&sampleRing) {
+    OnFatalException(std::move(failed));
+    StartThread();
+}
+
+TGeneratorThread::TGeneratorThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
+                                   std::function<void(const std::string&)> failed)
+    : WorkerThread(createSuspended), frameRing(&frames), format(captureFormat) {
     OnFatalException(std::move(failed));
     StartThread();
 }
@@ -65,7 +75,66 @@ std::array<WaveTable, 3> TGeneratorThread::BuildWaveTables() {
     return tables;
 }
 
+double TGeneratorThread::WaveformAt(Waveform waveform, double phase) {
+    switch (waveform) {
+        case WAVEFORM_SQUARE:
+            return phase < 0.5 ? 80.0 : -80.0;
+        case WAVEFORM_TRIANGLE:
+            return phase < 0.25 ? 320.0 * phase : phase < 0.75 ? 80.0 - 320.0 * (phase - 0.25)
+                                                               : 320.0 * (phase - 0.75) - 80.0;
+        default:
+            return 80.0 * std::sin(2.0 * std::numbers::pi * phase);
+    }
+}
+
 void TGeneratorThread::Execute() {
+    if (ring)
+        ProduceSamples();
+    else
+        ProduceFrames();
+}
+
+void TGeneratorThread::ProduceFrames() {
+    // Blocks of 5 ms, each put when its time has come.
+    const int32_t blockFrames = static_cast<int32_t>(format.rateHz / 200);
+    const auto blockDuration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(0.005));
+    std::vector<int16_t> block(static_cast<size_t>(blockFrames) * format.channels);
+    platform::WaitableObject* const handles[] = {&quitEvent, &runEvent};
+    Clock::time_point due;
+    bool pacing = false;
+    for (;;) {
+        if (!runEvent.IsSignalled()) pacing = false;
+        if (platform::WaitForAny(handles, 2) == 0) return;
+        if (!pacing) due = Clock::now();
+        pacing = true;
+        FillFrames(block.data(), blockFrames);
+        const auto copy = [](const int16_t* from, int16_t* to, int32_t count) { std::copy_n(from, count, to); };
+        if (!frameRing->Put(block.data(), blockFrames, format.channels, copy)) return;
+        due += blockDuration;
+        std::this_thread::sleep_until(due);
+    }
+}
+
+void TGeneratorThread::FillFrames(int16_t* into, int32_t frames) {
+    const Waveform chosen = waveform.load(std::memory_order_relaxed);
+    const auto rate = static_cast<int64_t>(format.rateHz);
+    int at = position.load(std::memory_order_relaxed);
+    const auto fine = [this](double value) {
+        // 8-bit samples are whole, as the tables' are (truncated toward zero); 16-bit ones in 1/256.
+        const double scaled = format.bits == 8 ? std::trunc(value) * FINE_PER_SAMPLE : std::round(value * FINE_PER_SAMPLE);
+        return static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+    };
+    for (int32_t i = 0; i < frames; ++i) {
+        // 250 periods a second: the phase of frame `at` is exact, and a second holds whole periods.
+        const double phase = static_cast<double>(at * 250 % rate) / static_cast<double>(rate);
+        *into++ = fine(WaveformAt(chosen, phase));
+        if (format.channels == 2) *into++ = fine(WaveformAt(chosen, phase < 0.25 ? phase + 0.75 : phase - 0.25));
+        at = static_cast<int>((at + 1) % rate);
+    }
+    position.store(at, std::memory_order_relaxed);
+}
+
+void TGeneratorThread::ProduceSamples() {
     waveTables = BuildWaveTables();
     platform::WaitableObject* const handles[] = {&quitEvent, &runEvent};
     Pace pace;
@@ -77,7 +146,7 @@ void TGeneratorThread::Execute() {
         if (platform::WaitForAny(handles, 2) == 0) return;
         const int at = position.load(std::memory_order_relaxed);
         // A closed ring takes nothing more: the window is closing, and so is this thread.
-        if (!ring.Put(waveTables[waveform.load(std::memory_order_relaxed)][at])) return;
+        if (!ring->Put(waveTables[waveform.load(std::memory_order_relaxed)][at])) return;
         position.store((at + 1) % WAVE_TABLE_SIZE, std::memory_order_relaxed);
         if (!paced.load(std::memory_order_relaxed)) {
             pacing = false;

@@ -2,6 +2,10 @@
 // square or triangle; 250 Hz at 0.05 ms per sample) into the sample ring, as fast as the ring accepts them.
 // Paced (while a recording runs, so that a recording lasts as long as the time it ran), it keeps to the
 // sample rate instead: after every block of samples it waits until the block's time has come.
+//
+// At any other capture format it puts blocks of frames into the frame ring, always paced, each sample
+// worked out from the exact phase of a 250 Hz period at that rate (so 250 Hz exactly, at 44,100 Hz too);
+// with two channels, channel 2 runs a quarter period behind channel 1.
 #pragma once
 
 #include <array>
@@ -10,11 +14,13 @@
 #include <functional>
 #include <string>
 
+#include "CaptureFormat.h"
 #include "Constants.h"
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
 
 class SampleRing;
+class TFrameRing;
 
 constexpr int WAVE_TABLE_SIZE = 80;
 static_assert(SAMPLE_RATE_HZ / WAVE_TABLE_SIZE == 250, "one period of a table is 250 Hz on the time axis");
@@ -28,6 +34,9 @@ class TGeneratorThread : public platform::WorkerThread {
     // `failed` on the GUI thread.
     TGeneratorThread(bool createSuspended, SampleRing& ring,
                      std::function<void(const std::string&)> failed = {});
+    // At `format` (not the default), into the blocks of `frames`, which outlives the generator.
+    TGeneratorThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& format,
+                     std::function<void(const std::string&)> failed = {});
     ~TGeneratorThread() override;
 
     void StartGenerating() { runEvent.SetEvent(); }
@@ -39,6 +48,9 @@ class TGeneratorThread : public platform::WorkerThread {
 
     // One period of each waveform, rows in the order of the Waveform codes; peaks at +80 and -80.
     static std::array<WaveTable, 3> BuildWaveTables();
+    // A waveform's value at `phase` (0 to 1 over a period), in sample units, peaks at ±80: the tables'
+    // shapes, at any resolution.
+    static double WaveformAt(Waveform waveform, double phase);
 
     // Written by the GUI thread while acquisition is stopped; read by the generator for every sample.
     std::atomic<Waveform> waveform{WAVEFORM_SINE};
@@ -47,11 +59,19 @@ class TGeneratorThread : public platform::WorkerThread {
     void Execute() override;
 
   private:
-    SampleRing& ring;
+    void ProduceSamples();
+    void ProduceFrames();
+    // The next `frames` frames of the chosen waveform, at the format, interleaved.
+    void FillFrames(int16_t* into, int32_t frames);
+
+    SampleRing* const ring = nullptr;
+    TFrameRing* const frameRing = nullptr;
+    const TCaptureFormat format;
     std::array<WaveTable, 3> waveTables{};
     platform::Event runEvent{platform::EventReset::Manual, false};
     platform::Event quitEvent{platform::EventReset::Automatic, false};
-    // The position within the period: kept across stops, starts and waveform changes.
+    // The position within the period: kept across stops, starts and waveform changes. On the block road,
+    // the frame within the format's whole number of periods.
     std::atomic<int> position{0};
     std::atomic<bool> paced{false};
 

@@ -39,7 +39,8 @@ TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TSw
       channels(1),
       trace(sweepTrace),
       streamTap(stream),
-      sampleTap(samples) {
+      sampleTap(samples),
+      frameTap(nullptr) {
     sweep[0].resize(SWEEP_BUFFER_SIZE);
     OnFatalException(std::move(failed));
     SetTimeBase(4);
@@ -47,7 +48,7 @@ TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TSw
 }
 
 TPainterThread::TPainterThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
-                               TSweepSink& sweepTrace, TStreamTap* stream,
+                               TSweepSink& sweepTrace, TStreamTap* stream, TFrameTap* tapOfFrames,
                                std::function<void(const std::string&)> failed)
     : WorkerThread(createSuspended),
       ring(nullptr),
@@ -56,7 +57,8 @@ TPainterThread::TPainterThread(bool createSuspended, TFrameRing& frames, const T
       channels(captureFormat.channels == 2 ? 2 : 1),
       trace(sweepTrace),
       streamTap(stream),
-      sampleTap(nullptr) {
+      sampleTap(nullptr),
+      frameTap(tapOfFrames) {
     for (int c = 0; c < channels; ++c) sweep[c].resize(static_cast<size_t>(format.FramesIn(200)));
     OnFatalException(std::move(failed));
     SetTimeBase(4);
@@ -101,6 +103,7 @@ void TPainterThread::AddSample(int8_t s) {
 }
 
 void TPainterThread::AddFrame(const int16_t* frame) {
+    if (frameTap) frameTap->Offer(frame, static_cast<uint32_t>(channels));
     std::array<float, 2> samples{};
     for (int c = 0; c < channels; ++c) samples[c] = static_cast<float>(frame[c] / FINE_PER_SAMPLE);
     if (streamTap) streamTap->Add(samples[std::min(streamTap->Channel(), channels - 1)]);

@@ -22,6 +22,7 @@
 
 class SampleRing;
 class TFrameRing;
+class TFrameTap;
 class TSampleTap;
 class TStreamTap;
 class TSweepSink;
@@ -36,9 +37,11 @@ class TPainterThread : public platform::WorkerThread {
     // exception that ends the painter is handed to `failed` on the GUI thread.
     TPainterThread(bool createSuspended, SampleRing& ring, TSweepSink& trace, TStreamTap* streamTap = nullptr,
                    TSampleTap* sampleTap = nullptr, std::function<void(const std::string&)> failed = {});
-    // At `format` (not the default), from the blocks of `frames` instead; `frames` outlives the painter.
+    // At `format` (not the default), from the blocks of `frames` instead, with a tap of whole frames;
+    // `frames` and `frameTap` outlive the painter.
     TPainterThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& format, TSweepSink& trace,
-                   TStreamTap* streamTap = nullptr, std::function<void(const std::string&)> failed = {});
+                   TStreamTap* streamTap = nullptr, TFrameTap* frameTap = nullptr,
+                   std::function<void(const std::string&)> failed = {});
     ~TPainterThread() override;
 
     // Time-span code 0..4: sweeps of 10, 20, 50, 100 or 200 ms (200 to 4,000 samples at 20,000 Hz). Another
@@ -92,4 +95,5 @@ class TPainterThread : public platform::WorkerThread {
     float previousSample = 0;
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began
     TSampleTap* const sampleTap;
+    TFrameTap* const frameTap;
 };

@@ -4,7 +4,8 @@
 
 #include "platform/Assertions.h"
 
-void TSampleTap::Open(std::span<int8_t> buffer) {
+template <typename Cell>
+void TTapOf<Cell>::Open(std::span<Cell> buffer) {
     PLATFORM_ASSERT(!buffer.empty() && (buffer.size() & (buffer.size() - 1)) == 0,
                     "The tap's buffer holds a power of two of samples");
     PLATFORM_ASSERT(!IsOpen(), "The tap is opened only while closed");
@@ -18,7 +19,8 @@ void TSampleTap::Open(std::span<int8_t> buffer) {
     state.store(kOpen, std::memory_order_release);
 }
 
-void TSampleTap::Close() {
+template <typename Cell>
+void TTapOf<Cell>::Close() {
     uint8_t seen = state.load(std::memory_order_acquire);
     for (;;) {
         switch (seen) {
@@ -41,3 +43,6 @@ void TSampleTap::Close() {
         }
     }
 }
+
+template class TTapOf<int8_t>;
+template class TTapOf<int16_t>;

@@ -1,7 +1,9 @@
 // The painter's tap: a copy of every sample the painter takes, handed to one reader on another thread (the
 // WAV recorder's writer) without ever holding the painter up. A single-producer, single-consumer ring of
-// bytes with a read and a write count: the painter writes a slot and then publishes it, the reader reads the
-// published cells and then frees them. Neither side locks, waits or allocates.
+// cells with a read and a write count: the painter writes a slot and then publishes it, the reader reads the
+// published cells and then frees them. Neither side locks, waits or allocates. TSampleTap carries the default
+// format's 8-bit samples one by one; TFrameTap the block road's 16-bit frames, each frame (a sample per
+// channel) whole or not at all.
 //
 // The tap is closed unless someone opens it with a buffer; then Offer (the painter, per sample) costs two
 // compare-and-swaps and a store, and while it is closed one load. When the reader falls behind and the buffer
@@ -16,16 +18,19 @@
 #include <cstdint>
 #include <span>
 
-class TSampleTap {
+template <typename Cell>
+class TTapOf {
   public:
     // The painter's step for one sample: copies it into the buffer while the tap is open.
-    void Offer(int8_t sample) {
+    void Offer(Cell sample) { Offer(&sample, 1); }
+    // The same for `count` cells at once (a frame): all of them, or none when they do not all fit.
+    void Offer(const Cell* sample, uint32_t count) {
         if (state.load(std::memory_order_relaxed) != kOpen) return;
         uint8_t expected = kOpen;
         if (!state.compare_exchange_strong(expected, kOffering, std::memory_order_acquire,
                                            std::memory_order_relaxed))
             return;
-        Put(sample);
+        Put(sample, count);
         expected = kOffering;
         // A Close came while this sample was put: the closer waits for this store.
         if (!state.compare_exchange_strong(expected, kOpen, std::memory_order_release,
@@ -35,7 +40,7 @@ class TSampleTap {
 
     // Starts copying into `buffer`, whose size must be a power of two; the tap must be closed, and nobody may
     // read until Open returns. The counts start again from 0.
-    void Open(std::span<int8_t> buffer);
+    void Open(std::span<Cell> buffer);
     // Stops copying; returns once the painter is out of Offer. Does nothing to a closed tap.
     void Close();
     bool IsOpen() const { return state.load(std::memory_order_acquire) != kClosed; }
@@ -50,8 +55,8 @@ class TSampleTap {
         const size_t first = static_cast<size_t>(begin & mask);
         const size_t count = static_cast<size_t>(end - begin);
         const size_t beforeWrap = std::min(count, static_cast<size_t>(mask + 1) - first);
-        take(std::span<const int8_t>(cells + first, beforeWrap));
-        if (count > beforeWrap) take(std::span<const int8_t>(cells, count - beforeWrap));
+        take(std::span<const Cell>(cells + first, beforeWrap));
+        if (count > beforeWrap) take(std::span<const Cell>(cells, count - beforeWrap));
         read.store(end, std::memory_order_release);
         return static_cast<int64_t>(count);
     }
@@ -64,22 +69,23 @@ class TSampleTap {
   private:
     enum : uint8_t { kClosed, kOpen, kOffering, kClosing };
 
-    // On the painter's thread only, with the tap held in kOffering.
-    void Put(int8_t sample) {
+    // On the painter's thread only, with the tap held in kOffering. Frames of a power of two of cells never
+    // straddle the buffer's end, since the buffer holds a power of two of cells too.
+    void Put(const Cell* sample, uint32_t count) {
         const uint64_t at = written.load(std::memory_order_relaxed);
-        if (at - readSeen > mask) {
+        if (at + count - 1 - readSeen > mask) {
             readSeen = read.load(std::memory_order_acquire);
-            if (at - readSeen > mask) {
-                dropped.store(dropped.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            if (at + count - 1 - readSeen > mask) {
+                dropped.store(dropped.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
                 return;
             }
         }
-        cells[at & mask] = sample;
-        written.store(at + 1, std::memory_order_release);
+        for (uint32_t i = 0; i < count; ++i) cells[(at + i) & mask] = sample[i];
+        written.store(at + count, std::memory_order_release);
     }
 
     std::atomic<uint8_t> state{kClosed};
-    int8_t* cells = nullptr;
+    Cell* cells = nullptr;
     uint64_t mask = 0;
     // Written by the painter, read by the reader.
     std::atomic<uint64_t> written{0};
@@ -89,3 +95,9 @@ class TSampleTap {
     uint64_t readSeen = 0;
     std::atomic<uint64_t> dropped{0};
 };
+
+extern template class TTapOf<int8_t>;
+extern template class TTapOf<int16_t>;
+
+class TSampleTap : public TTapOf<int8_t> {};
+class TFrameTap : public TTapOf<int16_t> {};

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Constants.h"
+#include "FrameRing.h"
 #include "SampleRing.h"
 
 using namespace platform::audio;
@@ -18,10 +19,25 @@ void CheckResult(int32_t expected, const char* text, int32_t actual) {
 TWaveInThread::TWaveInThread(bool createSuspended, SampleRing& sampleRing, TShowFailure show,
                              std::function<void()> ended)
     : WorkerThread(createSuspended),
-      ring(sampleRing),
+      ring(&sampleRing),
       device(WaveInDriver::Current()),
       showFailure(std::move(show)),
       endedByFailure(std::move(ended)) {
+    for (auto& data : waveData) data.resize(WAVE_BUFFER_SIZE);
+    StartThread();
+}
+
+TWaveInThread::TWaveInThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
+                             TShowFailure show, std::function<void()> ended)
+    : WorkerThread(createSuspended),
+      frameRing(&frames),
+      format(captureFormat),
+      device(WaveInDriver::Current()),
+      showFailure(std::move(show)),
+      endedByFailure(std::move(ended)) {
+    // 10 ms a buffer.
+    const WaveFormat pcm = PcmFormat(format.rateHz, format.channels, format.bits);
+    for (auto& data : waveData) data.resize(static_cast<size_t>(format.rateHz / 100) * pcm.nBlockAlign);
     StartThread();
 }
 
@@ -122,15 +138,9 @@ bool TWaveInThread::HandleRequest(uint32_t request) {
 void TWaveInThread::OpenDevice() {
     if (deviceOpen) return;
     deviceOpen = true;
-    WaveFormat format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = SAMPLE_RATE_HZ;
-    format.wBitsPerSample = 8;
-    format.nAvgBytesPerSec = format.wBitsPerSample / 8 * format.nSamplesPerSec * format.nChannels;
-    format.nBlockAlign = 1;
-    format.cbSize = 0;
-    const uint32_t result = device->Open(&hWaveIn, &format, ThreadID());
+    lostFrames.store(0, std::memory_order_relaxed);
+    const WaveFormat pcm = PcmFormat(format.rateHz, format.channels, format.bits);
+    const uint32_t result = device->Open(&hWaveIn, &pcm, ThreadID());
     // A device that did not open is not open: the close after the box has nothing to reset.
     if (result != WAVE_OK) deviceOpen = false;
     CheckResult(0, "WaveInOpen falhou!", static_cast<int32_t>(result));
@@ -140,7 +150,7 @@ void TWaveInThread::PrepareBuffers() {
     for (int i = 0; i < WAVE_BUFFER_COUNT; ++i) {
         waveHeaders[i] = WaveHeader{};
         waveHeaders[i].lpData = waveData[i].data();
-        waveHeaders[i].dwBufferLength = WAVE_BUFFER_SIZE;
+        waveHeaders[i].dwBufferLength = static_cast<uint32_t>(waveData[i].size());
         buffersOfThisOpen = i + 1;
         CheckResult(
             0, "WaveInPrepareHeader falhou!",
@@ -153,11 +163,32 @@ void TWaveInThread::PrepareBuffers() {
 }
 
 void TWaveInThread::StoreSamples() {
+    if (uint64_t lost = 0; device->GetDroppedFrames(hWaveIn, &lost) == WAVE_OK)
+        lostFrames.store(lost, std::memory_order_relaxed);
+    if (frameRing) return StoreFrames();
     const auto count = static_cast<int32_t>(lastHeader.dwBytesRecorded);
     // Read in place from the recorded block; a full ring holds the thread here, sample by sample. A closed
     // ring takes nothing more: the window is closing, and the rest of the block goes nowhere.
     for (int32_t i = 0; i < count; ++i)
-        if (!ring.Put(static_cast<int8_t>(lastHeader.lpData[i] ^ 0x80))) return;
+        if (!ring->Put(static_cast<int8_t>(lastHeader.lpData[i] ^ 0x80))) return;
+}
+
+void TWaveInThread::StoreFrames() {
+    const int32_t channels = format.channels;
+    // A closed ring takes nothing more, as above.
+    if (format.bits == 16) {
+        const auto frames = static_cast<int32_t>(lastHeader.dwBytesRecorded / (2 * channels));
+        // Little-endian 16-bit samples, read bytewise: the buffer need not be aligned for int16_t.
+        frameRing->Put(lastHeader.lpData, frames, channels, [](const uint8_t* from, int16_t* to, int32_t count) {
+            for (int32_t i = 0; i < count; ++i, from += 2)
+                to[i] = static_cast<int16_t>(static_cast<uint16_t>(from[0] | from[1] << 8));
+        });
+    } else {
+        const auto frames = static_cast<int32_t>(lastHeader.dwBytesRecorded / channels);
+        frameRing->Put(lastHeader.lpData, frames, channels, [](const uint8_t* from, int16_t* to, int32_t count) {
+            for (int32_t i = 0; i < count; ++i) to[i] = static_cast<int16_t>(static_cast<int8_t>(from[i] ^ 0x80) * 256);
+        });
+    }
 }
 
 void TWaveInThread::RequeueBuffer() {

@@ -1,22 +1,27 @@
 // The sound-card capture thread: on request it opens the default input for 8-bit mono PCM at 20,000
 // samples/s, records into 20 rotating buffers of 2,000 bytes, and puts every recorded byte into the sample
-// ring as a signed sample. It works only from its message queue: the window's requests and the device's
+// ring as a signed sample. At any other capture format it records into 20 buffers of 10 ms (so that the
+// trace follows the sound closely) and puts each buffer's frames into the frame ring, 16-bit. It works only from its message queue: the window's requests and the device's
 // notifications. A failing device call is shown to the user (in a message box on the GUI thread, while this
 // thread waits for it to be closed) and ends the thread.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "CaptureFormat.h"
 #include "Constants.h"
 #include "platform/Assertions.h"
 #include "platform/WorkerThread.h"
 #include "platform/audio/WaveIn.h"
 
 class SampleRing;
+class TFrameRing;
 
 // Shows a failure's message to the user; runs on the GUI thread and returns once the user has seen it.
 using TShowFailure = std::function<void(const std::string& message)>;
@@ -40,12 +45,19 @@ class TWaveInThread : public platform::WorkerThread {
     // its destructor.
     TWaveInThread(bool createSuspended, SampleRing& ring, TShowFailure showFailure,
                   std::function<void()> ended = {});
+    // At `format` (not the default), into `frames`, which outlives the thread.
+    TWaveInThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& format,
+                  TShowFailure showFailure, std::function<void()> ended = {});
     ~TWaveInThread() override;
 
     // Each posts a request and returns at once; false when the thread has ended and the request is lost.
     bool RequestStart();
     bool RequestStop();
     bool RequestQuit();
+
+    // Frames the device recorded since the last open but had to drop, because the program did not take them
+    // in time. From any thread.
+    uint64_t LostFrames() const { return lostFrames.load(std::memory_order_relaxed); }
 
   protected:
     void Execute() override;
@@ -58,6 +70,7 @@ class TWaveInThread : public platform::WorkerThread {
     void OpenDevice();
     void PrepareBuffers();
     void StoreSamples();
+    void StoreFrames();
     void RequeueBuffer();
     void CloseDevice();
     void CloseDeviceSteps();
@@ -65,11 +78,14 @@ class TWaveInThread : public platform::WorkerThread {
 
     platform::audio::WaveInHandle hWaveIn = 0;
     int32_t nextBuffer = 0;
-    SampleRing& ring;
+    SampleRing* const ring = nullptr;
+    TFrameRing* const frameRing = nullptr;
+    const TCaptureFormat format;
     // Reused by every open: a notification of an earlier open names that open's handle and is dropped before
     // its header is read, and once the device is reset it writes into none of the buffers.
     std::array<platform::audio::WaveHeader, WAVE_BUFFER_COUNT> waveHeaders{};
-    std::array<std::array<uint8_t, WAVE_BUFFER_SIZE>, WAVE_BUFFER_COUNT> waveData{};
+    std::array<std::vector<uint8_t>, WAVE_BUFFER_COUNT> waveData{};
+    std::atomic<uint64_t> lostFrames{0};
     platform::audio::WaveHeader lastHeader{};
     bool deviceOpen = false;
 

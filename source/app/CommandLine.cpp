@@ -50,6 +50,15 @@ int UnknownDevice(QTextStream& err, const QString& program, const QString& name,
     return kCommandLineUsageError;
 }
 
+// Whether the chosen capture device records `format`, as far as the sound system tells: a system that gives
+// no list of its devices leaves the judgement to the first open, whose failure the window shows.
+bool Recordable(platform::audio::WaveInDriver& device, const TCaptureFormat& format) {
+    const auto pcm = platform::audio::PcmFormat(format.rateHz, format.channels, format.bits);
+    if (!platform::audio::IsPcmFormat(pcm)) return false;
+    if (device.ListInputDevices().outcome != Outcome::Listed) return true;
+    return device.SupportsFormat(device.ChosenInputDevice(), pcm);
+}
+
 // Why the sound system gave no list of its capture devices.
 QString WhyNotListed(Outcome outcome) {
     if (outcome == Outcome::NoAnswer)
@@ -64,10 +73,37 @@ int NotListed(QTextStream& err, const QString& program, const QString& what, Out
     return kCommandLineSoundSystemError;
 }
 
+// The format that --rate, --channels and --bits ask for (each left out keeps the default's value), or why
+// it is not one.
+std::optional<TCaptureFormat> FormatAskedFor(const QCommandLineParser& parser, const QCommandLineOption& rate,
+                                             const QCommandLineOption& channels, const QCommandLineOption& bits,
+                                             QString& why) {
+    TCaptureFormat format;
+    const auto number = [&](const QCommandLineOption& option, uint32_t& into) {
+        if (!parser.isSet(option)) return true;
+        bool ok = false;
+        const uint32_t value = parser.value(option).toUInt(&ok);
+        if (ok) into = value;
+        return ok;
+    };
+    uint32_t channelCount = format.channels, width = format.bits;
+    if (!number(rate, format.rateHz) || format.rateHz < 1000 || format.rateHz > MAX_RATE_HZ)
+        why = QStringLiteral("--rate takes a rate from 1000 to %1 Hz, not '%2'").arg(MAX_RATE_HZ).arg(parser.value(rate));
+    else if (!number(channels, channelCount) || (channelCount != 1 && channelCount != 2))
+        why = QStringLiteral("--channels takes 1 or 2, not '%1'").arg(parser.value(channels));
+    else if (!number(bits, width) || (width != 8 && width != 16))
+        why = QStringLiteral("--bits takes 8 or 16, not '%1'").arg(parser.value(bits));
+    if (!why.isEmpty()) return std::nullopt;
+    format.channels = static_cast<uint16_t>(channelCount);
+    format.bits = static_cast<uint16_t>(width);
+    return format;
+}
+
 }  // namespace
 
 std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
-                                  platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err) {
+                                  platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err,
+                                  TCaptureFormat* format) {
     const QString program =
         arguments.isEmpty() ? QStringLiteral("oscilloscope") : QFileInfo(arguments[0]).fileName();
     QCommandLineParser parser;
@@ -90,8 +126,16 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
                        "one of those --list-devices shows, instead of the "
                        "system's default."),
         QStringLiteral("name"));
+    const QCommandLineOption rate(QStringLiteral("rate"),
+                                  QStringLiteral("Records and generates <hz> samples a second (default 20000)."),
+                                  QStringLiteral("hz"));
+    const QCommandLineOption channels(QStringLiteral("channels"),
+                                      QStringLiteral("Records 1 or 2 channels (default 1)."), QStringLiteral("n"));
+    const QCommandLineOption bits(QStringLiteral("bits"),
+                                  QStringLiteral("Records 8- or 16-bit samples (default 8)."), QStringLiteral("n"));
     parser.addOption(listDevices);
     parser.addOption(chooseDevice);
+    parser.addOptions({rate, channels, bits});
     AddQtOptions(parser);
 
     if (!parser.parse(arguments)) return UsageError(err, program, parser.errorText());
@@ -132,6 +176,18 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         if (std::find(names.begin(), names.end(), name.toStdString()) == names.end())
             return UnknownDevice(err, program, name, names);
         device.ChooseInputDevice(name.toStdString());
+    }
+    if (parser.isSet(rate) || parser.isSet(channels) || parser.isSet(bits)) {
+        QString why;
+        const std::optional<TCaptureFormat> asked = FormatAskedFor(parser, rate, channels, bits, why);
+        if (!asked) return UsageError(err, program, why);
+        if (!Recordable(device, *asked))
+            return UsageError(err, program,
+                              QStringLiteral("the capture device cannot record %1-bit %2 at %3 Hz")
+                                  .arg(asked->bits)
+                                  .arg(asked->channels == 2 ? QStringLiteral("stereo") : QStringLiteral("mono"))
+                                  .arg(asked->rateHz));
+        if (format) *format = *asked;
     }
     return std::nullopt;
 }

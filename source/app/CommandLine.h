@@ -3,6 +3,9 @@
 //   --version, -v     the program's name and version
 //   --list-devices    the capture devices that --device takes, one a line, the system's default first
 //   --device NAME     records "Audio Input" from that capture device instead of the system's default
+//   --rate HZ, --channels 1|2, --bits 8|16
+//                     the capture format (each left out keeps 20,000 Hz, 1 channel, 8 bits); one the
+//                     device cannot record is refused like an unknown device
 // With none of them the program starts as it always has. Qt's own options (-platform, -style, -display...)
 // are left for the application object. A wrong option, a stray argument or a device name that is not among
 // the capture devices is reported on standard error, and the program ends with status 2. When the sound
@@ -14,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+#include "CaptureFormat.h"
 
 QT_BEGIN_NAMESPACE
 class QTextStream;
@@ -29,5 +34,7 @@ constexpr int kCommandLineSoundSystemError = 1;
 // Carries out `arguments` (the program's path first; as QCoreApplication::arguments gives them, so that the
 // help names the program): prints to `out` or `err`, or chooses `device`'s capture device. Returns the status
 // to end the program with, or nothing when the window should open.
+// A capture format the options ask for goes to `format`, if given.
 std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
-                                  platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err);
+                                  platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err,
+                                  TCaptureFormat* format = nullptr);

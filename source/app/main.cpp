@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include "CommandLine.h"
+#include "CaptureFormatMenu.h"
 #include "MainFormImpl.h"
 #include "ScopeVersion.h"
 #include "platform/Application.h"
@@ -13,13 +14,14 @@
 int main(int argc, char* argv[]) {
     const auto device = std::make_shared<platform::audio::PulseAudioWaveIn>();
     platform::audio::WaveInDriver::Install(device);
+    TCaptureFormat format;
     {
         // The command line first, with an application object that needs no display: --help, --version,
         // --list-devices and a wrong option are answered without one.
         QCoreApplication commandLine(argc, argv);
         QTextStream out(stdout), err(stderr);
         if (const auto status = RunCommandLine(QCoreApplication::arguments(), QStringLiteral(SCOPE_VERSION),
-                                               *device, out, err))
+                                               *device, out, err, &format))
             return *status;
     }
     QApplication application(argc, argv);
@@ -27,6 +29,7 @@ int main(int argc, char* argv[]) {
     platform::GuiThread::AttachToQtEventLoop();
     platform::Application::SetTitle(QString::fromUtf8("Osciloscópio - Varnel e Quelin - Zelt - Norvik"));
     TMainForm MainForm;
+    if (!format.IsDefault()) MainForm.captureFormats->Choose(format);
     MainForm.show();
     return application.exec();
 }

@@ -27,7 +27,7 @@ constexpr auto kSyncInterval = std::chrono::seconds(1);
 // flushed to the disk, with libsndfile writing the format through virtual I/O on it.
 class TWavFile {
   public:
-    explicit TWavFile(const QString& name) {
+    TWavFile(const QString& name, const TCaptureFormat& capture) {
         // Opened without waiting, so that even a pipe with no reader is only looked at, never waited on.
         fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK,
                     0666);
@@ -40,9 +40,9 @@ class TWavFile {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         SF_VIRTUAL_IO io{&Length, &Seek, &Read, &Write, &Tell};
         SF_INFO format{};
-        format.samplerate = SAMPLE_RATE_HZ;
-        format.channels = 1;
-        format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+        format.samplerate = static_cast<int>(capture.rateHz);
+        format.channels = capture.channels;
+        format.format = SF_FORMAT_WAV | (capture.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
         sound = sf_open_virtual(&io, SFM_WRITE, &format, this);
         // libsndfile writes the header as it opens, but does not fail the open when that write fails.
         if (!sound || lastErrno) {
@@ -61,6 +61,11 @@ class TWavFile {
     // receives how many were.
     bool Write(const uint8_t* bytes, size_t count, int64_t& written) {
         written = sf_write_raw(sound, bytes, static_cast<sf_count_t>(count));
+        return written == static_cast<int64_t>(count);
+    }
+    // Writes `count` 16-bit samples, frames of them interleaved; as Write.
+    bool WriteSamples(const int16_t* samples, size_t count, int64_t& written) {
+        written = sf_write_short(sound, samples, static_cast<sf_count_t>(count));
         return written == static_cast<int64_t>(count);
     }
     bool SyncToDisk() {
@@ -122,19 +127,33 @@ class TWavFile {
     int lastErrno = 0;
 };
 
-TWavRecorder::TWavRecorder(TSampleTap& sampleTap, const QString& name, size_t tapSamples)
-    : WorkerThread(false), tap(sampleTap), fileName(name) {
+TWavRecorder::TWavRecorder(TSampleTap& tap, const QString& name, size_t tapSamples)
+    : WorkerThread(false), sampleTap(&tap), fileName(name) {
     // The file first: a name that cannot be written fails here, before the painter copies anything.
-    file = std::make_unique<TWavFile>(fileName);
+    file = std::make_unique<TWavFile>(fileName, format);
     // Not value-initialised: the pages are touched only as the tap fills them.
-    tapBuffer.reset(new int8_t[tapSamples]);
-    tap.Open({tapBuffer.get(), tapSamples});
+    sampleBuffer.reset(new int8_t[tapSamples]);
+    tap.Open({sampleBuffer.get(), tapSamples});
     StartThread();
+}
+
+TWavRecorder::TWavRecorder(TFrameTap& tap, const QString& name, const TCaptureFormat& captureFormat,
+                           size_t tapSamples)
+    : WorkerThread(false), frameTap(&tap), format(captureFormat), fileName(name) {
+    file = std::make_unique<TWavFile>(fileName, format);
+    frameBuffer.reset(new int16_t[tapSamples]);
+    tap.Open({frameBuffer.get(), tapSamples});
+    StartThread();
+}
+
+void TWavRecorder::CloseTap() {
+    if (sampleTap) sampleTap->Close();
+    if (frameTap) frameTap->Close();
 }
 
 TWavRecorder::~TWavRecorder() {
     // The painter stops copying first, so that what the writer takes last is all there will be.
-    tap.Close();
+    CloseTap();
     {
         std::lock_guard lock(stopMutex);
         stopping = true;
@@ -143,7 +162,9 @@ TWavRecorder::~TWavRecorder() {
     EndThread();
 }
 
-int64_t TWavRecorder::SamplesDropped() const { return tap.Dropped(); }
+int64_t TWavRecorder::SamplesDropped() const {
+    return sampleTap ? sampleTap->Dropped() : frameTap->Dropped() / format.channels;
+}
 
 QString TWavRecorder::Failure() const { return Failed() ? QString::fromStdString(failure) : QString(); }
 
@@ -164,9 +185,31 @@ void TWavRecorder::Execute() {
     file->Close();
 }
 
-bool TWavRecorder::WriteWhatTheTapHolds() {
+bool TWavRecorder::WriteWhatTheTapHolds() { return sampleTap ? WriteSamples() : WriteFrames(); }
+
+bool TWavRecorder::WriteFrames() {
     bool ok = true;
-    tap.Read([&](std::span<const int8_t> samples) {
+    frameTap->Read([&](std::span<const int16_t> samples) {
+        if (!ok) return;
+        int64_t written = 0;
+        if (format.bits == 16) {
+            ok = file->WriteSamples(samples.data(), samples.size(), written);
+        } else {
+            // 8-bit samples travel shifted up to 16 bits; the file's are unsigned, 128 the middle.
+            std::vector<uint8_t>& bytes = scratch;
+            bytes.resize(samples.size());
+            for (size_t i = 0; i < samples.size(); ++i)
+                bytes[i] = static_cast<uint8_t>(static_cast<uint16_t>(samples[i]) >> 8) ^ 0x80;
+            ok = file->Write(bytes.data(), bytes.size(), written);
+        }
+        samplesWritten.fetch_add(written / format.channels, std::memory_order_relaxed);
+    });
+    return ok;
+}
+
+bool TWavRecorder::WriteSamples() {
+    bool ok = true;
+    sampleTap->Read([&](std::span<const int8_t> samples) {
         if (!ok) return;
         // A WAV file's 8-bit samples are unsigned, 128 the middle: the inverse of the capture's conversion.
         std::vector<uint8_t>& bytes = scratch;
@@ -181,7 +224,7 @@ bool TWavRecorder::WriteWhatTheTapHolds() {
 
 void TWavRecorder::Fail() {
     // The painter stops copying; the file keeps what it holds, under a header that counts it.
-    tap.Close();
+    CloseTap();
     failure = file->Error();
     file->Close();
     failed.store(true, std::memory_order_release);

@@ -1,5 +1,6 @@
 // Recording to a WAV file: every sample the painter takes, from the moment the recorder is made until it
-// goes, as 8-bit unsigned mono PCM at 20,000 Hz, written with libsndfile.
+// goes, as 8-bit unsigned mono PCM at 20,000 Hz (or at the capture format's rate, channels and width),
+// written with libsndfile.
 //
 // The painter never waits for the disk: it copies each sample into its tap (SampleTap.h), and a writer thread
 // of the recorder's own takes what has gathered there every 20 ms and writes it in one go. The tap holds 2^22
@@ -23,9 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "CaptureFormat.h"
+#include "SampleTap.h"
 #include "platform/WorkerThread.h"
 
-class TSampleTap;
 class TWavFile;
 
 class TWavRecorder : public platform::WorkerThread {
@@ -37,11 +39,15 @@ class TWavRecorder : public platform::WorkerThread {
     // "Cannot create file <name>" when the file cannot be created, or "Stream write error ..." when its
     // header cannot be written (the file is then removed). `tap` outlives the recorder.
     TWavRecorder(TSampleTap& tap, const QString& fileName, size_t tapSamples = kDefaultTapSamples);
+    // The same for the frames of another `format`, from a tap of frames; `tapSamples` counts samples.
+    TWavRecorder(TFrameTap& tap, const QString& fileName, const TCaptureFormat& format,
+                 size_t tapSamples = kDefaultTapSamples);
     // Stops recording: closes the tap, writes what it still holds and closes the file.
     ~TWavRecorder() override;
 
     QString FileName() const { return fileName; }
-    // Samples in the file so far.
+    const TCaptureFormat& Format() const { return format; }
+    // Samples in the file so far (frames: a sample per channel).
     int64_t SamplesWritten() const { return samplesWritten.load(std::memory_order_relaxed); }
     // Samples the painter took but left out of the file because the writer had fallen behind.
     int64_t SamplesDropped() const;
@@ -54,11 +60,18 @@ class TWavRecorder : public platform::WorkerThread {
 
   private:
     bool WriteWhatTheTapHolds();
+    bool WriteSamples();
+    bool WriteFrames();
+    void CloseTap();
     void Fail();
 
-    TSampleTap& tap;
+    // One of the two taps.
+    TSampleTap* const sampleTap = nullptr;
+    TFrameTap* const frameTap = nullptr;
+    const TCaptureFormat format;
     const QString fileName;
-    std::unique_ptr<int8_t[]> tapBuffer;
+    std::unique_ptr<int8_t[]> sampleBuffer;
+    std::unique_ptr<int16_t[]> frameBuffer;
     std::unique_ptr<TWavFile> file;
     std::atomic<int64_t> samplesWritten{0};
     std::atomic<bool> failed{false};

@@ -33,17 +33,17 @@ class TChartBand::Lines : public QGraphicsItem {
     qreal WidthOf(const QString& text) { return Laid(text).size().width(); }
 
     // Each line holds texts, set apart by the separator.
-    void SetLines(const std::vector<std::vector<const Entry*>>& lines, qreal minimumWidth) {
+    void SetLines(const std::vector<std::vector<Piece>>& lines, qreal minimumWidth) {
         std::vector<Placed> next;
         QHash<QString, QStaticText> shown;
         qreal width = minimumWidth;
         for (size_t i = 0; i < lines.size(); ++i) {
             QPointF at(0, static_cast<qreal>(i) * metrics.lineSpacing());
-            for (const Entry* entry : lines[i]) {
-                const QString& text = entry->text;
+            for (const Piece& piece : lines[i]) {
+                const QString& text = piece.text;
                 const QStaticText laid = Laid(text);
                 shown.insert(text, laid);
-                next.push_back({at, laid, entry->colour.isValid() ? entry->colour : QColor(Qt::black)});
+                next.push_back({at, laid, piece.colour.isValid() ? piece.colour : QColor(Qt::black)});
                 at.rx() += laid.size().width() + separatorWidth;
             }
             width = std::max(width, at.x() - separatorWidth);
@@ -139,20 +139,37 @@ QRectF TChartBand::Area() const {
     return item->isVisible() ? item->mapRectToParent(item->boundingRect()) : QRectF();
 }
 
+std::vector<TChartBand::Piece> TChartBand::PiecesOf(const Entry& entry, qreal width) const {
+    if (item->WidthOf(entry.text) <= width) return {{entry.text, entry.colour}};
+    // Too wide for a line: broken where its parts are set apart by two spaces, as many parts to a piece as
+    // fit.
+    std::vector<Piece> pieces;
+    for (const QString& part : entry.text.split(QStringLiteral("  "))) {
+        const QString joined = pieces.empty() ? part : pieces.back().text + QStringLiteral("  ") + part;
+        if (!pieces.empty() && item->WidthOf(joined) <= width)
+            pieces.back().text = joined;
+        else
+            pieces.push_back({part, entry.colour});
+    }
+    return pieces;
+}
+
 void TChartBand::Layout() {
     // Whole texts to a line, as many as fit the plot area's width.
     const qreal width = chart->plotArea().width();
-    std::vector<std::vector<const Entry*>> lines;
+    std::vector<std::vector<Piece>> lines;
     qreal lineWidth = 0;
     for (const Entry& e : entries) {
         if (e.text.isEmpty()) continue;
-        const qreal textWidth = item->WidthOf(e.text);
-        if (!lines.empty() && lineWidth + item->SeparatorWidth() + textWidth <= width) {
-            lines.back().push_back(&e);
-            lineWidth += item->SeparatorWidth() + textWidth;
-        } else {
-            lines.push_back({&e});
-            lineWidth = textWidth;
+        for (const Piece& piece : PiecesOf(e, width)) {
+            const qreal textWidth = item->WidthOf(piece.text);
+            if (!lines.empty() && lineWidth + item->SeparatorWidth() + textWidth <= width) {
+                lines.back().push_back(piece);
+                lineWidth += item->SeparatorWidth() + textWidth;
+            } else {
+                lines.push_back({piece});
+                lineWidth = textWidth;
+            }
         }
     }
     item->SetLines(lines, width);

@@ -1,6 +1,7 @@
 // The white band above the chart's plot area, where readouts and tags (HOLD, ARMED, REC...) are written so
 // that they cover no part of the trace. Each feature writes under a key of its own; the texts stand left to
-// right in the order their keys were first written, on as many lines as the plot area's width asks; lines
+// right in the order their keys were first written, on as many lines as the plot area's width asks (a text
+// wider than the plot area is broken where two spaces set its parts apart); lines
 // beyond the first push the plot area down by their height. With every text empty the band shows nothing,
 // so the chart (and a saved picture of it) is as without the band.
 #pragma once
@@ -37,6 +38,12 @@ class TChartBand : public QObject {
         QString key, text;
         QColor colour;
     };
+    // What one place on a line shows: a text, or a part of one.
+    struct Piece {
+        QString text;
+        QColor colour;
+    };
+    std::vector<Piece> PiecesOf(const Entry& entry, qreal width) const;
     class Lines;
     QChart* chart;
     Lines* item;

@@ -33,8 +33,8 @@ QString Elapsed(qint64 milliseconds) {
         .arg(seconds % 60, 2, 10, QChar('0'));
 }
 
-QString Seconds(int64_t samples) {
-    return QString::number(static_cast<double>(samples) / SAMPLE_RATE_HZ, 'f', 1);
+QString Seconds(int64_t samples, uint32_t rateHz = SAMPLE_RATE_HZ) {
+    return QString::number(static_cast<double>(samples) / rateHz, 'f', 1);
 }
 
 }  // namespace
@@ -58,6 +58,13 @@ TDataOut::TDataOut(QWidget* owner, QChartView* chartView, const TTrace& sweepTra
 }
 
 TDataOut::~TDataOut() { recorder.reset(); }
+
+void TDataOut::RecordFramesFrom(TFrameTap& frames, std::function<TCaptureFormat()> format,
+                                std::function<uint64_t()> lost) {
+    frameTap = &frames;
+    recordedFormat = std::move(format);
+    lostFrames = std::move(lost);
+}
 
 void TDataOut::ExportCsvClick() {
     if (!csvDialog)
@@ -116,7 +123,12 @@ void TDataOut::StartRecordingTo(const QString& fileName) {
     // generator) does so from the recording's first sample on.
     emit recordingChanged(true);
     try {
-        recorder = std::make_unique<TWavRecorder>(tap, fileName);
+        const TCaptureFormat format = recordedFormat();
+        if (format.IsDefault() || !frameTap)
+            recorder = std::make_unique<TWavRecorder>(tap, fileName);
+        else
+            recorder = std::make_unique<TWavRecorder>(*frameTap, fileName, format);
+        lostBefore = lostFrames();
     } catch (...) {
         emit recordingChanged(false);
         throw;
@@ -134,6 +146,10 @@ void TDataOut::StopRecording() {
     std::unique_ptr<TWavRecorder> finished = std::move(recorder);
     const int64_t dropped = finished->SamplesDropped();
     const QString fileName = finished->FileName();
+    const uint32_t rate = finished->Format().rateHz;
+    // A new open of the device counts afresh: whatever is above the count at the start was lost meanwhile.
+    const uint64_t lostNow = lostFrames();
+    const uint64_t lost = lostNow >= lostBefore ? lostNow - lostBefore : lostNow;
     finished.reset();
     band.SetText(kRecordingKey, QString());
     record->setChecked(false);
@@ -143,7 +159,15 @@ void TDataOut::StopRecording() {
             QStringLiteral("The recording in %1 misses %2 samples (%3 s): the disk did not keep up.")
                 .arg(fileName)
                 .arg(dropped)
-                .arg(Seconds(dropped)),
+                .arg(Seconds(dropped, rate)),
+            platform::Application::Title());
+    if (lost > 0)
+        platform::Application::MessageBox(
+            QStringLiteral("The recording in %1 misses %2 frames (%3 s) that the sound card recorded: the "
+                           "program did not take them in time.")
+                .arg(fileName)
+                .arg(lost)
+                .arg(Seconds(static_cast<int64_t>(lost), rate)),
             platform::Application::Title());
 }
 
@@ -153,11 +177,12 @@ void TDataOut::ShowRecordingState() {
         const QString reason = recorder->Failure();
         const QString fileName = recorder->FileName();
         const int64_t written = recorder->SamplesWritten();
+        const uint32_t rate = recorder->Format().rateHz;
         StopRecording();
         throw platform::Exception(
             QStringLiteral("Stream write error: %1 - the recording stopped; %2 keeps the "
                            "first %3 s")
-                .arg(reason, fileName, Seconds(written))
+                .arg(reason, fileName, Seconds(written, rate))
                 .toStdString());
     }
     QString text = QStringLiteral("REC %1").arg(Elapsed(recordingFor.elapsed()));

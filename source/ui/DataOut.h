@@ -12,7 +12,11 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <cstdint>
+#include <functional>
 #include <memory>
+
+#include "CaptureFormat.h"
 
 QT_BEGIN_NAMESPACE
 class QAction;
@@ -21,6 +25,7 @@ class QWidget;
 QT_END_NAMESPACE
 
 class TChartBand;
+class TFrameTap;
 class TSaveDialog;
 class TSampleTap;
 class TTrace;
@@ -35,6 +40,12 @@ class TDataOut : public QObject {
     TDataOut(QWidget* window, QChartView* chart, const TTrace& trace, TChartBand& band, TSampleTap& tap);
     // Stops a recording in progress, keeping its file.
     ~TDataOut() override;
+
+    // At formats other than the default, a recording takes the frames of `frameTap` at the format that
+    // `format` tells when it starts; `lostFrames` counts the frames the sound card dropped, which the
+    // closing box tells. All of them outlive this object.
+    void RecordFramesFrom(TFrameTap& frameTap, std::function<TCaptureFormat()> format,
+                          std::function<uint64_t()> lostFrames);
 
     // The entries for the chart's menu, in their order there.
     QList<QAction*> Actions() const { return {exportCsv, savePicture, copyChart, record}; }
@@ -74,6 +85,10 @@ class TDataOut : public QObject {
     const TTrace& trace;
     TChartBand& band;
     TSampleTap& tap;
+    TFrameTap* frameTap = nullptr;
+    std::function<TCaptureFormat()> recordedFormat = [] { return TCaptureFormat{}; };
+    std::function<uint64_t()> lostFrames = [] { return uint64_t{0}; };
+    uint64_t lostBefore = 0;  // lostFrames() when the recording started
     std::unique_ptr<TWavRecorder> recorder;
     QElapsedTimer recordingFor;
     QTimer recordingTicks;  // refreshes the band, and notices a writer that has stopped on an error

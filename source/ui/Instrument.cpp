@@ -32,8 +32,12 @@ QString Significant(double value) {
     return QString::number(rounded, 'f', decimals);
 }
 
-// One decimal, without a "-0.0".
-QString OneDecimal(double value) { return QString::number(std::fabs(value) < 0.05 ? 0.0 : value, 'f', 1); }
+// `decimals` decimals, without a "-0.0".
+QString Decimals(double value, int decimals) {
+    const QString text = QString::number(value, 'f', decimals);
+    return text.startsWith(QLatin1Char('-')) && text.count(QLatin1Char('0')) == text.size() - 2 ? text.mid(1) : text;
+}
+QString OneDecimal(double value) { return Decimals(value, 1); }
 
 // The value with its unit, or "—" alone.
 template <typename T, typename Format>
@@ -53,10 +57,10 @@ QString EntryName(QString text) {
 QString MeasurementsText(const TMeasurements& m, int bits) {
     // 8-bit samples are whole numbers; 16-bit ones come in steps of 1/256, which three decimals tell apart.
     const bool fine = bits > 8;
-    const auto level = [fine](double v) { return fine ? QString::number(v, 'f', 3) : QString::number(v, 'f', 0); };
-    const auto average = [fine](double v) { return fine ? QString::number(v, 'f', 3) : OneDecimal(v); };
+    const auto level = [fine](double v) { return fine ? Decimals(v, 3) : QString::number(v, 'f', 0); };
+    const auto average = [fine](double v) { return fine ? Decimals(v, 3) : OneDecimal(v); };
     const auto dbfs = [fine](double v) {
-        return std::isinf(v) ? QString::fromUtf8("-∞") : fine ? QString::number(v, 'f', 2) : OneDecimal(v);
+        return std::isinf(v) ? QString::fromUtf8("-∞") : fine ? Decimals(v, 2) : OneDecimal(v);
     };
     return QStringLiteral("Freq: %1  Period: %2  Pk-pk: %3  Min: %4  Max: %5  Mean: %6  RMS: %7 (%8)")
         .arg(Or(m.frequencyHz, Significant, " Hz"), Or(m.periodMs, Significant, " ms"),
@@ -117,19 +121,23 @@ void TInstrument::SetSampleBits(int bits) {
 void TInstrument::ShowMeasurements() {
     const QString keys[2] = {kMeasurementsKey, kMeasurements2Key};
     const bool twoChannels = trace.ChannelCount() == 2;
+    const bool measuring = measurementsAction->isChecked();
     for (int channel = 0; channel < 2; ++channel) {
-        const bool shown = measurementsAction->isChecked() && channel < trace.ChannelCount() &&
-                           (!twoChannels || traceView.ChannelShown(channel));
-        if (!shown) {
+        const bool shown = channel < trace.ChannelCount() && (!twoChannels || traceView.ChannelShown(channel));
+        if (!shown || (!measuring && !twoChannels)) {
             band.SetText(keys[channel], QString());
             continue;
         }
-        const double step = sampleBits > 8 ? 1.0 / FINE_PER_SAMPLE : 1.0;
-        const QString text =
-            MeasurementsText(Measure(trace.Channel(channel), trace.SampleRateHz(), step), sampleBits);
-        // With two channels each line says whose it is, in its trace's colour.
-        band.SetText(keys[channel], twoChannels ? QStringLiteral("Ch%1 ").arg(channel + 1) + text : text,
-                     twoChannels ? ChannelColour(channel) : QColor());
+        // With two channels each trace's line (or, without readouts, its name alone) says whose it is, in
+        // the trace's colour.
+        QString text = twoChannels ? QStringLiteral("Ch%1").arg(channel + 1) : QString();
+        if (measuring) {
+            const double step = sampleBits > 8 ? 1.0 / FINE_PER_SAMPLE : 1.0;
+            const QString readouts =
+                MeasurementsText(Measure(trace.Channel(channel), trace.SampleRateHz(), step), sampleBits);
+            text = twoChannels ? text + QLatin1Char(' ') + readouts : readouts;
+        }
+        band.SetText(keys[channel], text, twoChannels ? ChannelColour(channel) : QColor());
     }
 }
 

@@ -12,10 +12,12 @@
 #include <thread>
 
 #include "CaptureFailure.h"
+#include "CaptureFormatMenu.h"
 #include "ChartBand.h"
 #include "ChartImageFile.h"
 #include "ChartView.h"
 #include "DataOut.h"
+#include "FrameRing.h"
 #include "GeneratorThread.h"
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
@@ -97,7 +99,8 @@ void TMainForm::CreateComponents() {
     // The chart shows no focus and takes no key: the keyboard belongs to the panel's controls.
     Chart->setFocusPolicy(Qt::NoFocus);
     CreateSpectrumWindow();
-    AddChartMenuGroup((new TInstrument(*trace, *traceView, *chartBand, chartMenu, this))->Actions());
+    instrument = new TInstrument(*trace, *traceView, *chartBand, chartMenu, this);
+    AddChartMenuGroup(instrument->Actions());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -203,10 +206,15 @@ QValueAxis* TMainForm::BottomAxis() const { return traceView->BottomAxis(); }
 
 void TMainForm::FormCreate() {
     sampleTap = std::make_unique<TSampleTap>();
+    frameTap = std::make_unique<TFrameTap>();
+    captureFormats = new TCaptureFormatMenu(platform::audio::WaveInDriver::Current(), this);
     StartWorkers();
     dataOut = std::make_unique<TDataOut>(this, Chart, *trace, *chartBand, *sampleTap);
+    dataOut->RecordFramesFrom(*frameTap, [this] { return WorkersFormat(); },
+                              [this] { return waveInThread ? waveInThread->LostFrames() : 0; });
     connect(dataOut.get(), &TDataOut::recordingChanged, this, &TMainForm::PaceGenerator);
     AddChartMenuGroup(dataOut->Actions());
+    CreateCaptureFormatMenu();
     inputDevices = std::make_unique<TInputDeviceMenu>(platform::audio::WaveInDriver::Current(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
     // Selecting from code runs no handler.
@@ -245,24 +253,69 @@ void TMainForm::FormDestroy() {
     sampleTap.reset();
 }
 
+void TMainForm::CreateCaptureFormatMenu() {
+    AddChartMenuGroup(captureFormats->Actions());
+    connect(captureFormats, &TCaptureFormatMenu::formatChosen, this, &TMainForm::FollowChosenFormat);
+    connect(captureFormats, &TCaptureFormatMenu::channelShown, this, [this](int channel, bool shown) {
+        traceView->ShowChannel(channel, shown);
+        instrument->ShowMeasurements();
+    });
+    connect(captureFormats, &TCaptureFormatMenu::triggerChannelChosen, this,
+            [this](int channel) { painterThread->triggerChannel = channel; });
+    // A recording keeps the format it began with.
+    connect(dataOut.get(), &TDataOut::recordingChanged, this,
+            [this](bool recording) { captureFormats->Menu()->setEnabled(!recording); });
+    chartBand->SetText(QStringLiteral("lost"), QString());
+    connect(trace.get(), &TTrace::changed, this, &TMainForm::ShowLostFrames);
+}
+
 void TMainForm::StartWorkers() {
-    // The ring is complete before the first thread that uses it starts.
-    ring = std::make_unique<SampleRing>();
+    workersFormat = captureFormats->Chosen();
+    const TCaptureFormat& format = workersFormat;
     const auto failed = [this](const std::string& message) { WorkerFailed(message); };
-    waveInThread = NewWaveInThread();
-    painterThread =
-        std::make_unique<TPainterThread>(false, *ring, *trace, streamTap.get(), sampleTap.get(), failed);
-    generatorThread = std::make_unique<TGeneratorThread>(false, *ring, failed);
+    // The ring is complete before the first thread that uses it starts.
+    if (format.IsDefault()) {
+        ring = std::make_unique<SampleRing>();
+        waveInThread = NewWaveInThread();
+        painterThread =
+            std::make_unique<TPainterThread>(false, *ring, *trace, streamTap.get(), sampleTap.get(), failed);
+        generatorThread = std::make_unique<TGeneratorThread>(false, *ring, failed);
+    } else {
+        frameRing = std::make_unique<TFrameRing>();
+        waveInThread = NewWaveInThread();
+        painterThread = std::make_unique<TPainterThread>(false, *frameRing, format, *trace, streamTap.get(),
+                                                         frameTap.get(), failed);
+        generatorThread = std::make_unique<TGeneratorThread>(false, *frameRing, format, failed);
+    }
+    instrument->SetSampleBits(format.bits);
+    captureFormats->SetChannelsRecorded(format.channels);
+}
+
+const TCaptureFormat& TMainForm::WorkersFormat() const { return workersFormat; }
+
+void TMainForm::CloseRing() {
+    if (ring) ring->Close();
+    if (frameRing) frameRing->Close();
 }
 
 void TMainForm::EndWorkers() {
     // Closing the ring first releases a source blocked on a full ring even if the painter has already ended.
     // The sources end before the painter, whose plots the GUI thread serves while it waits for each worker.
-    ring->Close();
+    CloseRing();
     waveInThread.reset();
     generatorThread.reset();
     painterThread.reset();
     ring.reset();
+    frameRing.reset();
+}
+
+void TMainForm::FollowChosenFormat() {
+    if (!running) RenewWorkers();
+}
+
+void TMainForm::ShowLostFrames() {
+    const uint64_t lost = waveInThread ? waveInThread->LostFrames() : 0;
+    chartBand->SetText(QStringLiteral("lost"), lost > 0 ? QStringLiteral("LOST %1").arg(lost) : QString());
 }
 
 // The painter or the generator ended on an exception: samples no longer flow from the sources to the chart.
@@ -270,7 +323,7 @@ void TMainForm::EndWorkers() {
 // and the window is stopped. The next Start makes the workers anew.
 void TMainForm::WorkerFailed(const std::string& message) {
     if (closing) return;
-    ring->Close();
+    CloseRing();
     workersFailed = true;
     if (running) {
         ShowStopped();
@@ -282,7 +335,8 @@ void TMainForm::WorkerFailed(const std::string& message) {
 
 void TMainForm::PaceGenerator(bool recording) {
     generatorThread->SetPaced(recording);
-    if (!recording || !running || cmbSource->currentIndex() == 0 || workersFailed) return;
+    // Only the default format's generator runs ahead of the clock.
+    if (!ring || !recording || !running || cmbSource->currentIndex() == 0 || workersFailed) return;
     // What the unpaced generator left in the ring (up to half a second of signal, made in milliseconds) is
     // plotted before the recording begins, so that the file holds paced samples only.
     generatorThread->StopGenerating();
@@ -303,6 +357,7 @@ void TMainForm::RenewWorkers() {
     painterThread->SetTimeBase(cmbHorizResolution->currentIndex());
     painterThread->triggerType = static_cast<TPainterThread::TriggerType>(cmbTriggerType->currentIndex());
     painterThread->triggerLevel = static_cast<int8_t>(tkbTriggerLevel->value());
+    painterThread->triggerChannel = captureFormats->TriggerAction(1)->isChecked() ? 1 : 0;
     cmbSourceChange();
     generatorThread->SetPaced(dataOut->Recording());
 }
@@ -310,10 +365,12 @@ void TMainForm::RenewWorkers() {
 // A capture thread that a failure ended (its boxes closed) leaves the window stopped; the next Start with
 // "Audio Input" makes a new one, which opens the device afresh.
 std::unique_ptr<TWaveInThread> TMainForm::NewWaveInThread() {
-    return std::make_unique<TWaveInThread>(false, *ring, ShowCaptureFailure, [this] {
+    auto ended = [this] {
         captureEnded = true;
         ShowStopped();
-    });
+    };
+    if (ring) return std::make_unique<TWaveInThread>(false, *ring, ShowCaptureFailure, ended);
+    return std::make_unique<TWaveInThread>(false, *frameRing, workersFormat, ShowCaptureFailure, ended);
 }
 
 void TMainForm::ShowStopped() {
@@ -335,7 +392,7 @@ void TMainForm::btnStartStopClick() {
         btnStartStop->setText(QStringLiteral("Stop"));
         // Disabled while running, so that Stop always reaches the source that Start started.
         cmbSource->setEnabled(false);
-        if (workersFailed) RenewWorkers();
+        if (workersFailed || WorkersFormat() != captureFormats->Chosen()) RenewWorkers();
         if (audioInput) {
             if (captureEnded) {
                 waveInThread.reset();  // its end is at hand: it only had to leave the call that told us

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 #include <memory>
+
+#include "CaptureFormat.h"
 #include <string>
 
 QT_BEGIN_NAMESPACE
@@ -18,7 +20,11 @@ class QValueAxis;
 QT_END_NAMESPACE
 
 class SampleRing;
+class TCaptureFormatMenu;
 class TChartBand;
+class TFrameRing;
+class TFrameTap;
+class TInstrument;
 class TChartView;
 class TDataOut;
 class TInputDeviceMenu;
@@ -84,6 +90,9 @@ class TMainForm : public QWidget {
     // device.
     std::unique_ptr<TDataOut> dataOut;
     std::unique_ptr<TInputDeviceMenu> inputDevices;
+    // The capture format, its channels and the trigger's channel.
+    TCaptureFormatMenu* captureFormats;
+    TInstrument* instrument;
 
     // The spectrum of the stream's latest samples, in a window of its own (closed at the start), and the tap
     // through which the painter hands it those samples.
@@ -95,10 +104,15 @@ class TMainForm : public QWidget {
     std::unique_ptr<TPainterThread> painterThread;
     std::unique_ptr<TGeneratorThread> generatorThread;
     bool running = false;
-    // The sources put into it, the painter takes from it.
+    // The sources put into one of them, the painter takes from it: the sample ring at the default format, the
+    // frame ring at any other.
     std::unique_ptr<SampleRing> ring;
-    // A copy of every sample the painter takes, for a recording.
+    std::unique_ptr<TFrameRing> frameRing;
+    // The format the workers record and generate at.
+    const TCaptureFormat& WorkersFormat() const;
+    // A copy of every sample (or frame) the painter takes, for a recording.
     std::unique_ptr<TSampleTap> sampleTap;
+    std::unique_ptr<TFrameTap> frameTap;
 
   private:
     void CreateComponents();
@@ -118,4 +132,11 @@ class TMainForm : public QWidget {
     bool workersFailed = false;  // an exception ended the painter or the generator
     bool closing = false;
     void ShowStopped();
+    void CreateCaptureFormatMenu();
+    // Renews the workers for the chosen format, unless they already record it; while running, at the next
+    // Start.
+    void FollowChosenFormat();
+    void ShowLostFrames();
+    void CloseRing();
+    TCaptureFormat workersFormat;
 };

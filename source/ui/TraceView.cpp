@@ -79,7 +79,7 @@ void TTraceView::Paint(QPainter& painter, bool vector) {
     const TPlotFrame frame = Frame();
     // Channel 2 first, so that channel 1 stays on top where the two meet.
     for (int channel = trace.ChannelCount() - 1; channel >= 0; --channel)
-        if (channelShown[channel])
+        if (channelShown[channel] || trace.ChannelCount() == 1)
             DrawTrace(painter, trace.Channel(channel), frame, vector, ChannelColour(channel));
     sweepPainted = sweepsTaken;
 }

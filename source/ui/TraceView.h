@@ -46,7 +46,8 @@ class TTraceView : public QObject {
     // Sweeps taken, and which of them (by that count) the last paint drew.
     uint64_t SweepsTaken() const { return sweepsTaken; }
     uint64_t SweepPainted() const { return sweepPainted; }
-    // Whether a channel's trace (0 or 1) is drawn; both are at first, channel 2 only when recorded.
+    // Whether a channel's trace (0 or 1) is drawn while two are recorded; both are at first. A single
+    // channel is always drawn.
     void ShowChannel(int channel, bool shown);
     bool ChannelShown(int channel) const { return channelShown[channel == 1 ? 1 : 0]; }
 

@@ -1,0 +1,87 @@
+#include "CaptureFormatMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLocale>
+#include <QMenu>
+
+#include "MenuActions.h"
+#include "platform/audio/WaveIn.h"
+
+TCaptureFormatMenu::TCaptureFormatMenu(std::shared_ptr<platform::audio::WaveInDriver> sound, QWidget* menuParent)
+    : QObject(menuParent),
+      device(std::move(sound)),
+      menu(new QMenu(QStringLiteral("Input format"), menuParent)),
+      formats(new QActionGroup(this)) {
+    formats->setExclusive(true);
+    for (const TCaptureFormat& format : Formats()) AddFormat(format);
+    entries.front().second->setChecked(true);
+    connect(menu, &QMenu::aboutToShow, this, [this] { EnableWhatTheDeviceRecords(); });
+
+    auto* triggerChoices = new QActionGroup(this);
+    for (int channel = 0; channel < 2; ++channel) {
+        channelActions[channel] = NewMenuAction(this, QStringLiteral("Channel %1").arg(channel + 1),
+                                                QKeySequence(Qt::CTRL | (Qt::Key_1 + channel)), true);
+        channelActions[channel]->setChecked(true);
+        connect(channelActions[channel], &QAction::toggled, this,
+                [this, channel](bool on) { emit channelShown(channel, on); });
+        triggerActions[channel] = NewMenuAction(this, QStringLiteral("Trigger on channel %1").arg(channel + 1),
+                                                QKeySequence(), true);
+        triggerChoices->addAction(triggerActions[channel]);
+        connect(triggerActions[channel], &QAction::triggered, this,
+                [this, channel] { emit triggerChannelChosen(channel); });
+    }
+    triggerActions[0]->setChecked(true);
+    SetChannelsRecorded(1);
+}
+
+QList<QAction*> TCaptureFormatMenu::Actions() const {
+    return {menu->menuAction(), channelActions[0], channelActions[1], triggerActions[0], triggerActions[1]};
+}
+
+std::vector<TCaptureFormat> TCaptureFormatMenu::Formats() {
+    std::vector<TCaptureFormat> listed{TCaptureFormat{}};
+    for (const uint32_t rate : {44100u, 48000u, 96000u, 192000u}) listed.push_back({rate, 2, 16});
+    return listed;
+}
+
+QString TCaptureFormatMenu::NameOf(const TCaptureFormat& format) {
+    return QStringLiteral("%1-bit %2, %3 Hz")
+        .arg(format.bits)
+        .arg(format.channels == 2 ? QStringLiteral("stereo") : QStringLiteral("mono"))
+        .arg(QLocale(QLocale::English).toString(format.rateHz));
+}
+
+QAction* TCaptureFormatMenu::AddFormat(const TCaptureFormat& format) {
+    QAction* entry = menu->addAction(NameOf(format));
+    entry->setCheckable(true);
+    formats->addAction(entry);
+    entries.emplace_back(format, entry);
+    OnTriggered(entry, [this, format] { Choose(format); });
+    return entry;
+}
+
+void TCaptureFormatMenu::Choose(const TCaptureFormat& format) {
+    const auto listed = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == format; });
+    QAction* entry = listed != entries.end() ? listed->second : AddFormat(format);
+    entry->setChecked(true);
+    if (format == chosen) return;
+    chosen = format;
+    emit formatChosen();
+}
+
+void TCaptureFormatMenu::SetChannelsRecorded(int channels) {
+    const bool two = channels == 2;
+    channelActions[0]->setEnabled(two);  // with one channel its trace is always drawn
+    channelActions[1]->setEnabled(two);
+    triggerActions[0]->setEnabled(two);
+    triggerActions[1]->setEnabled(two);
+}
+
+void TCaptureFormatMenu::EnableWhatTheDeviceRecords() {
+    const std::string name = device->ChosenInputDevice();
+    for (const auto& [format, entry] : entries)
+        entry->setEnabled(format == chosen ||
+                          device->SupportsFormat(name, platform::audio::PcmFormat(format.rateHz, format.channels,
+                                                                                  format.bits)));
+}
