@@ -19,17 +19,20 @@ struct Outcome {
     std::optional<int> status;
     QString out, err;
     std::string chosen;
+    TCaptureFormat format{1, 0, 0};  // as the window would get it: untouched unless chosen
 };
 
 Outcome RunWith(QStringList arguments, std::vector<std::string> devices = kDevices,
-                InputDeviceListing::Outcome listing = InputDeviceListing::Outcome::Listed) {
+                InputDeviceListing::Outcome listing = InputDeviceListing::Outcome::Listed,
+                std::function<void(ScriptedWaveIn&)> setUp = {}) {
     ScriptedWaveIn device;
     device.SetInputDeviceNames(std::move(devices));
     device.SetInputDeviceListingOutcome(listing);
+    if (setUp) setUp(device);
     Outcome outcome;
     QTextStream out(&outcome.out), err(&outcome.err);
     arguments.prepend(QStringLiteral("/usr/bin/oscilloscope"));
-    outcome.status = RunCommandLine(arguments, QStringLiteral("1.2.3"), device, out, err);
+    outcome.status = RunCommandLine(arguments, QStringLiteral("1.2.3"), device, out, err, &outcome.format);
     outcome.chosen = device.ChosenInputDevice();
     return outcome;
 }
@@ -152,6 +155,55 @@ TEST(CommandLine, WrongUseIsReportedOnStandardErrorWithStatus2) {
     EXPECT_EQ(RunWith({"--device", "Mic"}, {}).err,
               "oscilloscope: there is no capture device named \"Mic\". No capture device was found.\n");
     EXPECT_TRUE(RunWith({"--record"}).err.endsWith("Try 'oscilloscope --help' for more information.\n"));
+}
+
+TEST(CommandLine, RateChannelsAndBitsChooseTheCaptureFormat) {
+    const struct {
+        QStringList arguments;
+        TCaptureFormat format;
+    } cases[] = {
+        {{"--rate", "48000", "--channels", "2", "--bits", "16"}, {48000, 2, 16}},
+        {{"--rate=192000", "--channels=2", "--bits=16"}, {192000, 2, 16}},
+        {{"--bits", "16"}, {20000, 1, 16}},  // what is left out keeps the default's
+        {{"--rate", "44100"}, {44100, 1, 8}},
+        {{"--device", "pulse", "--channels", "2"}, {20000, 2, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome run = RunWith(c.arguments);
+        EXPECT_FALSE(run.status.has_value()) << run.err.toStdString();
+        EXPECT_EQ(run.format, c.format);
+        EXPECT_TRUE(run.err.isEmpty());
+    }
+    EXPECT_EQ(RunWith({}).format, (TCaptureFormat{1, 0, 0})) << "no option: the window keeps its default";
+}
+
+TEST(CommandLine, AFormatThatIsNoneOrThatTheDeviceRefusesEndsWithStatus2) {
+    const auto monoOnly = [](ScriptedWaveIn& device) {
+        device.RefuseFormat("", platform::audio::PcmFormat(48000, 2, 16));
+    };
+    const struct {
+        QStringList arguments;
+        const char* firstLine;
+    } cases[] = {
+        {{"--bits", "12"}, "oscilloscope: --bits takes 8 or 16, not '12'"},
+        {{"--channels", "3"}, "oscilloscope: --channels takes 1 or 2, not '3'"},
+        {{"--rate", "fast"}, "oscilloscope: --rate takes a rate from 1000 to 192000 Hz, not 'fast'"},
+        {{"--rate", "384000"}, "oscilloscope: --rate takes a rate from 1000 to 192000 Hz, not '384000'"},
+        {{"--rate", "48000", "--channels", "2", "--bits", "16"},
+         "oscilloscope: the capture device cannot record 16-bit stereo at 48000 Hz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome run = RunWith(c.arguments, kDevices, InputDeviceListing::Outcome::Listed, monoOnly);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.split('\n').first(), c.firstLine) << run.err.toStdString();
+        EXPECT_EQ(run.format, (TCaptureFormat{1, 0, 0}));
+    }
+    // A sound system that gives no list leaves the judgement to the first open.
+    EXPECT_FALSE(RunWith({"--rate", "48000", "--channels", "2", "--bits", "16"}, kDevices,
+                         InputDeviceListing::Outcome::NoAnswer, monoOnly)
+                     .status.has_value());
 }
 
 }  // namespace

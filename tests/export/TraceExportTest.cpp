@@ -335,3 +335,23 @@ TEST_F(TraceExport, AFullDiskLeavesTheExistingFileAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TraceCsv, TwoChannelsTakeAColumnEachAndTheTimeTheDecimalsOfTheRate) {
+    const std::vector<float> left = {0.0f, 0.00390625f, -127.99609375f, 64.5f};
+    const std::vector<float> right = {-1.5f, 2.0f, 0.25f, -0.0078125f};
+    const std::span<const float> channels[] = {left, right};
+    EXPECT_EQ(TraceToCsv(channels, 48000),
+              "time_ms,ch1,ch2\n"
+              "0.0000,0,-1.5\n"
+              "0.0208,0.00390625,2\n"
+              "0.0417,-127.99609375,0.25\n"
+              "0.0625,64.5,-0.0078125\n");
+    // A period of whole hundredths (20,000 Hz) or thousandths (8,000 Hz) is written exactly.
+    const std::span<const float> one[] = {std::span<const float>(left).first(2)};
+    EXPECT_EQ(TraceToCsv(one, 20000), "time_ms,sample\n0.00,0\n0.05,0.00390625\n");
+    EXPECT_EQ(TraceToCsv(one, 8000), "time_ms,sample\n0.000,0\n0.125,0.00390625\n");
+}
+
+}  // namespace

@@ -205,3 +205,43 @@ TEST_F(WavRecording, AWriteErrorStopsTheRecordingAndKeepsWhatWasWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WavRecording, FramesOfAnotherFormatAreRecordedAtThatFormat) {
+    // 1 kHz on channel 1 and 3 kHz on channel 2, half scale, 16-bit at 48,000 Hz; then the same at 8 bits,
+    // where the file's samples are unsigned bytes of the 16-bit values' high byte.
+    for (const TCaptureFormat format : {TCaptureFormat{48000, 2, 16}, TCaptureFormat{48000, 2, 8}}) {
+        SCOPED_TRACE(std::to_string(format.bits) + "-bit");
+        constexpr int kFrames = 12'000;
+        std::vector<int16_t> interleaved;
+        for (int i = 0; i < kFrames; ++i)
+            for (const double hz : {1000.0, 3000.0})
+                interleaved.push_back(static_cast<int16_t>(
+                    std::lround(16384 * std::sin(2 * std::numbers::pi * hz * i / format.rateHz))));
+        if (format.bits == 8)
+            for (int16_t& s : interleaved) s = static_cast<int16_t>(s / 256 * 256);  // as 8-bit samples travel
+        const QString name = InFolder("stereo.wav");
+        TFrameTap frames;
+        {
+            TWavRecorder recorder(frames, name, format);
+            for (int i = 0; i < kFrames; ++i) frames.Offer(&interleaved[2 * static_cast<size_t>(i)], 2);
+            ASSERT_TRUE(WaitUntil([&] { return recorder.SamplesWritten() == kFrames; }));
+        }
+        SF_INFO info{};
+        SNDFILE* file = sf_open(QFile::encodeName(name).constData(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(info.samplerate, 48000);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.frames, kFrames);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | (format.bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_U8));
+        // libsndfile reads 8-bit samples as 16-bit ones, the byte high.
+        std::vector<int16_t> read(interleaved.size());
+        EXPECT_EQ(sf_read_short(file, read.data(), static_cast<sf_count_t>(read.size())),
+                  static_cast<sf_count_t>(read.size()));
+        sf_close(file);
+        EXPECT_EQ(read, interleaved);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The road of every format but the default: frames through the frame ring to the painter, the generator at
+// the format's rate, the tap of whole frames. Expected sweeps are worked out from the frames put in: a
+// 16-bit sample is its value divided by 256, and a sweep of s milliseconds holds rate * s / 1000 frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "FrameRing.h"
+#include "GeneratorThread.h"
+#include "PainterThread.h"
+#include "SampleTap.h"
+#include "support/CoreWaiting.h"
+#include "support/SweepRecorder.h"
+
+using testing_support::RecordedSweep;
+using testing_support::SweepRecorder;
+using testing_support::WaitUntil;
+
+namespace {
+
+const auto kCopy = [](const int16_t* from, int16_t* to, int32_t count) { std::copy_n(from, count, to); };
+
+struct FrameRig {
+    explicit FrameRig(const TCaptureFormat& format) : format(format) {}
+    TCaptureFormat format;
+    SweepRecorder recorder;
+    TFrameRing ring;
+    std::unique_ptr<TPainterThread> painter = std::make_unique<TPainterThread>(false, ring, format, recorder);
+
+    // Puts `frames` frames whose channel 1 is value(i) and channel 2 (if any) other(i).
+    template <typename Value, typename Other>
+    void Put(int32_t frames, Value value, Other other) {
+        std::vector<int16_t> interleaved;
+        for (int32_t i = 0; i < frames; ++i) {
+            interleaved.push_back(static_cast<int16_t>(value(i)));
+            if (format.channels == 2) interleaved.push_back(static_cast<int16_t>(other(i)));
+        }
+        ASSERT_TRUE(ring.Put(interleaved.data(), frames, format.channels, kCopy));
+    }
+    bool WaitForSweeps(size_t count) {
+        return WaitUntil([&] { return recorder.sweeps.size() >= count; });
+    }
+};
+
+TEST(FrameRoad, SweepsSpanTheirMillisecondsInSampleUnitsAtEveryFormat) {
+    const struct {
+        TCaptureFormat format;
+        int timeBase;     // 10, 20, 50, 100 or 200 ms
+        size_t frames;  // rate * span / 1000
+    } cases[] = {
+        {{48000, 2, 16}, 0, 480},      {{44100, 2, 16}, 1, 882},    {{96000, 1, 16}, 2, 4800},
+        {{192000, 2, 16}, 4, 38400},   {{8000, 1, 8}, 3, 800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format.rateHz) + " Hz, " + std::to_string(c.format.channels) + " ch");
+        FrameRig rig(c.format);
+        rig.painter->SetTimeBase(c.timeBase);
+        // Channel 1 climbs by 1/256 of a sample a frame from -100, channel 2 is its mirror.
+        const auto up = [](int32_t i) { return -25600 + i % 51200; };
+        const auto down = [&](int32_t i) { return -up(i); };
+        rig.Put(static_cast<int32_t>(c.frames) + 1, up, down);
+        ASSERT_TRUE(rig.WaitForSweeps(1));
+        const RecordedSweep& sweep = rig.recorder.sweeps[0];
+        EXPECT_EQ(sweep.sampleRateHz, c.format.rateHz);
+        ASSERT_EQ(sweep.channel1.size(), c.frames);
+        EXPECT_EQ(sweep.channel2.size(), c.format.channels == 2 ? c.frames : 0u);
+        for (size_t i = 0; i < c.frames; i += c.frames / 7) {
+            EXPECT_EQ(sweep.channel1[i], (-25600 + static_cast<int>(i) % 51200) / 256.0f) << "frame " << i;
+            if (c.format.channels == 2) {
+                EXPECT_EQ(sweep.channel2[i], -sweep.channel1[i]) << "frame " << i;
+            }
+        }
+    }
+}
+
+TEST(FrameRoad, TheTriggerLooksAtTheChosenChannel) {
+    // Channel 1 holds still at 0; channel 2 rises through level 10 between frames 99 (9.5) and 100 (10.5).
+    for (const int channel : {0, 1}) {
+        SCOPED_TRACE("trigger on channel " + std::to_string(channel + 1));
+        FrameRig rig({48000, 2, 16});
+        rig.painter->SetTimeBase(0);  // 480 frames
+        rig.painter->triggerType = TPainterThread::TRIGGER_RISING;
+        rig.painter->triggerLevel = 10;
+        rig.painter->triggerChannel = channel;
+        const auto still = [](int32_t) { return 0; };
+        // (i - 80) / 2 in sample units: -40 at frame 0, 9.5 at frame 99, 10 at frame 100.
+        const auto rising = [](int32_t i) { return (i - 80) * 128; };
+        rig.Put(2000, still, rising);
+        ASSERT_TRUE(rig.WaitForSweeps(1));
+        const RecordedSweep& sweep = rig.recorder.sweeps[0];
+        if (channel == 1) {
+            EXPECT_TRUE(sweep.start.atTrigger);
+            EXPECT_EQ(sweep.channel2[0], 10.0f) << "the sweep begins at the crossing";
+        } else {
+            EXPECT_FALSE(sweep.start.atTrigger);
+            EXPECT_EQ(sweep.channel2[0], -40.0f) << "channel 1 never crosses: the sweep begins with the stream";
+        }
+    }
+}
+
+// The generator's sine at `format`, worked out by hand: 80 * sin(2 pi 250 n / rate) in steps of 1/256.
+float HandSine(int64_t n, uint32_t rate, double lag = 0.0) {
+    return static_cast<float>(std::round(80.0 * 256.0 * std::sin(2.0 * std::numbers::pi * (250.0 * n / rate - lag))) /
+                              256.0);
+}
+
+TEST(FrameRoad, TheGeneratorsSineIs250HzAtTheRateWithChannel2AQuarterPeriodBehind) {
+    for (const uint32_t rate : {44100u, 48000u}) {
+        SCOPED_TRACE(std::to_string(rate) + " Hz");
+        const TCaptureFormat format{rate, 2, 16};
+        SweepRecorder recorder;
+        TFrameRing ring;
+        TPainterThread painter(false, ring, format, recorder);
+        painter.SetTimeBase(1);  // 20 ms: five periods
+        TGeneratorThread generator(false, ring, format);
+        generator.StartGenerating();
+        ASSERT_TRUE(WaitUntil([&] { return recorder.sweeps.size() >= 2; }));
+        generator.StopGenerating();
+        const size_t frames = rate / 50;
+        for (size_t s = 0; s < 2; ++s) {
+            const RecordedSweep& sweep = recorder.sweeps[s];
+            ASSERT_EQ(sweep.channel1.size(), frames);
+            for (size_t i = 0; i < frames; ++i) {
+                // Sweep s begins at frame s * frames of the generator's stream, which starts at phase 0.
+                const int64_t n = static_cast<int64_t>(s * frames + i);
+                ASSERT_EQ(sweep.channel1[i], HandSine(n, rate)) << "sweep " << s << ", frame " << i;
+                ASSERT_EQ(sweep.channel2[i], HandSine(n, rate, 0.25)) << "sweep " << s << ", frame " << i;
+            }
+        }
+    }
+}
+
+TEST(FrameTap, TakesWholeFramesOrNone) {
+    TFrameTap tap;
+    std::vector<int16_t> cells(8);
+    tap.Open(cells);
+    for (int16_t frame = 0; frame < 5; ++frame) {
+        const int16_t samples[2] = {frame, static_cast<int16_t>(-frame)};
+        tap.Offer(samples, 2);
+    }
+    EXPECT_EQ(tap.Written(), 8) << "four frames fit";
+    EXPECT_EQ(tap.Dropped(), 2) << "the fifth is left out whole";
+    std::vector<int16_t> read;
+    tap.Read([&](std::span<const int16_t> taken) { read.insert(read.end(), taken.begin(), taken.end()); });
+    EXPECT_EQ(read, (std::vector<int16_t>{0, 0, 1, -1, 2, -2, 3, -3}));
+    const int16_t next[2] = {5, -5};
+    tap.Offer(next, 2);
+    read.clear();
+    tap.Read([&](std::span<const int16_t> taken) { read.insert(read.end(), taken.begin(), taken.end()); });
+    EXPECT_EQ(read, (std::vector<int16_t>{5, -5})) << "room again once read, the frame whole across the wrap";
+    tap.Close();
+}
+
+}  // namespace
