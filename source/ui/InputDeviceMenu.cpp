@@ -4,23 +4,42 @@
 #include <QActionGroup>
 #include <QMenu>
 
+#include "platform/audio/InputDeviceLister.h"
 #include "platform/audio/WaveIn.h"
 
+using platform::audio::InputDeviceListing;
+
 TInputDeviceMenu::TInputDeviceMenu(std::shared_ptr<platform::audio::WaveInDriver> sound, QWidget* menuParent)
-    : device(std::move(sound)), menu(new QMenu(QStringLiteral("Input device"), menuParent)) {
-    connect(menu, &QMenu::aboutToShow, this, [this] { Fill(); });
+    : device(std::move(sound)),
+      lister(std::make_unique<platform::audio::InputDeviceLister>(device)),
+      menu(new QMenu(QStringLiteral("Input device"), menuParent)) {
+    // The notice comes on the lister's thread; the submenu is filled on the GUI thread, unless it is gone.
+    lister->OnRefreshed([this](uint64_t) {
+        QMetaObject::invokeMethod(this, [this] { Fill(lister->Last()); }, Qt::QueuedConnection);
+    });
+    lister->Refresh();
+    Fill(lister->Last());
+    connect(menu, &QMenu::aboutToShow, this, [this] { Fill(lister->Latest()); });
 }
 
-TInputDeviceMenu::~TInputDeviceMenu() = default;
+// The lister goes first: no notice runs once it has.
+TInputDeviceMenu::~TInputDeviceMenu() { lister.reset(); }
 
-void TInputDeviceMenu::Fill() {
+void TInputDeviceMenu::Fill(const InputDeviceListing& listing) {
     menu->clear();
     delete choices;
     choices = new QActionGroup(this);
     choices->setExclusive(true);
-    const std::vector<std::string> names = device->InputDeviceNames();
+    shownGeneration = listing.generation;
+    if (listing.generation == 0) {
+        menu->addAction(QStringLiteral("Looking for capture devices..."))->setEnabled(false);
+        return;
+    }
+    if (listing.outcome != InputDeviceListing::Outcome::Listed) {
+        menu->addAction(QStringLiteral("The sound system did not answer"))->setEnabled(false);
+        return;
+    }
     const std::string chosen = device->ChosenInputDevice();
-
     // `name` is what the entry chooses: empty for the system's default.
     const auto add = [this](const QString& text, const std::string& name, bool checked) {
         QAction* entry = menu->addAction(text);
@@ -30,20 +49,21 @@ void TInputDeviceMenu::Fill() {
         connect(entry, &QAction::triggered, this, [this, name] { device->ChooseInputDevice(name); });
     };
     bool chosenListed = chosen.empty();
-    for (size_t i = 0; i < names.size(); ++i) {
-        const QString name = QString::fromStdString(names[i]);
-        if (i == 0) {
-            add(QStringLiteral("System default (%1)").arg(name), std::string(),
-                chosen.empty() || chosen == names[0]);
-            chosenListed = chosenListed || chosen == names[0];
-        } else {
-            add(name, names[i], chosen == names[i]);
-            chosenListed = chosenListed || chosen == names[i];
-        }
+    const auto& devices = listing.devices;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        // The description the desktop shows, or the name where the sound system gives none.
+        const QString text =
+            QString::fromStdString(devices[i].description.empty() ? devices[i].name : devices[i].description);
+        const bool isChosen = chosen == devices[i].name;
+        chosenListed = chosenListed || isChosen;
+        if (i == 0)
+            add(QStringLiteral("System default (%1)").arg(text), std::string(), chosen.empty() || isChosen);
+        else
+            add(text, devices[i].name, isChosen);
     }
     // Still chosen though no longer there: the next Start will say so; the entry says why beforehand.
     if (!chosenListed)
         add(QStringLiteral("%1 (not found)").arg(QString::fromStdString(chosen)), chosen, true);
-    if (names.empty() && chosenListed)
+    if (devices.empty() && chosenListed)
         menu->addAction(QStringLiteral("No capture device found"))->setEnabled(false);
 }

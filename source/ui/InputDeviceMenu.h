@@ -1,11 +1,14 @@
 // The choice of capture device, a submenu of the chart's menu: the installed sound device's capture devices
-// by their names, the system's default first and chosen until the user chooses another. The list is read
-// afresh each time the submenu opens, so that a device plugged in meanwhile appears. The choice applies at
-// the next Start of "Audio Input"; a chosen device that has gone away by then fails that open with the
-// capture thread's usual box.
+// by their descriptions as the sound system gives them ("Monitor of ..." sources included), the system's
+// default first and chosen until the user chooses another. The window never waits for the sound system: the
+// devices are listed in the background, from the start and afresh each time the submenu opens; it shows the
+// last list at once and the new one when it comes, so that a device plugged in meanwhile appears. The choice
+// applies at the next Start of "Audio Input"; a chosen device that has gone away by then fails that open with
+// the capture thread's usual box.
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <memory>
 
 QT_BEGIN_NAMESPACE
@@ -15,6 +18,8 @@ class QWidget;
 QT_END_NAMESPACE
 
 namespace platform::audio {
+class InputDeviceLister;
+struct InputDeviceListing;
 class WaveInDriver;
 }
 
@@ -27,11 +32,15 @@ class TInputDeviceMenu : public QObject {
     ~TInputDeviceMenu() override;
 
     QMenu* Menu() const { return menu; }
+    // The generation of the listing the submenu shows (0 before the first has come).
+    uint64_t ShownGeneration() const { return shownGeneration; }
 
   private:
-    void Fill();
+    void Fill(const platform::audio::InputDeviceListing& listing);
 
     std::shared_ptr<platform::audio::WaveInDriver> device;
+    std::unique_ptr<platform::audio::InputDeviceLister> lister;
+    uint64_t shownGeneration = 0;
     QMenu* menu;
     QActionGroup* choices = nullptr;
 };

@@ -37,10 +37,16 @@ class InputDeviceMenu : public ::testing::Test {
     }
     void TearDown() override { form.reset(); }
 
+    // Opens the submenu and waits for the listing that opening begins, which the submenu then shows.
+    void OpenAndWaitForTheList() {
+        const uint64_t shown = form->inputDevices->ShownGeneration();
+        emit form->inputDevices->Menu()->aboutToShow();
+        ASSERT_TRUE(WaitUntil([&] { return form->inputDevices->ShownGeneration() > shown; }));
+    }
     // What the submenu shows when the user opens it: each entry's text, a "*" before the checked one.
     QStringList Shown() {
         QMenu* menu = form->inputDevices->Menu();
-        emit menu->aboutToShow();
+        OpenAndWaitForTheList();
         QStringList shown;
         for (QAction* entry : menu->actions())
             shown << (entry->isChecked() ? "* " : "  ") + entry->text() +
@@ -49,7 +55,7 @@ class InputDeviceMenu : public ::testing::Test {
     }
     void Choose(const QString& text) {
         QMenu* menu = form->inputDevices->Menu();
-        emit menu->aboutToShow();
+        OpenAndWaitForTheList();
         for (QAction* entry : menu->actions())
             if (entry->text() == text) return entry->trigger();
         ADD_FAILURE() << "no entry " << text.toStdString();
@@ -112,6 +118,26 @@ TEST_F(InputDeviceMenu, AChosenDeviceThatHasGoneAwayFailsTheOpenWithTheUsualBox)
 TEST_F(InputDeviceMenu, WithoutAnyCaptureDeviceTheMenuSaysSo) {
     device->SetInputDeviceNames({});
     EXPECT_EQ(Shown(), QStringList{"  No capture device found [disabled]"});
+}
+
+TEST_F(InputDeviceMenu, ShowsTheDescriptionsAndNeverWaitsForTheSoundSystem) {
+    device->SetInputDevices({{"alsa_input.pci.analog-stereo", "Built-in Audio Analog Stereo"},
+                             {"alsa_output.pci.analog-stereo.monitor", "Monitor of Built-in Audio Analog Stereo"}});
+    EXPECT_EQ(Shown(), QStringList({"* System default (Built-in Audio Analog Stereo)",
+                                    "  Monitor of Built-in Audio Analog Stereo"}));
+    // A stalled sound system: opening the submenu shows the last list at once, and the new one when it comes.
+    device->HoldCalls(WaveInCall::ListInputDevices);
+    device->SetInputDevices({{"alsa_input.pci.analog-stereo", "Built-in Audio Analog Stereo"}});
+    const uint64_t shown = form->inputDevices->ShownGeneration();
+    emit form->inputDevices->Menu()->aboutToShow();
+    EXPECT_EQ(form->inputDevices->Menu()->actions().size(), 2) << "the last list, without waiting";
+    ASSERT_TRUE(WaitUntil([&] { return device->CallsWaiting() == 1; }));
+    device->ReleaseHeldCalls();
+    ASSERT_TRUE(WaitUntil([&] { return form->inputDevices->ShownGeneration() > shown; }));
+    EXPECT_EQ(form->inputDevices->Menu()->actions().size(), 1);
+    // The entry chooses the device by its name.
+    form->inputDevices->Menu()->actions()[0]->trigger();
+    EXPECT_EQ(device->ChosenInputDevice(), "");
 }
 
 }  // namespace

@@ -54,6 +54,10 @@ InputDeviceLister::~InputDeviceLister() {
 
 InputDeviceListing InputDeviceLister::Latest() {
     Refresh();
+    return Last();
+}
+
+InputDeviceListing InputDeviceLister::Last() {
     std::lock_guard lock(shared_->mutex);
     return shared_->latest;
 }

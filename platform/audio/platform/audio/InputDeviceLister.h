@@ -22,6 +22,8 @@ class InputDeviceLister {
 
     // The last finished listing (generation 0, and no devices, before the first), and a refresh begun.
     InputDeviceListing Latest();
+    // The last finished listing alone, beginning nothing.
+    InputDeviceListing Last();
     // Begins a refresh without asking for the list.
     void Refresh();
     // Runs on the lister's thread after each refresh, with the new listing's generation.
