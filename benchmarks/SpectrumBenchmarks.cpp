@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr int kPoints = TStreamTap::LENGTH;
+constexpr int kPoints = TStreamTap::DEFAULT_LENGTH;
 
 // A windowed block of the generator's square wave, as the analysis hands it to the transform.
 template <typename Real>
@@ -141,7 +141,7 @@ void BM_SpectrumWindowUpdateAndRender(benchmark::State& state) {
     QCoreApplication::processEvents();
     const std::vector<int8_t> square = SquareSamples();
     const std::vector<float> samples(square.begin(), square.end());
-    const std::span<const float, kPoints> block(samples.data(), kPoints);
+    const std::span<const float> block(samples.data(), kPoints);
     QPixmap target(form.spectrumWindow->size());
     for (auto _ : state) {
         form.spectrumWindow->ShowSpectrumOf(block);
