@@ -2,7 +2,10 @@
 // - fft: one real-input transform of 4,096 points, on the two FFT libraries Debian ships: FFTW (double, as
 //   the program uses it, planned by measuring or by estimating; and single precision) and KissFFT (single
 //   precision, the only build Debian has); and what making FFTW's plan costs, once
-// - analysis: TSpectrum::Analyse, everything from samples to levels, peak and distortion
+// - analysis: TSpectrum::Analyse, everything from samples to levels, peak and distortion; and at 65,536
+//   points, the largest FFT size, without averaging, averaging the latest 64 spectra, and exponentially
+// - update at 65,536 points: one whole update of the window with averaging of 64 and peak hold on (analysis,
+//   the chart's points a pixel column apiece, the readout with THD+N and the harmonics), and its render
 // - update: one whole update of the window (analysis, the chart's 2,049 points, the readout) and one
 //   render of it, next to the main chart's plot and render of a 200-point sweep
 // - tap: the painter's per-sample cost of the stream tap while the spectrum is closed and while it is open,
@@ -13,9 +16,11 @@
 #include <kiss_fftr.h>
 #endif
 
+#include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QMenu>
 #include <QPixmap>
 #include <atomic>
 #include <cmath>
@@ -40,7 +45,7 @@
 
 namespace {
 
-constexpr int kPoints = TStreamTap::LENGTH;
+constexpr int kPoints = TStreamTap::DEFAULT_LENGTH;
 
 // A windowed block of the generator's square wave, as the analysis hands it to the transform.
 template <typename Real>
@@ -141,7 +146,7 @@ void BM_SpectrumWindowUpdateAndRender(benchmark::State& state) {
     QCoreApplication::processEvents();
     const std::vector<int8_t> square = SquareSamples();
     const std::vector<float> samples(square.begin(), square.end());
-    const std::span<const float, kPoints> block(samples.data(), kPoints);
+    const std::span<const float> block(samples.data(), kPoints);
     QPixmap target(form.spectrumWindow->size());
     for (auto _ : state) {
         form.spectrumWindow->ShowSpectrumOf(block);
@@ -150,6 +155,60 @@ void BM_SpectrumWindowUpdateAndRender(benchmark::State& state) {
     state.SetLabel(state.range(0) ? "update and render" : "update alone");
 }
 BENCHMARK(BM_SpectrumWindowUpdateAndRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+std::vector<float> SquareSamplesOf(int length) {
+    const WaveTable square = TGeneratorThread::BuildWaveTables()[TGeneratorThread::WAVEFORM_SQUARE];
+    std::vector<float> samples(static_cast<size_t>(length));
+    for (int n = 0; n < length; ++n) samples[n] = square[n % WAVE_TABLE_SIZE];
+    return samples;
+}
+
+constexpr int kLargest = TStreamTap::MAX_LENGTH;
+const TAveraging kBenchmarkedAveragings[] = {{}, {TAveraging::LATEST, 64}, {TAveraging::EXPONENTIAL, 16}};
+const char* const kAveragingNames[] = {"no averaging", "the latest 64", "exponential, 1/16"};
+
+void BM_SpectrumAnalyseLargest(benchmark::State& state) {
+    TSpectrum spectrum(kLargest, SAMPLE_RATE_HZ, 128.0);
+    spectrum.SetAveraging(kBenchmarkedAveragings[state.range(0)]);
+    const std::vector<float> samples = SquareSamplesOf(kLargest);
+    for (auto _ : state) benchmark::DoNotOptimize(spectrum.Analyse(samples).thd);
+    state.SetLabel(kAveragingNames[state.range(0)]);
+}
+BENCHMARK(BM_SpectrumAnalyseLargest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The window's menu as a user would choose: 65,536 points, averaging of 64, peak hold, THD+N and harmonics.
+void ChooseInSpectrumMenu(TSpectrumWindow* window, const QStringList& path) {
+    QList<QAction*> entries = window->ChartView()->actions();
+    for (const QString& text : path)
+        for (QAction* entry : entries)
+            if (entry->text() == text) {
+                if (QMenu* menu = entry->menu<QMenu*>())
+                    entries = menu->actions();
+                else
+                    entry->trigger();
+                break;
+            }
+}
+
+void BM_SpectrumWindowUpdateLargestAveraged(benchmark::State& state) {
+    TMainForm form;
+    form.show();
+    TSpectrumWindow* window = form.spectrumWindow;
+    window->show();
+    for (const QStringList& path : {QStringList{"FFT size", "65,536"}, QStringList{"Averaging", "64"},
+                                    QStringList{"Peak hold"}, QStringList{"THD+N, SINAD, SNR"},
+                                    QStringList{"Harmonic levels"}})
+        ChooseInSpectrumMenu(window, path);
+    QCoreApplication::processEvents();
+    const std::vector<float> samples = SquareSamplesOf(kLargest);
+    QPixmap target(window->size());
+    for (auto _ : state) {
+        window->ShowSpectrumOf(samples);
+        if (state.range(0)) static_cast<QWidget*>(window)->render(&target);
+    }
+    state.SetLabel(state.range(0) ? "update and render" : "update alone");
+}
+BENCHMARK(BM_SpectrumWindowUpdateLargestAveraged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The reference: the main chart's plot and render of a 10 ms sweep, which the painter asks 100 times a
 // second.

@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <numbers>
 #include <stdexcept>
 
 namespace {
 
-// The lowest bins hold a DC offset (a Hann window spreads it over bins 0 and 1): the peak is sought above.
-constexpr int kLowestPeakBin = 3;
 // A peak below the bottom of the spectrum's chart is no peak.
 constexpr double kLowestPeakDbfs = -100.0;
+// Steps of the table that turns a neighbour's ratio into a tone's offset: 1/2048 bin, linearly interpolated.
+constexpr int kOffsetSteps = 1024;
+// The quality's bins.
+enum BinKind : uint8_t { NOISE_BIN, FUNDAMENTAL_BIN, HARMONIC_BIN };
 
 // FFTW's planner is not thread-safe (only executing a plan is): every plan is made and destroyed under this.
 std::mutex& PlannerLock() {
@@ -21,13 +22,7 @@ std::mutex& PlannerLock() {
     return lock;
 }
 
-// The magnitude of a Hann window's transform at `offset` bins from a sine's frequency, relative to its value
-// on the sine's own bin: sinc(offset) / (1 - offset^2).
-double HannResponse(double offset) {
-    if (offset == 0.0) return 1.0;
-    const double x = std::numbers::pi * offset;
-    return std::sin(x) / (x * (1.0 - offset * offset));
-}
+double Decibels(double powerRatio) { return 10.0 * std::log10(powerRatio); }
 
 }  // namespace
 
@@ -51,28 +46,55 @@ struct TSpectrum::Fftw {
     fftw_plan plan = nullptr;
 };
 
-TSpectrum::TSpectrum(int blockLength, double rateHz, double scale)
-    : length(blockLength), sampleRateHz(rateHz), fullScale(scale) {
+TSpectrum::TSpectrum(int blockLength, double rateHz, double scale, TWindowFunction windowFunction)
+    : length(blockLength), sampleRateHz(rateHz), fullScale(scale), shape(windowFunction) {
     if (length < 64 || (length & (length - 1)) != 0)
         throw std::invalid_argument("the spectrum's length must be a power of two of at least 64");
-    // The periodic Hann window: its transform is exactly three bins wide for a sine centred on a bin, which
+    // Periodic windows: a sine centred on a bin then fills exactly the bins of the window's main lobe, which
     // the interpolation below relies on.
-    window.resize(static_cast<size_t>(length));
-    double sum = 0;
-    for (int n = 0; n < length; ++n) {
-        window[n] = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * n / length));
-        sum += window[n];
+    window = shape.Values(length);
+    double sumOfSquares = 0;
+    for (double w : window) sumOfSquares += w * w;
+    // A sine of amplitude A centred on a bin gives that bin a magnitude of A * N * gain / 2.
+    amplitudePerMagnitude = 2.0 / (length * shape.CoherentGain());
+    // Parseval's theorem: the squared magnitudes of both halves sum to N * sum(x^2 w^2); for noise, or a tone
+    // over its whole lobe, that is N * mean(x^2) * sum(w^2).
+    powerPerSquaredMagnitude = 2.0 / (length * sumOfSquares);
+    // The DC offset fills the main lobe around bin 0: a peak is sought just above it.
+    lowestPeakBin = shape.LobeHalfWidthBins() + 1;
+    neighbourRatios.resize(kOffsetSteps + 1);
+    for (int i = 0; i <= kOffsetSteps; ++i) {
+        const double offset = 0.5 * i / kOffsetSteps;
+        neighbourRatios[i] = shape.Response(1.0 - offset) / shape.Response(offset);
     }
-    // A sine of amplitude A centred on a bin gives that bin a magnitude of A * sum / 2.
-    amplitudePerMagnitude = 2.0 / sum;
     fftw = std::make_unique<Fftw>(length);
-    magnitudes.resize(static_cast<size_t>(BinCount()));
-    sortScratch.resize(magnitudes.size());
-    result.levelsDbfs.resize(magnitudes.size());
-    result.harmonics.reserve(magnitudes.size());
+    powers.resize(static_cast<size_t>(BinCount()));
+    magnitudes.resize(powers.size());
+    sortScratch.resize(powers.size());
+    binKinds.resize(powers.size());
+    result.levelsDbfs.resize(powers.size());
+    result.harmonics.reserve(powers.size());
 }
 
 TSpectrum::~TSpectrum() = default;
+
+void TSpectrum::SetAveraging(TAveraging chosen) {
+    if (chosen.kind != TAveraging::OFF && chosen.count < 1)
+        throw std::invalid_argument("an average is of at least one spectrum");
+    averaging = chosen;
+    blocksAveraged = 0;
+    oldestInHistory = 0;
+    meanPowers.assign(averaging.kind == TAveraging::OFF ? 0 : powers.size(), 0.0);
+    history.assign(averaging.kind == TAveraging::LATEST ? powers.size() * averaging.count : 0, 0.0f);
+    history.shrink_to_fit();
+}
+
+void TSpectrum::SetPeakHold(bool on) {
+    peakHold = on;
+    heldValid = false;
+    result.heldDbfs.clear();
+    if (on) result.heldDbfs.resize(powers.size());
+}
 
 const TSpectrumResult& TSpectrum::Analyse(std::span<const int8_t> samples) {
     CheckLength(samples.size());
@@ -93,29 +115,92 @@ void TSpectrum::CheckLength(size_t samples) const {
 
 const TSpectrumResult& TSpectrum::AnalyseInput() {
     Transform();
-    const double floorAmplitude = fullScale * std::pow(10.0, FLOOR_DBFS / 20.0);
+    Average();
     for (size_t k = 0; k < magnitudes.size(); ++k) {
         // Bins 0 and N/2 have no mirror image: a constant (or a sine at half the rate) puts all of its
         // amplitude there, not half.
         const bool edge = k == 0 || k + 1 == magnitudes.size();
-        const double amplitude = magnitudes[k] * amplitudePerMagnitude * (edge ? 0.5 : 1.0);
-        result.levelsDbfs[k] = 20.0 * std::log10(std::max(amplitude, floorAmplitude) / fullScale);
+        result.levelsDbfs[k] = LevelDbfs(magnitudes[k] * amplitudePerMagnitude * (edge ? 0.5 : 1.0));
     }
+    Hold();
     result.peak = FindPeak();
     MeasureHarmonics();
+    MeasureQuality();
     return result;
 }
 
 void TSpectrum::Transform() {
     fftw_execute(fftw->plan);
-    for (size_t k = 0; k < magnitudes.size(); ++k)
-        magnitudes[k] = std::hypot(fftw->output[k][0], fftw->output[k][1]);
+    for (size_t k = 0; k < powers.size(); ++k)
+        powers[k] = fftw->output[k][0] * fftw->output[k][0] + fftw->output[k][1] * fftw->output[k][1];
+}
+
+void TSpectrum::Average() {
+    switch (averaging.kind) {
+        case TAveraging::OFF:
+            for (size_t k = 0; k < powers.size(); ++k) magnitudes[k] = std::sqrt(powers[k]);
+            result.averaged = 1;
+            return;
+        case TAveraging::LATEST:
+            AverageLatest();
+            break;
+        case TAveraging::EXPONENTIAL:
+            AverageExponentially();
+            break;
+    }
+    result.averaged = blocksAveraged;
+}
+
+void TSpectrum::AverageLatest() {
+    // A running sum over a ring of the latest spectra: the oldest leaves as the newest comes in its slot.
+    const size_t bins = powers.size();
+    float* slot = history.data() + static_cast<size_t>(oldestInHistory) * bins;
+    const bool full = blocksAveraged == averaging.count;
+    for (size_t k = 0; k < bins; ++k) {
+        if (full) meanPowers[k] -= slot[k];
+        slot[k] = static_cast<float>(powers[k]);
+        meanPowers[k] += slot[k];
+    }
+    if (!full) ++blocksAveraged;
+    oldestInHistory = (oldestInHistory + 1) % averaging.count;
+    if (oldestInHistory == 0) {
+        // Once a round, the sums afresh from what they sum: the rounding of the subtractions never builds up.
+        std::fill(meanPowers.begin(), meanPowers.end(), 0.0);
+        for (int i = 0; i < averaging.count; ++i)
+            for (size_t k = 0; k < bins; ++k) meanPowers[k] += history[static_cast<size_t>(i) * bins + k];
+    }
+    for (size_t k = 0; k < bins; ++k) magnitudes[k] = std::sqrt(std::max(meanPowers[k], 0.0) / blocksAveraged);
+}
+
+void TSpectrum::AverageExponentially() {
+    if (blocksAveraged < averaging.count) ++blocksAveraged;
+    const double weight = 1.0 / blocksAveraged;
+    for (size_t k = 0; k < powers.size(); ++k) {
+        meanPowers[k] += (powers[k] - meanPowers[k]) * weight;
+        magnitudes[k] = std::sqrt(meanPowers[k]);
+    }
+}
+
+double TSpectrum::LevelDbfs(double amplitude) const {
+    const double floorAmplitude = fullScale * std::pow(10.0, FLOOR_DBFS / 20.0);
+    return 20.0 * std::log10(std::max(amplitude, floorAmplitude) / fullScale);
+}
+
+void TSpectrum::Hold() {
+    if (!peakHold) return;
+    if (!heldValid) {
+        std::copy(result.levelsDbfs.begin(), result.levelsDbfs.end(), result.heldDbfs.begin());
+        heldValid = true;
+        return;
+    }
+    for (size_t k = 0; k < result.levelsDbfs.size(); ++k)
+        result.heldDbfs[k] = std::max(result.heldDbfs[k], result.levelsDbfs[k]);
 }
 
 std::optional<TSpectrumComponent> TSpectrum::FindPeak() {
     const int lastBin = length / 2 - 1;  // the interpolation looks one bin further
-    int strongest = kLowestPeakBin;
-    for (int k = kLowestPeakBin; k <= lastBin; ++k)
+    int strongest = lowestPeakBin;
+    for (int k = lowestPeakBin; k <= lastBin; ++k)
         if (magnitudes[k] > magnitudes[strongest]) strongest = k;
     // The median bin stands for the noise floor: a tone, or a few harmonics, occupy only a few bins.
     std::copy(magnitudes.begin(), magnitudes.end(), sortScratch.begin());
@@ -133,22 +218,26 @@ TSpectrumComponent TSpectrum::MeasureNear(int bin, int reach) const {
     int k = std::clamp(bin - reach, 1, lastBin);
     for (int j = k + 1; j <= std::min(bin + reach, lastBin); ++j)
         if (magnitudes[j] > magnitudes[k]) k = j;
-    // The sine lies between bin k and its larger neighbour. For a Hann window the ratio r of the neighbour's
-    // magnitude to bin k's gives the sine's offset from bin k exactly: r = (1 + d) / (2 - d), so
-    // d = (2r - 1) / (r + 1); at d = 0 the neighbour is 6 dB down (r = 1/2).
+    // The sine lies between bin k and its larger neighbour; the window's response fixes the neighbour's
+    // magnitude relative to bin k's for each offset, and so the offset from that ratio.
     const bool above = magnitudes[k + 1] >= magnitudes[k - 1];
     const double neighbour = above ? magnitudes[k + 1] : magnitudes[k - 1];
-    double offset = 0;
-    if (magnitudes[k] > 0) {
-        const double r = neighbour / magnitudes[k];
-        offset = std::clamp((2.0 * r - 1.0) / (r + 1.0), 0.0, 0.5);
-    }
+    const double offset = magnitudes[k] > 0 ? OffsetFromNeighbourRatio(neighbour / magnitudes[k]) : 0.0;
     TSpectrumComponent component;
     component.frequencyHz = (k + (above ? offset : -offset)) * BinWidthHz();
-    component.amplitude = magnitudes[k] * amplitudePerMagnitude / HannResponse(offset);
-    const double floorAmplitude = fullScale * std::pow(10.0, FLOOR_DBFS / 20.0);
-    component.levelDbfs = 20.0 * std::log10(std::max(component.amplitude, floorAmplitude) / fullScale);
+    component.amplitude = magnitudes[k] * amplitudePerMagnitude / shape.Response(offset);
+    component.levelDbfs = LevelDbfs(component.amplitude);
     return component;
+}
+
+double TSpectrum::OffsetFromNeighbourRatio(double ratio) const {
+    // Below the ratio of a tone on the bin (noise, or another tone near), the tone is taken to be on it.
+    if (ratio <= neighbourRatios.front()) return 0.0;
+    if (ratio >= neighbourRatios.back()) return 0.5;
+    const auto above = std::upper_bound(neighbourRatios.begin(), neighbourRatios.end(), ratio);
+    const auto step = above - neighbourRatios.begin() - 1;
+    const double fraction = (ratio - above[-1]) / (above[0] - above[-1]);
+    return 0.5 * (static_cast<double>(step) + fraction) / kOffsetSteps;
 }
 
 void TSpectrum::MeasureHarmonics() {
@@ -160,10 +249,64 @@ void TSpectrum::MeasureHarmonics() {
     for (int h = 2; h * fundamental < sampleRateHz / 2; ++h) {
         const int bin = static_cast<int>(std::lround(h * fundamental / BinWidthHz()));
         if (bin > length / 2 - 1) break;
-        // Harmonics lie at least kLowestPeakBin bins apart: one bin either side finds this one's top and
-        // never its neighbour's.
+        // Harmonics lie at least a main lobe apart (the peak lies above the lobe around 0 Hz): one bin either
+        // side finds this one's top and never its neighbour's.
         result.harmonics.push_back(MeasureNear(bin, 1));
         power += result.harmonics.back().amplitude * result.harmonics.back().amplitude;
     }
     if (!result.harmonics.empty()) result.thd = std::sqrt(power) / result.peak->amplitude;
+}
+
+void TSpectrum::MarkBins(double frequencyHz, int halfWidth, uint8_t mark) {
+    const double centre = frequencyHz / BinWidthHz();
+    const int first = std::max(0, static_cast<int>(std::floor(centre - halfWidth)) + 1);
+    const int last = std::min(BinCount() - 1, static_cast<int>(std::ceil(centre + halfWidth)) - 1);
+    for (int k = first; k <= last; ++k)
+        if (binKinds[k] == NOISE_BIN) binKinds[k] = mark;
+}
+
+void TSpectrum::MeasureQuality() {
+    result.quality.reset();
+    if (!result.peak) return;
+    // The fundamental's and the harmonics' leakage is left out as far as the window spreads it (a harmonic
+    // 40 dB down still leaks more than a quiet noise floor through a Hann window's sidelobes), but no further
+    // than half way to the next harmonic.
+    const double fundamentalBins = result.peak->frequencyHz / BinWidthHz();
+    const int halfWidth = std::max(shape.LobeHalfWidthBins(),
+                                   std::min(shape.LeakageHalfWidthBins(), static_cast<int>(fundamentalBins / 2)));
+    std::fill(binKinds.begin(), binKinds.end(), NOISE_BIN);
+    MarkBins(result.peak->frequencyHz, halfWidth, FUNDAMENTAL_BIN);
+    for (size_t h = 0; h < result.harmonics.size(); ++h)
+        MarkBins(result.peak->frequencyHz * static_cast<double>(h + 2), halfWidth, HARMONIC_BIN);
+
+    // The bin at half the rate has no mirror image; it is left out, as is everything below 20 Hz.
+    const int firstBin = std::max(lowestPeakBin, static_cast<int>(std::ceil(QUALITY_LOWEST_HZ / BinWidthHz())));
+    const int lastBin = length / 2 - 1;
+    double residual = 0, noise = 0;
+    int noiseBins = 0, fundamentalBinsInBand = 0;
+    for (int k = firstBin; k <= lastBin; ++k) {
+        const double power = magnitudes[k] * magnitudes[k] * powerPerSquaredMagnitude;
+        if (binKinds[k] == FUNDAMENTAL_BIN) {
+            ++fundamentalBinsInBand;
+            continue;
+        }
+        residual += power;
+        if (binKinds[k] == NOISE_BIN) {
+            noise += power;
+            ++noiseBins;
+        }
+    }
+    if (noiseBins == 0) return;
+    // Under the fundamental and its harmonics, the noise is taken to be as in the other bins.
+    const double noisePerBin = noise / noiseBins;
+    const double signal = result.peak->amplitude * result.peak->amplitude / 2.0;
+    // A digital tone alone leaves only the transform's rounding: ratios stop at -300 dB.
+    const double least = signal * 1e-30;
+    const double noiseAndDistortion = std::max(residual + noisePerBin * fundamentalBinsInBand, least);
+    const double noiseAlone = std::max(noisePerBin * (lastBin - firstBin + 1), least);
+    TSignalQuality quality;
+    quality.thdPlusNoiseDb = Decibels(noiseAndDistortion / (signal + noiseAndDistortion));
+    quality.sinadDb = -quality.thdPlusNoiseDb;
+    quality.snrDb = Decibels(signal / noiseAlone);
+    result.quality = quality;
 }

@@ -1,6 +1,7 @@
 // The spectrum analysis, apart from any window: a block of samples in, the magnitude spectrum in dBFS
-// out, with the strongest component (its frequency and level interpolated between bins) and the total
-// harmonic distortion of that component. A Hann window, then FFTW's real-input transform.
+// out, with the strongest component (its frequency and level interpolated between bins), the total
+// harmonic distortion of that component, and its THD+N, SINAD and SNR. A window (Hann unless chosen
+// otherwise), then FFTW's real-input transform; successive spectra may be averaged, and their maxima held.
 //
 // Levels are in dBFS: a sine whose amplitude is the full scale (128 for 8-bit samples) reads 0 dBFS, whether
 // its frequency falls on a bin or between two.
@@ -12,6 +13,8 @@
 #include <span>
 #include <vector>
 
+#include "WindowFunction.h"
+
 // One component of the spectrum: where it is and how strong, both interpolated between bins.
 struct TSpectrumComponent {
     double frequencyHz = 0;
@@ -19,10 +22,39 @@ struct TSpectrumComponent {
     double amplitude = 0;  // in sample units: 128 is the full scale of 8-bit samples
 };
 
+// The strongest component against everything else in the band from 20 Hz (or the first bin above the DC
+// offset's, if higher) to half the sample rate, as audio analysers give them. With S the fundamental's power,
+// D its harmonics' and N the noise's (everything else; under the tone and its harmonics, the mean noise of
+// the other bins):
+struct TSignalQuality {
+    double thdPlusNoiseDb = 0;  // 10 log10((D + N) / (S + D + N)): the residual without the fundamental
+    double sinadDb = 0;         // 10 log10((S + D + N) / (D + N)): -THD+N
+    double snrDb = 0;           // 10 log10(S / N): the harmonics left out
+};
+
+// How successive spectra combine, bin by bin, in power (noise averages towards its mean level, steady tones
+// keep theirs).
+struct TAveraging {
+    enum Kind {
+        OFF,
+        // The mean of the latest `count` spectra (of those so far, until there are `count`).
+        LATEST,
+        // Each new spectrum weighs 1/count in the mean (the first `count` equally, as they come).
+        EXPONENTIAL,
+    };
+    Kind kind = OFF;
+    int count = 1;
+    bool operator==(const TAveraging&) const = default;
+};
+
 struct TSpectrumResult {
     // One level per bin, from 0 Hz (bin 0) to half the sample rate (the last bin), BinWidthHz() apart.
     // Silence reads TSpectrum::FLOOR_DBFS.
     std::vector<double> levelsDbfs;
+    // How many spectra `levelsDbfs` is the mean of: 1 without averaging.
+    int averaged = 1;
+    // With peak hold on, each bin's highest level since the hold began or was reset; empty otherwise.
+    std::vector<double> heldDbfs;
     // The strongest component above the lowest bins (which hold the DC offset), when one stands out of the
     // noise; none for silence or noise.
     std::optional<TSpectrumComponent> peak;
@@ -31,6 +63,8 @@ struct TSpectrumResult {
     // sqrt(sum of the harmonics' powers) / the peak's amplitude: 0.01 is 1 %. None without a peak or without
     // a harmonic below half the sample rate.
     std::optional<double> thd;
+    // None without a peak.
+    std::optional<TSignalQuality> quality;
 };
 
 class TSpectrum {
@@ -39,10 +73,13 @@ class TSpectrum {
     static constexpr double FLOOR_DBFS = -200.0;
     // A peak stands at least this far above the spectrum's median level (its noise floor).
     static constexpr double PEAK_PROMINENCE_DB = 20.0;
+    // THD+N, SINAD and SNR leave out what lies below this (hum, drift).
+    static constexpr double QUALITY_LOWEST_HZ = 20.0;
 
     // Blocks of `length` samples (a power of two, at least 64) taken at `sampleRateHz`, full scale
-    // `fullScale`.
-    TSpectrum(int length, double sampleRateHz, double fullScale);
+    // `fullScale`, through `window`.
+    TSpectrum(int length, double sampleRateHz, double fullScale,
+              TWindowFunction window = TWindowFunction::Hann);
     ~TSpectrum();
     TSpectrum(const TSpectrum&) = delete;
     TSpectrum& operator=(const TSpectrum&) = delete;
@@ -51,6 +88,17 @@ class TSpectrum {
     int BinCount() const { return length / 2 + 1; }
     double BinWidthHz() const { return sampleRateHz / length; }
     double SampleRateHz() const { return sampleRateHz; }
+    TWindowFunction Window() const { return shape.Function(); }
+
+    // Starts the averaging afresh with the next block. Allocates what the averaging keeps (with LATEST,
+    // `count` spectra).
+    void SetAveraging(TAveraging averaging);
+    TAveraging Averaging() const { return averaging; }
+    // Starts holding each bin's highest level with the next block, or stops.
+    void SetPeakHold(bool on);
+    bool PeakHold() const { return peakHold; }
+    // The hold starts afresh with the next block.
+    void ResetPeakHold() { heldValid = false; }
 
     // Analyses exactly Length() samples. The result is valid until the next call; nothing is allocated after
     // the first call.
@@ -63,19 +111,45 @@ class TSpectrum {
     // The windowed block is in FFTW's input.
     const TSpectrumResult& AnalyseInput();
     void Transform();
+    void Average();
+    void AverageLatest();
+    void AverageExponentially();
+    double LevelDbfs(double amplitude) const;
+    void Hold();
     std::optional<TSpectrumComponent> FindPeak();
     // The component whose bin is the largest within `reach` bins of `bin`, interpolated.
     TSpectrumComponent MeasureNear(int bin, int reach) const;
+    // A tone's offset from bin k towards its larger neighbour (0 to 0.5), from the neighbour's magnitude
+    // relative to bin k's.
+    double OffsetFromNeighbourRatio(double ratio) const;
     void MeasureHarmonics();
+    void MeasureQuality();
+    // Marks the bins less than `halfWidth` bins from `frequencyHz` as `mark` in `binKinds`.
+    void MarkBins(double frequencyHz, int halfWidth, uint8_t mark);
 
     const int length;
     const double sampleRateHz;
     const double fullScale;
+    const TWindowShape shape;
     std::vector<double> window;
-    double amplitudePerMagnitude;  // turns a bin's magnitude into the amplitude of a sine centred on it
-    struct Fftw;                   // FFTW's plan and buffers, kept out of this header
+    double amplitudePerMagnitude;     // turns a bin's magnitude into the amplitude of a sine centred on it
+    double powerPerSquaredMagnitude;  // turns a bin's squared magnitude into its share of the mean square
+    int lowestPeakBin;                // the DC offset's bins lie below
+    std::vector<double> neighbourRatios;  // for offsets 0 to 0.5 bin in even steps, increasing
+    struct Fftw;                          // FFTW's plan and buffers, kept out of this header
     std::unique_ptr<Fftw> fftw;
-    std::vector<double> magnitudes;
+    std::vector<double> powers;  // the block's squared magnitudes
+    std::vector<double> magnitudes;  // after averaging
     std::vector<double> sortScratch;
+    std::vector<uint8_t> binKinds;  // for the quality: fundamental, harmonic or noise
+
+    TAveraging averaging;
+    int blocksAveraged = 0;
+    std::vector<double> meanPowers;
+    std::vector<float> history;  // LATEST: the latest `count` spectra's powers, one after the other
+    int oldestInHistory = 0;
+    bool peakHold = false;
+    bool heldValid = false;
+
     TSpectrumResult result;
 };

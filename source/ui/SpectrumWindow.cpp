@@ -1,13 +1,16 @@
 #include "SpectrumWindow.h"
 
-#include <QActionGroup>
 #include <QAction>
+#include <QActionGroup>
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QList>
+#include <QLocale>
+#include <QLogValueAxis>
+#include <QMenu>
 #include <QPen>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -26,10 +29,31 @@ constexpr qint64 kMinimumUpdateIntervalNs =
     (1'000'000'000 + TSpectrumWindow::MAX_UPDATES_PER_SECOND - 1) / TSpectrumWindow::MAX_UPDATES_PER_SECOND;
 constexpr int kStartWidth = 640;
 constexpr int kStartHeight = 420;
+// Below the readout, the chart keeps at least this much: its axes and a plot area one can read.
+constexpr int kChartMinimumWidth = 320;
+constexpr int kChartMinimumHeight = 220;
+
+constexpr int kFftSizes[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
+constexpr TWindowFunction kWindows[] = {TWindowFunction::Hann, TWindowFunction::BlackmanHarris,
+                                        TWindowFunction::FlatTop, TWindowFunction::Rectangular};
+constexpr TAveraging kAveragings[] = {{},
+                                      {TAveraging::LATEST, 4},
+                                      {TAveraging::LATEST, 16},
+                                      {TAveraging::LATEST, 64},
+                                      {TAveraging::EXPONENTIAL, TSpectrumWindow::EXPONENTIAL_WEIGHT}};
+constexpr double kDbPerDivision[] = {1, 2, 5, 10, 20};
+constexpr double kReferenceLevels[] = {20, 10, 0, -10, -20, -40, -60};
 
 QString Decibels(double value) { return QString::number(value, 'f', 1); }
 
 QString RatioInDecibels(double ratio) { return Decibels(20.0 * std::log10(std::max(ratio, 1e-10))); }
+
+// The readout wraps only between its items, never inside one.
+QString Item(QString text) { return text.replace(QLatin1Char(' '), QChar::Nbsp); }
+
+QString ItemsOnALine(const QStringList& items) { return items.join(QStringLiteral("    ")); }
+
+QString FftSizeText(int size) { return QLocale(QLocale::English).toString(size); }
 
 }  // namespace
 
@@ -37,7 +61,8 @@ TSpectrumWindow::TSpectrumWindow(TTrace& trace, std::shared_ptr<TStreamTap> stre
     : QWidget(mainWindow, Qt::Window),
       tap(std::move(streamTap)),
       trace(trace),
-      spectrum(std::make_unique<TSpectrum>(TStreamTap::LENGTH, SAMPLE_RATE_HZ, FULL_SCALE)),
+      spectrum(std::make_unique<TSpectrum>(fftSize, SAMPLE_RATE_HZ, FULL_SCALE)),
+      block(static_cast<size_t>(fftSize)),
       toggleAction(
           NewMenuAction(this, QStringLiteral("Spectrum"), QKeySequence(Qt::CTRL | Qt::Key_F), true)) {
     setWindowTitle(QStringLiteral("Spectrum"));
@@ -48,6 +73,7 @@ TSpectrumWindow::TSpectrumWindow(TTrace& trace, std::shared_ptr<TStreamTap> stre
     readout = new QLabel(this);
     readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
     readout->setContentsMargins(8, 4, 8, 4);
+    readout->setWordWrap(true);
     CreateChart();
     CreateContextMenu();
     auto* layout = new QVBoxLayout(this);
@@ -55,6 +81,7 @@ TSpectrumWindow::TSpectrumWindow(TTrace& trace, std::shared_ptr<TStreamTap> stre
     layout->setSpacing(0);
     layout->addWidget(readout);
     layout->addWidget(chartView, 1);
+    KeepReadoutWhole();
     resize(kStartWidth, kStartHeight);
     ShowNothing();
 
@@ -75,27 +102,44 @@ void TSpectrumWindow::CreateChart() {
     chart->setBackgroundRoundness(0);
     chart->setPlotAreaBackgroundVisible(false);
 
-    frequencyAxis = new QValueAxis();
-    frequencyAxis->setTitleText(QStringLiteral("frequency (kHz)"));
-    frequencyAxis->setLabelFormat(QStringLiteral("%g"));
-    chart->addAxis(frequencyAxis, Qt::AlignBottom);
-    SetAxisRange(frequencyAxis, 0.0, SAMPLE_RATE_HZ / 2 / 1000.0);
+    CreateFrequencyAxes(chart);
     levelAxis = new QValueAxis();
     levelAxis->setTitleText(QStringLiteral("level (dBFS)"));
     levelAxis->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(levelAxis, Qt::AlignLeft);
-    SetAxisRange(levelAxis, LEVEL_MIN_DBFS, LEVEL_MAX_DBFS);
+    ChooseLevelRange((LEVEL_MAX_DBFS - LEVEL_MIN_DBFS) / LEVEL_DIVISIONS, LEVEL_MAX_DBFS);
 
+    // The hold's line first, so that the live one is drawn over it.
+    heldSeries = new QLineSeries();
+    heldSeries->setPen(QPen(QColor(160, 160, 160), 1));
+    heldSeries->setVisible(false);
     series = new QLineSeries();
     series->setPen(QPen(Qt::blue, 1));
-    series->setPointsVisible(false);
-    chart->addSeries(series);
-    series->attachAxis(frequencyAxis);
-    series->attachAxis(levelAxis);
+    for (QLineSeries* line : {heldSeries, series}) {
+        line->setPointsVisible(false);
+        chart->addSeries(line);
+        line->attachAxis(frequencyAxis);
+        line->attachAxis(levelAxis);
+    }
 
     chartView = new QChartView(chart, this);
     chartView->setBackgroundBrush(Qt::white);
     chartView->setRenderHint(QPainter::Antialiasing, false);
+}
+
+void TSpectrumWindow::CreateFrequencyAxes(QChart* chart) {
+    frequencyAxis = new QValueAxis();
+    frequencyAxis->setLabelFormat(QStringLiteral("%g"));
+    logFrequencyAxis = new QLogValueAxis();
+    logFrequencyAxis->setBase(10.0);
+    logFrequencyAxis->setLabelFormat(QStringLiteral("%g"));
+    logFrequencyAxis->setMinorTickCount(8);  // 2, 3, ... 9 in each decade
+    logFrequencyAxis->setVisible(false);
+    for (QAbstractAxis* axis : std::initializer_list<QAbstractAxis*>{frequencyAxis, logFrequencyAxis}) {
+        axis->setTitleText(QStringLiteral("frequency (kHz)"));
+        chart->addAxis(axis, Qt::AlignBottom);
+    }
+    SetFrequencyRange(SAMPLE_RATE_HZ);
 }
 
 void TSpectrumWindow::CreateContextMenu() {
@@ -109,19 +153,159 @@ void TSpectrumWindow::CreateContextMenu() {
     channelActions[1]->setEnabled(false);
     chartView->setContextMenuPolicy(Qt::ActionsContextMenu);
     chartView->addActions(group->actions());
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    chartView->addAction(separator);
+    CreateAnalysisMenus();
+    CreateDisplayMenus();
+}
+
+void TSpectrumWindow::CreateAnalysisMenus() {
+    QStringList sizes;
+    for (int size : kFftSizes) sizes << FftSizeText(size);
+    AddChoices(QStringLiteral("FFT size"), sizes, static_cast<int>(std::ranges::find(kFftSizes, fftSize) - kFftSizes),
+               [this](int index) { ChooseFftSize(kFftSizes[index]); });
+    AddChoices(QStringLiteral("Window"),
+               {QStringLiteral("Hann"), QStringLiteral("Blackman-Harris"), QStringLiteral("Flat-top (amplitude)"),
+                QStringLiteral("Rectangular")},
+               0, [this](int index) { ChooseWindow(kWindows[index]); });
+    AddChoices(QStringLiteral("Averaging"),
+               {QStringLiteral("Off"), QStringLiteral("4"), QStringLiteral("16"), QStringLiteral("64"),
+                QStringLiteral("Exponential, 1/%1").arg(EXPONENTIAL_WEIGHT)},
+               0, [this](int index) { ChooseAveraging(kAveragings[index]); });
+    peakHoldAction = AddToggle(QStringLiteral("Peak hold"), [this](bool on) { ChoosePeakHold(on); });
+    resetPeakHoldAction = new QAction(QStringLiteral("Reset peak hold"), this);
+    resetPeakHoldAction->setEnabled(false);
+    connect(resetPeakHoldAction, &QAction::triggered, this, [this] { spectrum->ResetPeakHold(); });
+    chartView->addAction(resetPeakHoldAction);
+}
+
+void TSpectrumWindow::CreateDisplayMenus() {
+    AddToggle(QStringLiteral("Logarithmic frequency"), [this](bool on) { ChooseLogFrequency(on); });
+    QStringList steps, references;
+    for (double step : kDbPerDivision) steps << QStringLiteral("%1 dB").arg(step);
+    for (double level : kReferenceLevels) references << QStringLiteral("%1 dBFS").arg(level);
+    AddChoices(QStringLiteral("dB per division"), steps, 3, [this](int index) {
+        ChooseLevelRange(kDbPerDivision[index], levelTopDbfs);
+    });
+    AddChoices(QStringLiteral("Reference level"), references, 2, [this](int index) {
+        ChooseLevelRange((levelTopDbfs - levelBottomDbfs) / LEVEL_DIVISIONS, kReferenceLevels[index]);
+    });
+    AddToggle(QStringLiteral("THD+N, SINAD, SNR"), [this](bool on) {
+        qualityShown = on;
+        KeepReadoutWhole();
+        if (shown) ShowReadout(*shown);
+    });
+    AddToggle(QStringLiteral("Harmonic levels"), [this](bool on) {
+        harmonicsShown = on;
+        KeepReadoutWhole();
+        if (shown) ShowReadout(*shown);
+    });
+}
+
+QMenu* TSpectrumWindow::AddChoices(const QString& title, const QStringList& entries, int checked,
+                                   std::function<void(int)> choose) {
+    auto* menu = new QMenu(title, this);
+    auto* group = new QActionGroup(menu);
+    for (int index = 0; index < entries.size(); ++index) {
+        QAction* entry = menu->addAction(entries[index]);
+        entry->setCheckable(true);
+        entry->setChecked(index == checked);
+        group->addAction(entry);
+        connect(entry, &QAction::triggered, this, [choose, index] { choose(index); });
+    }
+    chartView->addAction(menu->menuAction());
+    return menu;
+}
+
+QAction* TSpectrumWindow::AddToggle(const QString& text, std::function<void(bool)> toggle) {
+    auto* action = new QAction(text, this);
+    action->setCheckable(true);
+    connect(action, &QAction::toggled, this, std::move(toggle));
+    chartView->addAction(action);
+    return action;
 }
 
 void TSpectrumWindow::ChooseChannel(int channel) {
     tap->SetChannel(channel);
     // The block gathered so far is the other channel's.
+    deferredUpdate.stop();
     blocksSeen = tap->Publications();
+    blockKept = false;
     ShowNothing();
+}
+
+void TSpectrumWindow::ChooseFftSize(int length) {
+    if (length == fftSize) return;
+    fftSize = length;
+    tap->SetLength(length);
+    // Blocks of the former size may still come: they are passed over, as is the one kept.
+    deferredUpdate.stop();
+    blocksSeen = tap->Publications();
+    block.assign(static_cast<size_t>(length), 0.0f);
+    blockKept = false;
+    RebuildSpectrum(spectrum->SampleRateHz());
+    ShowNothing();
+}
+
+void TSpectrumWindow::ChooseWindow(TWindowFunction window) {
+    windowFunction = window;
+    RebuildSpectrum(spectrum->SampleRateHz());
+    ReanalyseOrShowNothing();
+}
+
+void TSpectrumWindow::ChooseAveraging(TAveraging chosen) {
+    averaging = chosen;
+    spectrum->SetAveraging(averaging);
+    ReanalyseOrShowNothing();
+}
+
+void TSpectrumWindow::ChoosePeakHold(bool on) {
+    spectrum->SetPeakHold(on);
+    heldSeries->setVisible(on);
+    heldSeries->clear();
+    resetPeakHoldAction->setEnabled(on);
+}
+
+void TSpectrumWindow::ChooseLogFrequency(bool on) {
+    logFrequency = on;
+    QAbstractAxis* from = on ? static_cast<QAbstractAxis*>(frequencyAxis) : logFrequencyAxis;
+    QAbstractAxis* to = on ? static_cast<QAbstractAxis*>(logFrequencyAxis) : frequencyAxis;
+    for (QLineSeries* line : {series, heldSeries}) {
+        line->detachAxis(from);
+        line->attachAxis(to);
+    }
+    from->setVisible(false);
+    to->setVisible(true);
+    if (shown) Draw(*shown);
+}
+
+void TSpectrumWindow::ChooseLevelRange(double dbPerDivision, double referenceDbfs) {
+    levelTopDbfs = referenceDbfs;
+    levelBottomDbfs = referenceDbfs - LEVEL_DIVISIONS * dbPerDivision;
+    levelAxis->setRange(levelBottomDbfs, levelTopDbfs);
+    levelAxis->setTickType(QValueAxis::TicksDynamic);
+    levelAxis->setTickAnchor(levelTopDbfs);
+    levelAxis->setTickInterval(dbPerDivision);
+    if (shown) Draw(*shown);
+}
+
+void TSpectrumWindow::RebuildSpectrum(double sampleRateHz) {
+    spectrum = std::make_unique<TSpectrum>(fftSize, sampleRateHz, FULL_SCALE, windowFunction);
+    spectrum->SetAveraging(averaging);
+    spectrum->SetPeakHold(peakHoldAction && peakHoldAction->isChecked());
+    shown = nullptr;
 }
 
 void TSpectrumWindow::FollowRate(double sampleRateHz) {
     if (sampleRateHz == spectrum->SampleRateHz()) return;
-    spectrum = std::make_unique<TSpectrum>(TStreamTap::LENGTH, sampleRateHz, FULL_SCALE);
+    RebuildSpectrum(sampleRateHz);
+    SetFrequencyRange(sampleRateHz);
+}
+
+void TSpectrumWindow::SetFrequencyRange(double sampleRateHz) {
     SetAxisRange(frequencyAxis, 0.0, sampleRateHz / 2 / 1000.0);
+    logFrequencyAxis->setRange(LOG_AXIS_LOWEST_HZ / 1000.0, sampleRateHz / 2 / 1000.0);
 }
 
 void TSpectrumWindow::showEvent(QShowEvent* event) {
@@ -138,6 +322,7 @@ void TSpectrumWindow::hideEvent(QHideEvent* event) {
     toggleAction->setChecked(false);
     deferredUpdate.stop();
     blocksSeen = tap->Publications();
+    blockKept = false;
     ShowNothing();
 }
 
@@ -158,7 +343,10 @@ void TSpectrumWindow::TraceChanged() {
     }
     if (!isVisible() || tap->Publications() == blocksSeen) return;
     blocksSeen = tap->Publications();
+    // A block collected before the FFT size changed is of the former size.
+    if (tap->Latest().size() != block.size()) return;
     std::ranges::copy(tap->Latest(), block.begin());
+    blockKept = true;
     if (deferredUpdate.isActive()) return;
     const qint64 since = sinceUpdate.isValid() ? sinceUpdate.nsecsElapsed() : kMinimumUpdateIntervalNs;
     if (since >= kMinimumUpdateIntervalNs)
@@ -172,43 +360,132 @@ void TSpectrumWindow::Update() {
     ShowSpectrumOf(block);
 }
 
-void TSpectrumWindow::ShowSpectrumOf(std::span<const float, TStreamTap::LENGTH> samples) {
+void TSpectrumWindow::ReanalyseOrShowNothing() {
+    // A pending update would analyse the same block again.
+    deferredUpdate.stop();
+    if (blockKept && isVisible())
+        Update();
+    else
+        ShowNothing();
+}
+
+void TSpectrumWindow::ShowSpectrumOf(std::span<const float> samples) {
     FollowRate(trace.SampleRateHz());
     const TSpectrumResult& result = spectrum->Analyse(samples);
-    QList<QPointF> points(static_cast<qsizetype>(result.levelsDbfs.size()));
-    const double binWidthKhz = spectrum->BinWidthHz() / 1000.0;
-    for (size_t k = 0; k < result.levelsDbfs.size(); ++k) {
-        // Below the chart's bottom the line runs along it.
-        points[static_cast<qsizetype>(k)] =
-            QPointF(k * binWidthKhz, std::max(result.levelsDbfs[k], LEVEL_MIN_DBFS));
-    }
-    series->replace(points);
+    Draw(result);
     ShowReadout(result);
     shown = &result;
     emit updated();
 }
 
+void TSpectrumWindow::Draw(const TSpectrumResult& result) {
+    series->replace(Points(result.levelsDbfs));
+    if (!result.heldDbfs.empty()) heldSeries->replace(Points(result.heldDbfs));
+}
+
+QList<QPointF> TSpectrumWindow::Points(const std::vector<double>& levelsDbfs) const {
+    const double binWidthKhz = spectrum->BinWidthHz() / 1000.0;
+    // A logarithmic axis starts at 20 Hz: the bins below have no place on it.
+    const size_t first =
+        logFrequency ? static_cast<size_t>(std::ceil(LOG_AXIS_LOWEST_HZ / 1000.0 / binWidthKhz)) : 0;
+    const size_t bins = levelsDbfs.size();
+    const bool everyBin = bins <= static_cast<size_t>(MOST_BINS_DRAWN_EACH);
+    const double lowest = logFrequency ? std::log(LOG_AXIS_LOWEST_HZ / 1000.0) : 0.0;
+    const double highest = logFrequency ? std::log((bins - 1) * binWidthKhz) : (bins - 1) * binWidthKhz;
+    // Two columns a pixel: the line still reaches every peak's top.
+    const double columns = 2.0 * std::max(chartView->chart()->plotArea().width(), 1000.0);
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(std::min(bins, static_cast<size_t>(columns) + 2)));
+    long lastColumn = -1;
+    for (size_t k = first; k < bins; ++k) {
+        const double x = k * binWidthKhz;
+        // Below the chart's bottom the line runs along it.
+        const double y = std::max(levelsDbfs[k], levelBottomDbfs);
+        const double position = logFrequency ? std::log(x) : x;
+        const long column = everyBin ? static_cast<long>(k)
+                                     : std::lround((position - lowest) / (highest - lowest) * columns);
+        if (column != lastColumn || points.isEmpty()) {
+            points.append(QPointF(x, y));
+            lastColumn = column;
+        } else if (y > points.back().y()) {
+            points.back() = QPointF(x, y);
+        }
+    }
+    return points;
+}
+
 void TSpectrumWindow::ShowNothing() {
     shown = nullptr;
     series->clear();
-    readout->setText(QStringLiteral("Gathering %1 samples...").arg(TStreamTap::LENGTH));
+    heldSeries->clear();
+    readout->setText(QStringLiteral("Gathering %1 samples...").arg(fftSize));
 }
 
-void TSpectrumWindow::ShowReadout(const TSpectrumResult& result) {
+void TSpectrumWindow::ShowReadout(const TSpectrumResult& result) { readout->setText(ReadoutText(result)); }
+
+QString TSpectrumWindow::ReadoutText(const TSpectrumResult& result) const {
+    QStringList first;
     if (!result.peak) {
-        readout->setText(QStringLiteral("Peak: none"));
-        return;
+        first << Item(QStringLiteral("Peak: none"));
+    } else {
+        first << Item(QStringLiteral("Peak: %1 Hz, %2 dBFS")
+                          .arg(QString::number(result.peak->frequencyHz, 'f', 2), Decibels(result.peak->levelDbfs)));
+        const QString nyquistKhz = QString::number(spectrum->SampleRateHz() / 2 / 1000, 'g', 4);
+        if (result.thd)
+            first << Item(QStringLiteral("THD: %1 % (%2 dB, %3 harmonics below %4 kHz)")
+                              .arg(QString::number(*result.thd * 100.0, 'f', 2), RatioInDecibels(*result.thd))
+                              .arg(result.harmonics.size())
+                              .arg(nyquistKhz));
+        else
+            first << Item(QStringLiteral("THD: no harmonic below %1 kHz").arg(nyquistKhz));
     }
-    QString text =
-        QStringLiteral("Peak: %1 Hz, %2 dBFS")
-            .arg(QString::number(result.peak->frequencyHz, 'f', 2), Decibels(result.peak->levelDbfs));
-    const QString nyquistKhz = QString::number(spectrum->SampleRateHz() / 2 / 1000, 'g', 4);
-    if (result.thd)
-        text += QStringLiteral("    THD: %1 % (%2 dB, %3 harmonics below %4 kHz)")
-                    .arg(QString::number(*result.thd * 100.0, 'f', 2), RatioInDecibels(*result.thd))
-                    .arg(result.harmonics.size())
-                    .arg(nyquistKhz);
-    else
-        text += QStringLiteral("    THD: no harmonic below %1 kHz").arg(nyquistKhz);
-    readout->setText(text);
+    if (averaging.kind == TAveraging::LATEST)
+        first << Item(QStringLiteral("Average: %1 of %2").arg(result.averaged).arg(averaging.count));
+    else if (averaging.kind == TAveraging::EXPONENTIAL)
+        first << Item(QStringLiteral("Average: exponential, 1/%1").arg(averaging.count));
+    QStringList lines{ItemsOnALine(first)};
+    if (qualityShown && result.quality) {
+        const TSignalQuality& quality = *result.quality;
+        lines << ItemsOnALine({Item(QStringLiteral("THD+N: %1 dB (%2 %)")
+                                        .arg(Decibels(quality.thdPlusNoiseDb),
+                                             QString::number(100.0 * std::pow(10.0, quality.thdPlusNoiseDb / 20.0),
+                                                             'f', 3))),
+                               Item(QStringLiteral("SINAD: %1 dB").arg(Decibels(quality.sinadDb))),
+                               Item(QStringLiteral("SNR: %1 dB").arg(Decibels(quality.snrDb)))});
+    }
+    if (harmonicsShown && !result.harmonics.empty()) {
+        QStringList items{Item(QStringLiteral("Harmonics (dBFS):"))};
+        const int listed = std::min(static_cast<int>(result.harmonics.size()), HARMONICS_LISTED);
+        for (int h = 0; h < listed; ++h)
+            items << Item(QStringLiteral("%1: %2").arg(h + 2).arg(Decibels(result.harmonics[h].levelDbfs)));
+        lines << items.join(QLatin1Char(' '));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TSpectrumWindow::KeepReadoutWhole() {
+    // The longest each item can be: six-digit frequencies, five-digit harmonic counts, three-digit levels.
+    QStringList longest{Item(QStringLiteral("Peak: 96000.00 Hz, -100.0 dBFS")),
+                        Item(QStringLiteral("THD: 100.00 % (-100.0 dB, 99999 harmonics below 96 kHz)")),
+                        Item(QStringLiteral("Average: exponential, 1/16"))};
+    QStringList lines{ItemsOnALine(longest)};
+    if (qualityShown)
+        lines << ItemsOnALine({Item(QStringLiteral("THD+N: -100.0 dB (100.000 %)")),
+                               Item(QStringLiteral("SINAD: 100.0 dB")), Item(QStringLiteral("SNR: -100.0 dB"))});
+    if (harmonicsShown) {
+        QStringList items{Item(QStringLiteral("Harmonics (dBFS):"))};
+        for (int h = 0; h < HARMONICS_LISTED; ++h) items << Item(QStringLiteral("10: -100.0"));
+        lines << items.join(QLatin1Char(' '));
+    }
+    // The widest item fits the window's narrowest width; the readout then takes as many lines as it needs.
+    int widest = 0;
+    for (const QString& item : longest + QStringList{Item(QStringLiteral("THD+N: -100.0 dB (100.000 %)"))})
+        widest = std::max(widest, readout->fontMetrics().horizontalAdvance(item));
+    const QMargins margins = readout->contentsMargins();
+    const int width = std::max(kChartMinimumWidth, widest + margins.left() + margins.right() + 2);
+    QLabel probe(lines.join(QLatin1Char('\n')));
+    probe.setFont(readout->font());
+    probe.setContentsMargins(margins);
+    probe.setWordWrap(true);
+    setMinimumSize(width, probe.heightForWidth(width) + kChartMinimumHeight);
 }

@@ -1,10 +1,11 @@
-// The stream tap behind the painter: what it publishes is always the stream's latest 4,096 samples, in order,
-// whatever the sweeps' length or the trigger; nothing while nobody wants it; never samples from before it was
-// wanted again. And, with the painter on its own thread, blocks arrive whole (run it under ThreadSanitizer).
+// The stream tap behind the painter: what it publishes is always the stream's latest 4,096 samples (or as
+// many as asked for), in order, whatever the sweeps' length or the trigger; nothing while nobody wants it;
+// never samples from before it was wanted again or from before its length changed. And, with the painter on its own thread, blocks arrive whole (run it under ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,7 @@ using testing_support::WaitUntil;
 
 namespace {
 
-constexpr int kBlock = TStreamTap::LENGTH;
+constexpr int kBlock = TStreamTap::DEFAULT_LENGTH;
 
 // Sample number i of a test stream: a sawtooth of period 251, prime, so that no shift of a block by a whole
 // number of sweeps can look like the right block.
@@ -48,11 +49,12 @@ class StreamTap : public ::testing::Test {
     void Feed(long count) {
         for (long i = 0; i < count; ++i) painter.AddSample(Numbered(fed++));
     }
-    // The latest block must be the last kBlock samples fed.
-    void ExpectLatestBlockIsTheLastFed() {
+    // The latest block must be the last `length` samples fed.
+    void ExpectLatestBlockIsTheLastFed(long length = kBlock) {
         const auto block = tap.Latest();
-        for (int j = 0; j < kBlock; ++j)
-            ASSERT_EQ(block[j], Numbered(fed - kBlock + j)) << "slot " << j << " after " << fed << " samples";
+        ASSERT_EQ(block.size(), static_cast<size_t>(length));
+        for (long j = 0; j < length; ++j)
+            ASSERT_EQ(block[j], Numbered(fed - length + j)) << "slot " << j << " after " << fed << " samples";
     }
 };
 
@@ -114,6 +116,32 @@ TEST_F(StreamTap, AfterBeingUnwantedItNeverMixesOlderSamplesIntoABlock) {
     ASSERT_EQ(tap.Publications(), published + 1);
     ExpectLatestBlockIsTheLastFed();
     EXPECT_GE(fed - kBlock, wantedAgainAt) << "the block holds a sample from before it was wanted again";
+}
+
+TEST_F(StreamTap, BlocksTakeTheLengthAskedForFromTheEndOfTheCurrentSweepOn) {
+    painter.SetTimeBase(0);  // sweeps of 200 samples
+    tap.SetWanted(true);
+    FeedUntilPublished(3 * kBlock);
+    for (int length : {1024, TStreamTap::MAX_LENGTH, 64, 8192, kBlock}) {
+        SCOPED_TRACE("blocks of " + std::to_string(length));
+        tap.SetLength(length);
+        EXPECT_EQ(tap.LengthWanted(), length);
+        const long askedAt = fed;
+        // A block of the former length may still come at the end of the current sweep.
+        long took = FeedUntilPublished(2 * length + 1000);
+        if (tap.Latest().size() != static_cast<size_t>(length)) took += FeedUntilPublished(2 * length + 1000);
+        ExpectLatestBlockIsTheLastFed(length);
+        EXPECT_LE(took, length + 400) << "collected afresh from the end of the sweep on";
+        EXPECT_GE(fed - length, askedAt) << "a block holds a sample collected for the former length";
+        FeedUntilPublished(1000);
+        ExpectLatestBlockIsTheLastFed(length);
+    }
+}
+
+TEST_F(StreamTap, OnlyPowersOfTwoUpToTheLongestBlockAreLengths) {
+    for (int length : {0, -4096, 32, 1000, 4095, 2 * TStreamTap::MAX_LENGTH})
+        EXPECT_THROW(tap.SetLength(length), std::invalid_argument) << length;
+    EXPECT_EQ(tap.LengthWanted(), kBlock);
 }
 
 // A producer thread puts a numbered stream into the ring; the painter thread takes it and hands each sweep

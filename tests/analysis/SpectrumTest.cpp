@@ -3,6 +3,7 @@
 // period, and against the textbook ratios of their harmonics), a known mix of harmonics, silence and noise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -194,6 +195,246 @@ TEST_F(SpectrumAnalysis, AToneWithoutHarmonicsBelowHalfTheRateHasNoDistortionFig
 TEST_F(SpectrumAnalysis, OnlyBlocksOfItsOwnLengthAreAnalysed) {
     EXPECT_THROW(spectrum.Analyse(std::vector<int8_t>(kLength - 1)), std::invalid_argument);
     EXPECT_THROW(TSpectrum(1000, kRate, kFullScale), std::invalid_argument);
+}
+
+// A sine of `amplitude` at `frequencyHz`, `length` samples in sample units.
+std::vector<float> Tone(int length, double frequencyHz, double amplitude, double phase = 0.3) {
+    std::vector<float> samples(static_cast<size_t>(length));
+    for (int n = 0; n < length; ++n)
+        samples[n] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequencyHz * n / kRate + phase));
+    return samples;
+}
+
+const char* WindowName(TWindowFunction window) {
+    switch (window) {
+        case TWindowFunction::Hann:
+            return "Hann";
+        case TWindowFunction::BlackmanHarris:
+            return "Blackman-Harris";
+        case TWindowFunction::FlatTop:
+            return "flat-top";
+        case TWindowFunction::Rectangular:
+            return "rectangular";
+    }
+    return "?";
+}
+
+// Each window's coherent gain is made up for: a tone reads its own level wherever it lies between bins once
+// interpolated, and a constant its own at 0 Hz. In the tone's largest bin, before any interpolation, the
+// level falls short by the window's scalloping loss, which for a tone half way between bins is, from
+// F. J. Harris's table (1978): rectangular 3.92 dB, Hann 1.42 dB, four-term Blackman-Harris 0.83 dB; the
+// flat-top's is under 0.05 dB at every offset, which is what it is for.
+TEST(SpectrumWindows, EachReadsATonesLevelWhereverItLiesBetweenBins) {
+    struct Case {
+        TWindowFunction window;
+        double halfBinLossDb;
+    };
+    const Case cases[] = {{TWindowFunction::Hann, 1.42},
+                         {TWindowFunction::BlackmanHarris, 0.83},
+                         {TWindowFunction::FlatTop, 0.0},
+                         {TWindowFunction::Rectangular, 3.92}};
+    constexpr double kAmplitude = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WindowName(c.window));
+        TSpectrum spectrum(kLength, kRate, kFullScale, c.window);
+        EXPECT_EQ(spectrum.Window(), c.window);
+        for (double offset : {0.0, 0.1, 0.25, 0.4, 0.5, 0.73}) {
+            SCOPED_TRACE("tone " + std::to_string(offset) + " bin above bin 300");
+            const double frequencyHz = (300 + offset) * kBinHz;
+            const TSpectrumResult& result = spectrum.Analyse(Tone(kLength, frequencyHz, kAmplitude));
+            ASSERT_TRUE(result.peak);
+            EXPECT_NEAR(result.peak->levelDbfs, Dbfs(kAmplitude), 0.05);
+            EXPECT_NEAR(result.peak->frequencyHz, frequencyHz, 0.02 * kBinHz);
+            const double largestBin = *std::max_element(result.levelsDbfs.begin(), result.levelsDbfs.end());
+            if (c.window == TWindowFunction::FlatTop) {
+                EXPECT_NEAR(largestBin, Dbfs(kAmplitude), 0.05);
+            }
+            if (offset == 0.0) {
+                EXPECT_NEAR(largestBin, Dbfs(kAmplitude), 0.01);
+            }
+            if (offset == 0.5) {
+                EXPECT_NEAR(largestBin, Dbfs(kAmplitude) - c.halfBinLossDb, 0.02);
+            }
+        }
+        const std::vector<float> constant(kLength, 32.0f);
+        EXPECT_NEAR(spectrum.Analyse(constant).levelsDbfs[0], Dbfs(32), 0.01);
+    }
+}
+
+// Averaging: the power of a bin is the mean of the blocks' powers. Tones centred on bin 205 (1,000.98 Hz),
+// of a different amplitude in each block: a sine of amplitude a reads Dbfs(a) there, so the mean of the
+// latest blocks reads Dbfs(sqrt(mean of their a^2)).
+TEST(SpectrumAveraging, TheLatestSpectraAreAveragedInPower) {
+    const double amplitudes[] = {100, 50, 25, 80, 10, 64, 120, 3};
+    constexpr int kBin = 205;
+    struct Case {
+        const char* name;
+        TAveraging averaging;
+    };
+    const Case cases[] = {{"the latest 4", {TAveraging::LATEST, 4}},
+                          {"exponential, 1/4", {TAveraging::EXPONENTIAL, 4}},
+                          {"none", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSpectrum spectrum(kLength, kRate, kFullScale);
+        spectrum.SetAveraging(c.averaging);
+        double exponentialMean = 0;
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE("block " + std::to_string(i + 1));
+            const TSpectrumResult& result = spectrum.Analyse(Tone(kLength, kBin * kBinHz, amplitudes[i], 0.0));
+            double meanSquare = amplitudes[i] * amplitudes[i];
+            int averaged = 1;
+            if (c.averaging.kind == TAveraging::LATEST) {
+                averaged = std::min(i + 1, 4);
+                meanSquare = 0;
+                for (int j = i + 1 - averaged; j <= i; ++j) meanSquare += amplitudes[j] * amplitudes[j] / averaged;
+            } else if (c.averaging.kind == TAveraging::EXPONENTIAL) {
+                averaged = std::min(i + 1, 4);
+                exponentialMean += (amplitudes[i] * amplitudes[i] - exponentialMean) / averaged;
+                meanSquare = exponentialMean;
+            }
+            EXPECT_EQ(result.averaged, averaged);
+            EXPECT_NEAR(result.levelsDbfs[kBin], Dbfs(std::sqrt(meanSquare)), 0.01);
+        }
+    }
+}
+
+// White noise: each bin's power is exponentially distributed, its standard deviation equal to its mean. The
+// mean of N blocks' powers has a standard deviation 1/sqrt(N) of the mean; an exponential average weighing
+// each new block 1/N, sqrt(1/(2N - 1)) once settled. Measured over the bins of one spectrum, away from the
+// lowest and highest.
+TEST(SpectrumAveraging, AveragingNarrowsANoiseSpectrumsSpreadBySqrtN) {
+    struct Case {
+        const char* name;
+        TAveraging averaging;
+        int blocks;
+        double spread;
+    };
+    const Case cases[] = {
+        {"none", {}, 1, 1.0},
+        {"the latest 4", {TAveraging::LATEST, 4}, 6, 1 / std::sqrt(4.0)},
+        {"the latest 16", {TAveraging::LATEST, 16}, 20, 1 / std::sqrt(16.0)},
+        {"the latest 64", {TAveraging::LATEST, 64}, 70, 1 / std::sqrt(64.0)},
+        {"exponential, 1/16", {TAveraging::EXPONENTIAL, 16}, 200, std::sqrt(1 / 31.0)},
+    };
+    std::mt19937 random(29);
+    std::normal_distribution<float> noise(0.0f, 10.0f);
+    std::vector<float> block(kLength);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSpectrum spectrum(kLength, kRate, kFullScale);
+        spectrum.SetAveraging(c.averaging);
+        const TSpectrumResult* result = nullptr;
+        for (int i = 0; i < c.blocks; ++i) {
+            for (float& sample : block) sample = noise(random);
+            result = &spectrum.Analyse(block);
+        }
+        double sum = 0, sumOfSquares = 0;
+        int bins = 0;
+        for (int k = 50; k < kLength / 2 - 50; ++k, ++bins) {
+            const double power = std::pow(10.0, result->levelsDbfs[k] / 10.0);
+            sum += power;
+            sumOfSquares += power * power;
+        }
+        const double mean = sum / bins;
+        const double deviation = std::sqrt(sumOfSquares / bins - mean * mean);
+        // Some 2,000 bins, neighbours correlated by the window: the spread is found within a few percent.
+        EXPECT_NEAR(deviation / mean, c.spread, 0.12 * c.spread);
+    }
+}
+
+TEST(SpectrumAveraging, ChangingItStartsAfresh) {
+    TSpectrum spectrum(kLength, kRate, kFullScale);
+    spectrum.SetAveraging({TAveraging::LATEST, 16});
+    for (int i = 0; i < 5; ++i) spectrum.Analyse(Tone(kLength, 1000, 100));
+    spectrum.SetAveraging({TAveraging::LATEST, 4});
+    const TSpectrumResult& result = spectrum.Analyse(Tone(kLength, 1000, 10));
+    EXPECT_EQ(result.averaged, 1);
+    ASSERT_TRUE(result.peak);
+    EXPECT_NEAR(result.peak->levelDbfs, Dbfs(10), 0.05);
+    EXPECT_THROW(spectrum.SetAveraging({TAveraging::LATEST, 0}), std::invalid_argument);
+}
+
+TEST(SpectrumPeakHold, HoldsEachBinsHighestLevelUntilReset) {
+    TSpectrum spectrum(kLength, kRate, kFullScale);
+    EXPECT_TRUE(spectrum.Analyse(Tone(kLength, 1000, 100)).heldDbfs.empty()) << "no hold unless asked";
+    spectrum.SetPeakHold(true);
+    const int bin1k = static_cast<int>(std::lround(1000 / kBinHz));
+    const int bin3k = static_cast<int>(std::lround(3000 / kBinHz));
+    spectrum.Analyse(Tone(kLength, 1000, 100));
+    spectrum.Analyse(Tone(kLength, 3000, 50));
+    const TSpectrumResult& result = spectrum.Analyse(std::vector<float>(kLength, 0.0f));
+    EXPECT_EQ(result.levelsDbfs[bin1k], TSpectrum::FLOOR_DBFS);
+    ASSERT_EQ(result.heldDbfs.size(), result.levelsDbfs.size());
+    EXPECT_NEAR(result.heldDbfs[bin1k], Dbfs(100), 1.5);  // 1,000 Hz lies between bins: up to 1.42 dB low
+    EXPECT_NEAR(result.heldDbfs[bin3k], Dbfs(50), 1.5);
+    for (size_t k = 0; k < result.levelsDbfs.size(); ++k) ASSERT_GE(result.heldDbfs[k], result.levelsDbfs[k]);
+
+    spectrum.ResetPeakHold();
+    const TSpectrumResult& afresh = spectrum.Analyse(Tone(kLength, 3000, 50));
+    EXPECT_EQ(afresh.heldDbfs, afresh.levelsDbfs);
+    spectrum.SetPeakHold(false);
+    EXPECT_TRUE(spectrum.Analyse(Tone(kLength, 3000, 50)).heldDbfs.empty());
+}
+
+// THD+N, SINAD and SNR of a sine with known harmonics and known noise added, worked out from the signal's
+// parts as an analyser's definitions say, with plain means of squares over the block:
+//   S = mean(fundamental^2), D = mean(harmonics^2), N = mean(noise^2) * (10,000 - 20) / 10,000
+// (white noise, of which the band from 20 Hz to 10 kHz holds that share), then
+//   THD+N = 10 log10((D + N) / (S + D + N)), SINAD = -THD+N, SNR = 10 log10(S / N).
+TEST(SpectrumQuality, ThdPlusNoiseSinadAndSnrOfASineWithKnownNoiseAndHarmonics) {
+    constexpr int kLong = 65536;
+    constexpr double kFundamentalHz = 1001.3;
+    struct Case {
+        const char* name;
+        double amplitude, second, third, noiseRms;
+    };
+    const Case cases[] = {
+        {"a sine in noise, 57 dB down", 60, 0, 0, 0.06},
+        {"a sine in noise, 23 dB down", 60, 0, 0, 3.0},
+        {"1 % second and 0.5 % third, little noise", 60, 0.6, 0.3, 0.03},
+        {"harmonics and noise alike", 100, 1.0, 0.5, 1.0},
+    };
+    for (TWindowFunction window :
+         {TWindowFunction::Hann, TWindowFunction::BlackmanHarris, TWindowFunction::FlatTop}) {
+        TSpectrum spectrum(kLong, kRate, kFullScale, window);
+        std::mt19937 random(41);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(WindowName(window)) + ", " + c.name);
+            std::normal_distribution<double> gaussian(0.0, c.noiseRms);
+            std::vector<double> fundamental(kLong), harmonics(kLong), noise(kLong);
+            std::vector<float> samples(kLong);
+            for (int n = 0; n < kLong; ++n) {
+                const double phase = 2.0 * std::numbers::pi * kFundamentalHz * n / kRate;
+                fundamental[n] = c.amplitude * std::sin(phase + 0.3);
+                harmonics[n] = c.second * std::sin(2 * phase + 1.1) + c.third * std::sin(3 * phase + 2.0);
+                noise[n] = gaussian(random);
+                samples[n] = static_cast<float>(fundamental[n] + harmonics[n] + noise[n]);
+            }
+            const auto meanSquare = [](const std::vector<double>& x) {
+                double sum = 0;
+                for (double v : x) sum += v * v;
+                return sum / static_cast<double>(x.size());
+            };
+            const double s = meanSquare(fundamental), d = meanSquare(harmonics);
+            const double noisePower = meanSquare(noise) * (kRate / 2 - 20) / (kRate / 2);
+            const double thdPlusNoise = 10 * std::log10((d + noisePower) / (s + d + noisePower));
+            const double snr = 10 * std::log10(s / noisePower);
+
+            const TSpectrumResult& result = spectrum.Analyse(samples);
+            ASSERT_TRUE(result.quality);
+            // The window weighs the block's middle more than its ends: a noise power from 65,536 samples so
+            // weighed differs from the plain mean by about 1 % (0.05 dB).
+            EXPECT_NEAR(result.quality->thdPlusNoiseDb, thdPlusNoise, 0.1);
+            EXPECT_NEAR(result.quality->sinadDb, -thdPlusNoise, 0.1);
+            EXPECT_NEAR(result.quality->snrDb, snr, 0.1);
+        }
+    }
+}
+
+TEST(SpectrumQuality, NoneWithoutAPeak) {
+    TSpectrum spectrum(kLength, kRate, kFullScale);
+    EXPECT_FALSE(spectrum.Analyse(std::vector<float>(kLength, 0.0f)).quality);
 }
 
 // The generator's three waveforms, one period of 80 samples at 20,000 samples/s: 250 Hz.

@@ -1,6 +1,7 @@
 // The spectrum window in the main window: opened and closed from the chart's menu and with Ctrl+F, closed
 // with the main window; while open it shows the spectrum of the generator's signals, at most 30 times a
-// second, frozen while the trace does not change; while closed the painter publishes nothing.
+// second, frozen while the trace does not change; while closed the painter publishes nothing. Its own context
+// menu's choices, each starting at the window's former fixed setting, and a readout kept whole at any size.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,12 +10,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLogValueAxis>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QValueAxis>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +49,28 @@ class SpectrumWindow : public ::testing::Test {
     }
     void TearDown() override { form.reset(); }
 
+    // The readout as read: its items are joined by non-breaking spaces so that it wraps only between them.
+    std::string ReadoutText() const {
+        return spectrum->Readout()->text().replace(QChar::Nbsp, QLatin1Char(' ')).toStdString();
+    }
+    // An entry of the spectrum's own context menu, or of one of its submenus: {"Window", "Hann"}.
+    QAction* SpectrumEntry(const QStringList& path) const {
+        QList<QAction*> entries = spectrum->ChartView()->actions();
+        QAction* found = nullptr;
+        for (const QString& text : path) {
+            const auto match = std::find_if(entries.begin(), entries.end(),
+                                            [&](QAction* entry) { return entry->text() == text; });
+            if (match == entries.end()) return nullptr;
+            found = *match;
+            if (QMenu* menu = found->menu<QMenu*>()) entries = menu->actions();
+        }
+        return found;
+    }
+    void Choose(const QStringList& path) {
+        QAction* entry = SpectrumEntry(path);
+        ASSERT_NE(entry, nullptr) << path.join(QStringLiteral(" > ")).toStdString();
+        entry->trigger();
+    }
     QAction* MenuEntry() const {
         const QList<QAction*> entries = form->chartMenu->actions();
         const auto found = std::find_if(entries.begin(), entries.end(), [](QAction* entry) {
@@ -59,6 +85,11 @@ class SpectrumWindow : public ::testing::Test {
         form->cmbHorizResolution->setCurrentIndex(0);
         emit form->cmbHorizResolution->activated(0);
         QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+    }
+    // The generator's waveform 0..2, while running.
+    void SwitchSource(int waveform) {
+        form->cmbSource->setCurrentIndex(1 + waveform);
+        emit form->cmbSource->activated(1 + waveform);
     }
     bool WaitForUpdates(size_t count) {
         return WaitUntil([&] { return updates.size() >= count; });
@@ -194,20 +225,19 @@ TEST_F(SpectrumWindow, ShowsTheGeneratorsWaveformsAt250HzFrom0To10Khz) {
         ASSERT_NE(shown, nullptr);
         ASSERT_TRUE(shown->peak);
         EXPECT_NEAR(shown->peak->frequencyHz, 250.0, 250.0 * 0.0005);
-        EXPECT_TRUE(spectrum->Readout()->text().startsWith(QStringLiteral("Peak: 250.0")))
-            << spectrum->Readout()->text().toStdString();
+        EXPECT_TRUE(ReadoutText().starts_with("Peak: 250.0")) << ReadoutText();
         // Harmonic distortion: the sine's is small, the square's and triangle's as their odd harmonics make
         // it.
         const double thdPercent[] = {0.5, 48.3, 12.1};
         ASSERT_TRUE(shown->thd);
         EXPECT_NEAR(*shown->thd * 100, thdPercent[waveform], waveform == 0 ? 0.5 : 1.0);
-        EXPECT_TRUE(spectrum->Readout()->text().contains(
-            QStringLiteral("THD: %1 %").arg(QString::number(*shown->thd * 100, 'f', 2))))
-            << spectrum->Readout()->text().toStdString();
+        EXPECT_NE(ReadoutText().find("THD: " + QString::number(*shown->thd * 100, 'f', 2).toStdString() + " %"),
+                  std::string::npos)
+            << ReadoutText();
 
         // One point per bin, 0 to 10 kHz, every level on the chart.
         const QList<QPointF> points = spectrum->Series()->points();
-        ASSERT_EQ(points.size(), TStreamTap::LENGTH / 2 + 1);
+        ASSERT_EQ(points.size(), TStreamTap::DEFAULT_LENGTH / 2 + 1);
         EXPECT_EQ(points.front().x(), 0.0);
         EXPECT_DOUBLE_EQ(points.back().x(), 10.0);
         EXPECT_EQ(spectrum->FrequencyAxis()->min(), 0.0);
@@ -263,6 +293,212 @@ TEST_F(SpectrumWindow, FreezesAndFollowsTheTraceAgainAfter) {
         c.freeze(false);
         EXPECT_TRUE(WaitForUpdates(frozenAt + 2));
     }
+}
+
+TEST_F(SpectrumWindow, ItsMenuStartsAtTheSettingsItHasAlwaysHad) {
+    struct Case {
+        QStringList path;
+        bool checked;
+    };
+    const Case cases[] = {
+        {{"Channel 1"}, true},
+        {{"FFT size", "4,096"}, true},
+        {{"FFT size", "65,536"}, false},
+        {{"Window", "Hann"}, true},
+        {{"Window", "Flat-top (amplitude)"}, false},
+        {{"Averaging", "Off"}, true},
+        {{"Averaging", "Exponential, 1/16"}, false},
+        {{"Peak hold"}, false},
+        {{"Logarithmic frequency"}, false},
+        {{"dB per division", "10 dB"}, true},
+        {{"Reference level", "0 dBFS"}, true},
+        {{"THD+N, SINAD, SNR"}, false},
+        {{"Harmonic levels"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.join(QStringLiteral(" > ")).toStdString());
+        QAction* entry = SpectrumEntry(c.path);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->isCheckable());
+        EXPECT_EQ(entry->isChecked(), c.checked);
+    }
+    ASSERT_NE(SpectrumEntry({"Reset peak hold"}), nullptr);
+    EXPECT_FALSE(SpectrumEntry({"Reset peak hold"})->isEnabled()) << "nothing held";
+    EXPECT_EQ(spectrum->FftSize(), 4096);
+    EXPECT_TRUE(spectrum->FrequencyAxis()->isVisible());
+    EXPECT_FALSE(spectrum->LogFrequencyAxis()->isVisible());
+    EXPECT_FALSE(spectrum->HeldSeries()->isVisible());
+    EXPECT_EQ(spectrum->LevelAxis()->tickInterval(), 10.0);
+}
+
+TEST_F(SpectrumWindow, TheFftSizeSetsTheBlockAndTheBinsAndIsKeptAcrossAClose) {
+    form->show();
+    MenuEntry()->trigger();
+    StartGenerator(TGeneratorThread::WAVEFORM_SQUARE);
+    ASSERT_TRUE(WaitForUpdates(1));
+    for (int size : {65536, 1024}) {
+        SCOPED_TRACE(size);
+        Choose({"FFT size", QLocale(QLocale::English).toString(size)});
+        EXPECT_EQ(form->streamTap->LengthWanted(), size);
+        EXPECT_EQ(spectrum->Shown(), nullptr) << "the former size's spectrum is gone";
+        EXPECT_EQ(ReadoutText(), "Gathering " + std::to_string(size) + " samples...");
+        // 65,536 samples take 3.3 s at 20,000 samples/s.
+        const size_t before = updates.size();
+        ASSERT_TRUE(WaitForUpdates(before + 1));
+        const TSpectrumResult* shown = spectrum->Shown();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->levelsDbfs.size(), static_cast<size_t>(size / 2 + 1));
+        ASSERT_TRUE(shown->peak);
+        EXPECT_NEAR(shown->peak->frequencyHz, 250.0, 0.125);
+        const QList<QPointF> points = spectrum->Series()->points();
+        const auto top = std::max_element(points.begin(), points.end(),
+                                          [](QPointF a, QPointF b) { return a.y() < b.y(); });
+        EXPECT_NEAR(top->x(), 0.25, 20.0 / size) << "the loudest point is the fundamental's";
+        EXPECT_NEAR(top->y(), *std::max_element(shown->levelsDbfs.begin(), shown->levelsDbfs.end()), 1e-9);
+        if (size <= 8192) {
+            EXPECT_EQ(points.size(), size / 2 + 1);
+        } else {
+            // A point a pixel column or two: far fewer than the bins.
+            EXPECT_LT(points.size(), size / 8);
+        }
+    }
+    MenuEntry()->trigger();
+    MenuEntry()->trigger();
+    EXPECT_EQ(spectrum->FftSize(), 1024);
+    EXPECT_TRUE(SpectrumEntry({"FFT size", "1,024"})->isChecked());
+    ASSERT_TRUE(WaitForUpdates(updates.size() + 1));
+    EXPECT_EQ(spectrum->Shown()->levelsDbfs.size(), 513u);
+}
+
+TEST_F(SpectrumWindow, TheLevelRangeAndTheLogarithmicAxis) {
+    form->show();
+    MenuEntry()->trigger();
+    StartGenerator(TGeneratorThread::WAVEFORM_SQUARE);
+    ASSERT_TRUE(WaitForUpdates(1));
+    Choose({"dB per division", "5 dB"});
+    Choose({"Reference level", "-20 dBFS"});
+    EXPECT_EQ(spectrum->LevelAxis()->min(), -70.0);
+    EXPECT_EQ(spectrum->LevelAxis()->max(), -20.0);
+    EXPECT_EQ(spectrum->LevelAxis()->tickInterval(), 5.0);
+    Choose({"Logarithmic frequency"});
+    EXPECT_FALSE(spectrum->FrequencyAxis()->isVisible());
+    EXPECT_TRUE(spectrum->LogFrequencyAxis()->isVisible());
+    EXPECT_DOUBLE_EQ(spectrum->LogFrequencyAxis()->min(), 0.02);
+    EXPECT_DOUBLE_EQ(spectrum->LogFrequencyAxis()->max(), 10.0);
+    ASSERT_TRUE(WaitForUpdates(updates.size() + 2));
+    const QList<QPointF> points = spectrum->Series()->points();
+    ASSERT_FALSE(points.isEmpty());
+    EXPECT_GE(points.front().x(), 0.02) << "nothing below 20 Hz on a logarithmic axis";
+    EXPECT_LT(points.front().x(), 0.02 + 20000.0 / 4096 / 1000.0) << "but from the first bin above";
+    for (const QPointF& point : points) ASSERT_GE(point.y(), -70.0);
+    Choose({"Logarithmic frequency"});
+    EXPECT_TRUE(spectrum->FrequencyAxis()->isVisible());
+    EXPECT_EQ(spectrum->Series()->points().front().x(), 0.0);
+}
+
+TEST_F(SpectrumWindow, TheReadoutAddsNoiseAndDistortionTheHarmonicsAndTheAverage) {
+    form->show();
+    MenuEntry()->trigger();
+    StartGenerator(TGeneratorThread::WAVEFORM_SQUARE);
+    ASSERT_TRUE(WaitForUpdates(1));
+    Choose({"THD+N, SINAD, SNR"});
+    Choose({"Harmonic levels"});
+    Choose({"Averaging", "16"});
+    ASSERT_TRUE(WaitUntil([&] { return spectrum->Shown() && spectrum->Shown()->averaged == 16; }));
+    const TSpectrumResult& shown = *spectrum->Shown();
+    ASSERT_TRUE(shown.quality && shown.peak);
+    const std::string text = ReadoutText();
+    const auto has = [&](const std::string& part) {
+        EXPECT_NE(text.find(part), std::string::npos) << "no \"" << part << "\" in " << text;
+    };
+    const auto decibels = [](double value) { return QString::number(value, 'f', 1).toStdString(); };
+    has("Average: 16 of 16");
+    has("THD+N: " + decibels(shown.quality->thdPlusNoiseDb) + " dB");
+    has("SINAD: " + decibels(shown.quality->sinadDb) + " dB");
+    has("SNR: " + decibels(shown.quality->snrDb) + " dB");
+    has("Harmonics (dBFS): 2: " + decibels(shown.harmonics[0].levelDbfs) + " 3: " +
+        decibels(shown.harmonics[1].levelDbfs));
+    has("10: " + decibels(shown.harmonics[8].levelDbfs));
+    EXPECT_EQ(text.find("11: "), std::string::npos) << "nine harmonics listed";
+    // The square wave: its third harmonic 9.5 dB below the fundamental; nearly all of its residual is
+    // harmonics, so THD+N is about 20 log10(THD / sqrt(1 + THD^2)).
+    EXPECT_NEAR(shown.harmonics[1].levelDbfs - shown.peak->levelDbfs, 20 * std::log10(1 / 3.0), 0.2);
+    EXPECT_NEAR(shown.quality->thdPlusNoiseDb, 20 * std::log10(*shown.thd / std::hypot(1.0, *shown.thd)), 0.2);
+
+    Choose({"Averaging", "Exponential, 1/16"});
+    ASSERT_TRUE(WaitForUpdates(updates.size() + 1));
+    EXPECT_NE(ReadoutText().find("Average: exponential, 1/16"), std::string::npos) << ReadoutText();
+    Choose({"THD+N, SINAD, SNR"});
+    Choose({"Harmonic levels"});
+    Choose({"Averaging", "Off"});
+    EXPECT_EQ(ReadoutText().find('\n'), std::string::npos) << ReadoutText();
+    EXPECT_EQ(ReadoutText().find("Average"), std::string::npos) << ReadoutText();
+}
+
+TEST_F(SpectrumWindow, PeakHoldKeepsTheHighestLevelsUntilReset) {
+    form->show();
+    MenuEntry()->trigger();
+    StartGenerator(TGeneratorThread::WAVEFORM_SINE);
+    ASSERT_TRUE(WaitForUpdates(1));
+    Choose({"Peak hold"});
+    EXPECT_TRUE(spectrum->HeldSeries()->isVisible());
+    EXPECT_TRUE(SpectrumEntry({"Reset peak hold"})->isEnabled());
+    ASSERT_TRUE(WaitForUpdates(updates.size() + 3));
+    ASSERT_FALSE(spectrum->Shown()->heldDbfs.empty());
+    const QList<QPointF> held = spectrum->HeldSeries()->points();
+    const QList<QPointF> live = spectrum->Series()->points();
+    ASSERT_EQ(held.size(), live.size());
+    for (qsizetype i = 0; i < held.size(); ++i) ASSERT_GE(held[i].y(), live[i].y()) << "point " << i;
+
+    // The square's odd harmonics stay held once the sine is back.
+    SwitchSource(TGeneratorThread::WAVEFORM_SQUARE);
+    ASSERT_TRUE(WaitUntil([&] { return spectrum->Shown() && spectrum->Shown()->thd && *spectrum->Shown()->thd > 0.3; }));
+    SwitchSource(TGeneratorThread::WAVEFORM_SINE);
+    ASSERT_TRUE(WaitUntil([&] { return spectrum->Shown() && spectrum->Shown()->thd && *spectrum->Shown()->thd < 0.05; }));
+    const int third = static_cast<int>(std::lround(750.0 / (20000.0 / 4096)));
+    EXPECT_GT(spectrum->Shown()->heldDbfs[third], spectrum->Shown()->levelsDbfs[third] + 20);
+    SpectrumEntry({"Reset peak hold"})->trigger();
+    ASSERT_TRUE(WaitForUpdates(updates.size() + 1));
+    EXPECT_EQ(spectrum->Shown()->heldDbfs, spectrum->Shown()->levelsDbfs);
+    Choose({"Peak hold"});
+    EXPECT_FALSE(spectrum->HeldSeries()->isVisible());
+}
+
+TEST_F(SpectrumWindow, TheFlatTopWindowReadsTheLevelInTheLargestBin) {
+    form->show();
+    MenuEntry()->trigger();
+    StartGenerator(TGeneratorThread::WAVEFORM_SINE);
+    ASSERT_TRUE(WaitForUpdates(1));
+    // 250 Hz lies 0.2 bin above bin 51: a Hann window's bin reads 0.23 dB low, a flat-top's 0.01 dB.
+    const auto largestBinShortfall = [&] {
+        const TSpectrumResult& shown = *spectrum->Shown();
+        return shown.peak->levelDbfs - *std::max_element(shown.levelsDbfs.begin(), shown.levelsDbfs.end());
+    };
+    EXPECT_NEAR(largestBinShortfall(), 0.23, 0.03);
+    Choose({"Window", "Flat-top (amplitude)"});
+    ASSERT_TRUE(WaitForUpdates(updates.size() + 1));
+    ASSERT_TRUE(spectrum->Shown() && spectrum->Shown()->peak);
+    EXPECT_NEAR(largestBinShortfall(), 0.0, 0.02);
+}
+
+TEST_F(SpectrumWindow, AtItsSmallestTheReadoutIsStillWhole) {
+    form->show();
+    MenuEntry()->trigger();
+    StartGenerator(TGeneratorThread::WAVEFORM_SQUARE);
+    Choose({"THD+N, SINAD, SNR"});
+    Choose({"Harmonic levels"});
+    Choose({"Averaging", "64"});
+    ASSERT_TRUE(WaitForUpdates(updates.size() + 2));
+    spectrum->resize(120, 80);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spectrum->size(), spectrum->minimumSize());
+    QLabel* readout = spectrum->Readout();
+    // Every item on a line of its own width or less, and every line within the readout's height.
+    const QRect inside = readout->contentsRect();
+    for (const QString& item : readout->text().split(QRegularExpression(QStringLiteral("[ \n]+")), Qt::SkipEmptyParts))
+        EXPECT_LE(readout->fontMetrics().horizontalAdvance(item), inside.width()) << item.toStdString();
+    EXPECT_GE(readout->height(), readout->heightForWidth(readout->width()));
+    EXPECT_GE(spectrum->ChartView()->height(), 200);
 }
 
 TEST_F(SpectrumWindow, TheMainWindowCanBeDestroyedWithTheSpectrumOpenAndRunning) {

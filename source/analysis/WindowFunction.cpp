@@ -1,0 +1,72 @@
+#include "WindowFunction.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// The coefficients, normalised to a peak of 1. Blackman-Harris: F. J. Harris, "On the use of windows for
+// harmonic analysis with the discrete Fourier transform", 1978 (the four-term, -92 dB window). Flat-top: the
+// five-term window of ISO 18431-1 and of common analysers (MATLAB's flattopwin).
+std::vector<double> Coefficients(TWindowFunction function) {
+    switch (function) {
+        case TWindowFunction::Hann:
+            return {0.5, 0.5};
+        case TWindowFunction::BlackmanHarris:
+            return {0.35875, 0.48829, 0.14128, 0.01168};
+        case TWindowFunction::FlatTop:
+            return {0.21557895, 0.41663158, 0.277263158, 0.083578947, 0.006947368};
+        case TWindowFunction::Rectangular:
+            break;
+    }
+    return {1.0};
+}
+
+double Sinc(double x) {
+    if (x == 0.0) return 1.0;
+    return std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+}
+
+}  // namespace
+
+TWindowShape::TWindowShape(TWindowFunction windowFunction)
+    : function(windowFunction), coefficients(Coefficients(windowFunction)) {}
+
+std::vector<double> TWindowShape::Values(int length) const {
+    std::vector<double> values(static_cast<size_t>(length));
+    for (int n = 0; n < length; ++n) {
+        double value = 0;
+        double sign = 1;
+        for (size_t m = 0; m < coefficients.size(); ++m, sign = -sign)
+            value += sign * coefficients[m] * std::cos(2.0 * std::numbers::pi * static_cast<double>(m) * n / length);
+        values[static_cast<size_t>(n)] = value;
+    }
+    return values;
+}
+
+double TWindowShape::Response(double offset) const {
+    // Each cosine term shifts the rectangular window's response, sinc, by its own number of bins either way.
+    double sum = coefficients[0] * Sinc(offset);
+    for (size_t m = 1; m < coefficients.size(); ++m) {
+        const double shift = static_cast<double>(m);
+        sum += coefficients[m] / 2.0 * (Sinc(offset + shift) + Sinc(offset - shift));
+    }
+    return std::abs(sum / coefficients[0]);
+}
+
+int TWindowShape::LeakageHalfWidthBins() const {
+    // Summed from Response over every bin beyond, for the worst place of the tone between bins: Hann's
+    // sidelobes fall as the cube of the distance (-91 dB beyond 32 bins), Blackman-Harris's are low from the
+    // start (-90 dB beyond 8), the flat-top's level off near -80 dB beyond 5.
+    switch (function) {
+        case TWindowFunction::Hann:
+            return 32;
+        case TWindowFunction::BlackmanHarris:
+            return 8;
+        case TWindowFunction::FlatTop:
+            return 5;
+        case TWindowFunction::Rectangular:
+            break;
+    }
+    return 1;
+}

@@ -1,0 +1,44 @@
+// The windows the spectrum applies to a block before its transform, all sums of cosines:
+//   w[n] = a0 - a1 cos(2 pi n / N) + a2 cos(4 pi n / N) - ...   (periodic: the block is one period of it)
+// and what follows from their coefficients: the response to a sine between two bins, how wide its main lobe
+// is, and how far from a tone its leakage stays above the noise of a good measurement.
+#pragma once
+
+#include <vector>
+
+enum class TWindowFunction {
+    // The default: a narrow main lobe, sidelobes 31 dB down; a tone between bins reads 1.4 dB low in its bin.
+    Hann,
+    // Four terms, sidelobes 92 dB down: for small components near a large one (distortion, noise).
+    BlackmanHarris,
+    // Five terms, flat to 0.01 dB across a bin: a tone's level reads right in its largest bin wherever it lies.
+    FlatTop,
+    // No window: only for signals periodic in the block; elsewhere its leakage hides everything 20 dB down.
+    Rectangular,
+};
+
+class TWindowShape {
+  public:
+    explicit TWindowShape(TWindowFunction function);
+
+    TWindowFunction Function() const { return function; }
+    // The window's values over a block of `length` samples.
+    std::vector<double> Values(int length) const;
+    // The window's mean value, its coherent gain: a sine of amplitude A centred on a bin gives that bin a
+    // magnitude of A * length * gain / 2.
+    double CoherentGain() const { return coefficients[0]; }
+    // The magnitude of the window's transform at `offset` bins from a sine's frequency, relative to the one at
+    // the sine's own frequency (for blocks long enough that sin(x / N) is x / N).
+    double Response(double offset) const;
+    // The main lobe: a tone shows in the bins less than this far from its frequency, and nowhere else above
+    // the sidelobes.
+    int LobeHalfWidthBins() const { return static_cast<int>(coefficients.size()); }
+    // Beyond this many bins from a tone (between bins or on one), its leakage sums to less than about
+    // -90 dB of it for Hann and Blackman-Harris, -80 dB for the flat-top; the rectangular window's never falls
+    // so low, and only its own bin is the tone's.
+    int LeakageHalfWidthBins() const;
+
+  private:
+    TWindowFunction function;
+    std::vector<double> coefficients;  // a0, a1, ...
+};
