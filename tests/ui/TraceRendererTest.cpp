@@ -95,4 +95,27 @@ TEST(TraceRenderer, ANegativeSpikeReachesItsLevelToo) {
     EXPECT_NEAR(lowest, RowOf(-120, 1.0), 2.0);
 }
 
+// A 10 µs pulse train at 192,000 samples a second: pulses of two samples every 5 ms, 40 of them on a 200 ms
+// sweep of 38,400 samples, drawn a column at a time on 680 columns. Every pulse reaches the top: the columns
+// that reach 100 form 40 separate groups, about 17 columns apart.
+TEST(TraceRenderer, EveryPulseOfA10MicrosecondPulseTrainAt192kHzShows) {
+    constexpr int kFrames = 38400;
+    constexpr double kPeriod = 1000.0 / 192000;
+    std::vector<float> sweep(kFrames, 0.0f);
+    for (int pulse = 0; pulse < 40; ++pulse) sweep[pulse * 960 + 480] = sweep[pulse * 960 + 481] = 100.0f;
+    const TPlotFrame frame{QRectF(44, 19, 680, 322), 0.0, (kFrames - 1) * kPeriod, -128, 127, kPeriod};
+    ASSERT_TRUE(DrawnByColumns(kFrames, 680));
+    const std::vector<QLineF> columns = TraceColumns(sweep, frame, 1.0);
+    const double topOfPulse = (127.0 - 100.0) / 255.0 * 322;  // the row of level 100 in the plot area
+    int groups = 0;
+    bool inGroup = false;
+    for (const QLineF& column : columns) {
+        const bool high = std::min(column.y1(), column.y2()) <= topOfPulse + 1e-6;
+        if (high && !inGroup) ++groups;
+        inGroup = high;
+    }
+    EXPECT_EQ(groups, 40);
+    EXPECT_LE(columns.size(), 681u) << "a line a column, whatever the sample count";
+}
+
 }  // namespace
