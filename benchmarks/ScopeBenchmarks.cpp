@@ -191,6 +191,61 @@ void BM_PlotWithMeasurements(benchmark::State& state) {
 }
 BENCHMARK(BM_PlotWithMeasurements)->Arg(200)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// The GUI thread's CPU time per plot (taking the sweep and painting the chart) at a capture format: a 10 ms
+// and a 200 ms sweep of a 1 kHz sine on each channel (channel 2 a quarter period behind), each in a window of
+// its own (so that neither redraws its axes), taking turns in every iteration so that a busy machine weighs
+// on both alike. Args: rate, channels. Counters: the medians, in microseconds, and the 200 ms plot's cost
+// over the 10 ms one's.
+void BM_PlotAtFormat(benchmark::State& state) {
+    const double rate = static_cast<double>(state.range(0));
+    const int channels = static_cast<int>(state.range(1));
+    TMainForm shortForm, longForm;
+    shortForm.show();
+    longForm.show();
+    QCoreApplication::processEvents();
+    const auto sine = [&](int spanMs, double lag) {
+        std::vector<float> samples(static_cast<size_t>(rate * spanMs / 1000));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<float>(std::round(100 * 256 * std::sin(2 * M_PI * (1000.0 * i / rate - lag))) / 256);
+        return samples;
+    };
+    const std::vector<float> shortSweep[2] = {sine(10, 0), sine(10, 0.25)};
+    const std::vector<float> longSweep[2] = {sine(200, 0), sine(200, 0.25)};
+    QPixmap target(shortForm.Chart->size());
+    const auto plot = [&](TMainForm& form, const std::vector<float> (&sweep)[2]) {
+        TSweep handed;
+        handed.channels[0] = sweep[0];
+        if (channels == 2) handed.channels[1] = sweep[1];
+        handed.sampleRateHz = rate;
+        const double start = ThreadCpuSeconds();
+        form.trace->Plot(handed);
+        static_cast<QWidget*>(form.Chart)->render(&target);
+        return ThreadCpuSeconds() - start;
+    };
+    // Each window's axes settle at its first plot.
+    plot(shortForm, shortSweep);
+    plot(longForm, longSweep);
+    std::vector<double> shortTimes, longTimes;
+    size_t turn = 0;
+    for (auto _ : state) {
+        if (turn++ % 2 == 0) {
+            shortTimes.push_back(plot(shortForm, shortSweep));
+            longTimes.push_back(plot(longForm, longSweep));
+        } else {
+            longTimes.push_back(plot(longForm, longSweep));
+            shortTimes.push_back(plot(shortForm, shortSweep));
+        }
+    }
+    state.counters["10ms_us"] = Median(shortTimes) * 1e6;
+    state.counters["200ms_us"] = Median(longTimes) * 1e6;
+    state.counters["ratio"] = Median(longTimes) / Median(shortTimes);
+}
+BENCHMARK(BM_PlotAtFormat)
+    ->Args({20000, 1})
+    ->Args({48000, 2})
+    ->Args({192000, 2})
+    ->Unit(benchmark::kMillisecond);
+
 // The main chart as it was drawn before it kept a still picture: Qt Charts' line series, replaced at every
 // sweep, and the whole scene painted at every plot. Set up as the window sets up its chart.
 struct SeriesChart {
