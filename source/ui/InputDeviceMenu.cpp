@@ -9,21 +9,31 @@
 
 using platform::audio::InputDeviceListing;
 
+namespace {
+
+constexpr int kNewListWatchMs = 100;
+
+}  // namespace
+
 TInputDeviceMenu::TInputDeviceMenu(std::shared_ptr<platform::audio::WaveInDriver> sound, QWidget* menuParent)
     : device(std::move(sound)),
       lister(std::make_unique<platform::audio::InputDeviceLister>(device)),
       menu(new QMenu(QStringLiteral("Input device"), menuParent)) {
-    // The notice comes on the lister's thread; the submenu is filled on the GUI thread, unless it is gone.
-    lister->OnRefreshed([this](uint64_t) {
-        QMetaObject::invokeMethod(this, [this] { Fill(lister->Last()); }, Qt::QueuedConnection);
-    });
     lister->Refresh();
     Fill(lister->Last());
-    connect(menu, &QMenu::aboutToShow, this, [this] { Fill(lister->Latest()); });
+    // While the submenu is open, a list that comes meanwhile replaces the one shown; closed, nothing runs.
+    newListWatch.setInterval(kNewListWatchMs);
+    connect(&newListWatch, &QTimer::timeout, this, [this] {
+        if (const InputDeviceListing last = lister->Last(); last.generation != shownGeneration) Fill(last);
+    });
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        Fill(lister->Latest());
+        newListWatch.start();
+    });
+    connect(menu, &QMenu::aboutToHide, &newListWatch, &QTimer::stop);
 }
 
-// The lister goes first: no notice runs once it has.
-TInputDeviceMenu::~TInputDeviceMenu() { lister.reset(); }
+TInputDeviceMenu::~TInputDeviceMenu() = default;
 
 void TInputDeviceMenu::Fill(const InputDeviceListing& listing) {
     menu->clear();

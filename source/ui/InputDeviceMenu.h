@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 
@@ -41,6 +42,7 @@ class TInputDeviceMenu : public QObject {
     std::shared_ptr<platform::audio::WaveInDriver> device;
     std::unique_ptr<platform::audio::InputDeviceLister> lister;
     uint64_t shownGeneration = 0;
+    QTimer newListWatch;
     QMenu* menu;
     QActionGroup* choices = nullptr;
 };
