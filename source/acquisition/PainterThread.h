@@ -17,6 +17,7 @@
 
 #include "CaptureFormat.h"
 #include "Constants.h"
+#include "SweepGatherer.h"
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
 
@@ -28,7 +29,10 @@ class TSweepSink;
 
 class TPainterThread : public platform::WorkerThread {
   public:
-    enum TriggerType : uint8_t { TRIGGER_NONE = 0, TRIGGER_RISING = 1, TRIGGER_FALLING = 2 };
+    using TriggerType = TTriggerType;
+    static constexpr TriggerType TRIGGER_NONE = ::TRIGGER_NONE;
+    static constexpr TriggerType TRIGGER_RISING = ::TRIGGER_RISING;
+    static constexpr TriggerType TRIGGER_FALLING = ::TRIGGER_FALLING;
 
     // Takes samples from `ring` and hands full sweeps to `trace`; both outlive the painter. A `streamTap`, if
     // given, sees every sample and publishes at every plot (see StreamTap.h); a `sampleTap`, if given, gets a
@@ -61,13 +65,15 @@ class TPainterThread : public platform::WorkerThread {
     // The channel (0 or 1) whose crossings the trigger looks for; one beyond the format's channels is channel
     // 1.
     std::atomic<int> triggerChannel{0};
+    // Trigger position, hysteresis, mode and hold-off (SweepGatherer.h), read when a sweep begins.
+    TTriggerRules rules;
 
     const TCaptureFormat& Format() const { return format; }
 
     // For tests: the sweep position and trigger state, read while the painter waits.
-    int32_t SweepIndex() const { return sweepIndex; }
+    int32_t SweepIndex() const { return gatherer.Index(); }
     int32_t LastIndex() const { return lastIndex.load(std::memory_order_relaxed); }
-    bool Triggered() const { return triggered; }
+    bool Triggered() const { return gatherer.Triggered(); }
 
   protected:
     void Execute() override;
@@ -76,6 +82,7 @@ class TPainterThread : public platform::WorkerThread {
     // One frame, in sample units: the gathering common to both roads.
     void Gather(const float* frame);
     void HandOver(int32_t last);
+    void TellWaiting();
 
     platform::Event quitEvent{platform::EventReset::Manual, false};
     SampleRing* const ring;
@@ -84,12 +91,9 @@ class TPainterThread : public platform::WorkerThread {
     const int channels;
     TSweepSink& trace;
     TStreamTap* const streamTap;
-    // A channel each, as long as the format's longest sweep.
-    std::array<std::vector<float>, 2> sweep;
-    int32_t sweepIndex = 0;
+    TSweepGatherer gatherer;
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
-    bool triggered = false;
-    float previousSample = 0;
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began
+    bool toldWaiting = false;  // the sink knows that Normal mode lets sweeps pass unseen
     TSampleTap* const sampleTap;
 };
