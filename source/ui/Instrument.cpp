@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "ChartBand.h"
 #include "CaptureFormat.h"
@@ -94,6 +96,8 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
 
     connect(measurementsAction, &QAction::toggled, this, [this] { ShowMeasurements(); });
     connect(&trace, &TTrace::changed, this, [this] { ShowMeasurements(); });
+    // Zoomed, the readouts are of the samples shown.
+    connect(&traceView, &TTraceView::timeWindowChanged, this, [this] { ShowMeasurements(); });
     // Hold and single sweep exclude each other: the check marks follow the trace's state (which changes on
     // its own when the single sweep fires), so the handlers answer triggered, not toggled.
     connect(holdAction, &QAction::triggered, this, [this](bool on) { on ? trace.Hold() : trace.Resume(); });
@@ -125,8 +129,11 @@ void TInstrument::ShowMeasurements() {
             continue;
         }
         const double step = sampleBits > 8 ? 1.0 / FINE_PER_SAMPLE : 1.0;
-        const QString text =
-            MeasurementsText(Measure(trace.Channel(channel), trace.SampleRateHz(), step), sampleBits);
+        const std::span<const float> whole(trace.Channel(channel));
+        const TTraceView::Shown onScreen = traceView.ShownSamples();
+        const size_t first = std::min(onScreen.first, whole.size());
+        const std::span<const float> samples = whole.subspan(first, std::min(onScreen.count, whole.size() - first));
+        const QString text = MeasurementsText(Measure(samples, trace.SampleRateHz(), step), sampleBits);
         // With two channels each line says whose it is, in its trace's colour.
         band.SetText(keys[channel], twoChannels ? QStringLiteral("Ch%1 ").arg(channel + 1) + text : text,
                      twoChannels ? ChannelColour(channel) : QColor());

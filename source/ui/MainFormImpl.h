@@ -28,6 +28,9 @@ class TSpectrumWindow;
 class TStreamTap;
 class TTrace;
 class TTraceView;
+class TTraceZoom;
+class TTriggerControls;
+class TTriggerMarks;
 class TGeneratorThread;
 class TPainterThread;
 class TWaveInThread;
@@ -83,6 +86,11 @@ class TMainForm : public QWidget {
     // In the chart's menu: the trace and the chart out as files, on the clipboard, recorded; the input
     // device.
     std::unique_ptr<TDataOut> dataOut;
+    // In the chart's menu too: the trigger's position, band, mode, hold-off and marks, and the zoom of a
+    // held trace; the marks on the chart; the zoom and pan with the mouse.
+    TTriggerControls* triggerControls;
+    TTriggerMarks* triggerMarks;
+    TTraceZoom* traceZoom;
     std::unique_ptr<TInputDeviceMenu> inputDevices;
 
     // The spectrum of the stream's latest samples, in a window of its own (closed at the start), and the tap
@@ -106,6 +114,7 @@ class TMainForm : public QWidget {
     void CreateChartMenu();
     void CreateSpectrumWindow();
     void CreateSaveDialog();
+    void CreateTriggerControls();
     void BindHandlers();
     std::unique_ptr<TWaveInThread> NewWaveInThread();
     void StartWorkers();
