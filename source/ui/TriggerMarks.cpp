@@ -46,8 +46,13 @@ class TTriggerMarks::Marker : public QGraphicsPolygonItem {
         else
             event->ignore();
     }
-    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override { dragTo(mapToParent(event->pos())); }
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override { dragTo(mapToParent(event->pos())); }
+    // From the scene: the marker itself moves while it is dragged.
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override {
+        dragTo(parentItem()->mapFromScene(event->scenePos()));
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
+        dragTo(parentItem()->mapFromScene(event->scenePos()));
+    }
 
   private:
     std::function<void(QPointF)> dragTo;
