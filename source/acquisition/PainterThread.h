@@ -1,7 +1,9 @@
 // The painter thread: the single consumer of the sources' samples. It gathers them into sweeps of 10 to
-// 200 ms, restarts a sweep at a rising or falling crossing of the trigger level on the trigger's channel, and
-// hands each full sweep to the trace (a TSweepSink) on the GUI thread, waiting until it is drawn, together
-// with how the sweep began (for the single sweep).
+// 200 ms, restarts a sweep at a rising or falling crossing of the trigger level on the trigger's channel (with
+// the pre-trigger, hysteresis, mode and hold-off of SweepGatherer.h), and hands each full sweep to the trace
+// (a TSweepSink) on the GUI thread, waiting until it is drawn, together with how the sweep began (for the
+// single sweep). In Normal mode it tells the trace, once for each wait, that sweeps pass for want of a
+// crossing.
 //
 // At the default format it takes sample after sample from the sample ring; at any other it takes blocks of
 // frames from the frame ring (FrameRing.h), so that 192,000 stereo frames a second cost a semaphore per block,

@@ -200,6 +200,23 @@ TEST_F(TriggerControls, EachShortcutStepsThroughItsChoicesAndThePainterTakesThem
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST_F(TriggerControls, ClickingASubmenuOpensItAndStepsNothing) {
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(300, 200),
+                                 form->Chart->viewport()->mapToGlobal(QPoint(300, 200)));
+    QApplication::sendEvent(form->Chart->viewport(), &rightClick);
+    ASSERT_TRUE(WaitUntil([&] { return form->chartMenu->isVisible(); }));
+    const QRect entry = form->chartMenu->actionGeometry(controls->positionMenu->menuAction());
+    QTest::mouseClick(form->chartMenu, Qt::LeftButton, {}, entry.center());
+    EXPECT_TRUE(WaitUntil([&] { return controls->positionMenu->isVisible(); }));
+    EXPECT_EQ(controls->PositionPercent(), 0);
+    // Its entry chosen with the mouse.
+    QTest::mouseClick(controls->positionMenu, Qt::LeftButton, {},
+                      controls->positionMenu->actionGeometry(controls->positionMenu->actions()[2]).center());
+    EXPECT_EQ(controls->PositionPercent(), 25);
+    EXPECT_EQ(Rules().positionPercent.load(), 25);
+    form->chartMenu->close();
+}
+
 // 10 ms sweeps (200 samples, 0..9.95 ms) of a sine, the range -60 -> 60, a rising trigger at 20.
 class TriggerMarksOnChart : public TriggerControls {
   protected:
