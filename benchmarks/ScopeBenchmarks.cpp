@@ -10,6 +10,8 @@
 // - save: saving a 4,000-point chart as BMP at the start size and at 1920 x 1080
 // - recording: the generator through the painter with the WAV recorder off and on, side by side; and the
 //   painter's tap alone, closed and open with a reader taking what it holds
+// - trigger: the painter's cost per sample with the trigger's pre-trigger and hysteresis off and on, side by
+//   side, on the 8-bit road and on the block road at 192 kHz stereo
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -37,6 +39,7 @@
 #include "MainFormImpl.h"
 #include "Measurements.h"
 #include "Measuring.h"
+#include "FrameRing.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "SampleTap.h"
@@ -506,6 +509,64 @@ void BM_TapOffer(benchmark::State& state) {
     state.SetLabel(state.range(0) == 1 ? "open" : "closed");
 }
 BENCHMARK(BM_TapOffer)->Arg(0)->Arg(1);
+
+// The painter's cost per sample (or frame) on the GUI thread, where each full sweep's hand-over is taken at
+// once by a sink that draws nothing: two painters fed the same stream (the generator's sine, rising trigger
+// at level 0, 10 ms sweeps), one with everything off and one with 25 % pre-trigger and a band of 8, taking
+// turns within each iteration. Arg 0: the 8-bit road (AddSample); 1: the block road, 16-bit stereo at
+// 192 kHz (AddFrame). Counters: the medians of the ns per sample off and on, and what the rules add.
+void BM_PainterTriggerRules(benchmark::State& state) {
+    const bool blocks = state.range(0) == 1;
+    SampleRing ring;
+    TFrameRing frameRing;
+    TDiscardingSink nowhere;
+    const TCaptureFormat format{MAX_RATE_HZ, 2, 16};
+    const auto newPainter = [&] {
+        return blocks ? std::make_unique<TPainterThread>(false, frameRing, format, nowhere)
+                      : std::make_unique<TPainterThread>(false, ring, nowhere);
+    };
+    std::unique_ptr<TPainterThread> painters[2] = {newPainter(), newPainter()};
+    for (auto& painter : painters) {
+        painter->SetTimeBase(0);
+        painter->triggerType = TPainterThread::TRIGGER_RISING;
+    }
+    painters[1]->rules.positionPercent = 25;
+    painters[1]->rules.hysteresis = 8;
+    // A second of the sine: 20,000 samples, or 192,000 stereo frames of it (each 8-bit value shifted up).
+    const std::vector<int8_t> sine = GeneratorSine(blocks ? MAX_RATE_HZ : SAMPLE_RATE_HZ);
+    std::vector<int16_t> frames;
+    for (int8_t s : sine) frames.insert(frames.end(), {static_cast<int16_t>(s * 256), static_cast<int16_t>(s * 128)});
+    const auto feed = [&](TPainterThread& painter) {
+        const double start = ThreadCpuSeconds();
+        if (blocks) {
+            for (size_t i = 0; i < sine.size(); ++i) painter.AddFrame(&frames[2 * i]);
+        } else {
+            for (int8_t s : sine) painter.AddSample(s);
+        }
+        return (ThreadCpuSeconds() - start) / static_cast<double>(sine.size());
+    };
+    std::vector<double> offTimes, onTimes, added;
+    size_t turn = 0;
+    for (auto _ : state) {
+        double off, on;
+        if (turn++ % 2 == 0) {
+            off = feed(*painters[0]);
+            on = feed(*painters[1]);
+        } else {
+            on = feed(*painters[1]);
+            off = feed(*painters[0]);
+        }
+        offTimes.push_back(off);
+        onTimes.push_back(on);
+        added.push_back(on - off);
+    }
+    state.counters["off_ns"] = Median(offTimes) * 1e9;
+    state.counters["on_ns"] = Median(onTimes) * 1e9;
+    state.counters["added_pct"] = Median(added) / Median(offTimes) * 100;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(2 * sine.size()));
+    state.SetLabel(blocks ? "192 kHz stereo blocks" : "8-bit road");
+}
+BENCHMARK(BM_PainterTriggerRules)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

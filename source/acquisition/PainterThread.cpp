@@ -14,19 +14,6 @@ namespace {
 constexpr std::array<int, 5> kSpanMsOfTimeBase = {10, 20, 50, 100, 200};
 static_assert(kSpanMsOfTimeBase.back() * SAMPLE_RATE_HZ / 1000 == SWEEP_BUFFER_SIZE);
 
-// The trigger rule, for whole 8-bit samples and for the finer ones of the block road alike.
-template <typename Sample>
-bool Fires(TPainterThread::TriggerType type, Sample level, Sample previous, Sample sample) {
-    switch (type) {
-        case TPainterThread::TRIGGER_RISING:
-            return sample >= level && sample > previous && previous < level;
-        case TPainterThread::TRIGGER_FALLING:
-            return sample <= level && sample < previous && previous > level;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TSweepSink& sweepTrace,
@@ -39,9 +26,9 @@ TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TSw
       channels(1),
       trace(sweepTrace),
       streamTap(stream),
+      gatherer(1, SWEEP_BUFFER_SIZE, SAMPLE_RATE_HZ, rules),
       sampleTap(samples),
       frameTap(nullptr) {
-    sweep[0].resize(SWEEP_BUFFER_SIZE);
     OnFatalException(std::move(failed));
     SetTimeBase(4);
     StartThread();
@@ -57,9 +44,9 @@ TPainterThread::TPainterThread(bool createSuspended, TFrameRing& frames, const T
       channels(captureFormat.channels == 2 ? 2 : 1),
       trace(sweepTrace),
       streamTap(stream),
+      gatherer(channels, format.FramesIn(200), format.rateHz, rules),
       sampleTap(nullptr),
       frameTap(tapOfFrames) {
-    for (int c = 0; c < channels; ++c) sweep[c].resize(static_cast<size_t>(format.FramesIn(200)));
     OnFatalException(std::move(failed));
     SetTimeBase(4);
     StartThread();
@@ -77,7 +64,7 @@ void TPainterThread::SetTimeBase(int code) {
 }
 
 bool TPainterThread::TriggerFires(TriggerType type, int8_t level, int8_t previous, int8_t sample) {
-    return Fires(type, level, previous, sample);
+    return CrossingFires(type, level, previous, sample);
 }
 
 void TPainterThread::Execute() {
@@ -113,34 +100,34 @@ void TPainterThread::AddFrame(const int16_t* frame) {
 void TPainterThread::Gather(const float* frame) {
     // Read once: the sweep is gathered, and plotted, with one length even if the GUI thread changes it now.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
-    if (sweepIndex == 0) sweepArming = trace.Arming();  // a sweep begins with its first sample
-    for (int c = 0; c < channels; ++c) sweep[c][sweepIndex] = frame[c];
-    // sweepIndex stays below the longest sweep whatever lastIndex does, so sweep is never written outside.
-    sweepIndex = (sweepIndex + 1) % (last + 1);
-    const int channel = triggerChannel.load(std::memory_order_relaxed);
-    const float s = frame[channel >= 0 && channel < channels ? channel : 0];
-    if (sweepIndex == 0) {
+    const TSweepGatherer::Step step =
+        gatherer.Add(frame, last, triggerType.load(std::memory_order_relaxed),
+                     triggerLevel.load(std::memory_order_relaxed), triggerChannel.load(std::memory_order_relaxed));
+    if (step.began) sweepArming = trace.Arming();
+    if (step.outcome == TSweepGatherer::Outcome::Full)
         HandOver(last);
-        triggered = false;
-    } else if (!triggered && Fires<float>(triggerType.load(std::memory_order_relaxed),
-                                          triggerLevel.load(std::memory_order_relaxed), previousSample, s)) {
-        triggered = true;
-        for (int c = 0; c < channels; ++c) sweep[c][0] = frame[c];
-        sweepIndex = 1;
-        sweepArming = trace.Arming();
-    }
-    previousSample = s;
+    else if (step.outcome == TSweepGatherer::Outcome::Dropped)
+        TellWaiting();
 }
 
 void TPainterThread::HandOver(int32_t last) {
     TSweep gathered;
-    for (int c = 0; c < channels; ++c) gathered.channels[c] = {sweep[c].data(), static_cast<size_t>(last) + 1};
+    for (int c = 0; c < channels; ++c) gathered.channels[c] = gatherer.Sweep(c, last + 1);
     gathered.sampleRateHz = format.rateHz;
     const TriggerType type = triggerType.load(std::memory_order_relaxed);
-    const TSweepStart start{triggered, type == TRIGGER_RISING || type == TRIGGER_FALLING, sweepArming};
+    const TSweepStart start{gatherer.FilledAtTrigger(), type == TRIGGER_RISING || type == TRIGGER_FALLING,
+                            sweepArming};
+    toldWaiting = false;
     Synchronize([&] {
         // First, so that whoever follows the trace finds the stream's latest samples published.
         if (streamTap) streamTap->Publish();
         trace.Plot(gathered, start);
     });
+}
+
+// Once for each wait: a sweep passed unseen in Normal mode, and none has been handed over since.
+void TPainterThread::TellWaiting() {
+    if (toldWaiting) return;
+    toldWaiting = true;
+    Synchronize([&] { trace.Waiting(); });
 }

@@ -1,7 +1,9 @@
 // The painter thread: the single consumer of the sources' samples. It gathers them into sweeps of 10 to
-// 200 ms, restarts a sweep at a rising or falling crossing of the trigger level on the trigger's channel, and
-// hands each full sweep to the trace (a TSweepSink) on the GUI thread, waiting until it is drawn, together
-// with how the sweep began (for the single sweep).
+// 200 ms, restarts a sweep at a rising or falling crossing of the trigger level on the trigger's channel (with
+// the pre-trigger, hysteresis, mode and hold-off of SweepGatherer.h), and hands each full sweep to the trace
+// (a TSweepSink) on the GUI thread, waiting until it is drawn, together with how the sweep began (for the
+// single sweep). In Normal mode it tells the trace, once for each wait, that sweeps pass for want of a
+// crossing.
 //
 // At the default format it takes sample after sample from the sample ring; at any other it takes blocks of
 // frames from the frame ring (FrameRing.h), so that 192,000 stereo frames a second cost a semaphore per block,
@@ -17,6 +19,7 @@
 
 #include "CaptureFormat.h"
 #include "Constants.h"
+#include "SweepGatherer.h"
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
 
@@ -29,7 +32,10 @@ class TSweepSink;
 
 class TPainterThread : public platform::WorkerThread {
   public:
-    enum TriggerType : uint8_t { TRIGGER_NONE = 0, TRIGGER_RISING = 1, TRIGGER_FALLING = 2 };
+    using TriggerType = TTriggerType;
+    static constexpr TriggerType TRIGGER_NONE = ::TRIGGER_NONE;
+    static constexpr TriggerType TRIGGER_RISING = ::TRIGGER_RISING;
+    static constexpr TriggerType TRIGGER_FALLING = ::TRIGGER_FALLING;
 
     // Takes samples from `ring` and hands full sweeps to `trace`; both outlive the painter. A `streamTap`, if
     // given, sees every sample and publishes at every plot (see StreamTap.h); a `sampleTap`, if given, gets a
@@ -64,13 +70,15 @@ class TPainterThread : public platform::WorkerThread {
     // The channel (0 or 1) whose crossings the trigger looks for; one beyond the format's channels is channel
     // 1.
     std::atomic<int> triggerChannel{0};
+    // Trigger position, hysteresis, mode and hold-off (SweepGatherer.h), read when a sweep begins.
+    TTriggerRules rules;
 
     const TCaptureFormat& Format() const { return format; }
 
     // For tests: the sweep position and trigger state, read while the painter waits.
-    int32_t SweepIndex() const { return sweepIndex; }
+    int32_t SweepIndex() const { return gatherer.Index(); }
     int32_t LastIndex() const { return lastIndex.load(std::memory_order_relaxed); }
-    bool Triggered() const { return triggered; }
+    bool Triggered() const { return gatherer.Triggered(); }
 
   protected:
     void Execute() override;
@@ -79,6 +87,7 @@ class TPainterThread : public platform::WorkerThread {
     // One frame, in sample units: the gathering common to both roads.
     void Gather(const float* frame);
     void HandOver(int32_t last);
+    void TellWaiting();
 
     platform::Event quitEvent{platform::EventReset::Manual, false};
     SampleRing* const ring;
@@ -87,13 +96,10 @@ class TPainterThread : public platform::WorkerThread {
     const int channels;
     TSweepSink& trace;
     TStreamTap* const streamTap;
-    // A channel each, as long as the format's longest sweep.
-    std::array<std::vector<float>, 2> sweep;
-    int32_t sweepIndex = 0;
+    TSweepGatherer gatherer;
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
-    bool triggered = false;
-    float previousSample = 0;
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began
+    bool toldWaiting = false;  // the sink knows that Normal mode lets sweeps pass unseen
     TSampleTap* const sampleTap;
     TFrameTap* const frameTap;
 };

@@ -35,4 +35,7 @@ class TSweepSink {
     // Read by the painter, from its own thread, when a sweep begins: a count that tells sweeps begun before
     // and after a single sweep was armed.
     virtual uint32_t Arming() const = 0;
+    // On the GUI thread, while the painter waits: Normal mode let a whole sweep pass without a crossing, and
+    // none has been handed over since. Told once for each such wait; the next Plot ends it.
+    virtual void Waiting() {}
 };

@@ -2,6 +2,10 @@
 
 void TTrace::Plot(const TSweep& sweep, const TSweepStart& start) {
     ++handedOver;
+    if (waiting) {
+        waiting = false;
+        emit waitingChanged();
+    }
     const bool wasArmed = hold.Current() == TSweepHold::Mode::Armed;
     if (!hold.Admit(start)) return;
     for (size_t c = 0; c < lastSweep.size(); ++c)
@@ -9,6 +13,12 @@ void TTrace::Plot(const TSweep& sweep, const TSweepStart& start) {
     sampleRateHz = sweep.sampleRateHz;
     emit changed();
     if (wasArmed) emit holdChanged();  // the single sweep has fired
+}
+
+void TTrace::Waiting() {
+    if (waiting) return;
+    waiting = true;
+    emit waitingChanged();
 }
 
 void TTrace::Resume() {

@@ -44,14 +44,20 @@ class TTrace : public QObject, public TSweepSink {
     uint32_t Arming() const override { return hold.Arming(); }
     // Every sweep the painter has handed over, shown or not.
     uint64_t SweepsHandedOver() const { return handedOver; }
+    // Normal mode: whether the painter lets sweeps pass for want of a crossing, since the last it handed
+    // over. Each change is followed by waitingChanged().
+    void Waiting() override;
+    bool IsWaiting() const { return waiting; }
 
   signals:
     void changed();
     void holdChanged();
+    void waitingChanged();
 
   private:
     std::array<std::vector<float>, 2> lastSweep;
     double sampleRateHz = SAMPLE_RATE_HZ;
     TSweepHold hold;
     uint64_t handedOver = 0;
+    bool waiting = false;
 };

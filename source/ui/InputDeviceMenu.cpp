@@ -35,6 +35,10 @@ TInputDeviceMenu::TInputDeviceMenu(std::shared_ptr<platform::audio::WaveInDriver
 
 TInputDeviceMenu::~TInputDeviceMenu() = default;
 
+bool TInputDeviceMenu::ShowsTheNewestList() const {
+    return !lister->Listing() && lister->Last().generation == shownGeneration;
+}
+
 void TInputDeviceMenu::Fill(const InputDeviceListing& listing) {
     menu->clear();
     delete choices;

@@ -35,6 +35,8 @@ class TInputDeviceMenu : public QObject {
     QMenu* Menu() const { return menu; }
     // The generation of the listing the submenu shows (0 before the first has come).
     uint64_t ShownGeneration() const { return shownGeneration; }
+    // Whether the submenu shows the newest list, no listing being under way.
+    bool ShowsTheNewestList() const;
 
   private:
     void Fill(const platform::audio::InputDeviceListing& listing);

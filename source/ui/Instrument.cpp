@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "ChartBand.h"
 #include "CaptureFormat.h"
@@ -98,6 +100,8 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
 
     connect(measurementsAction, &QAction::toggled, this, [this] { ShowMeasurements(); });
     connect(&trace, &TTrace::changed, this, [this] { ShowMeasurements(); });
+    // Zoomed, the readouts are of the samples shown.
+    connect(&traceView, &TTraceView::timeWindowChanged, this, [this] { ShowMeasurements(); });
     // Hold and single sweep exclude each other: the check marks follow the trace's state (which changes on
     // its own when the single sweep fires), so the handlers answer triggered, not toggled.
     connect(holdAction, &QAction::triggered, this, [this](bool on) { on ? trace.Hold() : trace.Resume(); });
@@ -133,8 +137,13 @@ void TInstrument::ShowMeasurements() {
         QString text = twoChannels ? QStringLiteral("Ch%1").arg(channel + 1) : QString();
         if (measuring) {
             const double step = sampleBits > 8 ? 1.0 / FINE_PER_SAMPLE : 1.0;
-            const QString readouts =
-                MeasurementsText(Measure(trace.Channel(channel), trace.SampleRateHz(), step), sampleBits);
+            // What is on screen: the whole sweep, or the part a zoom shows.
+            const std::span<const float> whole(trace.Channel(channel));
+            const TTraceView::Shown onScreen = traceView.ShownSamples();
+            const size_t first = std::min(onScreen.first, whole.size());
+            const std::span<const float> samples =
+                whole.subspan(first, std::min(onScreen.count, whole.size() - first));
+            const QString readouts = MeasurementsText(Measure(samples, trace.SampleRateHz(), step), sampleBits);
             text = twoChannels ? text + QLatin1Char(' ') + readouts : readouts;
         }
         band.SetText(keys[channel], text, twoChannels ? ChannelColour(channel) : QColor());

@@ -1,5 +1,6 @@
 #include "MainFormImpl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -29,6 +30,9 @@
 #include "StreamTap.h"
 #include "Trace.h"
 #include "TraceView.h"
+#include "TraceZoom.h"
+#include "TriggerControls.h"
+#include "TriggerMarks.h"
 #include "WaveInThread.h"
 #include "WindowPlacement.h"
 #include "platform/Application.h"
@@ -101,6 +105,7 @@ void TMainForm::CreateComponents() {
     CreateSpectrumWindow();
     instrument = new TInstrument(*trace, *traceView, *chartBand, chartMenu, this);
     AddChartMenuGroup(instrument->Actions());
+    CreateTriggerControls();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -190,6 +195,21 @@ void TMainForm::CreateSpectrumWindow() {
     streamTap = std::make_shared<TStreamTap>();
     spectrumWindow = new TSpectrumWindow(*trace, streamTap, this);
     AddChartMenuGroup({spectrumWindow->ToggleAction()});
+}
+
+void TMainForm::CreateTriggerControls() {
+    triggerControls = new TTriggerControls(*trace, *chartBand, this);
+    triggerMarks = new TTriggerMarks(*trace, *traceView);
+    triggerMarks->setParent(this);
+    traceZoom = new TTraceZoom(*trace, *traceView, *Chart, this);
+    AddChartMenuGroup(triggerControls->Actions() << traceZoom->resetAction);
+    // The painter is made anew after a failure: the rules go to whichever runs now.
+    connect(triggerControls, &TTriggerControls::rulesChanged, this, [this] {
+        if (painterThread) triggerControls->ApplyTo(painterThread->rules);
+        triggerMarks->SetPositionPercent(triggerControls->PositionPercent());
+    });
+    connect(triggerMarks, &TTriggerMarks::positionDragged, triggerControls, &TTriggerControls::SetPositionPercent);
+    connect(triggerControls->marksAction, &QAction::toggled, triggerMarks, &TTriggerMarks::SetSwitchedOn);
 }
 
 // A file dialog starts a thread of its own that watches the file system; it is made when the user first
@@ -358,6 +378,7 @@ void TMainForm::RenewWorkers() {
     painterThread->triggerType = static_cast<TPainterThread::TriggerType>(cmbTriggerType->currentIndex());
     painterThread->triggerLevel = static_cast<int8_t>(tkbTriggerLevel->value());
     painterThread->triggerChannel = captureFormats->TriggerAction(1)->isChecked() ? 1 : 0;
+    triggerControls->ApplyTo(painterThread->rules);
     cmbSourceChange();
     generatorThread->SetPaced(dataOut->Recording());
 }
@@ -427,8 +448,9 @@ void TMainForm::cmbVertResolutionChange() {
 
 void TMainForm::cmbTriggerTypeChange() {
     const int entry = cmbTriggerType->currentIndex();
-    if (entry >= 0 && entry < kTriggerTypeCount)
-        painterThread->triggerType = static_cast<TPainterThread::TriggerType>(entry);
+    if (entry < 0 || entry >= kTriggerTypeCount) return;
+    painterThread->triggerType = static_cast<TPainterThread::TriggerType>(entry);
+    triggerMarks->SetTrigger(static_cast<TTriggerType>(entry), tkbTriggerLevel->value());
 }
 
 void TMainForm::tkbTriggerLevelChange() {
@@ -436,6 +458,7 @@ void TMainForm::tkbTriggerLevelChange() {
     lblTriggerLevel->setText(QString::number(position));
     lblTriggerLevel->adjustSize();
     painterThread->triggerLevel = static_cast<int8_t>(position);
+    triggerMarks->SetTrigger(static_cast<TTriggerType>(cmbTriggerType->currentIndex()), position);
 }
 
 void TMainForm::bntSaveBMPClick() {

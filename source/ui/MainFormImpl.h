@@ -34,6 +34,9 @@ class TSpectrumWindow;
 class TStreamTap;
 class TTrace;
 class TTraceView;
+class TTraceZoom;
+class TTriggerControls;
+class TTriggerMarks;
 class TGeneratorThread;
 class TPainterThread;
 class TWaveInThread;
@@ -89,6 +92,11 @@ class TMainForm : public QWidget {
     // In the chart's menu: the trace and the chart out as files, on the clipboard, recorded; the input
     // device.
     std::unique_ptr<TDataOut> dataOut;
+    // In the chart's menu too: the trigger's position, band, mode, hold-off and marks, and the zoom of a
+    // held trace; the marks on the chart; the zoom and pan with the mouse.
+    TTriggerControls* triggerControls;
+    TTriggerMarks* triggerMarks;
+    TTraceZoom* traceZoom;
     std::unique_ptr<TInputDeviceMenu> inputDevices;
     // The capture format, its channels and the trigger's channel.
     TCaptureFormatMenu* captureFormats;
@@ -120,6 +128,7 @@ class TMainForm : public QWidget {
     void CreateChartMenu();
     void CreateSpectrumWindow();
     void CreateSaveDialog();
+    void CreateTriggerControls();
     void BindHandlers();
     std::unique_ptr<TWaveInThread> NewWaveInThread();
     void StartWorkers();

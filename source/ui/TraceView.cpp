@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPen>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <span>
 
 #include "AxisTicks.h"
 #include "ChartView.h"
@@ -54,7 +57,11 @@ void TTraceView::Take() {
     ++sweepsTaken;
     const size_t samples = trace.LastSweep().size();
     // The same length keeps the same range: setting it again changes nothing on the chart.
-    if (samples > 0) SetAxisRange(bottomAxis, 0.0, LastSampleTimeMs(samples, trace.SamplePeriodMs()));
+    if (samples > 0) SetAxisRange(bottomAxis, 0.0, SweepEndMs());
+    if (zoomed) {
+        zoomed = false;
+        emit timeWindowChanged();
+    }
     emit sweepTaken();
     if (view) view->RequestFrame();
 }
@@ -75,12 +82,61 @@ TPlotFrame TTraceView::Frame() const {
                       leftAxis->min(),   leftAxis->max(),   trace.SamplePeriodMs()};
 }
 
+double TTraceView::SweepEndMs() const {
+    return LastSampleTimeMs(trace.LastSweep().size(), trace.SamplePeriodMs());
+}
+
+void TTraceView::SetTimeWindow(double fromMs, double toMs) {
+    const double end = SweepEndMs();
+    const double shortest = std::min(end, kShortestWindowSamples * trace.SamplePeriodMs());
+    if (end <= 0 || !(toMs > fromMs)) return;
+    const double width = std::clamp(toMs - fromMs, shortest, end);
+    fromMs = std::clamp(fromMs, 0.0, end - width);
+    const bool whole = width >= end;
+    if (whole) {
+        SetAxisRange(bottomAxis, 0.0, end);
+    } else {
+        SetAxisRange(bottomAxis, fromMs, fromMs + width);
+    }
+    zoomed = !whole;
+    emit timeWindowChanged();
+    if (view) view->RequestFrame();
+}
+
+void TTraceView::ResetTimeWindow() {
+    if (!zoomed) return;
+    SetTimeWindow(0.0, SweepEndMs());
+}
+
+TTraceView::Shown TTraceView::ShownSamples() const {
+    const size_t samples = trace.LastSweep().size();
+    if (!zoomed || samples == 0) return {0, samples};
+    const double period = trace.SamplePeriodMs();
+    const auto first = static_cast<size_t>(std::max(0.0, std::ceil(bottomAxis->min() / period - 1e-9)));
+    const auto last = static_cast<size_t>(std::max(0.0, std::floor(bottomAxis->max() / period + 1e-9)));
+    if (first >= samples) return {samples, 0};
+    return {first, std::min(last, samples - 1) - first + 1};
+}
+
 void TTraceView::Paint(QPainter& painter, bool vector) {
-    const TPlotFrame frame = Frame();
+    TPlotFrame frame = Frame();
+    // Zoomed, only the samples shown are drawn, with one beyond either edge so that the line reaches them;
+    // the frame's time is then counted from the first of them.
+    Shown shown{0, trace.LastSweep().size()};
+    if (zoomed) {
+        const Shown inside = ShownSamples();
+        const size_t first = inside.first > 0 ? inside.first - 1 : 0;
+        const size_t end = std::min(inside.first + inside.count + 1, trace.LastSweep().size());
+        shown = {first, end > first ? end - first : 0};
+        frame.timeMinMs -= static_cast<double>(first) * frame.samplePeriodMs;
+        frame.timeMaxMs -= static_cast<double>(first) * frame.samplePeriodMs;
+    }
     // Channel 2 first, so that channel 1 stays on top where the two meet.
     for (int channel = trace.ChannelCount() - 1; channel >= 0; --channel)
-        if (channelShown[channel] || trace.ChannelCount() == 1)
-            DrawTrace(painter, trace.Channel(channel), frame, vector, ChannelColour(channel));
+        if (channelShown[channel] || trace.ChannelCount() == 1) {
+            const std::span<const float> samples(trace.Channel(channel));
+            DrawTrace(painter, samples.subspan(shown.first, shown.count), frame, vector, ChannelColour(channel));
+        }
     sweepPainted = sweepsTaken;
 }
 

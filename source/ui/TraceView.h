@@ -54,9 +54,25 @@ class TTraceView : public QObject {
     // Where the trace lands: the chart's plot area and its axes' ranges.
     TPlotFrame Frame() const;
 
+    // The time axis over a part of the sweep (zoomed and panned), kept within the sweep and at least
+    // kShortestWindowSamples wide; a new sweep, or a reset, shows the whole sweep again.
+    static constexpr int kShortestWindowSamples = 10;
+    void SetTimeWindow(double fromMs, double toMs);
+    void ResetTimeWindow();
+    bool Zoomed() const { return zoomed; }
+    // The whole sweep's time span: 0 to its last sample.
+    double SweepEndMs() const;
+    // The samples the time axis shows: the first, and how many.
+    struct Shown {
+        size_t first, count;
+    };
+    Shown ShownSamples() const;
+
   signals:
     // A sweep has been taken: Points() hold it.
     void sweepTaken();
+    // The time axis shows another part of the sweep (zoom, pan or reset).
+    void timeWindowChanged();
 
   private:
     void Take();
@@ -71,6 +87,7 @@ class TTraceView : public QObject {
     uint64_t sweepsTaken = 0;
     uint64_t sweepPainted = 0;
     bool channelShown[2] = {true, true};
+    bool zoomed = false;
 };
 
 // A channel's colour on the chart: channel 1 red, channel 2 a blue that reads as well on white.

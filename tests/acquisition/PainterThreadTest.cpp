@@ -227,6 +227,55 @@ TEST_F(PainterSweeps, EachSweepTellsHowItBegan) {
     EXPECT_FALSE(recorder.sweeps[3].start.triggerSet);
 }
 
+// The sweep rules themselves are SweepGathererTest's; here, that the painter applies them on its road.
+// A stream of -1 - (n % 100), which never reaches 0, with a rising crossing (50) where the test puts it.
+int Below(int n) { return -1 - n % 100; }
+
+TEST_F(PainterSweeps, PreTriggerPutsTheCrossingAtItsPositionWithTheSamplesBeforeItAcrossASpanChange) {
+    painter.triggerType = RISING;
+    painter.rules.positionPercent = 25;
+    painter.SetTimeBase(1);  // 400-sample sweeps
+    int n = 0;
+    const auto feedUntil = [&](int end, int crossingAt) {
+        for (; n < end; ++n) painter.AddSample(static_cast<int8_t>(n == crossingAt ? 50 : Below(n)));
+    };
+    feedUntil(450, -1);
+    ASSERT_EQ(recorder.sweeps.size(), 1u);
+    painter.SetTimeBase(0);  // 200: the sweep in progress (50 samples) runs on to 200
+    feedUntil(720, 700);     // the next begins at 600; the crossing at 700
+    ASSERT_EQ(recorder.sweeps.size(), 2u);
+    EXPECT_FALSE(recorder.sweeps[1].start.atTrigger);
+    feedUntil(850, 700);
+    ASSERT_EQ(recorder.sweeps.size(), 3u);
+    const RecordedSweep& sweep = recorder.sweeps[2];
+    EXPECT_TRUE(sweep.start.atTrigger);
+    ASSERT_EQ(sweep.samples.size(), 200u);
+    EXPECT_EQ(sweep.samples[50], 50) << "the crossing at a quarter of the sweep";
+    for (int i = 0; i < 200; ++i) {
+        if (i != 50) {
+            ASSERT_EQ(sweep.samples[i], Below(650 + i)) << "slot " << i;
+        }
+    }
+}
+
+TEST_F(PainterSweeps, NormalModeHandsOverOnlyTriggeredSweepsAndTellsOnceThatItWaits) {
+    painter.SetTimeBase(0);
+    painter.triggerType = RISING;
+    painter.rules.mode = TTriggerMode::Normal;
+    FeedRepeated(1000, -5);
+    EXPECT_TRUE(recorder.sweeps.empty());
+    EXPECT_EQ(recorder.waitings, 1) << "once for the whole wait";
+    Feed({0});
+    FeedRepeated(199, -5);
+    ASSERT_EQ(recorder.sweeps.size(), 1u);
+    EXPECT_TRUE(recorder.sweeps[0].start.atTrigger);
+    FeedRepeated(199, -5);
+    EXPECT_EQ(recorder.waitings, 1) << "no sweep has passed yet since the plot";
+    FeedRepeated(1, -5);
+    EXPECT_EQ(recorder.waitings, 2);
+    ASSERT_EQ(recorder.sweeps.size(), 1u);
+}
+
 // The ring between a producer thread and the painter thread, with the GUI thread serving the hand-overs.
 class PainterRing : public ::testing::Test {
   protected:
@@ -305,6 +354,26 @@ TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitin
     ExpectSweepHoldsSamples(1, 2000);
     EXPECT_EQ(ring.FilledSlots(), SAMPLE_BUFFER_SIZE - 1);
     EXPECT_EQ(ring.ReadIndex(), 4000);
+}
+
+TEST_F(PainterRing, NormalModeWithoutACrossingTakesEverySampleAndQuitsAtOnce) {
+    rig.painter->triggerType = RISING;
+    rig.painter->rules.mode = TTriggerMode::Normal;
+    std::thread producer([this] {
+        for (int i = 0; i < 25000; ++i) {
+            ring.Put(-3);
+            ++produced;
+        }
+    });
+    const bool drained =
+        WaitUntil([&] { return produced == 25000 && ring.FreeSlots() == SAMPLE_BUFFER_SIZE; });
+    producer.join();
+    ASSERT_TRUE(drained);
+    EXPECT_TRUE(recorder.sweeps.empty());
+    EXPECT_EQ(recorder.waitings, 1);
+    const auto start = std::chrono::steady_clock::now();
+    rig.painter.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::kGenerousBound);
 }
 
 }  // namespace

@@ -32,8 +32,13 @@ class SweepRecorder : public TSweepSink {
         if (onSweep) onSweep(sweeps.back());
     }
     uint32_t Arming() const override { return arming.load(); }
+    void Waiting() override {
+        if (!platform::GuiThread::IsCurrent()) ADD_FAILURE() << "waiting told off the GUI thread";
+        ++waitings;
+    }
 
     std::vector<RecordedSweep> sweeps;  // touched on the GUI thread only
+    int waitings = 0;                   // the same
     // Set by the test, read by the painter from its own thread when a sweep begins.
     std::atomic<uint32_t> arming{0};
     // Run on the GUI thread after each sweep is recorded, while the painter still waits.

@@ -39,9 +39,8 @@ class InputDeviceMenu : public ::testing::Test {
 
     // Opens the submenu and waits for the listing that opening begins, which the submenu then shows.
     void OpenAndWaitForTheList() {
-        const uint64_t shown = form->inputDevices->ShownGeneration();
         emit form->inputDevices->Menu()->aboutToShow();
-        ASSERT_TRUE(WaitUntil([&] { return form->inputDevices->ShownGeneration() > shown; }));
+        ASSERT_TRUE(WaitUntil([&] { return form->inputDevices->ShowsTheNewestList(); }));
     }
     // What the submenu shows when the user opens it: each entry's text, a "*" before the checked one.
     QStringList Shown() {

@@ -57,6 +57,11 @@ InputDeviceListing InputDeviceLister::Latest() {
     return Last();
 }
 
+bool InputDeviceLister::Listing() {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->running;
+}
+
 InputDeviceListing InputDeviceLister::Last() {
     std::lock_guard lock(shared_->mutex);
     return shared_->latest;

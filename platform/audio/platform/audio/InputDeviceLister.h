@@ -22,6 +22,8 @@ class InputDeviceLister {
 
     // The last finished listing (generation 0, and no devices, before the first), and a refresh begun.
     InputDeviceListing Latest();
+    // Whether a listing runs (or one more is to follow it).
+    bool Listing();
     // The last finished listing alone, beginning nothing.
     InputDeviceListing Last();
     // Begins a refresh without asking for the list.

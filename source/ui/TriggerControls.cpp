@@ -1,0 +1,108 @@
+#include "TriggerControls.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <algorithm>
+
+#include "ChartBand.h"
+#include "MenuActions.h"
+#include "Trace.h"
+
+namespace {
+
+const QString kWaitingKey = QStringLiteral("waiting");
+
+QMenu* NewSubmenu(QWidget* window, const QString& title, QKeySequence shortcut) {
+    auto* menu = new QMenu(title, window);
+    menu->menuAction()->setShortcut(shortcut);
+    menu->menuAction()->setShortcutVisibleInContextMenu(true);
+    return menu;
+}
+
+}  // namespace
+
+const std::vector<int> TTriggerControls::kPositions = {0, 10, 25, 50};
+const std::vector<int> TTriggerControls::kBands = {0, 2, 4, 8, 16};
+const std::vector<int> TTriggerControls::kHoldOffs = {0, 1, 10, 100};
+
+TTriggerControls::TTriggerControls(const TTrace& sweepTrace, TChartBand& band_, QWidget* window)
+    : QObject(window),
+      positionMenu(NewSubmenu(window, QStringLiteral("Trigger position"), QKeySequence(Qt::CTRL | Qt::Key_P))),
+      hysteresisMenu(NewSubmenu(window, QStringLiteral("Hysteresis"), QKeySequence(Qt::CTRL | Qt::Key_B))),
+      normalAction(NewMenuAction(this, QStringLiteral("Normal mode"), QKeySequence(Qt::CTRL | Qt::Key_N), true)),
+      holdOffMenu(NewSubmenu(window, QStringLiteral("Hold-off"), QKeySequence(Qt::CTRL | Qt::Key_O))),
+      marksAction(
+          NewMenuAction(this, QStringLiteral("Trigger marks"), QKeySequence(Qt::CTRL | Qt::Key_G), true)),
+      trace(sweepTrace),
+      chartBand(band_) {
+    positions = NewChoices(positionMenu, kPositions, nullptr, "%1 %", &position);
+    bands = NewChoices(hysteresisMenu, kBands, "Off", "%1", &band);
+    holdOffs = NewChoices(holdOffMenu, kHoldOffs, "Off", "%1 ms", &holdOff);
+    marksAction->setChecked(true);
+    chartBand.SetText(kWaitingKey, QString());
+    // A submenu's shortcut steps to its next choice, round to the first.
+    connect(positionMenu->menuAction(), &QAction::triggered, this, [this] { Step(positions); });
+    connect(hysteresisMenu->menuAction(), &QAction::triggered, this, [this] { Step(bands); });
+    connect(holdOffMenu->menuAction(), &QAction::triggered, this, [this] { Step(holdOffs); });
+    connect(normalAction, &QAction::toggled, this, [this] {
+        ShowWaiting();
+        emit rulesChanged();
+    });
+    connect(&trace, &TTrace::waitingChanged, this, [this] { ShowWaiting(); });
+}
+
+QActionGroup* TTriggerControls::NewChoices(QMenu* menu, const std::vector<int>& values, const char* offText,
+                                           const char* format, int* chosen) {
+    auto* group = new QActionGroup(this);
+    // A dragged marker may stand between the menu's positions: then no entry is checked.
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (int value : values) {
+        const QString text = value == 0 && offText ? QString::fromUtf8(offText)
+                                                   : QString::fromUtf8(format).arg(value);
+        QAction* entry = menu->addAction(text);
+        entry->setCheckable(true);
+        entry->setChecked(value == 0);
+        entry->setData(value);
+        group->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, entry, chosen, value] {
+            entry->setChecked(true);  // choosing the checked entry again leaves it checked
+            *chosen = value;
+            emit rulesChanged();
+        });
+    }
+    return group;
+}
+
+void TTriggerControls::Step(QActionGroup* group) {
+    const QList<QAction*> entries = group->actions();
+    const QAction* checked = group->checkedAction();
+    const qsizetype at = checked ? entries.indexOf(checked) : -1;
+    entries[(at + 1) % entries.size()]->trigger();
+}
+
+QList<QAction*> TTriggerControls::Actions() const {
+    return {positionMenu->menuAction(), hysteresisMenu->menuAction(), normalAction, holdOffMenu->menuAction(),
+            marksAction};
+}
+
+void TTriggerControls::SetPositionPercent(int percent) {
+    percent = std::clamp(percent, 0, TTriggerRules::kMaxPositionPercent);
+    for (QAction* entry : positions->actions()) entry->setChecked(entry->data().toInt() == percent);
+    if (percent == position) return;
+    position = percent;
+    emit rulesChanged();
+}
+
+bool TTriggerControls::Normal() const { return normalAction->isChecked(); }
+
+void TTriggerControls::ApplyTo(TTriggerRules& rules) const {
+    rules.positionPercent = position;
+    rules.hysteresis = static_cast<float>(band);
+    rules.mode = Normal() ? TTriggerMode::Normal : TTriggerMode::Auto;
+    rules.holdOffMs = holdOff;
+}
+
+void TTriggerControls::ShowWaiting() {
+    chartBand.SetText(kWaitingKey, Normal() && trace.IsWaiting() ? QStringLiteral("WAITING") : QString());
+}

@@ -1,0 +1,67 @@
+// The trigger's controls beyond the panel's type and level, in the chart's menu: the trigger position
+// (pre-trigger), the hysteresis band, Normal mode, the hold-off, and whether the trigger's marks are drawn.
+// Each submenu's shortcut steps to its next choice. It holds the choices and tells when they change; the
+// window hands them to the painter (SweepGatherer.h). In Normal mode, while the painter lets sweeps pass for
+// want of a crossing, the band above the plot says WAITING.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <vector>
+
+#include "SweepGatherer.h"
+
+QT_BEGIN_NAMESPACE
+class QAction;
+class QActionGroup;
+class QMenu;
+QT_END_NAMESPACE
+
+class TChartBand;
+class TTrace;
+
+class TTriggerControls : public QObject {
+    Q_OBJECT
+
+  public:
+    // The menu's choices: positions in percent, bands in sample units, hold-offs in ms (0 is Off).
+    static const std::vector<int> kPositions;
+    static const std::vector<int> kBands;
+    static const std::vector<int> kHoldOffs;
+
+    TTriggerControls(const TTrace& trace, TChartBand& band, QWidget* window);
+
+    // For the chart's menu, in its order.
+    QList<QAction*> Actions() const;
+
+    QMenu* const positionMenu;    // Ctrl+P steps through it
+    QMenu* const hysteresisMenu;  // Ctrl+B
+    QAction* const normalAction;  // Ctrl+N, on/off
+    QMenu* const holdOffMenu;     // Ctrl+O
+    QAction* const marksAction;   // Ctrl+G, on at the start
+
+    int PositionPercent() const { return position; }
+    // Any position from 0 to 90 % (the marker is dragged to it); the menu's check mark follows.
+    void SetPositionPercent(int percent);
+    int Band() const { return band; }
+    bool Normal() const;
+    int HoldOffMs() const { return holdOff; }
+    void ApplyTo(TTriggerRules& rules) const;
+
+  signals:
+    // A rule changed: the painter takes it at its next sweep.
+    void rulesChanged();
+
+  private:
+    QActionGroup* NewChoices(QMenu* menu, const std::vector<int>& values, const char* offText,
+                             const char* format, int* chosen);
+    void Step(QActionGroup* group);
+    void ShowWaiting();
+
+    const TTrace& trace;
+    TChartBand& chartBand;
+    int position = 0, band = 0, holdOff = 0;
+    QActionGroup* positions;
+    QActionGroup* bands;
+    QActionGroup* holdOffs;
+};
