@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 
 #include "CaptureFormatMenu.h"
@@ -160,6 +161,20 @@ TEST_F(StereoAudio, ARecordingIsA16BitStereoWavAtTheRate) {
         EXPECT_NEAR(48000.0 / MeanPeriod(samples), kTonesHz[channel], kTonesHz[channel] * 0.0005)
             << "channel " << channel + 1;
     }
+}
+
+// Last: the private server goes away, as when the sound card is unplugged, while recording at 192,000 Hz.
+TEST_F(StereoAudio, TheServerGoingAwayAt192000HzIsShownOnceAsAtTheDefaultFormat) {
+    const char* server = std::getenv("PRIVATE_PULSEAUDIO_PID");
+    if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
+    form->captureFormats->Choose({192000, 2, 16});
+    RecordSweeps(1);
+    EXPECT_EQ(form->trace->SampleRateHz(), 192000.0);
+    ASSERT_EQ(::kill(std::atoi(server), SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.endsWith(QString::fromUtf8(" não esperado: WaveInAddBuffer falhou!")))
+        << boxes.boxes[0].text.toStdString();
 }
 
 }  // namespace
