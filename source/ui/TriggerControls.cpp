@@ -39,7 +39,8 @@ TTriggerControls::TTriggerControls(const TTrace& sweepTrace, TChartBand& band_, 
     positions = NewChoices(positionMenu, kPositions, nullptr, "%1 %", &position);
     bands = NewChoices(hysteresisMenu, kBands, "Off", "%1", &band);
     holdOffs = NewChoices(holdOffMenu, kHoldOffs, "Off", "%1 ms", &holdOff);
-    marksAction->setChecked(true);
+    // Off at the start, as every added feature: a rising or falling trigger leaves the chart as it was.
+    marksAction->setChecked(false);
     chartBand.SetText(kWaitingKey, QString());
     // A submenu's shortcut steps to its next choice, round to the first.
     connect(positionMenu->menuAction(), &QAction::triggered, this, [this] { Step(positions); });

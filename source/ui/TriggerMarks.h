@@ -54,5 +54,5 @@ class TTriggerMarks : public QObject {
     QGraphicsLineItem* levelLine;
     TTriggerType type = TRIGGER_NONE;
     int level = 0, position = 0;
-    bool switchedOn = true;
+    bool switchedOn = false;  // the marks start off, as the menu's entry
 };

@@ -164,8 +164,8 @@ TEST_F(TriggerControls, TheMenuOffersEachWithAShortcutOfItsOwnAndEverythingOffAt
     EXPECT_EQ(texts(controls->hysteresisMenu), (QStringList{"Off*", "2", "4", "8", "16"}));
     EXPECT_EQ(texts(controls->holdOffMenu), (QStringList{"Off*", "1 ms", "10 ms", "100 ms"}));
     EXPECT_FALSE(controls->normalAction->isChecked());
-    EXPECT_TRUE(controls->marksAction->isChecked());
-    EXPECT_FALSE(marks->Shown()) << "the trigger is \"Ausente\" at the start";
+    EXPECT_FALSE(controls->marksAction->isChecked());
+    EXPECT_FALSE(marks->Shown());
     EXPECT_EQ(Rules().positionPercent.load(), 0);
     EXPECT_EQ(Rules().hysteresis.load(), 0.0f);
     EXPECT_EQ(Rules().mode.load(), TTriggerMode::Auto);
@@ -227,6 +227,7 @@ class TriggerMarksOnChart : public TriggerControls {
         form->tkbTriggerLevel->setValue(20);
         emit form->tkbTriggerLevel->actionTriggered(QAbstractSlider::SliderMove);
         Pick(form->cmbTriggerType, 1);
+        controls->marksAction->trigger();  // the marks on
         Settle();
     }
     QGraphicsItem* LevelLine() {
@@ -466,12 +467,12 @@ TEST_F(TriggerBitmap, WithTheTriggerAusenteOrEverythingOffAgainItIsTheChartAsBef
     controls->normalAction->trigger();
     EXPECT_EQ(SaveOf(toggled), reference) << "everything set and back";
 
-    // A rising trigger draws its marks; with the marks off the picture is as before.
+    // A rising trigger leaves the picture as before until its marks are switched on.
     TMainForm rising;
     Pick(rising.cmbTriggerType, 1);
-    EXPECT_NE(SaveOf(rising), reference);
-    rising.triggerControls->marksAction->trigger();
     EXPECT_EQ(SaveOf(rising), reference);
+    rising.triggerControls->marksAction->trigger();
+    EXPECT_NE(SaveOf(rising), reference);
 }
 
 }  // namespace
