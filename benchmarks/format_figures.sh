@@ -33,7 +33,8 @@ measure() {
     sleep "$seconds"
     local after; after=$(cpu_ticks "$program_pid")
     local running; running=$(rss_kib "$program_pid")
-    echo "format ${rate}Hz/${channels}ch/${bits}bit round $2: cpu $(( (after - before) * 100 / ticks / seconds ))% " \
+    local cpu; cpu=$(awk -v t=$(( after - before )) -v hz="$ticks" -v s="$seconds" 'BEGIN {printf "%.1f", t * 100 / hz / s}')
+    echo "format ${rate}Hz/${channels}ch/${bits}bit round $2: cpu ${cpu}%," \
          "rss idle ${idle} KiB, recording ${running} KiB (+$(( running - idle )) KiB)"
     kill "$program_pid" "$xvfb_pid" 2>/dev/null || true
     wait "$program_pid" "$xvfb_pid" 2>/dev/null || true
