@@ -35,6 +35,7 @@
 #include "TriggerMarks.h"
 #include "WaveInThread.h"
 #include "WindowPlacement.h"
+#include "XYMode.h"
 #include "platform/Application.h"
 #include "platform/Assertions.h"
 #include "platform/GuiThread.h"
@@ -228,6 +229,7 @@ void TMainForm::FormCreate() {
     sampleTap = std::make_unique<TSampleTap>();
     frameTap = std::make_unique<TFrameTap>();
     captureFormats = new TCaptureFormatMenu(platform::audio::WaveInDriver::Current(), this);
+    xyMode = new TXYMode(*traceView, Chart->chart(), this);
     StartWorkers();
     dataOut = std::make_unique<TDataOut>(this, Chart, *trace, *chartBand, *sampleTap);
     dataOut->RecordFramesFrom(*frameTap, [this] { return WorkersFormat(); },
@@ -274,7 +276,7 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::CreateCaptureFormatMenu() {
-    AddChartMenuGroup(captureFormats->Actions());
+    AddChartMenuGroup(captureFormats->Actions() << xyMode->action);
     connect(captureFormats, &TCaptureFormatMenu::formatChosen, this, &TMainForm::FollowChosenFormat);
     connect(captureFormats, &TCaptureFormatMenu::channelShown, this, [this](int channel, bool shown) {
         traceView->ShowChannel(channel, shown);
@@ -309,6 +311,7 @@ void TMainForm::StartWorkers() {
     }
     instrument->SetSampleBits(format.bits);
     captureFormats->SetChannelsRecorded(format.channels);
+    xyMode->SetChannelsRecorded(format.channels);
 }
 
 const TCaptureFormat& TMainForm::WorkersFormat() const { return workersFormat; }
