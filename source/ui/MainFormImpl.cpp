@@ -210,7 +210,12 @@ void TMainForm::CreateTriggerControls() {
         triggerMarks->SetPositionPercent(triggerControls->PositionPercent());
     });
     connect(triggerMarks, &TTriggerMarks::positionDragged, triggerControls, &TTriggerControls::SetPositionPercent);
-    connect(triggerControls->marksAction, &QAction::toggled, triggerMarks, &TTriggerMarks::SetSwitchedOn);
+    connect(triggerControls->marksAction, &QAction::toggled, this, &TMainForm::ShowTriggerMarks);
+}
+
+// The trigger's marks stand on the time axis: X-Y mode has none.
+void TMainForm::ShowTriggerMarks() {
+    triggerMarks->SetSwitchedOn(triggerControls->marksAction->isChecked() && !(xyMode && xyMode->On()));
 }
 
 // A file dialog starts a thread of its own that watches the file system; it is made when the user first
@@ -277,6 +282,7 @@ void TMainForm::FormDestroy() {
 
 void TMainForm::CreateCaptureFormatMenu() {
     AddChartMenuGroup(captureFormats->Actions() << xyMode->action);
+    connect(xyMode->action, &QAction::toggled, this, &TMainForm::ShowTriggerMarks);
     connect(captureFormats, &TCaptureFormatMenu::formatChosen, this, &TMainForm::FollowChosenFormat);
     connect(captureFormats, &TCaptureFormatMenu::channelShown, this, [this](int channel, bool shown) {
         traceView->ShowChannel(channel, shown);

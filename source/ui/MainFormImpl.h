@@ -101,7 +101,7 @@ class TMainForm : public QWidget {
     std::unique_ptr<TInputDeviceMenu> inputDevices;
     // The capture format, its channels and the trigger's channel; X-Y mode, with two channels.
     TCaptureFormatMenu* captureFormats;
-    TXYMode* xyMode;
+    TXYMode* xyMode = nullptr;
     TInstrument* instrument;
 
     // The spectrum of the stream's latest samples, in a window of its own (closed at the start), and the tap
@@ -131,6 +131,7 @@ class TMainForm : public QWidget {
     void CreateSpectrumWindow();
     void CreateSaveDialog();
     void CreateTriggerControls();
+    void ShowTriggerMarks();
     void BindHandlers();
     std::unique_ptr<TWaveInThread> NewWaveInThread();
     void StartWorkers();

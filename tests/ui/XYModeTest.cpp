@@ -20,6 +20,8 @@
 #include "SweepSink.h"
 #include "Trace.h"
 #include "TraceView.h"
+#include "TriggerControls.h"
+#include "TriggerMarks.h"
 #include "XYMode.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
@@ -132,6 +134,21 @@ TEST_F(XYMode, TheEntryNeedsTwoChannelsAndCtrlYTogglesIt) {
     EXPECT_FALSE(Entry()->isChecked());
     EXPECT_FALSE(form->traceView->XY());
     EXPECT_EQ(form->BottomAxis()->titleText(), "time (ms)");
+}
+
+TEST_F(XYMode, HidesTheTriggerMarksWhichStandOnTheTimeAxis) {
+    ChooseStereo();
+    Pick(form->cmbTriggerType, 1);  // "Ascendente"
+    ASSERT_TRUE(form->triggerMarks->Shown());
+    Entry()->trigger();
+    EXPECT_FALSE(form->triggerMarks->Shown());
+    form->triggerControls->marksAction->trigger();  // off
+    form->triggerControls->marksAction->trigger();  // on again, still in X-Y mode
+    EXPECT_FALSE(form->triggerMarks->Shown());
+    Entry()->trigger();
+    EXPECT_TRUE(form->triggerMarks->Shown());
+    form->triggerControls->marksAction->trigger();
+    EXPECT_FALSE(form->triggerMarks->Shown()) << "switched off in the menu";
 }
 
 // A vertical range and a circle that fits it; the pixels expected are worked out from the range by hand.
