@@ -151,6 +151,21 @@ TEST_F(XYMode, HidesTheTriggerMarksWhichStandOnTheTimeAxis) {
     EXPECT_FALSE(form->triggerMarks->Shown()) << "switched off in the menu";
 }
 
+TEST_F(XYMode, ThePlotStaysSquareWhenTheWindowIsResized) {
+    ChooseStereo();
+    Entry()->trigger();
+    Render();
+    const QRectF small = Chart()->plotArea();
+    form->resize(form->width() + 200, form->height() + 150);
+    ASSERT_TRUE(testing_support::WaitUntil([&] {
+        return Chart()->plotArea().height() > small.height() + 100;
+    })) << "the chart follows the window";
+    Render();
+    const QRectF large = Chart()->plotArea();
+    EXPECT_NEAR(large.width(), large.height(), 1.0);
+    EXPECT_NEAR(large.height(), small.height() + 150, 4.0) << "the window's extra height goes to the plot";
+}
+
 // A vertical range and a circle that fits it; the pixels expected are worked out from the range by hand.
 struct CircleCase {
     int verticalEntry;  // of "Vert. View"
