@@ -35,6 +35,7 @@
 #include "TriggerMarks.h"
 #include "WaveInThread.h"
 #include "WindowPlacement.h"
+#include "XYMode.h"
 #include "platform/Application.h"
 #include "platform/Assertions.h"
 #include "platform/GuiThread.h"
@@ -209,7 +210,12 @@ void TMainForm::CreateTriggerControls() {
         triggerMarks->SetPositionPercent(triggerControls->PositionPercent());
     });
     connect(triggerMarks, &TTriggerMarks::positionDragged, triggerControls, &TTriggerControls::SetPositionPercent);
-    connect(triggerControls->marksAction, &QAction::toggled, triggerMarks, &TTriggerMarks::SetSwitchedOn);
+    connect(triggerControls->marksAction, &QAction::toggled, this, &TMainForm::ShowTriggerMarks);
+}
+
+// The trigger's marks stand on the time axis: X-Y mode has none.
+void TMainForm::ShowTriggerMarks() {
+    triggerMarks->SetSwitchedOn(triggerControls->marksAction->isChecked() && !(xyMode && xyMode->On()));
 }
 
 // A file dialog starts a thread of its own that watches the file system; it is made when the user first
@@ -228,6 +234,7 @@ void TMainForm::FormCreate() {
     sampleTap = std::make_unique<TSampleTap>();
     frameTap = std::make_unique<TFrameTap>();
     captureFormats = new TCaptureFormatMenu(platform::audio::WaveInDriver::Current(), this);
+    xyMode = new TXYMode(*traceView, Chart->chart(), this);
     StartWorkers();
     dataOut = std::make_unique<TDataOut>(this, Chart, *trace, *chartBand, *sampleTap);
     dataOut->RecordFramesFrom(*frameTap, [this] { return WorkersFormat(); },
@@ -274,7 +281,8 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::CreateCaptureFormatMenu() {
-    AddChartMenuGroup(captureFormats->Actions());
+    AddChartMenuGroup(captureFormats->Actions() << xyMode->action);
+    connect(xyMode->action, &QAction::toggled, this, &TMainForm::ShowTriggerMarks);
     connect(captureFormats, &TCaptureFormatMenu::formatChosen, this, &TMainForm::FollowChosenFormat);
     connect(captureFormats, &TCaptureFormatMenu::channelShown, this, [this](int channel, bool shown) {
         traceView->ShowChannel(channel, shown);
@@ -309,6 +317,7 @@ void TMainForm::StartWorkers() {
     }
     instrument->SetSampleBits(format.bits);
     captureFormats->SetChannelsRecorded(format.channels);
+    xyMode->SetChannelsRecorded(format.channels);
 }
 
 const TCaptureFormat& TMainForm::WorkersFormat() const { return workersFormat; }

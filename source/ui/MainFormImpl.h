@@ -40,6 +40,7 @@ class TTriggerMarks;
 class TGeneratorThread;
 class TPainterThread;
 class TWaveInThread;
+class TXYMode;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -98,8 +99,9 @@ class TMainForm : public QWidget {
     TTriggerMarks* triggerMarks;
     TTraceZoom* traceZoom;
     std::unique_ptr<TInputDeviceMenu> inputDevices;
-    // The capture format, its channels and the trigger's channel.
+    // The capture format, its channels and the trigger's channel; X-Y mode, with two channels.
     TCaptureFormatMenu* captureFormats;
+    TXYMode* xyMode = nullptr;
     TInstrument* instrument;
 
     // The spectrum of the stream's latest samples, in a window of its own (closed at the start), and the tap
@@ -129,6 +131,7 @@ class TMainForm : public QWidget {
     void CreateSpectrumWindow();
     void CreateSaveDialog();
     void CreateTriggerControls();
+    void ShowTriggerMarks();
     void BindHandlers();
     std::unique_ptr<TWaveInThread> NewWaveInThread();
     void StartWorkers();

@@ -84,14 +84,7 @@ int ColumnsOf(const TPlotFrame& frame, qreal devicePixelRatio) {
     return static_cast<int>(std::ceil(frame.area.width() * devicePixelRatio));
 }
 
-namespace {
-
-template <typename Sample>
-void Draw(QPainter& painter, std::span<const Sample> sweep, const TPlotFrame& frame, bool everySample,
-          const QColor& colour) {
-    if (sweep.empty() || frame.area.isEmpty()) return;
-    const qreal ratio = painter.deviceTransform().m11() > 0 ? painter.deviceTransform().m11() : 1.0;
-    painter.save();
+void PreparePlotPainter(QPainter& painter, const TPlotFrame& frame, const QColor& colour) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.translate(frame.area.topLeft());
     // The plot area, widened by less than a pixel so that a line along its edges still shows, as the chart's
@@ -103,6 +96,17 @@ void Draw(QPainter& painter, std::span<const Sample> sweep, const TPlotFrame& fr
                 std::max(0.0, clip.height() + 0.5 - std::floor(clip.height() + 0.5)));
     painter.setClipRect(clip, Qt::IntersectClip);
     painter.setPen(QPen(colour, 1));
+}
+
+namespace {
+
+template <typename Sample>
+void Draw(QPainter& painter, std::span<const Sample> sweep, const TPlotFrame& frame, bool everySample,
+          const QColor& colour) {
+    if (sweep.empty() || frame.area.isEmpty()) return;
+    const qreal ratio = painter.deviceTransform().m11() > 0 ? painter.deviceTransform().m11() : 1.0;
+    painter.save();
+    PreparePlotPainter(painter, frame, colour);
     const Scale scale = ScaleOf(frame);
     if (!everySample && DrawnByColumns(sweep.size(), ColumnsOf(frame, ratio))) {
         const std::vector<QLineF> lines = ByColumns(sweep, frame, scale, ratio);

@@ -42,6 +42,10 @@ std::vector<QLineF> TraceColumns(std::span<const int8_t> sweep, const TPlotFrame
                                  qreal devicePixelRatio);
 std::vector<QLineF> TraceColumns(std::span<const float> sweep, const TPlotFrame& frame, qreal devicePixelRatio);
 
+// Readies `painter`, between its caller's save and restore, to draw a trace as the chart's line series did:
+// at the plot area's top left corner, clipped to it, in a thin line of `colour` without antialiasing.
+void PreparePlotPainter(QPainter& painter, const TPlotFrame& frame, const QColor& colour);
+
 // Draws the trace in a thin red line, clipped to the plot area, as the chart's line series did: a column at a
 // time when DrawnByColumns, unless `everySample` asks for a line through every sample (a vector drawing
 // keeps them all).

@@ -14,6 +14,7 @@
 #include "Constants.h"
 #include "Trace.h"
 #include "TraceRenderer.h"
+#include "XYMode.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void TTraceView::Take() {
     ++sweepsTaken;
     const size_t samples = trace.LastSweep().size();
     // The same length keeps the same range: setting it again changes nothing on the chart.
-    if (samples > 0) SetAxisRange(bottomAxis, 0.0, SweepEndMs());
+    if (samples > 0 && !xy) SetAxisRange(bottomAxis, 0.0, SweepEndMs());
     if (zoomed) {
         zoomed = false;
         emit timeWindowChanged();
@@ -89,7 +90,7 @@ double TTraceView::SweepEndMs() const {
 void TTraceView::SetTimeWindow(double fromMs, double toMs) {
     const double end = SweepEndMs();
     const double shortest = std::min(end, kShortestWindowSamples * trace.SamplePeriodMs());
-    if (end <= 0 || !(toMs > fromMs)) return;
+    if (xy || end <= 0 || !(toMs > fromMs)) return;  // in X-Y mode the bottom axis is no time axis
     const double width = std::clamp(toMs - fromMs, shortest, end);
     fromMs = std::clamp(fromMs, 0.0, end - width);
     const bool whole = width >= end;
@@ -120,6 +121,11 @@ TTraceView::Shown TTraceView::ShownSamples() const {
 
 void TTraceView::Paint(QPainter& painter, bool vector) {
     TPlotFrame frame = Frame();
+    if (xy) {
+        DrawXYTrace(painter, trace.Channel(0), trace.Channel(1), frame, ChannelColour(0));
+        sweepPainted = sweepsTaken;
+        return;
+    }
     // Zoomed, only the samples shown are drawn, with one beyond either edge so that the line reaches them;
     // the frame's time is then counted from the first of them.
     Shown shown{0, trace.LastSweep().size()};
@@ -138,6 +144,13 @@ void TTraceView::Paint(QPainter& painter, bool vector) {
             DrawTrace(painter, samples.subspan(shown.first, shown.count), frame, vector, ChannelColour(channel));
         }
     sweepPainted = sweepsTaken;
+}
+
+void TTraceView::SetXY(bool on) {
+    if (on == xy) return;
+    xy = on;
+    if (!xy && !trace.LastSweep().empty()) SetAxisRange(bottomAxis, 0.0, SweepEndMs());
+    if (view) view->RequestFrame();
 }
 
 void TTraceView::ShowChannel(int channel, bool shown) {

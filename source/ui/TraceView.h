@@ -51,6 +51,11 @@ class TTraceView : public QObject {
     void ShowChannel(int channel, bool shown);
     bool ChannelShown(int channel) const { return channelShown[channel == 1 ? 1 : 0]; }
 
+    // X-Y mode (XYMode.h): channel 2 drawn against channel 1, and the bottom axis left to it, not set to the
+    // sweep's time; off, the sweep's time range is set again.
+    void SetXY(bool on);
+    bool XY() const { return xy; }
+
     // Where the trace lands: the chart's plot area and its axes' ranges.
     TPlotFrame Frame() const;
 
@@ -88,6 +93,7 @@ class TTraceView : public QObject {
     uint64_t sweepPainted = 0;
     bool channelShown[2] = {true, true};
     bool zoomed = false;
+    bool xy = false;
 };
 
 // A channel's colour on the chart: channel 1 red, channel 2 a blue that reads as well on white.
