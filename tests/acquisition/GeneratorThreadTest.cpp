@@ -157,7 +157,9 @@ TEST_F(Generator, DestroyWhileProducingPutsAtMostTheSampleInHand) {
 TEST_F(Generator, AClosedRingReleasesAGeneratorBlockedOnItWithNobodyTaking) {
     BlockGeneratorAt(10);
     rig.painter.reset();  // serves the painter's plot; the painter ends and takes nothing more
-    ASSERT_TRUE(WaitWithoutServing([&] { return ring.FreeSlots() == 0; }));
+    // Full, and every put that took a slot has written it: a put announces its sample after writing it.
+    ASSERT_TRUE(WaitWithoutServing(
+        [&] { return ring.FreeSlots() == 0 && ring.FilledSlots() == SAMPLE_BUFFER_SIZE; }));
     const int32_t writeIndexBefore = ring.WriteIndex();
     ring.Close();
     generatorThread.reset();  // returns only once the generator thread has ended

@@ -138,7 +138,8 @@ TEST_F(XYMode, TheEntryNeedsTwoChannelsAndCtrlYTogglesIt) {
 
 TEST_F(XYMode, HidesTheTriggerMarksWhichStandOnTheTimeAxis) {
     ChooseStereo();
-    Pick(form->cmbTriggerType, 1);  // "Ascendente"
+    Pick(form->cmbTriggerType, 1);                  // "Ascendente"
+    form->triggerControls->marksAction->trigger();  // the marks on
     ASSERT_TRUE(form->triggerMarks->Shown());
     Entry()->trigger();
     EXPECT_FALSE(form->triggerMarks->Shown());
