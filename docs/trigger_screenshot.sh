@@ -10,13 +10,8 @@ program=$1 probe=$2
 docs=$(cd "$(dirname "$0")" && pwd)
 source "$docs/../tests/e2e/launch_on_xvfb.sh"
 pactl load-module module-null-sink sink_name=tone_burst rate=20000 channels=1 >/dev/null
-python3 -c '
-import sys, math, struct
-out = sys.stdout.buffer
-for block in range(0, 1200000, 2000):
-    out.write(b"".join(struct.pack("<h", int(16383 * math.sin(2 * math.pi * n / 20)) if n % 2000 < 200 else 0)
-                       for n in range(block, block + 2000)))
-' | pacat --device=tone_burst --rate=20000 --channels=1 --format=s16le --latency-msec=20 &
+sox -D -n -r 20000 -c 1 -b 16 -e signed-integer -t raw - synth 0.01 sine 1000 vol 0.5 pad 0 0.09 repeat 599 2>/dev/null \
+    | pacat --device=tone_burst --rate=20000 --channels=1 --format=s16le --latency-msec=20 &
 player=$!
 wrapper=$(mktemp)
 trap 'rm -f "$wrapper"; kill $player 2>/dev/null; stop_launched' EXIT

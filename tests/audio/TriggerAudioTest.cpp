@@ -1,7 +1,7 @@
 // The trigger's rules on real audio: run under with_private_pulseaudio.sh. Each test loads a null sink of
 // its own at 20,000 Hz and plays into it a signal made here; the window records the sink's monitor at the
 // default format.
-// - A 1 kHz tone at 45 % of full scale with white noise of ±3 % added: at 25 % pre-trigger, rising, level 0,
+// - A 1 kHz tone at 45 % of full scale with white noise at 3 % of full scale added: at 25 % pre-trigger, rising, level 0,
 //   hysteresis 8, the tone's own zero crossing (a straight line fitted to the samples around it) stays within
 //   one sample of index 50 of each 200-sample sweep. The jitter is printed beside that of the trigger with no
 //   pre-trigger and no hysteresis, whose crossing stands at index 0.
@@ -29,26 +29,21 @@ using testing_support::WaitUntil;
 
 namespace {
 
-// Python writing 60 s of 16-bit mono at 20,000 Hz: `expression` gives the sample (-1..1) at frame n.
-QString Player(const QString& sink, const QString& expression) {
-    return QStringLiteral(
-               "python3 -c 'import sys, math, random, struct\n"
-               "random.seed(7)\n"
-               "out = sys.stdout.buffer\n"
-               "for block in range(0, 1200000, 2000):\n"
-               "    out.write(b\"\".join(struct.pack(\"<h\", int(32767 * max(-1, min(1, %1))))"
-               " for n in range(block, block + 2000)))\n"
-               "' | pacat --device=%2 --rate=20000 --channels=1 --format=s16le --latency-msec=20")
-        .arg(expression, sink);
+// sox making 16-bit mono at 20,000 Hz from `input` (its input file and options) through `effects`, played
+// into `sink`.
+QString Player(const QString& sink, const QString& input, const QString& effects) {
+    return QStringLiteral("sox -D %1 -r 20000 -c 1 -b 16 -e signed-integer -t raw - %2 2>/dev/null | "
+                          "pacat --device=%3 --rate=20000 --channels=1 --format=s16le --latency-msec=20")
+        .arg(input, effects, sink);
 }
 
 class TriggerAudio : public ::testing::Test {
   protected:
-    void Play(const QString& sink, const QString& expression) {
+    void Play(const QString& sink, const QString& input, const QString& effects) {
         ASSERT_EQ(QProcess::execute("pactl", {"load-module", "module-null-sink", "sink_name=" + sink,
                                               "rate=20000", "channels=1"}),
                   0);
-        player.start("bash", {"-c", Player(sink, expression)});
+        player.start("bash", {"-c", Player(sink, input, effects)});
         ASSERT_TRUE(player.waitForStarted());
         platform::audio::WaveInDriver::Install(device);
         device->ChooseInputDevice((sink + ".monitor").toStdString());
@@ -119,7 +114,8 @@ double Deviation(const std::vector<double>& values) {
 
 TEST_F(TriggerAudio, OnANoisyToneThePreTriggeredCrossingStaysWithinASampleOfItsPlace) {
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    Play("noisy_tone", "0.45 * math.sin(2 * math.pi * n / 20) + random.uniform(-0.03, 0.03)");
+    // Channel 1 the tone, channel 2 the noise, mixed into one.
+    Play("noisy_tone", "-r 20000 -c 2 -n", "synth 60 sine 1000 whitenoise remix 1v0.45,2v0.03");
     form->painterThread->SetTimeBase(0);  // 200 samples
     form->painterThread->rules.positionPercent = 25;
     form->painterThread->rules.hysteresis = 8;
@@ -146,7 +142,7 @@ TEST_F(TriggerAudio, OnANoisyToneThePreTriggeredCrossingStaysWithinASampleOfItsP
 
 TEST_F(TriggerAudio, InNormalModeEverySweepShowsTheBurstsStart) {
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    Play("tone_burst", "(0.5 * math.sin(2 * math.pi * n / 20) if n % 2000 < 200 else 0)");
+    Play("tone_burst", "-n", "synth 0.01 sine 1000 vol 0.5 pad 0 0.09 repeat 599");
     form->painterThread->SetTimeBase(1);  // 400 samples, 20 ms
     form->painterThread->triggerLevel = 20;
     form->painterThread->rules.positionPercent = 25;
