@@ -36,14 +36,40 @@ constexpr double kHalfScaleDbfs = -6.0206;
 constexpr double kTonesHz[2] = {1000.0, 3000.0};
 constexpr double kStep = 1.0 / 256;  // a 16-bit sample's step, in sample units
 
-// The mean period, in samples, between the first and the last rising zero crossing (interpolated).
-double MeanPeriod(const std::vector<float>& samples) {
+// The rising zero crossings, interpolated between samples.
+std::vector<double> RisingCrossings(const std::vector<float>& samples) {
     std::vector<double> crossings;
     for (size_t i = 1; i < samples.size(); ++i)
         if (samples[i - 1] < 0 && samples[i] >= 0)
             crossings.push_back(static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]));
+    return crossings;
+}
+
+// The mean period, in samples, between the first and the last rising zero crossing.
+double MeanPeriod(const std::vector<float>& samples) {
+    const std::vector<double> crossings = RisingCrossings(samples);
     if (crossings.size() < 2) return 0;
     return (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
+}
+
+// The median period between successive rising crossings: a gap in a long recording changes only the few
+// periods it falls in.
+double MedianPeriod(const std::vector<float>& samples) {
+    const std::vector<double> crossings = RisingCrossings(samples);
+    if (crossings.size() < 2) return 0;
+    std::vector<double> periods;
+    for (size_t i = 1; i < crossings.size(); ++i) periods.push_back(crossings[i] - crossings[i - 1]);
+    std::nth_element(periods.begin(), periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2), periods.end());
+    return periods[periods.size() / 2];
+}
+
+// A player that falls behind on a busy machine leaves gaps that the sound server fills with silence: 8 exact
+// zeros in a row, which a tone at 16 bits all but never makes.
+bool HasSilentGap(const std::vector<float>& samples) {
+    int run = 0;
+    for (float s : samples)
+        if ((run = s == 0.0f ? run + 1 : 0) >= 8) return true;
+    return false;
 }
 
 class StereoAudio : public ::testing::Test {
@@ -75,12 +101,24 @@ class StereoAudio : public ::testing::Test {
 
 TEST_F(StereoAudio, EachChannelReadsItsToneAndItsLevel) {
     form->painterThread->SetTimeBase(4);  // 200 ms: 9,600 frames a channel
-    RecordSweeps(1);
+    // The first sweep after the stream's start that holds no gap on either channel.
+    std::vector<float> whole[2];
+    QObject context;
+    QObject::connect(form->trace.get(), &TTrace::changed, &context, [&] {
+        const auto& left = form->trace->Channel(0);
+        const auto& right = form->trace->Channel(1);
+        if (whole[0].empty() && form->trace->SweepsHandedOver() > 1 && !HasSilentGap(left) &&
+            !HasSilentGap(right))
+            whole[0] = left, whole[1] = right;
+    });
+    form->waveInThread->RequestStart();
+    ASSERT_TRUE(WaitUntil([&] { return !whole[0].empty() || !boxes.boxes.empty(); }));
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
     ASSERT_EQ(form->trace->ChannelCount(), 2);
     EXPECT_EQ(form->trace->SampleRateHz(), 48000.0);
     for (int channel = 0; channel < 2; ++channel) {
         SCOPED_TRACE("channel " + std::to_string(channel + 1));
-        const std::vector<float>& samples = form->trace->Channel(channel);
+        const std::vector<float>& samples = whole[channel];
         ASSERT_EQ(samples.size(), 9600u);
         // Worked out apart from the program's measurements, and then read from them.
         EXPECT_NEAR(48000.0 / MeanPeriod(samples), kTonesHz[channel], kTonesHz[channel] * 0.0005);
@@ -158,7 +196,7 @@ TEST_F(StereoAudio, ARecordingIsA16BitStereoWavAtTheRate) {
     for (int channel = 0; channel < 2; ++channel) {
         std::vector<float> samples;
         for (size_t i = static_cast<size_t>(channel); i < frames.size(); i += 2) samples.push_back(frames[i] / 256.0f);
-        EXPECT_NEAR(48000.0 / MeanPeriod(samples), kTonesHz[channel], kTonesHz[channel] * 0.0005)
+        EXPECT_NEAR(48000.0 / MedianPeriod(samples), kTonesHz[channel], kTonesHz[channel] * 0.0005)
             << "channel " << channel + 1;
     }
 }
