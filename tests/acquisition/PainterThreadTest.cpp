@@ -320,12 +320,15 @@ TEST_F(PainterRing, BothIndicesWrapAndEverySampleArrivesInOrder) {
 TEST_F(PainterRing, APlotServedAfterATimeSpanChangeShowsTheSweepAsGathered) {
     rig.painter->SetTimeBase(0);
     std::thread producer = Produce(200);
-    // The painter has handed over its 200-sample sweep and holds the slot of its last sample.
-    ASSERT_TRUE(
-        WaitWithoutServing([&] { return produced == 200 && ring.FreeSlots() == SAMPLE_BUFFER_SIZE - 1; }));
+    // The painter has taken its sweep's last sample (none is left filled) and holds its slot while it hands
+    // the sweep over.
+    ASSERT_TRUE(WaitWithoutServing([&] {
+        return produced == 200 && ring.FilledSlots() == 0 && ring.FreeSlots() == SAMPLE_BUFFER_SIZE - 1;
+    }));
     producer.join();
     rig.painter->SetTimeBase(4);  // the user picks "200 ms" before the GUI thread gets to the plot
-    platform::GuiThread::ServePending();
+    // The hand-over may still be on its way to the GUI thread on a busy machine.
+    ASSERT_TRUE(WaitUntil([&] { return !recorder.sweeps.empty(); }));
     ASSERT_EQ(recorder.sweeps.size(), 1u);
     ExpectSweepHoldsSamples(0, 0, 200);
 }
