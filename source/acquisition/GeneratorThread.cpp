@@ -1,11 +1,11 @@
 #include "GeneratorThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
-#include <algorithm>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "FrameRing.h"
 #include "SampleRing.h"
@@ -13,28 +13,35 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kPacedBlockDuration = std::chrono::duration_cast<Clock::duration>(
-    std::chrono::duration<double>(static_cast<double>(TGeneratorThread::PACED_BLOCK) / SAMPLE_RATE_HZ));
 
-// Holds the samples to the sample rate by a deadline per block, so that over any stretch the count of
-// samples follows the clock: a block that comes late (a busy machine, a full ring) is followed by the next
-// at once, until the generator has caught up.
+// Blocks of 5 ms, each made before its deadline.
+constexpr int kPacedBlocksPerSecond = 200;
+static_assert(TGeneratorThread::PACED_BLOCK == SAMPLE_RATE_HZ / kPacedBlocksPerSecond);
+
+// Holds the samples to the sample rate by a deadline per block of `blockSize` samples (or frames), so that
+// over any stretch the count of samples follows the clock: a block that comes late (a busy machine, a full
+// ring) is followed by the next at once, until the generator has caught up.
 class Pace {
   public:
+    explicit Pace(int32_t size) : blockSize(size) {}
     void Restart() {
         due = Clock::now();
         inBlock = 0;
     }
-    void CountOne() {
-        if (++inBlock < TGeneratorThread::PACED_BLOCK) return;
+    void Count(int32_t samples) {
+        inBlock += samples;
+        if (inBlock < blockSize) return;
         inBlock = 0;
-        due += kPacedBlockDuration;
+        due += kBlockDuration;
         std::this_thread::sleep_until(due);
     }
 
   private:
+    static constexpr auto kBlockDuration =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kPacedBlocksPerSecond;
+    const int32_t blockSize;
     Clock::time_point due;
-    int inBlock = 0;
+    int32_t inBlock = 0;
 };
 
 }  // namespace
@@ -95,23 +102,22 @@ void TGeneratorThread::Execute() {
 }
 
 void TGeneratorThread::ProduceFrames() {
-    // Blocks of 5 ms, each put when its time has come.
-    const int32_t blockFrames = static_cast<int32_t>(format.rateHz / 200);
-    const auto blockDuration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(0.005));
+    // A paced block at a time.
+    const auto blockFrames = static_cast<int32_t>(format.rateHz / kPacedBlocksPerSecond);
     std::vector<int16_t> block(static_cast<size_t>(blockFrames) * format.channels);
+    const auto copy = [](const int16_t* from, int16_t* to, int32_t count) { std::copy_n(from, count, to); };
     platform::WaitableObject* const handles[] = {&quitEvent, &runEvent};
-    Clock::time_point due;
+    Pace pace(blockFrames);
     bool pacing = false;
     for (;;) {
+        // As for samples below.
         if (!runEvent.IsSignalled()) pacing = false;
         if (platform::WaitForAny(handles, 2) == 0) return;
-        if (!pacing) due = Clock::now();
+        if (!pacing) pace.Restart();
         pacing = true;
         FillFrames(block.data(), blockFrames);
-        const auto copy = [](const int16_t* from, int16_t* to, int32_t count) { std::copy_n(from, count, to); };
         if (!frameRing->Put(block.data(), blockFrames, format.channels, copy)) return;
-        due += blockDuration;
-        std::this_thread::sleep_until(due);
+        pace.Count(blockFrames);
     }
 }
 
@@ -121,14 +127,16 @@ void TGeneratorThread::FillFrames(int16_t* into, int32_t frames) {
     int at = position.load(std::memory_order_relaxed);
     const auto fine = [this](double value) {
         // 8-bit samples are whole, as the tables' are (truncated toward zero); 16-bit ones in 1/256.
-        const double scaled = format.bits == 8 ? std::trunc(value) * FINE_PER_SAMPLE : std::round(value * FINE_PER_SAMPLE);
+        const double scaled =
+            format.bits == 8 ? std::trunc(value) * FINE_PER_SAMPLE : std::round(value * FINE_PER_SAMPLE);
         return static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
     };
     for (int32_t i = 0; i < frames; ++i) {
         // 250 periods a second: the phase of frame `at` is exact, and a second holds whole periods.
         const double phase = static_cast<double>(at * 250 % rate) / static_cast<double>(rate);
         *into++ = fine(WaveformAt(chosen, phase));
-        if (format.channels == 2) *into++ = fine(WaveformAt(chosen, phase < 0.25 ? phase + 0.75 : phase - 0.25));
+        if (format.channels == 2)
+            *into++ = fine(WaveformAt(chosen, phase < 0.25 ? phase + 0.75 : phase - 0.25));
         at = static_cast<int>((at + 1) % rate);
     }
     position.store(at, std::memory_order_relaxed);
@@ -137,7 +145,7 @@ void TGeneratorThread::FillFrames(int16_t* into, int32_t frames) {
 void TGeneratorThread::ProduceSamples() {
     waveTables = BuildWaveTables();
     platform::WaitableObject* const handles[] = {&quitEvent, &runEvent};
-    Pace pace;
+    Pace pace(PACED_BLOCK);
     bool pacing = false;
     for (;;) {
         // A pace does not count the time the generator was switched off.
@@ -154,6 +162,6 @@ void TGeneratorThread::ProduceSamples() {
         }
         if (!pacing) pace.Restart();
         pacing = true;
-        pace.CountOne();
+        pace.Count(1);
     }
 }

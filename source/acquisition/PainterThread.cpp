@@ -23,7 +23,6 @@ TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TSw
       ring(&sampleRing),
       frameRing(nullptr),
       format(),
-      channels(1),
       trace(sweepTrace),
       streamTap(stream),
       gatherer(1, SWEEP_BUFFER_SIZE, SAMPLE_RATE_HZ, rules),
@@ -41,10 +40,9 @@ TPainterThread::TPainterThread(bool createSuspended, TFrameRing& frames, const T
       ring(nullptr),
       frameRing(&frames),
       format(captureFormat),
-      channels(captureFormat.channels == 2 ? 2 : 1),
       trace(sweepTrace),
       streamTap(stream),
-      gatherer(channels, format.FramesIn(200), format.rateHz, rules),
+      gatherer(format.channels, format.FramesIn(200), format.rateHz, rules),
       sampleTap(nullptr),
       frameTap(tapOfFrames) {
     OnFatalException(std::move(failed));
@@ -90,6 +88,7 @@ void TPainterThread::AddSample(int8_t s) {
 }
 
 void TPainterThread::AddFrame(const int16_t* frame) {
+    const int channels = gatherer.Channels();
     if (frameTap) frameTap->Offer(frame, static_cast<uint32_t>(channels));
     std::array<float, 2> samples{};
     for (int c = 0; c < channels; ++c) samples[c] = static_cast<float>(frame[c] / FINE_PER_SAMPLE);
@@ -112,7 +111,7 @@ void TPainterThread::Gather(const float* frame) {
 
 void TPainterThread::HandOver(int32_t last) {
     TSweep gathered;
-    for (int c = 0; c < channels; ++c) gathered.channels[c] = gatherer.Sweep(c, last + 1);
+    for (int c = 0; c < gatherer.Channels(); ++c) gathered.channels[c] = gatherer.Sweep(c, last + 1);
     gathered.sampleRateHz = format.rateHz;
     const TriggerType type = triggerType.load(std::memory_order_relaxed);
     const TSweepStart start{gatherer.FilledAtTrigger(), type == TRIGGER_RISING || type == TRIGGER_FALLING,

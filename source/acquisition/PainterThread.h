@@ -73,8 +73,6 @@ class TPainterThread : public platform::WorkerThread {
     // Trigger position, hysteresis, mode and hold-off (SweepGatherer.h), read when a sweep begins.
     TTriggerRules rules;
 
-    const TCaptureFormat& Format() const { return format; }
-
     // For tests: the sweep position and trigger state, read while the painter waits.
     int32_t SweepIndex() const { return gatherer.Index(); }
     int32_t LastIndex() const { return lastIndex.load(std::memory_order_relaxed); }
@@ -93,7 +91,6 @@ class TPainterThread : public platform::WorkerThread {
     SampleRing* const ring;
     TFrameRing* const frameRing;
     const TCaptureFormat format;
-    const int channels;
     TSweepSink& trace;
     TStreamTap* const streamTap;
     TSweepGatherer gatherer;

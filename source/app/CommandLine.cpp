@@ -50,13 +50,13 @@ int UnknownDevice(QTextStream& err, const QString& program, const QString& name,
     return kCommandLineUsageError;
 }
 
-// Whether the chosen capture device records `format`, as far as the sound system tells: a system that gives
-// no list of its devices leaves the judgement to the first open, whose failure the window shows.
-bool Recordable(platform::audio::WaveInDriver& device, const TCaptureFormat& format) {
-    const auto pcm = platform::audio::PcmFormat(format.rateHz, format.channels, format.bits);
-    if (!platform::audio::IsPcmFormat(pcm)) return false;
-    if (device.ListInputDevices().outcome != Outcome::Listed) return true;
-    return device.SupportsFormat(device.ChosenInputDevice(), pcm);
+// Whether the chosen capture device records `format`, as far as the sound system's `listing` tells: a system
+// that gave no list of its devices leaves the judgement to the first open, whose failure the window shows.
+bool Recordable(platform::audio::WaveInDriver& device, const InputDeviceListing& listing,
+                const TCaptureFormat& format) {
+    if (listing.outcome != Outcome::Listed) return true;
+    return device.SupportsFormat(device.ChosenInputDevice(),
+                                 platform::audio::PcmFormat(format.rateHz, format.channels, format.bits));
 }
 
 // Why the sound system gave no list of its capture devices.
@@ -165,14 +165,20 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         }
         return 0;
     }
+    // Listed once, when an option needs the list.
+    std::optional<InputDeviceListing> devices;
+    const auto listing = [&]() -> const InputDeviceListing& {
+        if (!devices) devices = device.ListInputDevices();
+        return *devices;
+    };
     if (parser.isSet(chooseDevice)) {
         const QString name = parser.value(chooseDevice);
-        const InputDeviceListing listing = device.ListInputDevices();
-        if (listing.outcome != Outcome::Listed)
+        const InputDeviceListing& listed = listing();
+        if (listed.outcome != Outcome::Listed)
             return NotListed(err, program,
                              QStringLiteral("The capture device \"%1\" could not be chosen").arg(name),
-                             listing.outcome);
-        const std::vector<std::string>& names = listing.names;
+                             listed.outcome);
+        const std::vector<std::string>& names = listed.names;
         if (std::find(names.begin(), names.end(), name.toStdString()) == names.end())
             return UnknownDevice(err, program, name, names);
         device.ChooseInputDevice(name.toStdString());
@@ -181,7 +187,7 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         QString why;
         const std::optional<TCaptureFormat> asked = FormatAskedFor(parser, rate, channels, bits, why);
         if (!asked) return UsageError(err, program, why);
-        if (!Recordable(device, *asked))
+        if (!Recordable(device, listing(), *asked))
             return UsageError(err, program,
                               QStringLiteral("the capture device cannot record %1-bit %2 at %3 Hz")
                                   .arg(asked->bits)

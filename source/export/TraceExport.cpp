@@ -9,6 +9,7 @@
 #include <QSvgGenerator>
 #include <QWidget>
 #include <cmath>
+#include <vector>
 
 #include "FileWriting.h"
 #include "platform/Assertions.h"
@@ -28,20 +29,9 @@ void SetSvgSizeInPixels(QByteArray& svg, QSize size) {
 }  // namespace
 
 QByteArray TraceToCsv(std::span<const int8_t> sweep) {
-    QByteArray text("time_ms,sample\n");
-    text.reserve(text.size() + static_cast<qsizetype>(sweep.size()) * 12);
-    for (size_t i = 0; i < sweep.size(); ++i) {
-        // Sample i is at i * 0.05 ms: whole hundredths, so integers give the time exactly, with no locale.
-        const size_t hundredths = i * 5;
-        text += QByteArray::number(static_cast<qulonglong>(hundredths / 100));
-        text += '.';
-        text += static_cast<char>('0' + hundredths % 100 / 10);
-        text += static_cast<char>('0' + hundredths % 10);
-        text += ',';
-        text += QByteArray::number(sweep[i]);
-        text += '\n';
-    }
-    return text;
+    const std::vector<float> samples(sweep.begin(), sweep.end());
+    const std::span<const float> channels[] = {samples};
+    return TraceToCsv(channels, SAMPLE_RATE_HZ);
 }
 
 void SaveTraceToCsvFile(std::span<const int8_t> sweep, const QString& fileName) {

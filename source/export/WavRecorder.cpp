@@ -191,17 +191,9 @@ bool TWavRecorder::WriteFrames() {
     bool ok = true;
     frameTap->Read([&](std::span<const int16_t> samples) {
         if (!ok) return;
+        // 8-bit samples travel shifted up to 16 bits; libsndfile takes them back down for an 8-bit file.
         int64_t written = 0;
-        if (format.bits == 16) {
-            ok = file->WriteSamples(samples.data(), samples.size(), written);
-        } else {
-            // 8-bit samples travel shifted up to 16 bits; the file's are unsigned, 128 the middle.
-            std::vector<uint8_t>& bytes = scratch;
-            bytes.resize(samples.size());
-            for (size_t i = 0; i < samples.size(); ++i)
-                bytes[i] = static_cast<uint8_t>(static_cast<uint16_t>(samples[i]) >> 8) ^ 0x80;
-            ok = file->Write(bytes.data(), bytes.size(), written);
-        }
+        ok = file->WriteSamples(samples.data(), samples.size(), written);
         samplesWritten.fetch_add(written / format.channels, std::memory_order_relaxed);
     });
     return ok;

@@ -21,6 +21,7 @@
 #include "support/ComboBoxes.h"
 #include "support/QtPrinting.h"
 #include "support/Waiting.h"
+#include "support/WindowOnScriptedDevice.h"
 
 using namespace platform::audio;
 using testing_support::BoxRecorder;
@@ -53,22 +54,8 @@ int Count(const QImage& image, bool (*is)(QRgb)) {
     return count;
 }
 
-class CaptureFormat : public ::testing::Test {
+class CaptureFormat : public testing_support::WindowOnScriptedDevice {
   protected:
-    void SetUp() override {
-        WaveInDriver::Install(device);
-        form = std::make_unique<TMainForm>();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    void TearDown() override { form.reset(); }
-
-    QAction* FormatEntry(const QString& name) {
-        for (QAction* entry : form->captureFormats->Menu()->actions())
-            if (entry->text() == name) return entry;
-        return nullptr;
-    }
     void StartAudio() {
         Pick(form->cmbSource, 0);
         QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
@@ -79,10 +66,6 @@ class CaptureFormat : public ::testing::Test {
         static_cast<QWidget*>(form->Chart)->render(&image);
         return image.toImage().convertToFormat(QImage::Format_RGB32);
     }
-
-    std::shared_ptr<ScriptedWaveIn> device = std::make_shared<ScriptedWaveIn>();
-    BoxRecorder boxes;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(CaptureFormat, TheMenuStartsAtTheDefaultAndDisablesWhatTheDeviceCannotRecord) {

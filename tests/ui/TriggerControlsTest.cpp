@@ -39,6 +39,7 @@
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
 #include "support/Waiting.h"
+#include "support/WindowOnScriptedDevice.h"
 
 using namespace platform::audio;
 using testing_support::BoxRecorder;
@@ -66,18 +67,13 @@ std::vector<int8_t> SineSweep(int count, double amplitude, double period) {
     return sweep;
 }
 
-class TriggerControls : public ::testing::Test {
+class TriggerControls : public testing_support::WindowOnScriptedDevice {
   protected:
     void SetUp() override {
-        WaveInDriver::Install(device);
-        form = std::make_unique<TMainForm>();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        WindowOnScriptedDevice::SetUp();
         controls = form->triggerControls;
         marks = form->triggerMarks;
     }
-    void TearDown() override { form.reset(); }
 
     void Key(QKeyCombination key) {
         form->Chart->setFocus();
@@ -124,10 +120,6 @@ class TriggerControls : public ::testing::Test {
                    form->ring->FreeSlots() == SAMPLE_BUFFER_SIZE;
         }));
     }
-
-    std::shared_ptr<ScriptedWaveIn> device = std::make_shared<ScriptedWaveIn>();
-    BoxRecorder boxes;
-    std::unique_ptr<TMainForm> form;
     TTriggerControls* controls = nullptr;
     TTriggerMarks* marks = nullptr;
 };

@@ -28,6 +28,7 @@
 #include "support/ComboBoxes.h"
 #include "support/QtPrinting.h"
 #include "support/Waiting.h"
+#include "support/WindowOnScriptedDevice.h"
 
 using namespace platform::audio;
 using testing_support::BoxRecorder;
@@ -51,23 +52,11 @@ struct Circle {
     TSweep Sweep() const { return TSweep{{channel1, channel2}, 48000.0}; }
 };
 
-class XYMode : public ::testing::Test {
+class XYMode : public testing_support::WindowOnScriptedDevice {
   protected:
-    void SetUp() override {
-        WaveInDriver::Install(device);
-        form = std::make_unique<TMainForm>();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    void TearDown() override { form.reset(); }
-
     QAction* Entry() const { return form->xyMode->action; }
     QChart* Chart() const { return form->Chart->chart(); }
-    void ChooseFormat(const QString& name) {
-        for (QAction* entry : form->captureFormats->Menu()->actions())
-            if (entry->text() == name) entry->trigger();
-    }
+    void ChooseFormat(const QString& name) { FormatEntry(name)->trigger(); }
     void ChooseStereo() { ChooseFormat(QStringLiteral("16-bit stereo, 48,000 Hz")); }
     QImage Render() {
         QCoreApplication::processEvents();  // whatever the chart's layout has pending
@@ -80,10 +69,6 @@ class XYMode : public ::testing::Test {
         const QPoint inViewport = form->Chart->mapFromScene(Chart()->mapToScene(inChart));
         return form->Chart->viewport()->mapTo(form->Chart, inViewport);
     }
-
-    std::shared_ptr<ScriptedWaveIn> device = std::make_shared<ScriptedWaveIn>();
-    BoxRecorder boxes;
-    std::unique_ptr<TMainForm> form;
 };
 
 // Whether a red pixel lies within `reach` pixels of `at`.
