@@ -16,7 +16,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # Starts Xvfb, sets DISPLAY and xvfb_pid.
 start_display() {
-    exec 5< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+    exec 5< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null)
     xvfb_pid=$!
     local display
     read -r -t 30 display <&5 || { echo "Xvfb did not start" >&2; return 1; }

@@ -11,7 +11,7 @@ stop_launched() {
 trap stop_launched EXIT
 
 launch_on_xvfb() {
-    exec 5< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+    exec 5< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null)
     xvfb_pid=$!
     launched_pids+=($xvfb_pid)
     local display
