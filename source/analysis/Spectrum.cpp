@@ -7,6 +7,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "FftwPlanner.h"
+
 namespace {
 
 // A peak below the bottom of the spectrum's chart is no peak.
@@ -16,12 +18,6 @@ constexpr int kOffsetSteps = 1024;
 // The quality's bins.
 enum BinKind : uint8_t { NOISE_BIN, FUNDAMENTAL_BIN, HARMONIC_BIN };
 
-// FFTW's planner is not thread-safe (only executing a plan is): every plan is made and destroyed under this.
-std::mutex& PlannerLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 double Decibels(double powerRatio) { return 10.0 * std::log10(powerRatio); }
 
 }  // namespace
@@ -30,13 +26,13 @@ struct TSpectrum::Fftw {
     explicit Fftw(int length)
         : input(fftw_alloc_real(static_cast<size_t>(length))),
           output(fftw_alloc_complex(static_cast<size_t>(length / 2 + 1))) {
-        std::lock_guard planning(PlannerLock());
+        std::lock_guard planning(FftwPlannerLock());
         // Estimated, not measured: at 4,096 points the estimated plan transforms as fast as the measured one
         // (4 us), and measuring would cost a quarter of a second of CPU when the window is made.
         plan = fftw_plan_dft_r2c_1d(length, input, output, FFTW_ESTIMATE);
     }
     ~Fftw() {
-        std::lock_guard planning(PlannerLock());
+        std::lock_guard planning(FftwPlannerLock());
         fftw_destroy_plan(plan);
         fftw_free(output);
         fftw_free(input);

@@ -34,6 +34,16 @@ QString Significant(double value) {
     return QString::number(rounded, 'f', decimals);
 }
 
+// As many decimals as the measurement resolves: the last digit shown is no finer than twice the standard
+// uncertainty, within three to six significant digits ("250.000 Hz" from 50 periods, "250.0 Hz" from two).
+QString Resolved(double value, double uncertainty) {
+    if (value == 0.0) return QStringLiteral("0");
+    const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    const int resolved = uncertainty > 0 ? static_cast<int>(std::floor(-std::log10(2 * uncertainty))) : 99;
+    const int decimals = std::max(0, std::clamp(resolved, 2 - magnitude, 5 - magnitude));
+    return QString::number(value, 'f', decimals);
+}
+
 // `decimals` decimals, without a "-0.0".
 QString Decimals(double value, int decimals) {
     const QString text = QString::number(value, 'f', decimals);
@@ -64,10 +74,18 @@ QString MeasurementsText(const TMeasurements& m, int bits) {
     const auto dbfs = [fine](double v) {
         return std::isinf(v) ? QString::fromUtf8("-∞") : fine ? Decimals(v, 2) : OneDecimal(v);
     };
-    return QStringLiteral("Freq: %1  Period: %2  Pk-pk: %3  Min: %4  Max: %5  Mean: %6  RMS: %7 (%8)")
-        .arg(Or(m.frequencyHz, Significant, " Hz"), Or(m.periodMs, Significant, " ms"),
-             Or(m.peakToPeak, level), Or(m.minimum, level), Or(m.maximum, level), Or(m.mean, average),
-             Or(m.rms, average), Or(m.dbfs, dbfs, " dBFS"));
+    // The frequency's relative uncertainty is the period's.
+    const double relative = m.frequencyUncertaintyHz && m.frequencyHz ? *m.frequencyUncertaintyHz / *m.frequencyHz : 0;
+    const auto frequency = [&](double hz) { return relative > 0 ? Resolved(hz, hz * relative) : Significant(hz); };
+    const auto period = [&](double ms) { return relative > 0 ? Resolved(ms, ms * relative) : Significant(ms); };
+    // Over whole periods where the sweep holds one ("Cycle mean"), else over the whole sweep ("Mean"), whose
+    // shorter label keeps the readout on one line at the window's first size.
+    const QString mean = m.overWholePeriods ? QStringLiteral("Cycle mean") : QStringLiteral("Mean");
+    const QString rms = m.overWholePeriods ? QStringLiteral("Cycle RMS") : QStringLiteral("RMS");
+    return QStringLiteral("Freq: %1  Period: %2  Pk-pk: %3  Min: %4  Max: %5  %6: %7  %8: %9 (%10)")
+        .arg(Or(m.frequencyHz, frequency, " Hz"), Or(m.periodMs, period, " ms"), Or(m.peakToPeak, level),
+             Or(m.minimum, level), Or(m.maximum, level), mean, Or(m.mean, average), rms)
+        .arg(Or(m.rms, average), Or(m.dbfs, dbfs, " dBFS"));
 }
 
 QString CursorsText(double deltaMs, int deltaLevel) {

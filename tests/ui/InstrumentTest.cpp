@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -261,31 +262,62 @@ TEST_F(Instrument, TheShortcutBoxListsEveryEntryOfTheChartMenuAlsoThoseAddedLate
     box->close();
 }
 
-TEST(InstrumentTexts, MeasurementsReadWithFourSignificantDigitsAndADashForNothing) {
+// A sweep's readings in the order of the readout.
+TMeasurements Reading(std::optional<double> hz, std::optional<double> ms, double minimum, double maximum,
+                      double peakToPeak, double mean, double rms, double dbfs) {
+    TMeasurements m;
+    m.frequencyHz = hz, m.periodMs = ms;
+    m.minimum = minimum, m.maximum = maximum, m.peakToPeak = peakToPeak;
+    m.mean = mean, m.rms = rms, m.dbfs = dbfs;
+    return m;
+}
+
+TEST(InstrumentTexts, MeasurementsReadWithTheDigitsTheyResolveAndADashForNothing) {
     struct Case {
         const char* name;
         TMeasurements m;
         const char* text;
     };
     const double inf = std::numeric_limits<double>::infinity();
+    // Readings over whole periods, with the frequency's uncertainty: the last digit shown is the finest
+    // power of ten no finer than twice the uncertainty, with three to six significant digits.
+    const auto cycles = [](TMeasurements m, double uncertaintyHz) {
+        m.overWholePeriods = true;
+        m.frequencyUncertaintyHz = uncertaintyHz;
+        return m;
+    };
     const Case cases[] = {
+        // Without an uncertainty: four significant digits.
         {"the generator's sine",
-         {250.0, 4.0, -80, 80, 160, 0.0, 56.1234, -4.16},
+         Reading(250.0, 4.0, -80, 80, 160, 0.0, 56.1234, -4.16),
          "Freq: 250.0 Hz  Period: 4.000 ms  Pk-pk: 160  Min: -80  Max: 80  Mean: 0.0  RMS: 56.1 (-4.2 dBFS)"},
         {"a low and a high frequency",
-         {49.987, 20.0052, -3, 127, 130, -0.04, 0.26, -53.9},
+         Reading(49.987, 20.0052, -3, 127, 130, -0.04, 0.26, -53.9),
          "Freq: 49.99 Hz  Period: 20.01 ms  Pk-pk: 130  Min: -3  Max: 127  Mean: 0.0  RMS: 0.3 (-53.9 dBFS)"},
-        {"kilohertz",
-         {1234.6, 0.80998, -128, 127, 255, -0.5, 127.5, 2.97},
-         "Freq: 1235 Hz  Period: 0.8100 ms  Pk-pk: 255  Min: -128  Max: 127  Mean: -0.5  RMS: 127.5 (3.0 "
-         "dBFS)"},
         {"rounding up to a fifth digit",
-         {999.96, 1.00004, -1, 1, 2, 0.0, 1.0, -39.1},
+         Reading(999.96, 1.00004, -1, 1, 2, 0.0, 1.0, -39.1),
          "Freq: 1000 Hz  Period: 1.000 ms  Pk-pk: 2  Min: -1  Max: 1  Mean: 0.0  RMS: 1.0 (-39.1 dBFS)"},
+        // ±0.04 Hz: twice that is 0.08, so tenths; of 4 ms, ±0.00064 ms, twice that 0.0013: hundredths.
+        {"two periods",
+         cycles(Reading(250.0, 4.0, -80, 80, 160, 0.0, 56.1234, -4.16), 0.04),
+         "Freq: 250.0 Hz  Period: 4.00 ms  Pk-pk: 160  Min: -80  Max: 80  Cycle mean: 0.0  Cycle RMS: 56.1 "
+         "(-4.2 dBFS)"},
+        // ±0.0003 Hz of 1234.56 Hz: thousandths, but no more than six digits; the period 0.810005 ms to
+        // within 2·10⁻⁷ ms, also six digits.
+        {"hundreds of periods",
+         cycles(Reading(1234.56, 0.810005, -128, 127, 255, -0.5, 127.5, 2.97), 0.0003),
+         "Freq: 1234.56 Hz  Period: 0.810005 ms  Pk-pk: 255  Min: -128  Max: 127  Cycle mean: -0.5  Cycle RMS: "
+         "127.5 (3.0 dBFS)"},
+        // ±30 Hz of 9512 Hz: twice is 60, coarser than whole hertz, which is as coarse as the text goes; the
+        // period, ±0.00033 ms, in thousandths.
+        {"a coarse frequency",
+         cycles(Reading(9512.3, 0.105127, -100, 100, 200, 0.0, 70.7, -5.1), 30.0),
+         "Freq: 9512 Hz  Period: 0.105 ms  Pk-pk: 200  Min: -100  Max: 100  Cycle mean: 0.0  Cycle RMS: 70.7 "
+         "(-5.1 dBFS)"},
         {"silence",
-         {std::nullopt, std::nullopt, 0, 0, 0, 0.0, 0.0, -inf},
+         Reading(std::nullopt, std::nullopt, 0, 0, 0, 0.0, 0.0, -inf),
          "Freq: —  Period: —  Pk-pk: 0  Min: 0  Max: 0  Mean: 0.0  RMS: 0.0 (-∞ dBFS)"},
-        {"no sweep yet", {}, "Freq: —  Period: —  Pk-pk: —  Min: —  Max: —  Mean: —  RMS: — (—)"},
+        {"no sweep yet", TMeasurements(), "Freq: —  Period: —  Pk-pk: —  Min: —  Max: —  Mean: —  RMS: — (—)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,9 +328,27 @@ TEST(InstrumentTexts, MeasurementsReadWithFourSignificantDigitsAndADashForNothin
     EXPECT_EQ(CursorsText(0, 0), QString::fromUtf8("Δt: 0.00 ms  1/Δt: —  ΔLevel: 0"));
 }
 
-TEST_F(Instrument, TheGeneratorsSignalsRead250HzAtEveryTimeSpan) {
+// The level over whole periods of one of the generator's waves, worked from its table: the same at every
+// span, which the level over the sweep is not (10 ms holds two and a half periods of 250 Hz).
+QString CycleLevels(int waveform) {
+    const WaveTable table = TGeneratorThread::BuildWaveTables()[waveform];
+    double sum = 0, squares = 0;
+    for (int8_t s : table) sum += s, squares += s * s;
+    const double mean = sum / WAVE_TABLE_SIZE, rms = std::sqrt(squares / WAVE_TABLE_SIZE - mean * mean);
+    return QStringLiteral("Cycle mean: %1  Cycle RMS: %2 (%3 dBFS)")
+        .arg(QString::number(mean, 'f', 1), QString::number(rms, 'f', 1),
+             QString::number(20 * std::log10(rms * std::sqrt(2.0) / 128), 'f', 1));
+}
+
+TEST_F(Instrument, TheGeneratorsSignalsRead250HzAndTheSameLevelsAtEveryTimeSpan) {
     Key(Qt::CTRL | Qt::Key_M);
     const int lengths[] = {200, 400, 1000, 2000, 4000};
+    // The decimals of the frequency grow with the periods the sweep holds: 2 or 3 crossings at 10 ms place
+    // the 80-sample period to ±0.01 to ±0.014 samples (±0.03 to ±0.04 Hz: tenths); 5 crossings at 20 ms to
+    // ±0.0032 (±0.01 Hz: tenths); 12 to 13 at 50 ms to ±0.0008 (±0.003 Hz: hundredths); 25 at 100 ms
+    // ±0.0003 (hundredths); 50 at 200 ms ±0.0001 (±0.0003 Hz: thousandths).
+    const int decimals[] = {1, 1, 2, 2, 3};
+    static const QRegularExpression reading(QStringLiteral("^Freq: ([0-9.]+) Hz  Period: ([0-9.]+) ms  "));
     for (int source = 1; source <= 3; ++source) {
         Pick(form->cmbSource, source);
         QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
@@ -314,10 +364,14 @@ TEST_F(Instrument, TheGeneratorsSignalsRead250HzAtEveryTimeSpan) {
             ASSERT_TRUE(WaitUntil([&] { return readouts.size() >= 4; }));
             QObject::disconnect(connection);
             for (qsizetype i = 1; i < readouts.size(); ++i) {
-                EXPECT_TRUE(readouts[i].startsWith(QStringLiteral("Freq: 250.0 Hz  Period: 4.000 ms  ")))
-                    << readouts[i].toStdString();
-                EXPECT_TRUE(readouts[i].contains(QStringLiteral("Pk-pk: 160  Min: -80  Max: 80  ")))
-                    << readouts[i].toStdString();
+                const std::string text = readouts[i].toStdString();
+                const QRegularExpressionMatch match = reading.match(readouts[i]);
+                ASSERT_TRUE(match.hasMatch()) << text;
+                EXPECT_EQ(match.captured(1).toDouble(), 250.0) << text;
+                EXPECT_EQ(match.captured(1).section(QLatin1Char('.'), 1).size(), decimals[span]) << text;
+                EXPECT_EQ(match.captured(2).toDouble(), 4.0) << text;
+                EXPECT_TRUE(readouts[i].contains(QStringLiteral("Pk-pk: 160  Min: -80  Max: 80  "))) << text;
+                EXPECT_TRUE(readouts[i].endsWith(CycleLevels(source - 1))) << text;
             }
         }
         QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
@@ -337,11 +391,14 @@ TEST_F(Instrument, TheReadoutsOfRecordedSignalsAndOfNothingMeasurable) {
     };
     std::vector<int8_t> square;
     for (int i = 0; i < 2000; ++i) square.push_back(static_cast<int8_t>(i % 40 < 20 ? 50 : -50));
-    // A 500 Hz square of ±50: RMS 50, 20·log10(50·√2/128) = −5.15 dBFS. 100 ms of a 5 Hz sine of amplitude
-    // 100: half a period.
+    // A 500 Hz square of ±50: RMS 50, 20·log10(50·√2/128) = −5.15 dBFS. Its 49 rising crossings place the
+    // period to ±0.01/√(49·2400/12) = ±0.000101 samples, ±0.00025 Hz: hundredths of a hertz; of the 2 ms
+    // period ±0.0000051 ms, twice which is just over 0.00001: ten-thousandths. 100 ms of a 5 Hz sine of
+    // amplitude 100: half a period.
     const Case cases[] = {
         {"500 Hz square", square,
-         "Freq: 500.0 Hz  Period: 2.000 ms  Pk-pk: 100  Min: -50  Max: 50  Mean: 0.0  RMS: 50.0 (-5.2 dBFS)"},
+         "Freq: 500.00 Hz  Period: 2.0000 ms  Pk-pk: 100  Min: -50  Max: 50  Cycle mean: 0.0  Cycle RMS: 50.0 "
+         "(-5.2 dBFS)"},
         {"silence", Constant(2000, 0),
          "Freq: —  Period: —  Pk-pk: 0  Min: 0  Max: 0  Mean: 0.0  RMS: 0.0 (-∞ dBFS)"},
         {"a DC offset", Constant(2000, -7),
@@ -423,7 +480,7 @@ TEST_F(Instrument, TheReadoutsAndCursorsStayOnTheHeldTrace) {
     Key(Qt::CTRL | Qt::Key_K);
     const QString held = Band();
     EXPECT_TRUE(
-        held.startsWith(QStringLiteral("HOLD   Freq: 250.0 Hz  Period: 4.000 ms  Pk-pk: 36  Min: -18  ")))
+        held.startsWith(QStringLiteral("HOLD   Freq: 250.00 Hz  Period: 4.0000 ms  Pk-pk: 36  Min: -18  ")))
         << held.toStdString();
     EXPECT_EQ(instrument->Cursors().Level(0), 18) << "placed on the held trace's peaks";
     EXPECT_EQ(instrument->Cursors().Level(1), -18);
@@ -435,7 +492,7 @@ TEST_F(Instrument, TheReadoutsAndCursorsStayOnTheHeldTrace) {
 
     Key(Qt::CTRL | Qt::Key_H);
     PlayAndWait(square, 2);
-    EXPECT_TRUE(Band().startsWith(QStringLiteral("Freq: 500.0 Hz  Period: 2.000 ms  Pk-pk: 180  ")))
+    EXPECT_TRUE(Band().startsWith(QStringLiteral("Freq: 500.00 Hz  Period: 2.0000 ms  Pk-pk: 180  ")))
         << Band().toStdString();
     EXPECT_EQ(instrument->Cursors().Level(0), 18) << "the cursors stay where they were";
 }
@@ -627,18 +684,23 @@ TEST_F(InstrumentBitmap, WithEverythingOffItIsTheChartAsBeforeTheInstrument) {
 }
 
 TEST_F(InstrumentBitmap, TheReadoutsAreSavedAboveThePlotAreaWithoutCoveringIt) {
+    // Wide enough for the readouts of a tone on one line (at the first size they break into two, as below).
     TMainForm off;
+    off.resize(1200, off.height());
     const QImage reference = SaveOf(off);
 
     TMainForm measuring;
+    const QSize firstSize = measuring.size();
+    measuring.resize(1200, measuring.height());
     Press(measuring, Qt::CTRL | Qt::Key_M);
     const QImage withReadout = SaveOf(measuring);
+    ASSERT_EQ(withReadout.size(), reference.size());
     const QRectF band = measuring.chartBand->Area();
     const QRectF plot = measuring.Chart->chart()->plotArea();
     ASSERT_FALSE(band.isEmpty());
     EXPECT_LE(band.bottom(), plot.top());
     // One line: the plot area stays where it was; the pixels differ only in the band's rows.
-    EXPECT_EQ(plot, off.Chart->chart()->plotArea());
+    EXPECT_EQ(plot, off.Chart->chart()->plotArea()) << measuring.chartBand->Line().toStdString();
     const QRect bandInView = measuring.Chart->mapFromScene(band)
                                  .boundingRect()
                                  .translated(measuring.Chart->viewport()->pos())
@@ -654,7 +716,8 @@ TEST_F(InstrumentBitmap, TheReadoutsAreSavedAboveThePlotAreaWithoutCoveringIt) {
         }
     EXPECT_GT(dark, 100) << "the readout's text is in the saved picture";
 
-    // Everything on: two lines; the plot area makes room for the second.
+    // Everything on at the first size: two lines or more; the plot area makes room.
+    measuring.resize(firstSize);
     Press(measuring, Qt::CTRL | Qt::Key_K);
     Press(measuring, Qt::CTRL | Qt::Key_H);
     SaveOf(measuring);
