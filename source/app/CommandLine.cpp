@@ -99,11 +99,26 @@ std::optional<TCaptureFormat> FormatAskedFor(const QCommandLineParser& parser, c
     return format;
 }
 
+QString FormatText(const TCaptureFormat& format) {
+    return QStringLiteral("%1-bit %2 at %3 Hz")
+        .arg(format.bits)
+        .arg(format.channels == 2 ? QStringLiteral("stereo") : QStringLiteral("mono"))
+        .arg(format.rateHz);
+}
+
+int SetupProblems(QTextStream& err, const QString& program, const QString& fileName,
+                  const QList<TSetupProblem>& problems) {
+    for (const TSetupProblem& problem : problems)
+        err << program << ": " << fileName << ": " << problem.Text() << "\n";
+    err.flush();
+    return kCommandLineUsageError;
+}
+
 }  // namespace
 
 std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
                                   platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err,
-                                  TCaptureFormat* format) {
+                                  TCaptureFormat* format, TSetup* setup) {
     const QString program =
         arguments.isEmpty() ? QStringLiteral("oscilloscope") : QFileInfo(arguments[0]).fileName();
     QCommandLineParser parser;
@@ -136,6 +151,12 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
     parser.addOption(listDevices);
     parser.addOption(chooseDevice);
     parser.addOptions({rate, channels, bits});
+    const QCommandLineOption setupFile(
+        QStringLiteral("setup"),
+        QStringLiteral("Opens the window with the choices of the setup <file>, as \"Open setup...\" does; "
+                       "--device and the format's options take the place of its own."),
+        QStringLiteral("file"));
+    parser.addOption(setupFile);
     AddQtOptions(parser);
 
     if (!parser.parse(arguments)) return UsageError(err, program, parser.errorText());
@@ -189,11 +210,40 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         if (!asked) return UsageError(err, program, why);
         if (!Recordable(device, listing(), *asked))
             return UsageError(err, program,
-                              QStringLiteral("the capture device cannot record %1-bit %2 at %3 Hz")
-                                  .arg(asked->bits)
-                                  .arg(asked->channels == 2 ? QStringLiteral("stereo") : QStringLiteral("mono"))
-                                  .arg(asked->rateHz));
+                              QStringLiteral("the capture device cannot record %1").arg(FormatText(*asked)));
         if (format) *format = *asked;
     }
+    if (!parser.isSet(setupFile)) return std::nullopt;
+    const QString fileName = parser.value(setupFile);
+    TSetupReading reading = ReadSetupFile(fileName);
+    // The command line's own device and format come before the setup's.
+    if (parser.isSet(chooseDevice)) reading.setup.device.reset();
+    if (parser.isSet(rate) || parser.isSet(channels) || parser.isSet(bits)) reading.setup.format.reset();
+    if (reading.setup.device && !reading.setup.device->isEmpty()) {
+        const QString name = *reading.setup.device;
+        const InputDeviceListing& listed = listing();
+        if (listed.outcome != Outcome::Listed)
+            return NotListed(
+                err, program,
+                QStringLiteral("The capture device \"%1\" of the setup could not be chosen").arg(name),
+                listed.outcome);
+        const std::vector<std::string>& names = listed.names;
+        if (std::find(names.begin(), names.end(), name.toStdString()) == names.end())
+            reading.problems.append({QStringLiteral("input.device"),
+                                     QStringLiteral("there is no capture device named \"%1\"").arg(name)});
+    }
+    if (!reading.problems.isEmpty()) return SetupProblems(err, program, fileName, reading.problems);
+    if (reading.setup.device) device.ChooseInputDevice(reading.setup.device->toStdString());
+    if (const std::optional<TCaptureFormat> asked = reading.setup.format) {
+        if (!asked->IsDefault() && !Recordable(device, listing(), *asked))
+            return SetupProblems(
+                err, program, fileName,
+                {{QStringLiteral("input.format"),
+                  QStringLiteral("the capture device cannot record %1").arg(FormatText(*asked))}});
+        if (format) *format = *asked;
+    }
+    reading.setup.device.reset();
+    reading.setup.format.reset();
+    if (setup) *setup = reading.setup;
     return std::nullopt;
 }

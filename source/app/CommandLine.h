@@ -6,12 +6,15 @@
 //   --rate HZ, --channels 1|2, --bits 8|16
 //                     the capture format (each left out keeps 20,000 Hz, 1 channel, 8 bits); one the
 //                     device cannot record is refused like an unknown device
+//   --setup FILE      opens the window with the choices of a setup that "Save setup..." wrote; --device and
+//                     the format's options, when given too, take the place of its device and format
 // With none of them the program starts as it always has. Qt's own options (-platform, -style, -display...)
 // are left for the application object. A wrong option, a stray argument or a device name that is not among
-// the capture devices is reported on standard error, and the program ends with status 2. When the sound
-// system does not answer in time, or cannot start, the capture devices cannot be listed nor one chosen:
-// standard error says so, and the program ends with status 1. A listing that finds no capture device says so
-// on standard error too, and ends with status 0: it is the system's true answer.
+// the capture devices is reported on standard error, and the program ends with status 2; so is a setup that
+// cannot be read, or any entry of it that is wrong (each named), or names a device or format that is not
+// here. When the sound system does not answer in time, or cannot start, the capture devices cannot be listed
+// nor one chosen: standard error says so, and the program ends with status 1. A listing that finds no capture
+// device says so on standard error too, and ends with status 0: it is the system's true answer.
 #pragma once
 
 #include <QString>
@@ -19,6 +22,7 @@
 #include <optional>
 
 #include "CaptureFormat.h"
+#include "Setup.h"
 
 QT_BEGIN_NAMESPACE
 class QTextStream;
@@ -34,7 +38,8 @@ constexpr int kCommandLineSoundSystemError = 1;
 // Carries out `arguments` (the program's path first; as QCoreApplication::arguments gives them, so that the
 // help names the program): prints to `out` or `err`, or chooses `device`'s capture device. Returns the status
 // to end the program with, or nothing when the window should open.
-// A capture format the options ask for goes to `format`, if given.
+// A capture format the options ask for goes to `format`, if given; the rest of a setup's entries (its device
+// chosen, its format in `format`) go to `setup`, if given, for the window to apply.
 std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
                                   platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err,
-                                  TCaptureFormat* format = nullptr);
+                                  TCaptureFormat* format = nullptr, TSetup* setup = nullptr);

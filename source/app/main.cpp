@@ -3,10 +3,11 @@
 #include <QApplication>
 #include <QTextStream>
 
-#include "CommandLine.h"
 #include "CaptureFormatMenu.h"
+#include "CommandLine.h"
 #include "MainFormImpl.h"
 #include "ScopeVersion.h"
+#include "WindowSetup.h"
 #include "platform/Application.h"
 #include "platform/QtEventLoop.h"
 #include "platform/audio/PulseAudioWaveIn.h"
@@ -15,13 +16,14 @@ int main(int argc, char* argv[]) {
     const auto device = std::make_shared<platform::audio::PulseAudioWaveIn>();
     platform::audio::WaveInDriver::Install(device);
     TCaptureFormat format;
+    TSetup setup;  // what --setup asks for beyond the device and format
     {
         // The command line first, with an application object that needs no display: --help, --version,
         // --list-devices and a wrong option are answered without one.
         QCoreApplication commandLine(argc, argv);
         QTextStream out(stdout), err(stderr);
         if (const auto status = RunCommandLine(QCoreApplication::arguments(), QStringLiteral(SCOPE_VERSION),
-                                               *device, out, err, &format))
+                                               *device, out, err, &format, &setup))
             return *status;
     }
     QApplication application(argc, argv);
@@ -30,6 +32,14 @@ int main(int argc, char* argv[]) {
     platform::Application::SetTitle(QString::fromUtf8("Osciloscópio - Varnel e Quelin - Zelt - Norvik"));
     TMainForm MainForm;
     if (!format.IsDefault()) MainForm.captureFormats->Choose(format);
+    if (setup != TSetup{}) {
+        if (const QList<TSetupProblem> problems = ApplySetup(MainForm, setup); !problems.isEmpty()) {
+            QTextStream err(stderr);
+            for (const TSetupProblem& problem : problems)
+                err << "oscilloscope: --setup: " << problem.Text() << "\n";
+            return kCommandLineUsageError;
+        }
+    }
     MainForm.show();
     return application.exec();
 }

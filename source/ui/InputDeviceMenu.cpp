@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <algorithm>
 
 #include "platform/audio/InputDeviceLister.h"
 #include "platform/audio/WaveIn.h"
@@ -37,6 +38,21 @@ TInputDeviceMenu::~TInputDeviceMenu() = default;
 
 bool TInputDeviceMenu::ShowsTheNewestList() const {
     return !lister->Listing() && lister->Last().generation == shownGeneration;
+}
+
+QString TInputDeviceMenu::Choose(const std::string& name) {
+    const InputDeviceListing last = lister->Last();
+    if (!name.empty()) {
+        if (last.generation == 0) return QStringLiteral("the capture devices have not been listed yet");
+        if (last.outcome != InputDeviceListing::Outcome::Listed)
+            return QStringLiteral("the sound system did not answer");
+        if (std::find(last.names.begin(), last.names.end(), name) == last.names.end())
+            return QStringLiteral("there is no capture device named \"%1\"")
+                .arg(QString::fromStdString(name));
+    }
+    device->ChooseInputDevice(name);
+    Fill(last);
+    return QString();
 }
 
 void TInputDeviceMenu::Fill(const InputDeviceListing& listing) {

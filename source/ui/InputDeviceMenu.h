@@ -8,9 +8,11 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 QT_BEGIN_NAMESPACE
 class QActionGroup;
@@ -37,6 +39,9 @@ class TInputDeviceMenu : public QObject {
     uint64_t ShownGeneration() const { return shownGeneration; }
     // Whether the submenu shows the newest list, no listing being under way.
     bool ShowsTheNewestList() const;
+    // Chooses the capture device `name` ("" for the system's default) as its entry would, if the last list
+    // holds it; else says why not, choosing nothing. It waits for no listing.
+    QString Choose(const std::string& name);
 
   private:
     void Fill(const platform::audio::InputDeviceListing& listing);

@@ -26,6 +26,7 @@
 #include "SampleRing.h"
 #include "SampleTap.h"
 #include "SaveDialog.h"
+#include "SetupMenu.h"
 #include "SpectrumWindow.h"
 #include "StreamTap.h"
 #include "Trace.h"
@@ -244,6 +245,8 @@ void TMainForm::FormCreate() {
     CreateCaptureFormatMenu();
     inputDevices = std::make_unique<TInputDeviceMenu>(platform::audio::WaveInDriver::Current(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
+    setupMenu = new TSetupMenu(*this);
+    AddChartMenuGroup(setupMenu->Actions());
     // Selecting from code runs no handler.
     cmbSource->setCurrentIndex(0);
     cmbHorizResolution->setCurrentIndex(3);

@@ -29,6 +29,7 @@ class TChartView;
 class TDataOut;
 class TInputDeviceMenu;
 class TSaveDialog;
+class TSetupMenu;
 class TSampleTap;
 class TSpectrumWindow;
 class TStreamTap;
@@ -103,6 +104,8 @@ class TMainForm : public QWidget {
     TCaptureFormatMenu* captureFormats;
     TXYMode* xyMode = nullptr;
     TInstrument* instrument;
+    // The window's choices saved to a file and opened again, last in the chart's menu.
+    TSetupMenu* setupMenu = nullptr;
 
     // The spectrum of the stream's latest samples, in a window of its own (closed at the start), and the tap
     // through which the painter hands it those samples.

@@ -37,7 +37,7 @@ class NameOnlyIconProvider : public QFileIconProvider {
 QString TSaveDialog::lastFolder;
 
 TSaveDialog::TSaveDialog(QWidget* parent, const QString& title, const QStringList& filters,
-                         const QString& suffix)
+                         const QString& suffix, QFileDialog::AcceptMode mode)
     : QFileDialog(parent, title) {
     // Qt's dialog, not the desktop's: the checks below are made in accept(), which a native one bypasses.
     setOption(QFileDialog::DontUseNativeDialog);
@@ -46,8 +46,8 @@ TSaveDialog::TSaveDialog(QWidget* parent, const QString& title, const QStringLis
     static NameOnlyIconProvider* const icons = new NameOnlyIconProvider();
     setIconProvider(icons);
     setNameFilters(filters);
-    setAcceptMode(QFileDialog::AcceptSave);
-    setFileMode(QFileDialog::AnyFile);
+    setAcceptMode(mode);
+    setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     setDefaultSuffix(suffix);
 }
 

@@ -1,5 +1,5 @@
 // The dialog that asks where to save, the same for every file the program writes (BMP, CSV, PNG or SVG,
-// WAV): Qt's own file dialog, which
+// WAV, setups), and that asks which setup to open: Qt's own file dialog, which
 // - refuses, inside the dialog, a name in a folder that does not exist;
 // - opens in the folder where the last file of this run was saved, whichever dialog saved it;
 // - never reads a file's contents: its icons and types come from names alone, so a path typed into it (a
@@ -13,8 +13,10 @@ class TSaveDialog : public QFileDialog {
 
   public:
     // A dialog for saving under `parent`, titled `title`, with `filters` (the first chosen) and the extension
-    // `suffix` added to a name typed without one.
-    TSaveDialog(QWidget* parent, const QString& title, const QStringList& filters, const QString& suffix);
+    // `suffix` added to a name typed without one; with `mode` AcceptOpen, a dialog that opens an existing
+    // file.
+    TSaveDialog(QWidget* parent, const QString& title, const QStringList& filters, const QString& suffix,
+                QFileDialog::AcceptMode mode = QFileDialog::AcceptSave);
 
     // Shows the dialog (modal: the painter's plots go on behind it) and returns the chosen name, or an empty
     // one when the user cancels.

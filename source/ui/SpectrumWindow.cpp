@@ -147,7 +147,10 @@ void TSpectrumWindow::CreateContextMenu() {
     for (int channel = 0; channel < 2; ++channel) {
         channelActions[channel] = new QAction(QStringLiteral("Channel %1").arg(channel + 1), group);
         channelActions[channel]->setCheckable(true);
-        connect(channelActions[channel], &QAction::triggered, this, [this, channel] { ChooseChannel(channel); });
+        connect(channelActions[channel], &QAction::triggered, this, [this, channel] {
+            channelOnceRecorded.reset();
+            ChooseChannel(channel);
+        });
     }
     channelActions[0]->setChecked(true);
     channelActions[1]->setEnabled(false);
@@ -163,17 +166,20 @@ void TSpectrumWindow::CreateContextMenu() {
 void TSpectrumWindow::CreateAnalysisMenus() {
     QStringList sizes;
     for (int size : kFftSizes) sizes << FftSizeText(size);
-    AddChoices(QStringLiteral("FFT size"), sizes, static_cast<int>(std::ranges::find(kFftSizes, fftSize) - kFftSizes),
-               [this](int index) { ChooseFftSize(kFftSizes[index]); });
-    AddChoices(QStringLiteral("Window"),
-               {QStringLiteral("Hann"), QStringLiteral("Blackman-Harris"), QStringLiteral("Flat-top (amplitude)"),
-                QStringLiteral("Rectangular")},
-               0, [this](int index) { ChooseWindow(kWindows[index]); });
-    AddChoices(QStringLiteral("Averaging"),
-               {QStringLiteral("Off"), QStringLiteral("4"), QStringLiteral("16"), QStringLiteral("64"),
-                QStringLiteral("Exponential, 1/%1").arg(EXPONENTIAL_WEIGHT)},
-               0, [this](int index) { ChooseAveraging(kAveragings[index]); });
-    peakHoldAction = AddToggle(QStringLiteral("Peak hold"), [this](bool on) { ChoosePeakHold(on); });
+    menus.fftSize = AddChoices(QStringLiteral("FFT size"), sizes,
+                               static_cast<int>(std::ranges::find(kFftSizes, fftSize) - kFftSizes),
+                               [this](int index) { ChooseFftSize(kFftSizes[index]); });
+    menus.window = AddChoices(QStringLiteral("Window"),
+                              {QStringLiteral("Hann"), QStringLiteral("Blackman-Harris"),
+                               QStringLiteral("Flat-top (amplitude)"), QStringLiteral("Rectangular")},
+                              0, [this](int index) { ChooseWindow(kWindows[index]); });
+    menus.averaging =
+        AddChoices(QStringLiteral("Averaging"),
+                   {QStringLiteral("Off"), QStringLiteral("4"), QStringLiteral("16"), QStringLiteral("64"),
+                    QStringLiteral("Exponential, 1/%1").arg(EXPONENTIAL_WEIGHT)},
+                   0, [this](int index) { ChooseAveraging(kAveragings[index]); });
+    menus.peakHold = peakHoldAction =
+        AddToggle(QStringLiteral("Peak hold"), [this](bool on) { ChoosePeakHold(on); });
     resetPeakHoldAction = new QAction(QStringLiteral("Reset peak hold"), this);
     resetPeakHoldAction->setEnabled(false);
     connect(resetPeakHoldAction, &QAction::triggered, this, [this] { spectrum->ResetPeakHold(); });
@@ -181,22 +187,23 @@ void TSpectrumWindow::CreateAnalysisMenus() {
 }
 
 void TSpectrumWindow::CreateDisplayMenus() {
-    AddToggle(QStringLiteral("Logarithmic frequency"), [this](bool on) { ChooseLogFrequency(on); });
+    menus.logFrequency =
+        AddToggle(QStringLiteral("Logarithmic frequency"), [this](bool on) { ChooseLogFrequency(on); });
     QStringList steps, references;
     for (double step : kDbPerDivision) steps << QStringLiteral("%1 dB").arg(step);
     for (double level : kReferenceLevels) references << QStringLiteral("%1 dBFS").arg(level);
-    AddChoices(QStringLiteral("dB per division"), steps, 3, [this](int index) {
+    menus.dbPerDivision = AddChoices(QStringLiteral("dB per division"), steps, 3, [this](int index) {
         ChooseLevelRange(kDbPerDivision[index], levelTopDbfs);
     });
-    AddChoices(QStringLiteral("Reference level"), references, 2, [this](int index) {
+    menus.referenceLevel = AddChoices(QStringLiteral("Reference level"), references, 2, [this](int index) {
         ChooseLevelRange((levelTopDbfs - levelBottomDbfs) / LEVEL_DIVISIONS, kReferenceLevels[index]);
     });
-    AddToggle(QStringLiteral("THD+N, SINAD, SNR"), [this](bool on) {
+    menus.quality = AddToggle(QStringLiteral("THD+N, SINAD, SNR"), [this](bool on) {
         qualityShown = on;
         KeepReadoutWhole();
         if (shown) ShowReadout(*shown);
     });
-    AddToggle(QStringLiteral("Harmonic levels"), [this](bool on) {
+    menus.harmonics = AddToggle(QStringLiteral("Harmonic levels"), [this](bool on) {
         harmonicsShown = on;
         KeepReadoutWhole();
         if (shown) ShowReadout(*shown);
@@ -233,6 +240,16 @@ void TSpectrumWindow::ChooseChannel(int channel) {
     blocksSeen = tap->Publications();
     blockKept = false;
     ShowNothing();
+}
+
+void TSpectrumWindow::ChooseChannelOnceRecorded(int channel) {
+    QAction* entry = ChannelAction(channel);
+    if (!entry->isEnabled()) {
+        channelOnceRecorded = channel;
+        return;
+    }
+    if (!entry->isChecked()) entry->trigger();
+    channelOnceRecorded.reset();
 }
 
 void TSpectrumWindow::ChooseFftSize(int length) {
@@ -341,6 +358,7 @@ void TSpectrumWindow::TraceChanged() {
         channelActions[0]->setChecked(true);
         ChooseChannel(0);
     }
+    if (twoChannels && channelOnceRecorded) ChooseChannelOnceRecorded(*channelOnceRecorded);
     if (!isVisible() || tap->Publications() == blocksSeen) return;
     blocksSeen = tap->Publications();
     // A block collected before the FFT size changed is of the former size.

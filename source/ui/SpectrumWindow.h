@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Spectrum.h"
@@ -83,6 +84,23 @@ class TSpectrumWindow : public QWidget {
     // The context menu's "Channel 1" and "Channel 2": whose samples the spectrum shows (from the painter's
     // next sweep on). Channel 2 is enabled while two channels are recorded.
     QAction* ChannelAction(int channel) const { return channelActions[channel == 1 ? 1 : 0]; }
+    // Chooses `channel` (0 or 1) as its entry would; channel 2 before two channels are recorded is chosen at
+    // the first sweep that brings them, unless the user chooses a channel before.
+    void ChooseChannelOnceRecorded(int channel);
+
+    // The context menu's other choices, each submenu's entries in their order, and its switches.
+    struct TMenus {
+        QMenu* fftSize;
+        QMenu* window;
+        QMenu* averaging;
+        QMenu* dbPerDivision;
+        QMenu* referenceLevel;
+        QAction* peakHold;
+        QAction* logFrequency;
+        QAction* quality;
+        QAction* harmonics;
+    };
+    const TMenus& Menus() const { return menus; }
 
     // Whether an update waits for its turn: the trace changed less than 1/30 s after the last update.
     bool UpdatePending() const { return deferredUpdate.isActive(); }
@@ -146,6 +164,8 @@ class TSpectrumWindow : public QWidget {
     std::vector<float> block;  // the block to analyse next
     bool blockKept = false;
     QAction* channelActions[2];
+    std::optional<int> channelOnceRecorded;
+    TMenus menus{};
     QAction* peakHoldAction = nullptr;
     QAction* resetPeakHoldAction = nullptr;
     uint64_t blocksSeen = 0;

@@ -2,6 +2,8 @@
 // option prints and where, the exit status, and the device chosen for the window.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include "CommandLine.h"
@@ -20,6 +22,7 @@ struct Outcome {
     QString out, err;
     std::string chosen;
     TCaptureFormat format{1, 0, 0};  // as the window would get it: untouched unless chosen
+    TSetup setup;
 };
 
 Outcome RunWith(QStringList arguments, std::vector<std::string> devices = kDevices,
@@ -32,7 +35,8 @@ Outcome RunWith(QStringList arguments, std::vector<std::string> devices = kDevic
     Outcome outcome;
     QTextStream out(&outcome.out), err(&outcome.err);
     arguments.prepend(QStringLiteral("/usr/bin/oscilloscope"));
-    outcome.status = RunCommandLine(arguments, QStringLiteral("1.2.3"), device, out, err, &outcome.format);
+    outcome.status =
+        RunCommandLine(arguments, QStringLiteral("1.2.3"), device, out, err, &outcome.format, &outcome.setup);
     outcome.chosen = device.ChosenInputDevice();
     return outcome;
 }
@@ -204,6 +208,85 @@ TEST(CommandLine, AFormatThatIsNoneOrThatTheDeviceRefusesEndsWithStatus2) {
     EXPECT_FALSE(RunWith({"--rate", "48000", "--channels", "2", "--bits", "16"}, kDevices,
                          InputDeviceListing::Outcome::NoAnswer, monoOnly)
                      .status.has_value());
+}
+
+// --setup: the file's device is chosen and its format handed on like --device and --rate's, the rest of it
+// left for the window; a wrong file ends with status 2, each wrong entry named on standard error.
+class CommandLineSetup : public ::testing::Test {
+  protected:
+    QString FileWith(const QByteArray& contents) {
+        const QString name = folder.filePath(QStringLiteral("setup%1.json").arg(++files));
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        return name;
+    }
+    QTemporaryDir folder;
+    int files = 0;
+};
+
+TEST_F(CommandLineSetup, AGoodSetupChoosesItsDeviceAndFormatAndLeavesTheRestForTheWindow) {
+    const QString file = FileWith(R"({"version": 1, "timeSpanMs": 20, "trigger": {"level": -5},
+        "input": {"device": "pulse", "format": {"rateHz": 48000, "channels": 2, "bits": 16}}})");
+    const Outcome run = RunWith({"--setup", file});
+    EXPECT_FALSE(run.status.has_value()) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty() && run.err.isEmpty());
+    EXPECT_EQ(run.chosen, "pulse");
+    EXPECT_EQ(run.format, (TCaptureFormat{48000, 2, 16}));
+    TSetup rest;
+    rest.timeSpanMs = 20;
+    rest.triggerLevel = -5;
+    EXPECT_TRUE(run.setup == rest);
+
+    // The command line's own device and format come first.
+    const Outcome over = RunWith({"--setup", file, "--device", "default", "--rate", "44100"});
+    EXPECT_FALSE(over.status.has_value()) << over.err.toStdString();
+    EXPECT_EQ(over.chosen, "default");
+    EXPECT_EQ(over.format, (TCaptureFormat{44100, 1, 8}));
+    EXPECT_TRUE(over.setup == rest);
+}
+
+TEST_F(CommandLineSetup, AWrongSetupIsNamedEntryByEntryWithStatus2) {
+    const auto monoOnly = [](ScriptedWaveIn& device) {
+        device.RefuseFormat("", platform::audio::PcmFormat(48000, 2, 16));
+    };
+    const struct {
+        const char* name;
+        QByteArray contents;
+        QStringList lines;
+    } cases[] = {
+        {"wrong entries",
+         R"({"version": 1, "timeSpanMs": 20, "trigger": {"level": 300, "mode": "single"}, "colour": 1})",
+         {"colour: no such entry", "trigger.level: takes a whole number from -128 to 127, not 300",
+          R"(trigger.mode: takes one of "auto", "normal", not "single")"}},
+        {"a device that is not here",
+         R"({"version": 1, "input": {"device": "Mic"}})",
+         {R"(input.device: there is no capture device named "Mic")"}},
+        {"a format the device cannot record",
+         R"({"version": 1, "input": {"format": {"rateHz": 48000, "channels": 2, "bits": 16}}})",
+         {"input.format: the capture device cannot record 16-bit stereo at 48000 Hz"}},
+        {"a later version",
+         R"({"version": 2})",
+         {"version: the file is of version 2, from a later program; this one reads setups up to version 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = FileWith(c.contents);
+        const Outcome run =
+            RunWith({"--setup", file}, kDevices, InputDeviceListing::Outcome::Listed, monoOnly);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        QString expected;
+        for (const QString& line : c.lines) expected += "oscilloscope: " + file + ": " + line + "\n";
+        EXPECT_EQ(run.err, expected);
+        EXPECT_EQ(run.format, (TCaptureFormat{1, 0, 0}));
+    }
+    const Outcome missing = RunWith({"--setup", folder.filePath("missing.json")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "oscilloscope: " + folder.filePath("missing.json") + ": there is no such file\n");
+    const Outcome noFile = RunWith({"--setup"});
+    EXPECT_EQ(noFile.status, 2);
+    EXPECT_EQ(noFile.err.split('\n').first(), "oscilloscope: Missing value after '--setup'.");
 }
 
 }  // namespace

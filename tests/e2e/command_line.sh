@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The program's command line as a user meets it in a terminal with no display at all: --version, --help, a
-# wrong option and an unknown device (status 2, a message on standard error), and --list-devices, which prints
-# the devices alone. Under with_private_pulseaudio.sh the list holds the private sound server's sources, and
-# nothing comes on standard error; without it (no sound server to connect to) the list is empty, standard
-# error says that no capture device was found, and the status is 0.
+# wrong option, an unknown device and a wrong setup (status 2, a message on standard error), and
+# --list-devices, which prints the devices alone. Under with_private_pulseaudio.sh the list holds the private
+# sound server's sources, and nothing comes on standard error; without it (no sound server to connect to) the
+# list is empty, standard error says that no capture device was found, and the status is 0.
 #   command_line.sh <oscilloscope> <expected version>
 set -euo pipefail
 program=$1 version=$2
@@ -38,6 +38,14 @@ grep -q "Unknown option 'no-such-option'" "$out/stderr" || fail "a wrong option"
 
 run 2 --device "No Such Device"
 grep -q 'there is no capture device named "No Such Device"' "$out/stderr" || fail "an unknown device"
+
+# A setup that cannot be opened, and one with a wrong entry: status 2, the entry named.
+run 2 --setup "$out/no-such-setup.json"
+grep -q "no-such-setup.json: there is no such file" "$out/stderr" || fail "a missing setup"
+printf '{"version": 1, "timeSpanMs": 20, "trigger": {"level": 300}}\n' >"$out/setup.json"
+run 2 --setup "$out/setup.json"
+grep -q "setup.json: trigger.level: takes a whole number from -128 to 127, not 300" "$out/stderr" ||
+    fail "a wrong entry of a setup"
 
 run 0 --list-devices
 echo "capture devices:"

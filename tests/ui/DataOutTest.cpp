@@ -35,6 +35,7 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "SaveDialog.h"
+#include "SetupMenu.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "WavRecorder.h"
@@ -128,10 +129,15 @@ TEST_F(DataOut, TheChartMenuHoldsTheEntriesWithTheirShortcutsAndTheWindowTheShor
     EXPECT_FALSE(Out().Recording());
     EXPECT_TRUE(RecTag().isEmpty());
     EXPECT_TRUE(form.chartBand->Line().isEmpty()) << "the band shows nothing at the start";
-    // The entries follow one another in one group; the input device's submenu comes after them.
+    // The entries follow one another in one group; the input device's submenu comes after them, and after it,
+    // past a separator, the setups' group ends the menu.
     const qsizetype first = inMenu.indexOf(Out().exportCsv);
     EXPECT_EQ(inMenu.mid(first, 4), Out().Actions());
-    EXPECT_EQ(inMenu.last()->menu(), form.inputDevices->Menu());
+    const qsizetype device = inMenu.indexOf(form.inputDevices->Menu()->menuAction());
+    EXPECT_GT(device, first + 3);
+    EXPECT_EQ(inMenu.mid(device + 1),
+              QList<QAction*>({inMenu[device + 1], form.setupMenu->saveAction, form.setupMenu->openAction}));
+    EXPECT_TRUE(inMenu[device + 1]->isSeparator());
     EXPECT_EQ(form.inputDevices->Menu()->title(), "Input device");
 }
 

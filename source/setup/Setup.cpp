@@ -1,0 +1,368 @@
+#include "Setup.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <variant>
+#include <vector>
+
+namespace {
+
+// How an entry is written and what it takes; each names the field of TSetup it fills.
+struct Flag {
+    std::optional<bool> TSetup::*field;
+};
+struct Choice {  // one of a few whole numbers
+    std::optional<int> TSetup::*field;
+    std::vector<int> values;
+};
+struct Range {  // a whole number from min to max
+    std::optional<int> TSetup::*field;
+    int min, max;
+};
+struct Word {  // one of a few words
+    std::optional<QString> TSetup::*field;
+    QStringList words;
+};
+struct Text {  // any text
+    std::optional<QString> TSetup::*field;
+};
+struct Format {  // {"rateHz": ..., "channels": ..., "bits": ...}
+    std::optional<TCaptureFormat> TSetup::*field;
+};
+using Rule = std::variant<Flag, Choice, Range, Word, Text, Format>;
+
+// An entry: where it stands in the file ("trigger.level": "level" in the object "trigger") and its rule. One
+// more entry of a setup is one more row here, and its field in TSetup.
+struct Entry {
+    QString path;
+    Rule rule;
+};
+
+const std::vector<Entry>& Entries() {
+    static const std::vector<Entry> entries = {
+        {"source", Word{&TSetup::source, {"audio-input", "sine", "square", "triangle"}}},
+        {"timeSpanMs", Choice{&TSetup::timeSpanMs, {10, 20, 50, 100, 200}}},
+        {"verticalRange", Choice{&TSetup::verticalRange, {20, 40, 60, 80, 100, 128}}},
+        {"trigger.type", Word{&TSetup::triggerType, {"none", "rising", "falling"}}},
+        {"trigger.level", Range{&TSetup::triggerLevel, -128, 127}},
+        {"trigger.positionPercent", Range{&TSetup::triggerPositionPercent, 0, 90}},
+        {"trigger.hysteresis", Choice{&TSetup::hysteresis, {0, 2, 4, 8, 16}}},
+        {"trigger.mode", Word{&TSetup::triggerMode, {"auto", "normal"}}},
+        {"trigger.holdOffMs", Choice{&TSetup::holdOffMs, {0, 1, 10, 100}}},
+        {"trigger.channel", Choice{&TSetup::triggerChannel, {1, 2}}},
+        {"trigger.marks", Flag{&TSetup::triggerMarks}},
+        {"input.device", Text{&TSetup::device}},
+        {"input.format", Format{&TSetup::format}},
+        {"display.channel1", Flag{&TSetup::channel1Shown}},
+        {"display.channel2", Flag{&TSetup::channel2Shown}},
+        {"display.xy", Flag{&TSetup::xyMode}},
+        {"display.measurements", Flag{&TSetup::measurements}},
+        {"display.cursors", Flag{&TSetup::cursors}},
+        {"spectrum.open", Flag{&TSetup::spectrumOpen}},
+        {"spectrum.channel", Choice{&TSetup::spectrumChannel, {1, 2}}},
+        {"spectrum.fftSize", Choice{&TSetup::fftSize, {1024, 2048, 4096, 8192, 16384, 32768, 65536}}},
+        {"spectrum.window",
+         Word{&TSetup::windowFunction, {"hann", "blackman-harris", "flat-top", "rectangular"}}},
+        {"spectrum.averaging", Word{&TSetup::averaging, {"off", "4", "16", "64", "exponential"}}},
+        {"spectrum.peakHold", Flag{&TSetup::peakHold}},
+        {"spectrum.logFrequency", Flag{&TSetup::logFrequency}},
+        {"spectrum.dbPerDivision", Choice{&TSetup::dbPerDivision, {1, 2, 5, 10, 20}}},
+        {"spectrum.referenceDbfs", Choice{&TSetup::referenceDbfs, {20, 10, 0, -10, -20, -40, -60}}},
+        {"spectrum.quality", Flag{&TSetup::qualityReadout}},
+        {"spectrum.harmonics", Flag{&TSetup::harmonicsReadout}},
+    };
+    return entries;
+}
+
+const QString kVersionKey = QStringLiteral("version");
+const QString kRateKey = QStringLiteral("rateHz");
+const QString kChannelsKey = QStringLiteral("channels");
+const QString kBitsKey = QStringLiteral("bits");
+constexpr int kLongestTextShown = 40;
+
+// A value as a message shows it: short, whatever the file holds.
+QString Shown(const QJsonValue& value) {
+    switch (value.type()) {
+        case QJsonValue::Bool:
+            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case QJsonValue::Double:
+            return QString::number(value.toDouble(), 'g', 12);
+        case QJsonValue::String: {
+            const QString text = value.toString();
+            return QLatin1Char('"') +
+                   (text.size() > kLongestTextShown ? text.left(kLongestTextShown) + QStringLiteral("...")
+                                                    : text) +
+                   QLatin1Char('"');
+        }
+        case QJsonValue::Array:
+            return QStringLiteral("a list");
+        case QJsonValue::Object:
+            return QStringLiteral("an object");
+        default:
+            return QStringLiteral("null");
+    }
+}
+
+// The whole number `value` holds, if it holds one that an int can.
+std::optional<int> WholeNumber(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number != std::trunc(number) || number < std::numeric_limits<int>::min() ||
+        number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+QString Listed(const std::vector<int>& values) {
+    QStringList texts;
+    for (int value : values) texts << QString::number(value);
+    return texts.join(QStringLiteral(", "));
+}
+
+QString Listed(const QStringList& words) {
+    QStringList texts;
+    for (const QString& word : words) texts << QLatin1Char('"') + word + QLatin1Char('"');
+    return texts.join(QStringLiteral(", "));
+}
+
+QString Refused(const QString& takes, const QJsonValue& value) {
+    return QStringLiteral("takes %1, not %2").arg(takes, Shown(value));
+}
+
+// Reading an entry: its field filled, or the problems with it.
+struct Reader {
+    TSetup& setup;
+    const QString& path;
+    const QJsonValue& value;
+    QList<TSetupProblem>& problems;
+
+    void Refuse(const QString& takes) { problems.append({path, Refused(takes, value)}); }
+
+    void operator()(const Flag& rule) {
+        if (value.isBool())
+            setup.*rule.field = value.toBool();
+        else
+            Refuse(QStringLiteral("true or false"));
+    }
+    void operator()(const Choice& rule) {
+        const std::optional<int> number = WholeNumber(value);
+        if (number && std::find(rule.values.begin(), rule.values.end(), *number) != rule.values.end())
+            setup.*rule.field = *number;
+        else
+            Refuse(QStringLiteral("one of %1").arg(Listed(rule.values)));
+    }
+    void operator()(const Range& rule) {
+        const std::optional<int> number = WholeNumber(value);
+        if (number && *number >= rule.min && *number <= rule.max)
+            setup.*rule.field = *number;
+        else
+            Refuse(QStringLiteral("a whole number from %1 to %2").arg(rule.min).arg(rule.max));
+    }
+    void operator()(const Word& rule) {
+        if (value.isString() && rule.words.contains(value.toString()))
+            setup.*rule.field = value.toString();
+        else
+            Refuse(QStringLiteral("one of %1").arg(Listed(rule.words)));
+    }
+    void operator()(const Text& rule) {
+        if (value.isString())
+            setup.*rule.field = value.toString();
+        else
+            Refuse(QStringLiteral("a text"));
+    }
+    void operator()(const Format& rule) {
+        if (!value.isObject()) return Refuse(QStringLiteral("an object with rateHz, channels and bits"));
+        const QJsonObject parts = value.toObject();
+        const qsizetype before = problems.size();
+        for (const QString& key : parts.keys())
+            if (key != kRateKey && key != kChannelsKey && key != kBitsKey)
+                problems.append({path + QLatin1Char('.') + key, QStringLiteral("no such entry")});
+        // Each part, if it is there and one that `takes` accepts.
+        const auto part = [&](const QString& key, auto accepted, const QString& takes) -> int {
+            const QString at = path + QLatin1Char('.') + key;
+            if (!parts.contains(key)) {
+                problems.append({at, QStringLiteral("missing")});
+                return 0;
+            }
+            const std::optional<int> number = WholeNumber(parts.value(key));
+            if (number && accepted(*number)) return *number;
+            problems.append({at, Refused(takes, parts.value(key))});
+            return 0;
+        };
+        const int rate = part(
+            kRateKey, [](int hz) { return hz >= 1000 && hz <= static_cast<int>(MAX_RATE_HZ); },
+            QStringLiteral("a rate from 1000 to %1 Hz").arg(MAX_RATE_HZ));
+        const int channels = part(
+            kChannelsKey, [](int n) { return n == 1 || n == 2; }, QStringLiteral("1 or 2"));
+        const int bits = part(
+            kBitsKey, [](int n) { return n == 8 || n == 16; }, QStringLiteral("8 or 16"));
+        if (problems.size() != before) return;
+        setup.*rule.field = TCaptureFormat{static_cast<uint32_t>(rate), static_cast<uint16_t>(channels),
+                                           static_cast<uint16_t>(bits)};
+    }
+};
+
+// Writing an entry: its value, if the setup holds one.
+struct Writer {
+    const TSetup& setup;
+
+    template <typename Rule>
+    std::optional<QJsonValue> operator()(const Rule& rule) const {
+        const auto& field = setup.*rule.field;
+        if (!field) return std::nullopt;
+        return QJsonValue(*field);
+    }
+    std::optional<QJsonValue> operator()(const Format& rule) const {
+        const std::optional<TCaptureFormat>& format = setup.*rule.field;
+        if (!format) return std::nullopt;
+        return QJsonObject{{kRateKey, static_cast<qint64>(format->rateHz)},
+                           {kChannelsKey, format->channels},
+                           {kBitsKey, format->bits}};
+    }
+};
+
+// "trigger" of "trigger.level"; empty for an entry outside any group.
+QString GroupOf(const QString& path) {
+    const qsizetype dot = path.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.left(dot);
+}
+
+QString KeyOf(const QString& path) { return path.mid(path.indexOf(QLatin1Char('.')) + 1); }
+
+bool IsGroup(const QString& name) {
+    for (const Entry& entry : Entries())
+        if (GroupOf(entry.path) == name) return true;
+    return false;
+}
+
+bool IsEntry(const QString& path) {
+    for (const Entry& entry : Entries())
+        if (entry.path == path) return true;
+    return false;
+}
+
+// Names whatever the file holds that is no entry, and a group that is no object.
+void FindStrayNames(const QJsonObject& root, QList<TSetupProblem>& problems) {
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        const QString& name = it.key();
+        if (name == kVersionKey || IsEntry(name)) continue;
+        if (!IsGroup(name)) {
+            problems.append({name, QStringLiteral("no such entry")});
+        } else if (!it.value().isObject()) {
+            problems.append({name, Refused(QStringLiteral("an object of entries"), it.value())});
+        } else {
+            for (const QString& key : it.value().toObject().keys())
+                if (!IsEntry(name + QLatin1Char('.') + key))
+                    problems.append({name + QLatin1Char('.') + key, QStringLiteral("no such entry")});
+        }
+    }
+}
+
+// The value at `path`, if the file holds one where it should be.
+std::optional<QJsonValue> ValueAt(const QJsonObject& root, const QString& path) {
+    const QString group = GroupOf(path);
+    if (group.isEmpty()) return root.contains(path) ? std::optional(root.value(path)) : std::nullopt;
+    const QJsonValue holder = root.value(group);
+    if (!holder.isObject() || !holder.toObject().contains(KeyOf(path))) return std::nullopt;
+    return holder.toObject().value(KeyOf(path));
+}
+
+void Put(QJsonObject& root, const QString& path, const QJsonValue& value) {
+    const QString group = GroupOf(path);
+    if (group.isEmpty()) {
+        root.insert(path, value);
+        return;
+    }
+    QJsonObject holder = root.value(group).toObject();
+    holder.insert(KeyOf(path), value);
+    root.insert(group, holder);
+}
+
+// Whether the file's version is one this program reads; else why not.
+std::optional<TSetupProblem> VersionProblem(const QJsonObject& root) {
+    if (!root.contains(kVersionKey))
+        return TSetupProblem{kVersionKey, QStringLiteral("missing: a setup says which version it is")};
+    const QJsonValue value = root.value(kVersionKey);
+    const std::optional<int> version = WholeNumber(value);
+    if (!version || *version < 1)
+        return TSetupProblem{kVersionKey, Refused(QStringLiteral("a whole number"), value)};
+    if (*version > kSetupVersion)
+        return TSetupProblem{kVersionKey,
+                             QStringLiteral("the file is of version %1, from a later program; this "
+                                            "one reads setups up to version %2")
+                                 .arg(*version)
+                                 .arg(kSetupVersion)};
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString TSetupProblem::Text() const { return entry.isEmpty() ? why : entry + QStringLiteral(": ") + why; }
+
+TSetupReading ReadSetup(const QByteArray& contents) {
+    TSetupReading reading;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(contents, &error);
+    if (error.error != QJsonParseError::NoError) {
+        reading.problems.append({QString(), QStringLiteral("the file is not JSON: %1 at byte %2")
+                                                .arg(error.errorString())
+                                                .arg(error.offset)});
+        return reading;
+    }
+    if (!document.isObject()) {
+        reading.problems.append({QString(), QStringLiteral("the file holds no JSON object")});
+        return reading;
+    }
+    const QJsonObject root = document.object();
+    if (const std::optional<TSetupProblem> problem = VersionProblem(root)) {
+        reading.problems.append(*problem);
+        return reading;
+    }
+    FindStrayNames(root, reading.problems);
+    for (const Entry& entry : Entries())
+        if (const std::optional<QJsonValue> value = ValueAt(root, entry.path))
+            std::visit(Reader{reading.setup, entry.path, *value, reading.problems}, entry.rule);
+    return reading;
+}
+
+TSetupReading ReadSetupFile(const QString& fileName) {
+    const auto refused = [](const QString& why) {
+        TSetupReading reading;
+        reading.problems.append({QString(), why});
+        return reading;
+    };
+    const QFileInfo info(fileName);
+    if (!info.exists()) return refused(QStringLiteral("there is no such file"));
+    // A folder, a pipe or a device would block the reader or never end.
+    if (!info.isFile()) return refused(QStringLiteral("not a regular file"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    const QByteArray contents = file.read(kSetupMaxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refused(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    if (contents.size() > kSetupMaxBytes)
+        return refused(QStringLiteral("larger than a setup can be (%1 bytes)").arg(kSetupMaxBytes));
+    return ReadSetup(contents);
+}
+
+QByteArray WriteSetup(const TSetup& setup) {
+    QJsonObject root{{kVersionKey, kSetupVersion}};
+    for (const Entry& entry : Entries())
+        if (const std::optional<QJsonValue> value = std::visit(Writer{setup}, entry.rule))
+            Put(root, entry.path, *value);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QString ProblemLines(const QList<TSetupProblem>& problems) {
+    QStringList lines;
+    for (const TSetupProblem& problem : problems) lines << QStringLiteral("  ") + problem.Text();
+    return lines.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,94 @@
+// A setup: the choices of the window's panel and menus, kept in a small JSON file that the user saves and
+// opens again ("Save setup...", "Open setup...", --setup). This unit reads and writes the file and knows
+// nothing of the window: each entry is optional, and one the file leaves out leaves that choice as it is.
+//
+// The file is a JSON object with "version" (1) and the entries, grouped by where they are chosen:
+//   {"version": 1, "source": "sine", "timeSpanMs": 20, "verticalRange": 60,
+//    "trigger": {"type": "rising", "level": -20, "positionPercent": 25, ...},
+//    "input": {"device": "", "format": {"rateHz": 48000, "channels": 2, "bits": 16}},
+//    "display": {"channel1": true, ...}, "spectrum": {"fftSize": 8192, ...}}
+// Reading never fails as a whole but for a file that is no JSON object or whose version this program does not
+// read: each entry that is wrong (its type, a value outside its range, a name that is no entry) is left out
+// and named among the problems, and every other entry is still taken.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "CaptureFormat.h"
+
+// The version this program writes, and the latest it reads.
+constexpr int kSetupVersion = 1;
+// A setup file is a few hundred bytes; anything far larger is not one (and /dev/zero never ends).
+constexpr qint64 kSetupMaxBytes = 1 << 20;
+
+struct TSetup {
+    // The panel: "audio-input", "sine", "square" or "triangle"; 10, 20, 50, 100 or 200 ms; ±20, ±40, ±60,
+    // ±80, ±100, or 128 for the whole range; "none", "rising" or "falling"; a level from -128 to 127.
+    std::optional<QString> source;
+    std::optional<int> timeSpanMs;
+    std::optional<int> verticalRange;
+    std::optional<QString> triggerType;
+    std::optional<int> triggerLevel;
+    // The trigger's menu: 0 to 90 %; 0, 2, 4, 8 or 16; "auto" or "normal"; 0, 1, 10 or 100 ms; channel 1 or
+    // 2; the marks on or off.
+    std::optional<int> triggerPositionPercent;
+    std::optional<int> hysteresis;
+    std::optional<QString> triggerMode;
+    std::optional<int> holdOffMs;
+    std::optional<int> triggerChannel;
+    std::optional<bool> triggerMarks;
+    // The capture device by its name ("" for the system's default) and the capture format: 1,000 to
+    // 192,000 Hz, 1 or 2 channels, 8 or 16 bits.
+    std::optional<QString> device;
+    std::optional<TCaptureFormat> format;
+    // What the chart shows.
+    std::optional<bool> channel1Shown;
+    std::optional<bool> channel2Shown;
+    std::optional<bool> xyMode;
+    std::optional<bool> measurements;
+    std::optional<bool> cursors;
+    // The spectrum window: open or closed; channel 1 or 2; 1,024 to 65,536 points; "hann",
+    // "blackman-harris", "flat-top" or "rectangular"; "off", "4", "16", "64" or "exponential"; 1, 2, 5, 10 or
+    // 20 dB a division below a reference of 20, 10, 0, -10, -20, -40 or -60 dBFS; the readout's extras.
+    std::optional<bool> spectrumOpen;
+    std::optional<int> spectrumChannel;
+    std::optional<int> fftSize;
+    std::optional<QString> windowFunction;
+    std::optional<QString> averaging;
+    std::optional<bool> peakHold;
+    std::optional<bool> logFrequency;
+    std::optional<int> dbPerDivision;
+    std::optional<int> referenceDbfs;
+    std::optional<bool> qualityReadout;
+    std::optional<bool> harmonicsReadout;
+
+    bool operator==(const TSetup&) const = default;
+};
+
+// What is wrong with one entry ("trigger.level"), or with the whole file (an empty entry).
+struct TSetupProblem {
+    QString entry;
+    QString why;
+
+    bool operator==(const TSetupProblem&) const = default;
+    // "trigger.level: 300 is not from -128 to 127", or the reason alone.
+    QString Text() const;
+};
+
+struct TSetupReading {
+    TSetup setup;
+    QList<TSetupProblem> problems;
+};
+
+// The entries of `contents` that are right, and what is wrong with the others.
+TSetupReading ReadSetup(const QByteArray& contents);
+// The same from a file; one that is missing, unreadable or too large is a problem of the whole file.
+TSetupReading ReadSetupFile(const QString& fileName);
+// The file for `setup`: its version and the entries it holds, indented, in UTF-8.
+QByteArray WriteSetup(const TSetup& setup);
+
+// One problem a line, each "  entry: why".
+QString ProblemLines(const QList<TSetupProblem>& problems);

@@ -1,0 +1,44 @@
+// Setups in the chart's menu: "Save setup..." (Ctrl+S) writes the window's choices to a file, "Open setup..."
+// (Ctrl+L) applies those of a file (WindowSetup.h). A file that cannot be read, or entries the window cannot
+// take, are named in a box; the entries that can be taken are applied all the same.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+QT_BEGIN_NAMESPACE
+class QAction;
+QT_END_NAMESPACE
+
+class TMainForm;
+class TSaveDialog;
+
+class TSetupMenu : public QObject {
+    Q_OBJECT
+
+  public:
+    // `window` owns this object, its entries and its dialogs.
+    explicit TSetupMenu(TMainForm& window);
+
+    // For the chart's menu, in its order.
+    QList<QAction*> Actions() const { return {saveAction, openAction}; }
+
+    QAction* const saveAction;  // Ctrl+S
+    QAction* const openAction;  // Ctrl+L
+
+    // Made when first needed: a file dialog starts a thread of its own.
+    TSaveDialog* saveDialog = nullptr;
+    TSaveDialog* openDialog = nullptr;
+
+    // The handlers behind the entries, each after its dialog. Saving raises platform::Exception when the
+    // file cannot be written; opening shows what it could not apply.
+    void SaveTo(const QString& fileName);
+    void OpenFrom(const QString& fileName);
+
+  private:
+    void SaveClick();
+    void OpenClick();
+
+    TMainForm& window;
+};

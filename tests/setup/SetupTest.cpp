@@ -1,0 +1,434 @@
+// Setups as files: every entry written and read back, a file written by hand, the problems of malformed files
+// each naming its entry while the right entries are still taken, the edges of every range, files that are no
+// setup, and the reader against random and mutated bytes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <random>
+
+#include "Setup.h"
+#include "support/QtPrinting.h"
+
+namespace {
+
+// Every entry away from the window's start.
+TSetup EveryEntry() {
+    TSetup s;
+    s.source = "square";
+    s.timeSpanMs = 20;
+    s.verticalRange = 60;
+    s.triggerType = "falling";
+    s.triggerLevel = -37;
+    s.triggerPositionPercent = 33;
+    s.hysteresis = 8;
+    s.triggerMode = "normal";
+    s.holdOffMs = 10;
+    s.triggerChannel = 2;
+    s.triggerMarks = true;
+    s.device = "USB Audio: Mic (hw:1,0)";
+    s.format = TCaptureFormat{48000, 2, 16};
+    s.channel1Shown = false;
+    s.channel2Shown = true;
+    s.xyMode = true;
+    s.measurements = true;
+    s.cursors = true;
+    s.spectrumOpen = true;
+    s.spectrumChannel = 2;
+    s.fftSize = 16384;
+    s.windowFunction = "flat-top";
+    s.averaging = "exponential";
+    s.peakHold = true;
+    s.logFrequency = true;
+    s.dbPerDivision = 5;
+    s.referenceDbfs = -20;
+    s.qualityReadout = true;
+    s.harmonicsReadout = true;
+    return s;
+}
+
+QStringList Texts(const QList<TSetupProblem>& problems) {
+    QStringList texts;
+    for (const TSetupProblem& problem : problems) texts << problem.Text();
+    return texts;
+}
+
+// The problems' texts against those expected; an expected text that ends in "..." is the start of one (the
+// rest being Qt's own words for a syntax error).
+void ExpectProblems(const QList<TSetupProblem>& problems, const QStringList& expected) {
+    const QStringList texts = Texts(problems);
+    ASSERT_EQ(texts.size(), expected.size()) << texts.join('\n').toStdString();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (expected[i].endsWith("..."))
+            EXPECT_TRUE(texts[i].startsWith(expected[i].chopped(3))) << texts[i].toStdString();
+        else
+            EXPECT_EQ(texts[i], expected[i]);
+    }
+}
+
+TEST(Setup, EveryEntryIsWrittenAndReadBack) {
+    const TSetup setup = EveryEntry();
+    const QByteArray file = WriteSetup(setup);
+    const TSetupReading reading = ReadSetup(file);
+    EXPECT_TRUE(reading.problems.isEmpty()) << Texts(reading.problems).join('\n').toStdString();
+    EXPECT_TRUE(reading.setup == setup) << file.toStdString();
+
+    // As any JSON reader sees the file: the version, and the entries in their groups.
+    const QJsonObject root = QJsonDocument::fromJson(file).object();
+    EXPECT_EQ(root.value("version").toInt(), 1);
+    EXPECT_EQ(root.value("source").toString(), "square");
+    EXPECT_EQ(root.value("trigger").toObject().value("level").toInt(), -37);
+    EXPECT_EQ(root.value("input").toObject().value("format").toObject().value("rateHz").toInt(), 48000);
+    EXPECT_EQ(root.value("spectrum").toObject().value("window").toString(), "flat-top");
+    EXPECT_EQ(root.value("display").toObject().value("channel1").toBool(true), false);
+}
+
+TEST(Setup, AnEmptySetupIsItsVersionAlone) {
+    const QJsonObject root = QJsonDocument::fromJson(WriteSetup(TSetup{})).object();
+    EXPECT_EQ(root, (QJsonObject{{"version", 1}}));
+    const TSetupReading reading = ReadSetup(WriteSetup(TSetup{}));
+    EXPECT_TRUE(reading.problems.isEmpty());
+    EXPECT_TRUE(reading.setup == TSetup{});
+}
+
+TEST(Setup, AFileWrittenByHandIsRead) {
+    const TSetupReading reading = ReadSetup(R"({
+        "version": 1,
+        "source": "sine",
+        "timeSpanMs": 200,
+        "trigger": {"type": "rising", "level": 127, "positionPercent": 90, "mode": "auto"},
+        "input": {"device": "", "format": {"rateHz": 1000, "channels": 1, "bits": 8}},
+        "spectrum": {"fftSize": 65536, "averaging": "4", "referenceDbfs": -60}
+    })");
+    EXPECT_TRUE(reading.problems.isEmpty()) << Texts(reading.problems).join('\n').toStdString();
+    TSetup expected;
+    expected.source = "sine";
+    expected.timeSpanMs = 200;
+    expected.triggerType = "rising";
+    expected.triggerLevel = 127;
+    expected.triggerPositionPercent = 90;
+    expected.triggerMode = "auto";
+    expected.device = "";
+    expected.format = TCaptureFormat{1000, 1, 8};
+    expected.fftSize = 65536;
+    expected.averaging = "4";
+    expected.referenceDbfs = -60;
+    EXPECT_TRUE(reading.setup == expected);
+}
+
+// Each file holds one or more wrong entries beside "timeSpanMs": 50, which is still taken unless the file is
+// refused as a whole.
+TEST(Setup, EachWrongEntryIsNamedAndTheRightOnesAreStillTaken) {
+    const struct {
+        const char* name;
+        QByteArray contents;
+        QStringList problems;
+        bool timeSpanTaken;
+    } cases[] = {
+        {"an empty file", "", {"the file is not JSON: ..."}, false},
+        {"cut short", R"({"version": 1, "timeSpanMs": 50,)", {"the file is not JSON: ..."}, false},
+        {"a list", "[1, 2]", {"the file holds no JSON object"}, false},
+        {"no version",
+         R"({"timeSpanMs": 50})",
+         {"version: missing: a setup says which version it is"},
+         false},
+        {"a version in words",
+         R"({"version": "1", "timeSpanMs": 50})",
+         {R"(version: takes a whole number, not "1")"},
+         false},
+        {"a fractional version",
+         R"({"version": 1.5, "timeSpanMs": 50})",
+         {"version: takes a whole number, not 1.5"},
+         false},
+        {"a later version",
+         R"({"version": 2, "timeSpanMs": 50})",
+         {"version: the file is of version 2, from a later program; this one reads setups up to version 1"},
+         false},
+        {"a flag as a number",
+         R"({"version": 1, "timeSpanMs": 50, "trigger": {"marks": 1}})",
+         {"trigger.marks: takes true or false, not 1"},
+         true},
+        {"a time span not offered",
+         R"({"version": 1, "timeSpanMs": 50, "verticalRange": 50})",
+         {"verticalRange: takes one of 20, 40, 60, 80, 100, 128, not 50"},
+         true},
+        {"a number in words",
+         R"({"version": 1, "timeSpanMs": 50, "trigger": {"hysteresis": "4"}})",
+         {R"(trigger.hysteresis: takes one of 0, 2, 4, 8, 16, not "4")"},
+         true},
+        {"levels beyond the slider",
+         R"({"version": 1, "timeSpanMs": 50, "trigger": {"level": 128}})",
+         {"trigger.level: takes a whole number from -128 to 127, not 128"},
+         true},
+        {"a huge level",
+         R"({"version": 1, "timeSpanMs": 50, "trigger": {"level": -1e300}})",
+         {"trigger.level: takes a whole number from -128 to 127, not -1e+300"},
+         true},
+        {"a fractional position",
+         R"({"version": 1, "timeSpanMs": 50, "trigger": {"positionPercent": 12.5}})",
+         {"trigger.positionPercent: takes a whole number from 0 to 90, not 12.5"},
+         true},
+        {"a word in capitals",
+         R"({"version": 1, "timeSpanMs": 50, "trigger": {"type": "Rising"}})",
+         {R"(trigger.type: takes one of "none", "rising", "falling", not "Rising")"},
+         true},
+        {"a device by number",
+         R"({"version": 1, "timeSpanMs": 50, "input": {"device": 3}})",
+         {"input.device: takes a text, not 3"},
+         true},
+        {"a format as a list",
+         R"({"version": 1, "timeSpanMs": 50, "input": {"format": [48000, 2, 16]}})",
+         {"input.format: takes an object with rateHz, channels and bits, not a list"},
+         true},
+        {"a format without bits and three channels",
+         R"({"version": 1, "timeSpanMs": 50, "input": {"format": {"rateHz": 48000, "channels": 3}}})",
+         {"input.format.channels: takes 1 or 2, not 3", "input.format.bits: missing"},
+         true},
+        {"a format too fast, of 12 bits, with a name too many",
+         R"({"version": 1, "timeSpanMs": 50,
+             "input": {"format": {"rateHz": 384000, "channels": 2, "bits": 12, "name": "x"}}})",
+         {"input.format.name: no such entry",
+          "input.format.rateHz: takes a rate from 1000 to 192000 Hz, not 384000",
+          "input.format.bits: takes 8 or 16, not 12"},
+         true},
+        {"a group that is no object",
+         R"({"version": 1, "timeSpanMs": 50, "trigger": 5})",
+         {"trigger: takes an object of entries, not 5"},
+         true},
+        {"names that are no entries",
+         R"({"version": 1, "timeSpanMs": 50, "colour": "red", "trigger": {"colour": "red"}, "level": 3})",
+         {"colour: no such entry", "level: no such entry", "trigger.colour: no such entry"},
+         true},
+        {"a long text shown short",
+         R"({"version": 1, "timeSpanMs": 50, "source": "a very long name of a source that goes on and on"})",
+         {R"(source: takes one of "audio-input", "sine", "square", "triangle", not "a very long name of a source that goes o...")"},
+         true},
+        {"null and objects",
+         R"({"version": 1, "timeSpanMs": 50, "spectrum": {"peakHold": null, "fftSize": {}}})",
+         {"spectrum.fftSize: takes one of 1024, 2048, 4096, 8192, 16384, 32768, 65536, not an object",
+          "spectrum.peakHold: takes true or false, not null"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSetupReading reading = ReadSetup(c.contents);
+        ExpectProblems(reading.problems, c.problems);
+        TSetup expected;
+        if (c.timeSpanTaken) expected.timeSpanMs = 50;
+        EXPECT_TRUE(reading.setup == expected);
+    }
+}
+
+// The values each entry takes, and its neighbours, which it refuses.
+TEST(Setup, EveryEntryTakesItsValuesAndRefusesTheirNeighbours) {
+    const struct {
+        const char* group;
+        const char* key;
+        std::vector<const char*> taken, refused;
+    } cases[] = {
+        {nullptr, "timeSpanMs", {"10", "20", "50", "100", "200"}, {"0", "5", "30", "500"}},
+        {nullptr, "verticalRange", {"20", "40", "60", "80", "100", "128"}, {"0", "127", "-20"}},
+        {nullptr,
+         "source",
+         {"\"audio-input\"", "\"sine\"", "\"square\"", "\"triangle\""},
+         {"\"saw\"", "\"\"", "0"}},
+        {"trigger", "type", {"\"none\"", "\"rising\"", "\"falling\""}, {"\"both\"", "true"}},
+        {"trigger", "level", {"-128", "0", "127"}, {"-129", "128", "0.5"}},
+        {"trigger", "positionPercent", {"0", "10", "90"}, {"-1", "91", "100"}},
+        {"trigger", "hysteresis", {"0", "2", "4", "8", "16"}, {"1", "3", "32", "-2"}},
+        {"trigger", "mode", {"\"auto\"", "\"normal\""}, {"\"single\"", "false"}},
+        {"trigger", "holdOffMs", {"0", "1", "10", "100"}, {"2", "1000", "-1"}},
+        {"trigger", "channel", {"1", "2"}, {"0", "3"}},
+        {"trigger", "marks", {"true", "false"}, {"0", "\"true\""}},
+        {"input", "device", {"\"\"", "\"pulse\""}, {"null", "false"}},
+        {"input",
+         "format",
+         {R"({"rateHz": 1000, "channels": 1, "bits": 8})",
+          R"({"rateHz": 192000, "channels": 2, "bits": 16})"},
+         {R"({"rateHz": 999, "channels": 1, "bits": 8})", R"({"rateHz": 192001, "channels": 1, "bits": 8})",
+          R"({"rateHz": 48000, "channels": 0, "bits": 8})", R"({"rateHz": 48000, "channels": 1, "bits": 24})",
+          R"({"rateHz": 48000, "channels": 1})", "{}"}},
+        {"display", "xy", {"true", "false"}, {"1"}},
+        {"spectrum", "channel", {"1", "2"}, {"0", "3"}},
+        {"spectrum",
+         "fftSize",
+         {"1024", "2048", "4096", "8192", "16384", "32768", "65536"},
+         {"512", "4000", "131072"}},
+        {"spectrum",
+         "window",
+         {"\"hann\"", "\"blackman-harris\"", "\"flat-top\"", "\"rectangular\""},
+         {"\"hamming\"", "\"Hann\""}},
+        {"spectrum",
+         "averaging",
+         {"\"off\"", "\"4\"", "\"16\"", "\"64\"", "\"exponential\""},
+         {"4", "\"8\""}},
+        {"spectrum", "dbPerDivision", {"1", "2", "5", "10", "20"}, {"3", "0", "50"}},
+        {"spectrum", "referenceDbfs", {"20", "10", "0", "-10", "-20", "-40", "-60"}, {"-30", "30", "-80"}},
+    };
+    for (const auto& c : cases) {
+        const QString entry = c.group ? QStringLiteral("%1.%2").arg(c.group, c.key) : QString(c.key);
+        const auto file = [&](const char* value) {
+            const QString pair = QStringLiteral("\"%1\": %2").arg(c.key, value);
+            return QStringLiteral("{\"version\": 1, %1}")
+                .arg(c.group ? QStringLiteral("\"%1\": {%2}").arg(c.group, pair) : pair)
+                .toUtf8();
+        };
+        for (const char* value : c.taken) {
+            SCOPED_TRACE(entry.toStdString() + " " + value);
+            const TSetupReading reading = ReadSetup(file(value));
+            EXPECT_TRUE(reading.problems.isEmpty()) << Texts(reading.problems).join('\n').toStdString();
+            EXPECT_FALSE(reading.setup == TSetup{}) << "taken";
+            // And written back as it came.
+            EXPECT_TRUE(ReadSetup(WriteSetup(reading.setup)).setup == reading.setup);
+        }
+        for (const char* value : c.refused) {
+            SCOPED_TRACE(entry.toStdString() + " " + value);
+            const TSetupReading reading = ReadSetup(file(value));
+            ASSERT_FALSE(reading.problems.isEmpty());
+            EXPECT_TRUE(reading.problems.front().entry.startsWith(entry))
+                << reading.problems.front().Text().toStdString();
+            EXPECT_TRUE(reading.setup == TSetup{}) << "refused";
+        }
+    }
+}
+
+TEST(SetupFile, AFileThatIsNoSetupIsRefusedWhole) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&](const QString& name, const QByteArray& contents) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        return file.fileName();
+    };
+    const struct {
+        QString fileName;
+        QString problem;
+    } cases[] = {
+        {folder.filePath("missing.json"), "there is no such file"},
+        {folder.path(), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {write("large.json", QByteArray(kSetupMaxBytes + 1, ' ')),
+         "larger than a setup can be (1048576 bytes)"},
+        {write("binary.json", QByteArray("\x00\xff\xfe{", 4)), "the file is not JSON: ..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        const TSetupReading reading = ReadSetupFile(c.fileName);
+        ExpectProblems(reading.problems, {c.problem});
+        EXPECT_TRUE(reading.setup == TSetup{});
+    }
+    const TSetupReading good = ReadSetupFile(write("good.json", WriteSetup(EveryEntry())));
+    EXPECT_TRUE(good.problems.isEmpty());
+    EXPECT_TRUE(good.setup == EveryEntry());
+}
+
+// Whether every entry `setup` holds is one the file may hold, judged apart from the reader.
+bool WithinItsRange(const TSetup& s) {
+    const auto among = [](const auto& value, std::initializer_list<std::decay_t<decltype(*value)>> allowed) {
+        return !value || std::find(allowed.begin(), allowed.end(), *value) != allowed.end();
+    };
+    const auto from = [](const std::optional<int>& value, int min, int max) {
+        return !value || (*value >= min && *value <= max);
+    };
+    const bool formatRight = !s.format || (s.format->rateHz >= 1000 && s.format->rateHz <= 192000 &&
+                                           (s.format->channels == 1 || s.format->channels == 2) &&
+                                           (s.format->bits == 8 || s.format->bits == 16));
+    return among(s.source, {"audio-input", "sine", "square", "triangle"}) &&
+           among(s.timeSpanMs, {10, 20, 50, 100, 200}) &&
+           among(s.verticalRange, {20, 40, 60, 80, 100, 128}) &&
+           among(s.triggerType, {"none", "rising", "falling"}) && from(s.triggerLevel, -128, 127) &&
+           from(s.triggerPositionPercent, 0, 90) && among(s.hysteresis, {0, 2, 4, 8, 16}) &&
+           among(s.triggerMode, {"auto", "normal"}) && among(s.holdOffMs, {0, 1, 10, 100}) &&
+           among(s.triggerChannel, {1, 2}) && formatRight && among(s.spectrumChannel, {1, 2}) &&
+           among(s.fftSize, {1024, 2048, 4096, 8192, 16384, 32768, 65536}) &&
+           among(s.windowFunction, {"hann", "blackman-harris", "flat-top", "rectangular"}) &&
+           among(s.averaging, {"off", "4", "16", "64", "exponential"}) &&
+           among(s.dbPerDivision, {1, 2, 5, 10, 20}) &&
+           among(s.referenceDbfs, {20, 10, 0, -10, -20, -40, -60});
+}
+
+// Random bytes, and a good file mutated: bytes changed, cut, repeated and inserted, numbers replaced by any
+// number, JSON's own tokens dropped in. The reader returns every time, takes nothing out of range, and what
+// it takes is written and read back unchanged.
+TEST(SetupFuzz, AnyBytesAreReadWithoutHarmAndNothingOutOfRangeIsTaken) {
+    std::mt19937 random(20030002);
+    const QByteArray good = WriteSetup(EveryEntry());
+    const char* tokens[] = {"{",
+                            "}",
+                            "[",
+                            "]",
+                            ",",
+                            ":",
+                            "\"",
+                            "-",
+                            "1e999",
+                            "-0",
+                            "null",
+                            "true",
+                            "\"\\u0000\"",
+                            "\"\\ud800\"",
+                            "2147483648",
+                            "-2147483649",
+                            "1.0000000001",
+                            "\"trigger\": {}",
+                            "\xff"};
+    const auto below = [&](size_t n) { return n == 0 ? size_t{0} : static_cast<size_t>(random() % n); };
+    int taken = 0;
+    constexpr int kRounds = 20000;
+    for (int round = 0; round < kRounds; ++round) {
+        QByteArray bytes;
+        if (round % 10 == 0) {
+            bytes.resize(static_cast<qsizetype>(below(300)));
+            for (char& byte : bytes) byte = static_cast<char>(random());
+        } else {
+            bytes = good;
+            for (int mutations = 1 + static_cast<int>(below(6)); mutations > 0; --mutations) {
+                const qsizetype at = static_cast<qsizetype>(below(static_cast<size_t>(bytes.size()) + 1));
+                switch (below(6)) {
+                    case 0:
+                        if (at < bytes.size()) bytes[at] = static_cast<char>(random());
+                        break;
+                    case 1:
+                        bytes.remove(at, static_cast<qsizetype>(below(20)));
+                        break;
+                    case 2:
+                        bytes.insert(
+                            at, bytes.mid(static_cast<qsizetype>(below(static_cast<size_t>(bytes.size()))),
+                                          static_cast<qsizetype>(below(40))));
+                        break;
+                    case 3:
+                        bytes.insert(at, tokens[below(std::size(tokens))]);
+                        break;
+                    default: {
+                        // A number of the file replaced by another, often just outside a range.
+                        const qsizetype digit =
+                            bytes.indexOf(QByteArray::number(static_cast<int>(below(10))), at);
+                        if (digit < 0) break;
+                        qsizetype end = digit;
+                        while (end < bytes.size() &&
+                               (std::isdigit(static_cast<unsigned char>(bytes[end])) != 0))
+                            ++end;
+                        const int number = static_cast<int>(random() % 400000) - 200000;
+                        const int near[] = {number, -129, 128, 91, -1, 3, 999, 192001, 24, 0, 1, 2};
+                        bytes.replace(digit, end - digit, QByteArray::number(near[below(std::size(near))]));
+                    }
+                }
+            }
+        }
+        const TSetupReading reading = ReadSetup(bytes);
+        ASSERT_TRUE(WithinItsRange(reading.setup)) << "round " << round << ": " << bytes.toStdString();
+        if (reading.setup == TSetup{}) continue;
+        ++taken;
+        const TSetupReading again = ReadSetup(WriteSetup(reading.setup));
+        ASSERT_TRUE(again.problems.isEmpty()) << "round " << round;
+        ASSERT_TRUE(again.setup == reading.setup) << "round " << round;
+    }
+    // The mutations reached the entries, not only the syntax.
+    EXPECT_GT(taken, kRounds / 10);
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+// Setups in the window: the chart menu's entries and their shortcuts; every choice set as a user sets it,
+// saved, and opened in a new window, which then shows and does the same; the window's refusals, each naming
+// its entry while the others still apply; and --setup on the command line, as the program runs it.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QValueAxis>
+
+#include "CommandLine.h"
+#include "InputDeviceMenu.h"
+#include "Instrument.h"
+#include "PainterThread.h"
+#include "SetupMenu.h"
+#include "SpectrumWindow.h"
+#include "TraceView.h"
+#include "TriggerControls.h"
+#include "WindowSetup.h"
+#include "XYMode.h"
+#include "support/ComboBoxes.h"
+#include "support/FileDialogAnswer.h"
+#include "support/Waiting.h"
+#include "support/WindowOnScriptedDevice.h"
+
+using namespace testing_support;
+using platform::audio::PcmFormat;
+
+namespace {
+
+const std::vector<std::string> kDevices = {"default", "pulse", "USB Mic"};
+
+// The text of a submenu's checked entry, or "-" when none is.
+QString CheckedIn(const QMenu* menu) {
+    for (const QAction* entry : menu->actions())
+        if (entry->isChecked()) return entry->text();
+    return QStringLiteral("-");
+}
+
+QString OnOff(const QAction* action) {
+    return action->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+// Everything a setup chooses, as the window shows it and as its workers were told, read from the controls.
+QStringList Shown(TMainForm& form, platform::audio::WaveInDriver& device) {
+    const TTriggerControls& trigger = *form.triggerControls;
+    const TSpectrumWindow::TMenus& spectrum = form.spectrumWindow->Menus();
+    return {
+        "source " + form.cmbSource->currentText(),
+        "time span " + form.cmbHorizResolution->currentText(),
+        QStringLiteral("vertical %1 (axis %2 to %3)")
+            .arg(form.cmbVertResolution->currentText())
+            .arg(form.LeftAxis()->min())
+            .arg(form.LeftAxis()->max()),
+        QStringLiteral("trigger %1 (painter %2)")
+            .arg(form.cmbTriggerType->currentText())
+            .arg(static_cast<int>(form.painterThread->triggerType.load())),
+        QStringLiteral("level %1, label %2, painter %3")
+            .arg(form.tkbTriggerLevel->value())
+            .arg(form.lblTriggerLevel->text())
+            .arg(form.painterThread->triggerLevel.load()),
+        QStringLiteral("position %1 % (entry %2)")
+            .arg(trigger.PositionPercent())
+            .arg(CheckedIn(trigger.positionMenu)),
+        "hysteresis " + CheckedIn(trigger.hysteresisMenu),
+        "normal " + OnOff(trigger.normalAction),
+        "hold-off " + CheckedIn(trigger.holdOffMenu),
+        QStringLiteral("trigger channel %1 (painter %2)")
+            .arg(OnOff(form.captureFormats->TriggerAction(1)))
+            .arg(form.painterThread->triggerChannel.load()),
+        "marks " + OnOff(trigger.marksAction),
+        "device " + QString::fromStdString(device.ChosenInputDevice()),
+        "format " + CheckedIn(form.captureFormats->Menu()),
+        QStringLiteral("channel 1 %1 (drawn %2)")
+            .arg(OnOff(form.captureFormats->ChannelAction(0)))
+            .arg(form.traceView->ChannelShown(0)),
+        QStringLiteral("channel 2 %1 (drawn %2)")
+            .arg(OnOff(form.captureFormats->ChannelAction(1)))
+            .arg(form.traceView->ChannelShown(1)),
+        "X-Y " + OnOff(form.xyMode->action),
+        "measurements " + OnOff(form.instrument->measurementsAction),
+        "cursors " + OnOff(form.instrument->cursorsAction),
+        QStringLiteral("spectrum %1 (visible %2)")
+            .arg(OnOff(form.spectrumWindow->ToggleAction()))
+            .arg(form.spectrumWindow->isVisible()),
+        "spectrum channel 2 " + OnOff(form.spectrumWindow->ChannelAction(1)),
+        QStringLiteral("FFT %1 (analysed %2)")
+            .arg(CheckedIn(spectrum.fftSize))
+            .arg(form.spectrumWindow->FftSize()),
+        "window " + CheckedIn(spectrum.window),
+        "averaging " + CheckedIn(spectrum.averaging),
+        "peak hold " + OnOff(spectrum.peakHold),
+        "log " + OnOff(spectrum.logFrequency),
+        "dB/div " + CheckedIn(spectrum.dbPerDivision),
+        "reference " + CheckedIn(spectrum.referenceLevel),
+        "quality " + OnOff(spectrum.quality),
+        "harmonics " + OnOff(spectrum.harmonics),
+    };
+}
+
+QAction* Entry(const QMenu* menu, const QString& text) {
+    for (QAction* entry : menu->actions())
+        if (entry->text() == text) return entry;
+    ADD_FAILURE() << "no entry " << text.toStdString() << " in " << menu->title().toStdString();
+    return nullptr;
+}
+
+class WindowSetup : public WindowOnScriptedDevice {
+  protected:
+    void SetUp() override {
+        device->SetInputDeviceNames(kDevices);
+        WindowOnScriptedDevice::SetUp();
+        WaitForTheDeviceList();
+    }
+
+    void WaitForTheDeviceList() {
+        emit form->inputDevices->Menu()->aboutToShow();
+        ASSERT_TRUE(WaitUntil([&] { return form->inputDevices->ShowsTheNewestList(); }));
+        emit form->inputDevices->Menu()->aboutToHide();
+    }
+
+    // A new window, as at the program's next start: the system's default device, every choice at its start.
+    void NewWindow() {
+        form.reset();
+        device->ChooseInputDevice("");
+        form = std::make_unique<TMainForm>();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        WaitForTheDeviceList();
+    }
+
+    void Key(QKeyCombination key) { QTest::keyClick(form->btnStartStop, key.key(), key.keyboardModifiers()); }
+
+    void StartStop() { QTest::mouseClick(form->btnStartStop, Qt::LeftButton); }
+
+    // The spectrum's channel 2 is enabled by the first sweep with two channels: a run of the generator.
+    void RunUntilTwoChannelsAreDrawn() {
+        StartStop();
+        ASSERT_TRUE(WaitUntil([&] { return form->spectrumWindow->ChannelAction(1)->isEnabled(); }));
+        StartStop();
+    }
+
+    // Every choice away from the start, each made as the user makes it.
+    void ChooseEverythingByHand() {
+        Entry(form->inputDevices->Menu(), "USB Mic")->trigger();
+        FormatEntry("16-bit stereo, 48,000 Hz")->trigger();
+        Pick(form->cmbSource, 2);
+        Pick(form->cmbHorizResolution, 1);
+        Pick(form->cmbVertResolution, 2);
+        Pick(form->cmbTriggerType, 2);
+        form->tkbTriggerLevel->setValue(-37);
+        emit form->tkbTriggerLevel->sliderReleased();
+        form->triggerControls->SetPositionPercent(33);  // the marker dragged
+        Entry(form->triggerControls->hysteresisMenu, "8")->trigger();
+        form->triggerControls->normalAction->trigger();
+        Entry(form->triggerControls->holdOffMenu, "10 ms")->trigger();
+        form->captureFormats->TriggerAction(1)->trigger();
+        form->triggerControls->marksAction->trigger();
+        form->captureFormats->ChannelAction(0)->trigger();
+        form->captureFormats->ChannelAction(1)->trigger();
+        form->xyMode->action->trigger();
+        form->instrument->measurementsAction->trigger();
+        form->instrument->cursorsAction->trigger();
+        const TSpectrumWindow::TMenus& spectrum = form->spectrumWindow->Menus();
+        Entry(spectrum.fftSize, "16,384")->trigger();
+        Entry(spectrum.window, "Flat-top (amplitude)")->trigger();
+        Entry(spectrum.averaging, "Exponential, 1/16")->trigger();
+        spectrum.peakHold->trigger();
+        spectrum.logFrequency->trigger();
+        Entry(spectrum.dbPerDivision, "5 dB")->trigger();
+        Entry(spectrum.referenceLevel, "-20 dBFS")->trigger();
+        spectrum.quality->trigger();
+        spectrum.harmonics->trigger();
+        RunUntilTwoChannelsAreDrawn();
+        form->spectrumWindow->ChannelAction(1)->trigger();
+        form->spectrumWindow->ToggleAction()->trigger();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // Writes `contents` to a file of the test's folder.
+    QString FileWith(const QByteArray& contents) {
+        const QString name = folder.filePath(QStringLiteral("setup%1.json").arg(++files));
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        return name;
+    }
+
+    QTemporaryDir folder;
+    int files = 0;
+};
+
+TEST_F(WindowSetup, TheChartMenuEndsWithSaveAndOpenAndTheirShortcutsAreTheWindowsOwn) {
+    const QList<QAction*> menu = form->chartMenu->actions();
+    ASSERT_GE(menu.size(), 2);
+    EXPECT_EQ(menu[menu.size() - 2], form->setupMenu->saveAction);
+    EXPECT_EQ(menu.last(), form->setupMenu->openAction);
+    EXPECT_EQ(form->setupMenu->saveAction->text(), "Save setup...");
+    EXPECT_EQ(form->setupMenu->openAction->text(), "Open setup...");
+    EXPECT_EQ(form->setupMenu->saveAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(form->setupMenu->openAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    // No shortcut of the window is taken twice.
+    QStringList taken;
+    for (const QAction* action : form->actions()) {
+        if (action->shortcut().isEmpty()) continue;
+        const QString shortcut = action->shortcut().toString();
+        EXPECT_FALSE(taken.contains(shortcut)) << shortcut.toStdString();
+        taken << shortcut;
+    }
+    EXPECT_TRUE(taken.contains("Ctrl+S") && taken.contains("Ctrl+L"));
+}
+
+TEST_F(WindowSetup, EveryChoiceSavedIsOpenedInANewWindow) {
+    const QStringList atStart = Shown(*form, *device);
+    ChooseEverythingByHand();
+    const QStringList chosen = Shown(*form, *device);
+    // Every line differs from the start: each choice is one the setup has to carry.
+    for (qsizetype line = 0; line < chosen.size(); ++line) EXPECT_NE(chosen[line], atStart[line]);
+
+    const QString path = folder.filePath("bench.json");
+    {
+        FileDialogAnswer answer(path);
+        Key(Qt::CTRL | Qt::Key_S);
+        EXPECT_NE(answer.seen, nullptr);
+    }
+    ASSERT_TRUE(QFile::exists(path));
+
+    NewWindow();
+    ASSERT_EQ(Shown(*form, *device), atStart);
+    {
+        FileDialogAnswer answer(path);
+        Key(Qt::CTRL | Qt::Key_L);
+        EXPECT_NE(answer.seen, nullptr);
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    // The spectrum's channel 2 waits for the first sweep that brings it.
+    EXPECT_EQ(form->spectrumWindow->ChannelAction(1)->isChecked(), false);
+    RunUntilTwoChannelsAreDrawn();
+    EXPECT_EQ(Shown(*form, *device), chosen);
+}
+
+TEST_F(WindowSetup, ASetupOfNoEntriesAndTheWindowsOwnChangeNothing) {
+    const QStringList atStart = Shown(*form, *device);
+    EXPECT_TRUE(ApplySetup(*form, TSetup{}).isEmpty());
+    EXPECT_EQ(Shown(*form, *device), atStart);
+    const TSetup own = CollectSetup(*form);
+    EXPECT_TRUE(ApplySetup(*form, own).isEmpty());
+    EXPECT_EQ(Shown(*form, *device), atStart);
+    EXPECT_TRUE(CollectSetup(*form) == own);
+}
+
+// Each file holds "timeSpanMs": 20 beside what is wrong: the box names the entry, and 20 ms is chosen all the
+// same, unless the file is refused whole.
+TEST_F(WindowSetup, WhatTheWindowCannotTakeIsNamedInABoxAndTheRestApplies) {
+    device->RefuseFormat("", PcmFormat(96000, 2, 16));
+    const struct {
+        const char* name;
+        QByteArray contents;
+        const char* box;
+        bool timeSpanApplied;
+    } cases[] = {
+        {"a level beyond the slider", R"({"version": 1, "timeSpanMs": 20, "trigger": {"level": 300}})",
+         "These entries of the setup setup1.json were not applied; the others were:\n"
+         "  trigger.level: takes a whole number from -128 to 127, not 300",
+         true},
+        {"a device that is not here", R"({"version": 1, "timeSpanMs": 20, "input": {"device": "Nope"}})",
+         "These entries of the setup setup2.json were not applied; the others were:\n"
+         "  input.device: there is no capture device named \"Nope\"",
+         true},
+        {"a format the device cannot record",
+         R"({"version": 1, "timeSpanMs": 20, "input": {"format": {"rateHz": 96000, "channels": 2, "bits": 16}}})",
+         "These entries of the setup setup3.json were not applied; the others were:\n"
+         "  input.format: the capture device cannot record 16-bit stereo, 96,000 Hz",
+         true},
+        {"X-Y mode with one channel recorded", R"({"version": 1, "timeSpanMs": 20, "display": {"xy": true}})",
+         "These entries of the setup setup4.json were not applied; the others were:\n"
+         "  display.xy: \"X-Y mode\" cannot be switched now",
+         true},
+        {"no JSON", "timeSpanMs = 20",
+         "The setup setup5.json cannot be opened:\n  the file is not JSON: ", false},
+        {"a later version", R"({"version": 9, "timeSpanMs": 20})",
+         "The setup setup6.json cannot be opened:\n  version: the file is of version 9, from a later "
+         "program; "
+         "this one reads setups up to version 1",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pick(form->cmbHorizResolution, 3);
+        const QStringList before = Shown(*form, *device);
+        boxes.boxes.clear();
+        form->setupMenu->OpenFrom(FileWith(c.contents));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(boxes.boxes[0].text.startsWith(QString::fromUtf8(c.box)))
+            << boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(boxes.boxes[0].caption, "Open setup");
+        QStringList expected = before;
+        if (c.timeSpanApplied) expected[1] = "time span   20 ms";
+        EXPECT_EQ(Shown(*form, *device), expected) << "nothing else changed";
+    }
+    boxes.boxes.clear();
+    form->setupMenu->OpenFrom(folder.filePath("missing.json"));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "The setup missing.json cannot be opened:\n  there is no such file");
+}
+
+TEST_F(WindowSetup, TheSourceIsNotChangedWhileRunning) {
+    Pick(form->cmbSource, 1);
+    StartStop();
+    form->setupMenu->OpenFrom(FileWith(R"({"version": 1, "source": "triangle", "timeSpanMs": 20})"));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.endsWith("  source: it is chosen while the window is stopped"))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(form->cmbSource->currentIndex(), 1);
+    EXPECT_EQ(form->cmbHorizResolution->currentIndex(), 1);
+    StartStop();
+}
+
+TEST_F(WindowSetup, SavingWhereNoFileCanBeMadeShowsTheErrorBox) {
+    platform::Application::RunHandler([&] { form->setupMenu->SaveTo(folder.path()); });
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Cannot create file")) << boxes.boxes[0].text.toStdString();
+}
+
+// As main() runs it: the command line reads the setup and chooses its device and format, the window applies
+// the rest.
+TEST_F(WindowSetup, TheCommandLinesSetupOpensTheWindowWithItsChoices) {
+    const QStringList atStart = Shown(*form, *device);
+    ChooseEverythingByHand();
+    const QStringList chosen = Shown(*form, *device);
+    const QString path = folder.filePath("bench.json");
+    form->setupMenu->SaveTo(path);
+    form.reset();
+    device->ChooseInputDevice("");
+
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    TCaptureFormat format;
+    TSetup setup;
+    const std::optional<int> status = RunCommandLine({"oscilloscope", "--setup", path}, "1.0", *device,
+                                                     outStream, errStream, &format, &setup);
+    ASSERT_FALSE(status.has_value()) << err.toStdString();
+    EXPECT_TRUE(out.isEmpty() && err.isEmpty());
+    EXPECT_EQ(device->ChosenInputDevice(), "USB Mic");
+    EXPECT_EQ(format, (TCaptureFormat{48000, 2, 16}));
+    form = std::make_unique<TMainForm>();
+    form->captureFormats->Choose(format);
+    EXPECT_TRUE(ApplySetup(*form, setup).isEmpty());
+    form->show();
+    RunUntilTwoChannelsAreDrawn();
+    EXPECT_EQ(Shown(*form, *device), chosen);
+
+    // A wrong entry: status 2, the entry named on standard error, the window never opened.
+    const QString bad = FileWith(R"({"version": 1, "timeSpanMs": 20, "trigger": {"level": 300}})");
+    err.clear();
+    EXPECT_EQ(RunCommandLine({"oscilloscope", "--setup", bad}, "1.0", *device, outStream, errStream, &format,
+                             &setup),
+              2);
+    EXPECT_EQ(err,
+              "oscilloscope: " + bad + ": trigger.level: takes a whole number from -128 to 127, not 300\n");
+    EXPECT_NE(atStart, chosen);
+}
+
+}  // namespace
