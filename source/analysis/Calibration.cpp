@@ -17,9 +17,9 @@ struct Unit {
 };
 constexpr Unit kUnits[] = {{"µV", 1e-6}, {"mV", 1e-3}, {"V", 1.0}};
 constexpr int kUnitCount = static_cast<int>(std::size(kUnits));
-// A value within this many steps of the resolution from zero reads in the unit of a value that many steps
-// away: a mean of 0 reads "0.0 mV" beside an RMS of "176.8 mV", and at most two decimals are needed for it.
-constexpr double kNeighbourSteps = 100.0;
+// A value smaller than this part of the channel's full scale reads in the unit of that part: a mean of 0
+// reads "0.0 mV" beside an RMS of "176.8 mV", not "0 µV".
+constexpr double kSmallPartOfFullScale = 0.1;
 // The finest a reading goes: a millionth of its unit.
 constexpr int kMostDecimals = 6;
 
@@ -81,8 +81,8 @@ double Dbv(double voltsRms) {
     return voltsRms == 0.0 ? -std::numeric_limits<double>::infinity() : 20.0 * std::log10(voltsRms);
 }
 
-TVoltsReading ReadVolts(double volts, double resolutionVolts) {
-    const double magnitude = std::max(std::fabs(volts), kNeighbourSteps * resolutionVolts);
+TVoltsReading ReadVolts(double volts, double resolutionVolts, double fullScaleVolts) {
+    const double magnitude = std::max(std::fabs(volts), kSmallPartOfFullScale * fullScaleVolts);
     int unit = 0;
     while (unit + 1 < kUnitCount && magnitude >= kUnits[unit + 1].volts) ++unit;
     for (;; ++unit) {

@@ -49,12 +49,13 @@ std::optional<int> LevelAxisChannel(const TCalibrations& calibrations, int chann
 // 20·log10(voltsRms / 1 V); minus infinity for 0.
 double Dbv(double voltsRms);
 
-// A number of volts as it reads best: in V, mV or µV, chosen from its magnitude (for a value within a hundred
-// steps of zero, from a hundred steps, so that a zero reads in the unit of its neighbours), with the decimals
-// that tell apart two values `resolutionVolts` apart and no more.
+// A number of volts of a channel whose full scale is `fullScaleVolts`, as it reads best: in V, mV or µV,
+// chosen from its magnitude (for a value under a tenth of the full scale, from that tenth, so that a zero
+// reads in the unit of the channel's signals), with the decimals that tell apart two values
+// `resolutionVolts` apart and no more.
 struct TVoltsReading {
     double value;      // in `unit`, rounded to `decimals`
     const char* unit;  // "V", "mV" or "µV" (UTF-8)
     int decimals;
 };
-TVoltsReading ReadVolts(double volts, double resolutionVolts);
+TVoltsReading ReadVolts(double volts, double resolutionVolts, double fullScaleVolts);

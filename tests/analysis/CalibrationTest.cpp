@@ -112,30 +112,31 @@ TEST(Calibration, DbvIsTwentyLogTenOfTheVoltsRms) {
 TEST(Calibration, VoltsReadInTheUnitOfTheirMagnitudeWithTheDecimalsTheResolutionTellsApart) {
     struct Case {
         const char* name;
-        double volts, resolution;
+        double volts, resolution, fullScale;
         double value;
         const char* unit;
         int decimals;
     };
     const Case cases[] = {
         // 0.25 V in steps of 3.906 mV (0.5 V full scale at 8 bits): a whole millivolt is finer than a step.
-        {"8-bit level", 0.25, 0.00390625, 250.0, "mV", 0},
+        {"8-bit level", 0.25, 0.00390625, 0.5, 250.0, "mV", 0},
         // The same at 16 bits, steps of 0.0153 mV: two decimals tell them apart.
-        {"16-bit level", 0.25, 0.00390625 / 256, 250.0, "mV", 2},
-        {"volts", 1.5, 0.001, 1.5, "V", 3},
-        {"negative", -0.0125, 1e-4, -12.5, "mV", 1},
-        {"microvolts", 12.3e-6, 1e-8, 12.3, "µV", 2},
-        {"thousands of volts", 5000.0, 0.5, 5000.0, "V", 1},
-        // Zero, and a value within a hundred steps of it, read in the unit of their neighbours.
-        {"zero", 0.0, 0.00390625, 0.0, "mV", 0},
-        {"zero of an average", 0.0, 0.000390625, 0.0, "mV", 1},
-        {"within a hundred steps", 0.0005, 1e-4, 0.5, "mV", 1},
+        {"16-bit level", 0.25, 0.00390625 / 256, 0.5, 250.0, "mV", 2},
+        {"volts", 1.5, 0.001, 2.0, 1.5, "V", 3},
+        {"negative", -0.0125, 1e-4, 0.1, -12.5, "mV", 1},
+        {"microvolts", 12.3e-6, 1e-8, 1e-4, 12.3, "µV", 2},
+        {"thousands of volts", 5000.0, 0.5, 1e4, 5000.0, "V", 1},
+        // Zero, and values under a tenth of the full scale, read in the unit of that tenth.
+        {"zero", 0.0, 0.00390625, 0.5, 0.0, "mV", 0},
+        {"zero of an average", 0.0, 0.000390625, 0.5, 0.0, "mV", 1},
+        {"a small value", 0.0005, 1e-4, 0.1, 0.5, "mV", 1},
+        {"a small value on a 20 V full scale", 0.05, 0.001, 20.0, 0.05, "V", 3},
         // 999.9996 mV to one decimal is 1000.0 mV: it reads as volts, to four decimals (0.1 mV).
-        {"rounding up to the next unit", 0.9999996, 1e-4, 1.0, "V", 4},
+        {"rounding up to the next unit", 0.9999996, 1e-4, 2.0, 1.0, "V", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TVoltsReading reading = ReadVolts(c.volts, c.resolution);
+        const TVoltsReading reading = ReadVolts(c.volts, c.resolution, c.fullScale);
         EXPECT_NEAR(reading.value, c.value, 1e-9);
         EXPECT_STREQ(reading.unit, c.unit);
         EXPECT_EQ(reading.decimals, c.decimals);
