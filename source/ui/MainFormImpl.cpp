@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "CalibrationDialog.h"
 #include "CaptureFailure.h"
 #include "CaptureFormatMenu.h"
 #include "ChartBand.h"
@@ -106,6 +107,7 @@ void TMainForm::CreateComponents() {
     CreateSpectrumWindow();
     instrument = new TInstrument(*trace, *traceView, *chartBand, chartMenu, this);
     AddChartMenuGroup(instrument->Actions());
+    CreateCalibrationMenu();
     CreateTriggerControls();
 
     auto* layout = new QVBoxLayout(this);
@@ -213,6 +215,20 @@ void TMainForm::CreateTriggerControls() {
     connect(triggerControls->marksAction, &QAction::toggled, this, &TMainForm::ShowTriggerMarks);
 }
 
+void TMainForm::CreateCalibrationMenu() {
+    calibration = new TCalibrationMenu([this](int channel) { return instrument->PresentRms(channel); }, this);
+    AddChartMenuGroup({calibration->calibrateAction});
+    connect(calibration, &TCalibrationMenu::changed, this, &TMainForm::FollowCalibrations);
+}
+
+void TMainForm::FollowCalibrations() {
+    const TCalibrations& channels = calibration->Calibrations();
+    const int recorded = calibration->ChannelsRecorded();
+    instrument->SetCalibrations(channels, LevelAxisChannel(channels, recorded));
+    if (dataOut) dataOut->SetCalibrations(channels);
+    LeftAxis()->setTitleText(LevelAxisTitle(channels, recorded));
+}
+
 // The trigger's marks stand on the time axis: X-Y mode has none.
 void TMainForm::ShowTriggerMarks() {
     triggerMarks->SetSwitchedOn(triggerControls->marksAction->isChecked() && !(xyMode && xyMode->On()));
@@ -318,6 +334,7 @@ void TMainForm::StartWorkers() {
     instrument->SetSampleBits(format.bits);
     captureFormats->SetChannelsRecorded(format.channels);
     xyMode->SetChannelsRecorded(format.channels);
+    calibration->SetChannelsRecorded(format.channels);
 }
 
 const TCaptureFormat& TMainForm::WorkersFormat() const { return workersFormat; }

@@ -20,6 +20,7 @@ class QValueAxis;
 QT_END_NAMESPACE
 
 class SampleRing;
+class TCalibrationMenu;
 class TCaptureFormatMenu;
 class TChartBand;
 class TFrameRing;
@@ -103,6 +104,9 @@ class TMainForm : public QWidget {
     TCaptureFormatMenu* captureFormats;
     TXYMode* xyMode = nullptr;
     TInstrument* instrument;
+    // Each channel's calibration (volts per sample unit), for the run: the readouts, the cursors, the
+    // vertical axis' title and the CSV follow it.
+    TCalibrationMenu* calibration;
 
     // The spectrum of the stream's latest samples, in a window of its own (closed at the start), and the tap
     // through which the painter hands it those samples.
@@ -132,6 +136,8 @@ class TMainForm : public QWidget {
     void CreateSaveDialog();
     void CreateTriggerControls();
     void ShowTriggerMarks();
+    void CreateCalibrationMenu();
+    void FollowCalibrations();
     void BindHandlers();
     std::unique_ptr<TWaveInThread> NewWaveInThread();
     void StartWorkers();
