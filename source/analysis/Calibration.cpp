@@ -67,12 +67,17 @@ TCalibrationOutcome CalibrateFromRms(double voltsRms, double rmsUnits) {
     return FromFullScale(voltsRms / rmsUnits * FULL_SCALE, "That signal makes the full scale ");
 }
 
+bool IsSensible(const TCalibration& calibration) {
+    return !calibration.voltsPerUnit ||
+           CalibrateFullScale(FullScaleVolts(calibration)).calibration.has_value();
+}
+
 double FullScaleVolts(const TCalibration& calibration) {
     return calibration.voltsPerUnit.value_or(0.0) * FULL_SCALE;
 }
 
-std::optional<int> LevelAxisChannel(const TCalibrations& calibrations, int channelsRecorded) {
-    for (int channel = 0; channel < std::min(channelsRecorded, MAX_CHANNELS); ++channel)
+std::optional<int> LevelAxisChannel(const TCalibrations& calibrations, int channelsRecorded, bool xy) {
+    for (int channel = xy ? 1 : 0; channel < std::min(channelsRecorded, MAX_CHANNELS); ++channel)
         if (calibrations[channel].voltsPerUnit) return channel;
     return std::nullopt;
 }

@@ -38,13 +38,17 @@ TCalibrationOutcome CalibrateFullScale(double voltsPeak);
 // `voltsRms` volts RMS: one unit is voltsRms / rmsUnits.
 TCalibrationOutcome CalibrateFromRms(double voltsRms, double rmsUnits);
 
+// Whether a calibration is one of those the two ways above can give, or none: what comes from elsewhere (a
+// saved setup) is checked with it.
+bool IsSensible(const TCalibration& calibration);
+
 // The full scale of a calibration, in volts peak: 128 units.
 double FullScaleVolts(const TCalibration& calibration);
 
 // The channel (0 or 1) whose calibration the chart's vertical axis, which both traces share, and the level
 // cursors on it read in: channel 1's when it has one, else channel 2's while two channels are recorded;
-// empty when neither is calibrated.
-std::optional<int> LevelAxisChannel(const TCalibrations& calibrations, int channelsRecorded);
+// empty when neither is calibrated. In X-Y mode the vertical axis is channel 2's alone.
+std::optional<int> LevelAxisChannel(const TCalibrations& calibrations, int channelsRecorded, bool xy = false);
 
 // 20·log10(voltsRms / 1 V); minus infinity for 0.
 double Dbv(double voltsRms);

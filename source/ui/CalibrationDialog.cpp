@@ -29,8 +29,8 @@ QString CalibrationText(const TCalibration& calibration) {
     return QStringLiteral("full scale %1 peak").arg(VoltsText(FullScaleVolts(calibration)));
 }
 
-QString LevelAxisTitle(const TCalibrations& calibrations, int channelsRecorded) {
-    const std::optional<int> channel = LevelAxisChannel(calibrations, channelsRecorded);
+QString LevelAxisTitle(const TCalibrations& calibrations, int channelsRecorded, bool xy) {
+    const std::optional<int> channel = LevelAxisChannel(calibrations, channelsRecorded, xy);
     if (!channel) return QString();
     const QString level =
         QStringLiteral("level (128 = %1)").arg(VoltsText(FullScaleVolts(calibrations[*channel])));
@@ -58,7 +58,9 @@ TCalibrationMenu::TCalibrationMenu(PresentRms rms, QWidget* owner)
 }
 
 void TCalibrationMenu::SetCalibrations(const TCalibrations& channels) {
-    calibrations = channels;
+    // What the dialog would refuse leaves its channel in sample units.
+    for (size_t c = 0; c < channels.size(); ++c)
+        calibrations[c] = IsSensible(channels[c]) ? channels[c] : TCalibration{};
     if (dialog) dialog->Renew();
     emit changed();
 }

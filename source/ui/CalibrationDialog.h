@@ -38,6 +38,7 @@ class TCalibrationMenu : public QObject {
     QAction* const calibrateAction;  // "Calibrate...", Ctrl+L
 
     const TCalibrations& Calibrations() const { return calibrations; }
+    // A calibration that is not sensible (IsSensible) leaves its channel in sample units.
     void SetCalibrations(const TCalibrations& channels);
     void SetCalibration(int channel, const TCalibration& calibration);
     // The dialog offers channel 2 while two channels are recorded.
@@ -95,6 +96,6 @@ class TCalibrationDialog : public QDialog {
 QString CalibrationText(const TCalibration& calibration);
 // The vertical axis' title: the level in the calibration of the axis' channel (LevelAxisChannel), named when
 // two channels are recorded ("Ch1 level (128 = 500.0 mV)"); empty, as the axis has always been, without one.
-QString LevelAxisTitle(const TCalibrations& calibrations, int channelsRecorded);
+QString LevelAxisTitle(const TCalibrations& calibrations, int channelsRecorded, bool xy = false);
 // A number of volts as typed, in the user's locale or with a decimal point; empty for anything else.
 std::optional<double> TypedVolts(const QString& text);

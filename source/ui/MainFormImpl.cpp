@@ -224,9 +224,10 @@ void TMainForm::CreateCalibrationMenu() {
 void TMainForm::FollowCalibrations() {
     const TCalibrations& channels = calibration->Calibrations();
     const int recorded = calibration->ChannelsRecorded();
-    instrument->SetCalibrations(channels, LevelAxisChannel(channels, recorded));
+    const bool xy = xyMode && xyMode->On();
+    instrument->SetCalibrations(channels, LevelAxisChannel(channels, recorded, xy));
     if (dataOut) dataOut->SetCalibrations(channels);
-    LeftAxis()->setTitleText(LevelAxisTitle(channels, recorded));
+    LeftAxis()->setTitleText(LevelAxisTitle(channels, recorded, xy));
 }
 
 // The trigger's marks stand on the time axis: X-Y mode has none.
@@ -299,6 +300,8 @@ void TMainForm::FormDestroy() {
 void TMainForm::CreateCaptureFormatMenu() {
     AddChartMenuGroup(captureFormats->Actions() << xyMode->action);
     connect(xyMode->action, &QAction::toggled, this, &TMainForm::ShowTriggerMarks);
+    // In X-Y mode the vertical axis is channel 2's.
+    connect(xyMode->action, &QAction::toggled, this, &TMainForm::FollowCalibrations);
     connect(captureFormats, &TCaptureFormatMenu::formatChosen, this, &TMainForm::FollowChosenFormat);
     connect(captureFormats, &TCaptureFormatMenu::channelShown, this, [this](int channel, bool shown) {
         traceView->ShowChannel(channel, shown);

@@ -80,24 +80,48 @@ TEST(Calibration, RefusesWhatMakesNoSensibleCalibrationAndSaysWhy) {
     EXPECT_TRUE(CalibrateFromRms(1e-6, 127.0).calibration.has_value());
 }
 
-TEST(Calibration, TheVerticalAxisReadsInChannel1sCalibrationElseChannel2sWhileRecorded) {
+TEST(Calibration, CalibrationsFromElsewhereAreSensibleOnlyWithinTheSameBounds) {
+    struct Case {
+        std::optional<double> voltsPerUnit;
+        bool sensible;
+    };
+    const Case cases[] = {
+        {std::nullopt, true},  // none
+        {0.5 / 128, true},     // 0.5 V full scale
+        {1e-6 / 128, true},    // the least full scale
+        {1e4 / 128, true},     // the greatest
+        {1.0, true},           // 128 V
+        {1e3, false},          // 128 kV
+        {1e-9, false},         // 0.128 µV
+        {0.0, false},         {-0.01, false}, {kNaN, false}, {kInf, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.voltsPerUnit.value_or(-1));
+        EXPECT_EQ(IsSensible(TCalibration{c.voltsPerUnit}), c.sensible);
+    }
+}
+
+TEST(Calibration, TheVerticalAxisReadsInChannel1sCalibrationElseChannel2sAndInXYModeChannel2s) {
     const TCalibration none{}, some{0.01}, other{0.02};
     struct Case {
         const char* name;
         TCalibrations calibrations;
         int channelsRecorded;
+        bool xy;
         std::optional<int> axisChannel;
     };
     const Case cases[] = {
-        {"none", {none, none}, 2, std::nullopt},
-        {"channel 1", {some, none}, 1, 0},
-        {"both", {some, other}, 2, 0},
-        {"channel 2 alone", {none, other}, 2, 1},
-        {"channel 2 alone, not recorded", {none, other}, 1, std::nullopt},
+        {"none", {none, none}, 2, false, std::nullopt},
+        {"channel 1", {some, none}, 1, false, 0},
+        {"both", {some, other}, 2, false, 0},
+        {"channel 2 alone", {none, other}, 2, false, 1},
+        {"channel 2 alone, not recorded", {none, other}, 1, false, std::nullopt},
+        {"X-Y, both", {some, other}, 2, true, 1},
+        {"X-Y, channel 1 alone", {some, none}, 2, true, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LevelAxisChannel(c.calibrations, c.channelsRecorded), c.axisChannel);
+        EXPECT_EQ(LevelAxisChannel(c.calibrations, c.channelsRecorded, c.xy), c.axisChannel);
     }
 }
 

@@ -32,6 +32,7 @@
 #include "MainFormImpl.h"
 #include "Measurements.h"
 #include "Trace.h"
+#include "XYMode.h"
 #include "support/QtPrinting.h"
 #include "support/Waiting.h"
 #include "support/WindowOnScriptedDevice.h"
@@ -275,6 +276,13 @@ TEST_F(Volts, TheSignalNowPresentGivesTheScaleFromItsRmsChannelByChannel) {
     EXPECT_NEAR(peak[1].toDouble(), 0.5 * std::sqrt(2.0), 1e-6);
     EXPECT_EQ(peak[2], "-0.032");
 
+    // In X-Y mode the vertical axis is channel 2's.
+    Key(Qt::CTRL | Qt::Key_Y);
+    ASSERT_TRUE(form->xyMode->On());
+    EXPECT_EQ(AxisTitle(), QStringLiteral("Ch2 level (128 = 128.0 mV)"));
+    Key(Qt::CTRL | Qt::Key_Y);
+    EXPECT_EQ(AxisTitle(), QStringLiteral("Ch1 level (128 = 1.414 V)"));
+
     // Channel 1 back to sample units: the axis follows channel 2's calibration, and names it.
     NoCalibration(0);
     EXPECT_TRUE(Band(kChannel1Key).contains(QStringLiteral("Pk-pk: 128.000  Min: -64.000  Max: 64.000  ")))
@@ -351,6 +359,11 @@ TEST_F(Volts, CalibrationsSetFromOutsideReadAsThoseOfTheDialog) {
     form->calibration->SetCalibrations(TCalibrations{});
     EXPECT_TRUE(Band(kChannel1Key).contains(QStringLiteral("Pk-pk: 128  ")))
         << Band(kChannel1Key).toStdString();
+    EXPECT_TRUE(AxisTitle().isEmpty());
+    // What the dialog would refuse is not taken from elsewhere either.
+    calibrations[0].voltsPerUnit = -1.0;
+    form->calibration->SetCalibrations(calibrations);
+    EXPECT_EQ(form->calibration->Calibrations(), TCalibrations{});
     EXPECT_TRUE(AxisTitle().isEmpty());
 }
 
