@@ -22,7 +22,7 @@ struct TMeasurements {
     std::optional<double> dbfs;
     bool overWholePeriods = false;
     // The frequency's standard uncertainty, which sets the digits shown; empty with the frequency.
-    std::optional<double> frequencyUncertaintyHz;
+    std::optional<double> frequencyUncertaintyHz{};
 };
 
 TMeasurements Measure(std::span<const int8_t> sweep, double sampleRateHz);

@@ -51,29 +51,39 @@ int TimeDecimals(double sampleRateHz) {
     return decimals;
 }
 
-QByteArray TraceToCsv(std::span<const std::span<const float>> channels, double sampleRateHz) {
+QByteArray TraceToCsv(std::span<const std::span<const float>> channels, double sampleRateHz,
+                      std::span<const std::optional<double>> voltsPerUnit) {
     if (channels.empty()) return QByteArray("time_ms\n");
-    QByteArray text(channels.size() == 1 ? "time_ms,sample\n" : "time_ms");
-    if (channels.size() > 1) {
-        for (size_t c = 0; c < channels.size(); ++c) text += ",ch" + QByteArray::number(c + 1);
-        text += '\n';
-    }
+    // A channel's volts per unit, when it is written in volts.
+    const auto volts = [voltsPerUnit](size_t c) {
+        return c < voltsPerUnit.size() ? voltsPerUnit[c] : std::nullopt;
+    };
+    QByteArray text("time_ms");
+    if (channels.size() == 1)
+        text += volts(0) ? ",volts" : ",sample";
+    else
+        for (size_t c = 0; c < channels.size(); ++c)
+            text += ",ch" + QByteArray::number(c + 1) + (volts(c) ? "_V" : "");
+    text += '\n';
     const int decimals = TimeDecimals(sampleRateHz);
     const size_t length = channels[0].size();
     text.reserve(text.size() + static_cast<qsizetype>(length * channels.size()) * 14);
     for (size_t i = 0; i < length; ++i) {
         text += QByteArray::number(static_cast<double>(i) * 1000.0 / sampleRateHz, 'f', decimals);
-        // Every sample is a whole number of 1/256: eleven significant digits give it exactly.
-        for (const std::span<const float> channel : channels)
-            text += ',' + QByteArray::number(i < channel.size() ? channel[i] : 0.0, 'g', 11);
+        // Every sample is a whole number of 1/256: eleven significant digits give it exactly, and its volts
+        // far finer than a step, without the last bits of the product's rounding.
+        for (size_t c = 0; c < channels.size(); ++c) {
+            const double sample = i < channels[c].size() ? channels[c][i] : 0.0;
+            text += ',' + QByteArray::number(sample * volts(c).value_or(1.0), 'g', 11);
+        }
         text += '\n';
     }
     return text;
 }
 
 void SaveTraceToCsvFile(std::span<const std::span<const float>> channels, double sampleRateHz,
-                        const QString& fileName) {
-    WriteWholeFile(fileName, TraceToCsv(channels, sampleRateHz));
+                        const QString& fileName, std::span<const std::optional<double>> voltsPerUnit) {
+    WriteWholeFile(fileName, TraceToCsv(channels, sampleRateHz, voltsPerUnit));
 }
 
 QImage RenderChart(QWidget* chart, qreal devicePixelRatio) {

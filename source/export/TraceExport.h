@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "Constants.h"
@@ -23,9 +24,12 @@ QByteArray TraceToCsv(std::span<const int8_t> sweep);
 void SaveTraceToCsvFile(std::span<const int8_t> sweep, const QString& fileName);
 // A sweep of any format: the same with one channel, "time_ms,ch1,ch2" with two. The time has the decimals
 // the rate needs (two at 20,000 Hz, up to four), each sample those that give it exactly (none at 8 bits).
-QByteArray TraceToCsv(std::span<const std::span<const float>> channels, double sampleRateHz);
+// A channel with volts per unit in `voltsPerUnit` (one entry per channel, or none) is written in volts, to
+// eleven significant digits, under "volts" alone or "ch1_V" and "ch2_V" with two.
+QByteArray TraceToCsv(std::span<const std::span<const float>> channels, double sampleRateHz,
+                      std::span<const std::optional<double>> voltsPerUnit = {});
 void SaveTraceToCsvFile(std::span<const std::span<const float>> channels, double sampleRateHz,
-                        const QString& fileName);
+                        const QString& fileName, std::span<const std::optional<double>> voltsPerUnit = {});
 // One channel of samples of any resolution.
 void SaveTraceToCsvFile(std::span<const float> sweep, const QString& fileName,
                         double sampleRateHz = SAMPLE_RATE_HZ);

@@ -4,10 +4,14 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QStaticText>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -27,6 +31,23 @@ class TChartBand::Lines : public QGraphicsItem {
           font(UnshapedFont()),
           metrics(font),
           separatorWidth(metrics.horizontalAdvance(kSeparator)) {}
+
+    // Called from paint() when the painter resolves the font otherwise than it was laid out for (the first
+    // paint on a screen): the texts' widths, and so where the lines break, change with it.
+    std::function<void()> fontResolved;
+
+    // Lays the texts out in `chosen` from now on, whatever device draws them: the font of the view that
+    // shows the chart, so that a saved picture reads as the screen does.
+    void UseFont(QFont chosen) {
+        chosen.setStyleStrategy(QFont::PreferNoShaping);
+        chosen.setResolveMask(QFont::AllPropertiesResolved);
+        if (chosen == font) return;
+        font = chosen;
+        metrics = QFontMetricsF(font);
+        separatorWidth = metrics.horizontalAdvance(kSeparator);
+        drawnFont = ResolvedForImages(font);
+        laidOut.clear();
+    }
 
     qreal LineSpacing() const { return metrics.lineSpacing(); }
     qreal SeparatorWidth() const { return separatorWidth; }
@@ -61,6 +82,7 @@ class TChartBand::Lines : public QGraphicsItem {
         if (painter->font() != drawnFont) {
             drawnFont = painter->font();  // resolved for the device: lay out for it from now on
             laidOut.clear();
+            if (fontResolved) fontResolved();
         }
         for (const Placed& p : placed) {
             painter->setPen(p.colour);
@@ -91,14 +113,22 @@ class TChartBand::Lines : public QGraphicsItem {
         font.setStyleStrategy(QFont::PreferNoShaping);
         return font;
     }
+    // The font as a painter on an image holds it, which is how the chart is drawn, on screen and saved: laid
+    // out for it from the first, the lines break where they will when drawn.
+    static QFont ResolvedForImages(const QFont& font) {
+        QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&device);
+        painter.setFont(font);
+        return painter.font();
+    }
     qreal Height(size_t lines) const {
         return lines == 0 ? 0 : static_cast<qreal>(lines - 1) * metrics.lineSpacing() + metrics.height();
     }
 
-    const QFont font;
-    const QFontMetricsF metrics;
-    const qreal separatorWidth;
-    QFont drawnFont = font;
+    QFont font;
+    QFontMetricsF metrics;
+    qreal separatorWidth;
+    QFont drawnFont = ResolvedForImages(font);
     QHash<QString, QStaticText> laidOut;
     std::vector<Placed> placed;
     QRectF bounds;
@@ -107,6 +137,8 @@ class TChartBand::Lines : public QGraphicsItem {
 TChartBand::TChartBand(QChart* owner)
     : chart(owner), item(new Lines(owner)), topMargin(owner->margins().top()) {
     item->setVisible(false);
+    // Not within the paint: the lines are broken again, and the chart's margin may change, once it is over.
+    item->fontResolved = [this] { QMetaObject::invokeMethod(this, [this] { Layout(); }, Qt::QueuedConnection); };
     // The plot area moves, and changes width, when the chart is resized or its axes' labels change width.
     connect(chart, &QChart::plotAreaChanged, this, [this] { Layout(); });
 }
@@ -155,6 +187,7 @@ std::vector<TChartBand::Piece> TChartBand::PiecesOf(const Entry& entry, qreal wi
 }
 
 void TChartBand::Layout() {
+    if (chart->scene() && !chart->scene()->views().isEmpty()) item->UseFont(chart->scene()->views().constFirst()->font());
     // Whole texts to a line, as many as fit the plot area's width.
     const qreal width = chart->plotArea().width();
     std::vector<std::vector<Piece>> lines;

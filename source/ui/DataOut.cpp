@@ -75,8 +75,12 @@ void TDataOut::ExportCsvClick() {
 
 void TDataOut::ExportCsvTo(const QString& fileName) {
     std::vector<std::span<const float>> channels;
-    for (int c = 0; c < trace.ChannelCount(); ++c) channels.emplace_back(trace.Channel(c));
-    SaveTraceToCsvFile(channels, trace.SampleRateHz(), fileName);
+    std::vector<std::optional<double>> voltsPerUnit;
+    for (int c = 0; c < trace.ChannelCount(); ++c) {
+        channels.emplace_back(trace.Channel(c));
+        voltsPerUnit.push_back(calibrations[c].voltsPerUnit);
+    }
+    SaveTraceToCsvFile(channels, trace.SampleRateHz(), fileName, voltsPerUnit);
 }
 
 void TDataOut::SavePictureClick() {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "Calibration.h"
 #include "CaptureFormat.h"
 
 QT_BEGIN_NAMESPACE
@@ -60,6 +61,9 @@ class TDataOut : public QObject {
     TSaveDialog* pictureDialog = nullptr;
     TSaveDialog* wavDialog = nullptr;
 
+    // Calibrated channels go into the CSV in volts.
+    void SetCalibrations(const TCalibrations& channels) { calibrations = channels; }
+
     bool Recording() const { return recorder != nullptr; }
     const TWavRecorder* Recorder() const { return recorder.get(); }
 
@@ -88,6 +92,7 @@ class TDataOut : public QObject {
     TFrameTap* frameTap = nullptr;
     std::function<TCaptureFormat()> recordedFormat = [] { return TCaptureFormat{}; };
     std::function<uint64_t()> lostFrames = [] { return uint64_t{0}; };
+    TCalibrations calibrations{};
     uint64_t lostBefore = 0;  // lostFrames() when the recording started
     std::unique_ptr<TWavRecorder> recorder;
     QElapsedTimer recordingFor;

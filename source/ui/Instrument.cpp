@@ -7,10 +7,12 @@
 #include <cmath>
 #include <span>
 
-#include "ChartBand.h"
+#include "Calibration.h"
 #include "CaptureFormat.h"
+#include "ChartBand.h"
 #include "Constants.h"
 #include "Cursors.h"
+#include "LevelText.h"
 #include "Measurements.h"
 #include "MenuActions.h"
 #include "Trace.h"
@@ -44,11 +46,6 @@ QString Resolved(double value, double uncertainty) {
     return QString::number(value, 'f', decimals);
 }
 
-// `decimals` decimals, without a "-0.0".
-QString Decimals(double value, int decimals) {
-    const QString text = QString::number(value, 'f', decimals);
-    return text.startsWith(QLatin1Char('-')) && text.count(QLatin1Char('0')) == text.size() - 2 ? text.mid(1) : text;
-}
 QString OneDecimal(double value) { return Decimals(value, 1); }
 
 // The value with its unit, or "—" alone.
@@ -67,10 +64,13 @@ QString EntryName(QString text) {
 }  // namespace
 
 QString MeasurementsText(const TMeasurements& m, int bits) {
-    // 8-bit samples are whole numbers; 16-bit ones come in steps of 1/256, which three decimals tell apart.
-    const bool fine = bits > 8;
-    const auto level = [fine](double v) { return fine ? Decimals(v, 3) : QString::number(v, 'f', 0); };
-    const auto average = [fine](double v) { return fine ? Decimals(v, 3) : OneDecimal(v); };
+    return MeasurementsText(m, TLevelFormat{bits, {}});
+}
+
+QString MeasurementsText(const TMeasurements& m, const TLevelFormat& format) {
+    const bool fine = format.bits > 8;
+    const auto level = [&format](double v) { return format.Level(v); };
+    const auto average = [&format](double v) { return format.Average(v); };
     const auto dbfs = [fine](double v) {
         return std::isinf(v) ? QString::fromUtf8("-∞") : fine ? Decimals(v, 2) : OneDecimal(v);
     };
@@ -82,16 +82,22 @@ QString MeasurementsText(const TMeasurements& m, int bits) {
     // shorter label keeps the readout on one line at the window's first size.
     const QString mean = m.overWholePeriods ? QStringLiteral("Cycle mean") : QStringLiteral("Mean");
     const QString rms = m.overWholePeriods ? QStringLiteral("Cycle RMS") : QStringLiteral("RMS");
+    // A calibrated channel's RMS in dBV too, beside its dBFS.
+    const QString dbv = m.rms && format.voltsPerUnit
+                            ? QStringLiteral(", %1 dBV").arg(format.Dbv(*m.rms, fine ? 2 : 1))
+                            : QString();
     return QStringLiteral("Freq: %1  Period: %2  Pk-pk: %3  Min: %4  Max: %5  %6: %7  %8: %9 (%10)")
         .arg(Or(m.frequencyHz, frequency, " Hz"), Or(m.periodMs, period, " ms"), Or(m.peakToPeak, level),
              Or(m.minimum, level), Or(m.maximum, level), mean, Or(m.mean, average), rms)
-        .arg(Or(m.rms, average), Or(m.dbfs, dbfs, " dBFS"));
+        .arg(Or(m.rms, average), Or(m.dbfs, dbfs, " dBFS") + dbv);
 }
 
-QString CursorsText(double deltaMs, int deltaLevel) {
+QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit) {
     const QString inverse = deltaMs > 0 ? Significant(1000.0 / deltaMs) + QStringLiteral(" Hz") : kNothing;
+    // The level cursors stand on whole units, whatever the samples' width.
+    const TLevelFormat wholeUnits{8, voltsPerUnit};
     return QString::fromUtf8("Δt: %1 ms  1/Δt: %2  ΔLevel: %3")
-        .arg(QString::number(deltaMs, 'f', 2), inverse, QString::number(deltaLevel));
+        .arg(QString::number(deltaMs, 'f', 2), inverse, wholeUnits.Level(deltaLevel));
 }
 
 TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand& chartBand, const QMenu* menu,
@@ -154,18 +160,35 @@ void TInstrument::ShowMeasurements() {
         // the trace's colour.
         QString text = twoChannels ? QStringLiteral("Ch%1").arg(channel + 1) : QString();
         if (measuring) {
-            const double step = sampleBits > 8 ? 1.0 / FINE_PER_SAMPLE : 1.0;
-            // What is on screen: the whole sweep, or the part a zoom shows.
-            const std::span<const float> whole(trace.Channel(channel));
-            const TTraceView::Shown onScreen = traceView.ShownSamples();
-            const size_t first = std::min(onScreen.first, whole.size());
-            const std::span<const float> samples =
-                whole.subspan(first, std::min(onScreen.count, whole.size() - first));
-            const QString readouts = MeasurementsText(Measure(samples, trace.SampleRateHz(), step), sampleBits);
+            const TLevelFormat format{sampleBits, calibrations[channel].voltsPerUnit};
+            const QString readouts = MeasurementsText(MeasureOnScreen(channel), format);
             text = twoChannels ? text + QLatin1Char(' ') + readouts : readouts;
         }
         band.SetText(keys[channel], text, twoChannels ? ChannelColour(channel) : QColor());
     }
+}
+
+TMeasurements TInstrument::MeasureOnScreen(int channel) const {
+    const double step = sampleBits > 8 ? 1.0 / FINE_PER_SAMPLE : 1.0;
+    // What is on screen: the whole sweep, or the part a zoom shows.
+    const std::span<const float> whole(trace.Channel(channel));
+    const TTraceView::Shown onScreen = traceView.ShownSamples();
+    const size_t first = std::min(onScreen.first, whole.size());
+    const std::span<const float> samples =
+        whole.subspan(first, std::min(onScreen.count, whole.size() - first));
+    return Measure(samples, trace.SampleRateHz(), step);
+}
+
+std::optional<double> TInstrument::PresentRms(int channel) const {
+    if (channel < 0 || channel >= trace.ChannelCount()) return std::nullopt;
+    return MeasureOnScreen(channel).rms;
+}
+
+void TInstrument::SetCalibrations(const TCalibrations& channels, std::optional<int> levelChannel) {
+    calibrations = channels;
+    cursorVoltsPerUnit = levelChannel ? calibrations[*levelChannel].voltsPerUnit : std::nullopt;
+    ShowMeasurements();
+    ShowCursorReadout();
 }
 
 void TInstrument::ShowHoldState() {
@@ -182,8 +205,9 @@ void TInstrument::ShowCursorReadout() {
         band.SetText(kCursorsKey, QString());
         return;
     }
-    band.SetText(kCursorsKey, CursorsText(std::fabs(cursors->TimeMs(1) - cursors->TimeMs(0)),
-                                          std::abs(cursors->Level(1) - cursors->Level(0))));
+    band.SetText(kCursorsKey,
+                 CursorsText(std::fabs(cursors->TimeMs(1) - cursors->TimeMs(0)),
+                             std::abs(cursors->Level(1) - cursors->Level(0)), cursorVoltsPerUnit));
 }
 
 void TInstrument::OpenShortcutsBox() {

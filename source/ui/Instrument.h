@@ -8,6 +8,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <optional>
+
+#include "Calibration.h"
 
 QT_BEGIN_NAMESPACE
 class QAction;
@@ -20,6 +23,7 @@ class TChartBand;
 class TCursors;
 class TTrace;
 class TTraceView;
+struct TLevelFormat;
 struct TMeasurements;
 
 class TInstrument : public QObject {
@@ -45,10 +49,17 @@ class TInstrument : public QObject {
     void SetSampleBits(int bits);
     // Readouts again, as a channel was switched on or off.
     void ShowMeasurements();
+    // Calibrated channels read in volts; the level cursors read in the calibration of `levelChannel` (the
+    // vertical axis' channel, LevelAxisChannel), in sample units when it is empty.
+    void SetCalibrations(const TCalibrations& calibrations, std::optional<int> levelChannel);
+    // A channel's RMS in sample units, as its readout measures it (the samples on screen); empty for a
+    // channel not recorded or no sweep yet.
+    std::optional<double> PresentRms(int channel) const;
     // The shortcut box once it has been opened, else null.
     QMessageBox* ShortcutsBox() const { return shortcutsBox; }
 
   private:
+    TMeasurements MeasureOnScreen(int channel) const;
     void ShowHoldState();
     void ShowCursorReadout();
     void OpenShortcutsBox();
@@ -57,12 +68,17 @@ class TInstrument : public QObject {
     const TTraceView& traceView;
     TChartBand& band;
     int sampleBits = 8;
+    TCalibrations calibrations{};
+    std::optional<double> cursorVoltsPerUnit;
     const QMenu* chartMenu;
     QWidget* window;
     TCursors* cursors;
     QMessageBox* shortcutsBox = nullptr;
 };
 
-// The readouts as the band shows them; "—" where nothing can be measured.
+// The readouts as the band shows them; "—" where nothing can be measured. A calibrated channel's format
+// writes its levels in volts and adds its RMS in dBV beside the dBFS.
 QString MeasurementsText(const TMeasurements& m, int bits = 8);
-QString CursorsText(double deltaMs, int deltaLevel);
+QString MeasurementsText(const TMeasurements& m, const TLevelFormat& format);
+// The level cursors' difference in volts when they read in a calibration.
+QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit = std::nullopt);

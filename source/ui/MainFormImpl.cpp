@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "CalibrationDialog.h"
 #include "CaptureFailure.h"
 #include "CaptureFormatMenu.h"
 #include "ChartBand.h"
@@ -107,6 +108,7 @@ void TMainForm::CreateComponents() {
     CreateSpectrumWindow();
     instrument = new TInstrument(*trace, *traceView, *chartBand, chartMenu, this);
     AddChartMenuGroup(instrument->Actions());
+    CreateCalibrationMenu();
     CreateTriggerControls();
 
     auto* layout = new QVBoxLayout(this);
@@ -214,6 +216,21 @@ void TMainForm::CreateTriggerControls() {
     connect(triggerControls->marksAction, &QAction::toggled, this, &TMainForm::ShowTriggerMarks);
 }
 
+void TMainForm::CreateCalibrationMenu() {
+    calibration = new TCalibrationMenu([this](int channel) { return instrument->PresentRms(channel); }, this);
+    AddChartMenuGroup({calibration->calibrateAction});
+    connect(calibration, &TCalibrationMenu::changed, this, &TMainForm::FollowCalibrations);
+}
+
+void TMainForm::FollowCalibrations() {
+    const TCalibrations& channels = calibration->Calibrations();
+    const int recorded = calibration->ChannelsRecorded();
+    const bool xy = xyMode && xyMode->On();
+    instrument->SetCalibrations(channels, LevelAxisChannel(channels, recorded, xy));
+    if (dataOut) dataOut->SetCalibrations(channels);
+    LeftAxis()->setTitleText(LevelAxisTitle(channels, recorded, xy));
+}
+
 // The trigger's marks stand on the time axis: X-Y mode has none.
 void TMainForm::ShowTriggerMarks() {
     triggerMarks->SetSwitchedOn(triggerControls->marksAction->isChecked() && !(xyMode && xyMode->On()));
@@ -286,6 +303,8 @@ void TMainForm::FormDestroy() {
 void TMainForm::CreateCaptureFormatMenu() {
     AddChartMenuGroup(captureFormats->Actions() << xyMode->action);
     connect(xyMode->action, &QAction::toggled, this, &TMainForm::ShowTriggerMarks);
+    // In X-Y mode the vertical axis is channel 2's.
+    connect(xyMode->action, &QAction::toggled, this, &TMainForm::FollowCalibrations);
     connect(captureFormats, &TCaptureFormatMenu::formatChosen, this, &TMainForm::FollowChosenFormat);
     connect(captureFormats, &TCaptureFormatMenu::channelShown, this, [this](int channel, bool shown) {
         traceView->ShowChannel(channel, shown);
@@ -321,6 +340,7 @@ void TMainForm::StartWorkers() {
     instrument->SetSampleBits(format.bits);
     captureFormats->SetChannelsRecorded(format.channels);
     xyMode->SetChannelsRecorded(format.channels);
+    calibration->SetChannelsRecorded(format.channels);
 }
 
 const TCaptureFormat& TMainForm::WorkersFormat() const { return workersFormat; }

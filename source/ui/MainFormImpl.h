@@ -20,6 +20,7 @@ class QValueAxis;
 QT_END_NAMESPACE
 
 class SampleRing;
+class TCalibrationMenu;
 class TCaptureFormatMenu;
 class TChartBand;
 class TFrameRing;
@@ -106,6 +107,9 @@ class TMainForm : public QWidget {
     TInstrument* instrument;
     // The window's choices saved to a file and opened again, last in the chart's menu.
     TSetupMenu* setupMenu = nullptr;
+    // Each channel's calibration (volts per sample unit), for the run: the readouts, the cursors, the
+    // vertical axis' title and the CSV follow it.
+    TCalibrationMenu* calibration;
 
     // The spectrum of the stream's latest samples, in a window of its own (closed at the start), and the tap
     // through which the painter hands it those samples.
@@ -135,6 +139,8 @@ class TMainForm : public QWidget {
     void CreateSaveDialog();
     void CreateTriggerControls();
     void ShowTriggerMarks();
+    void CreateCalibrationMenu();
+    void FollowCalibrations();
     void BindHandlers();
     std::unique_ptr<TWaveInThread> NewWaveInThread();
     void StartWorkers();

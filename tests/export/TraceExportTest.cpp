@@ -354,4 +354,43 @@ TEST(TraceCsv, TwoChannelsTakeAColumnEachAndTheTimeTheDecimalsOfTheRate) {
     EXPECT_EQ(TraceToCsv(one, 8000), "time_ms,sample\n0.000,0\n0.125,0.00390625\n");
 }
 
+TEST(TraceCsv, CalibratedChannelsAreWrittenInVoltsUnderAHeaderThatSaysSo) {
+    const std::vector<float> left = {0.0f, 64.0f, -128.0f, 0.5f};
+    const std::vector<float> right = {-1.5f, 2.0f, 0.25f, -0.0078125f};
+    const std::span<const float> one[] = {left};
+    const std::span<const float> two[] = {left, right};
+    // 1 V full scale: 1/128 V a unit. 0.128 V full scale: 1 mV a unit.
+    const std::optional<double> oneVolt = 1.0 / 128, millivolt = 0.001, none;
+    struct Case {
+        const char* name;
+        std::span<const std::span<const float>> channels;
+        std::vector<std::optional<double>> voltsPerUnit;
+        const char* csv;
+    };
+    const Case cases[] = {
+        {"one channel", one, {oneVolt}, "time_ms,volts\n0.00,0\n0.05,0.5\n0.10,-1\n0.15,0.00390625\n"},
+        {"one channel, not calibrated",
+         one,
+         {none},
+         "time_ms,sample\n0.00,0\n0.05,64\n0.10,-128\n0.15,0.5\n"},
+        {"channel 2 alone",
+         two,
+         {none, millivolt},
+         "time_ms,ch1,ch2_V\n0.00,0,-0.0015\n0.05,64,0.002\n0.10,-128,0.00025\n0.15,0.5,-7.8125e-06\n"},
+        {"both",
+         two,
+         {oneVolt, millivolt},
+         "time_ms,ch1_V,ch2_V\n0.00,0,-0.0015\n0.05,0.5,0.002\n0.10,-1,0.00025\n0.15,0.00390625,-7.8125e-"
+         "06\n"},
+        {"no calibrations given",
+         two,
+         {},
+         "time_ms,ch1,ch2\n0.00,0,-1.5\n0.05,64,2\n0.10,-128,0.25\n0.15,0.5,-0.0078125\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TraceToCsv(c.channels, 20000, c.voltsPerUnit), c.csv);
+    }
+}
+
 }  // namespace
