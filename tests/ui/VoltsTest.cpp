@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "ChartView.h"
 #include "Cursors.h"
 #include "DataOut.h"
+#include "GeneratorThread.h"
 #include "Instrument.h"
 #include "LevelText.h"
 #include "MainFormImpl.h"
@@ -291,6 +293,41 @@ TEST_F(Volts, TheSignalNowPresentGivesTheScaleFromItsRmsChannelByChannel) {
         << Band(kChannel1Key).toStdString();
     EXPECT_EQ(AxisTitle(), QStringLiteral("Ch2 level (128 = 128.0 mV)"));
     EXPECT_TRUE(Csv().startsWith("time_ms,ch1,ch2_V\n0.0000,0,0.032\n"));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Volts, TheGeneratorsSineCalibratedWhileItRunsReadsItsRmsBack) {
+    // The generator's 250 Hz sine: one period of its table is 80 samples, and every sweep whole periods of
+    // it. Its RMS about the mean, from the table's samples.
+    const WaveTable sine = TGeneratorThread::BuildWaveTables()[TGeneratorThread::WAVEFORM_SINE];
+    double sum = 0, sumOfSquares = 0;
+    for (const int8_t s : sine) {
+        sum += s;
+        sumOfSquares += s * s;
+    }
+    const double mean = sum / sine.size();
+    const double rms = std::sqrt(sumOfSquares / sine.size() - mean * mean);
+    const auto [lowest, highest] = std::minmax_element(sine.begin(), sine.end());
+
+    form->cmbSource->setCurrentIndex(1);
+    emit form->cmbSource->activated(1);
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+    Key(Qt::CTRL | Qt::Key_M);
+    ASSERT_TRUE(WaitUntil([&] { return Band(kChannel1Key).startsWith(QStringLiteral("Freq: 250.0 Hz")); }));
+    // Said to be 0.5 V RMS: its RMS reads 0.5 V back (20·log10 0.5 = −6.0 dBV), and its peak-to-peak
+    // 0.5/rms volts a unit, to the volt's three decimals that steps of 0.5/rms ≈ 9 mV tell apart.
+    TCalibrationDialog* dialog = Calibrate(0, Way::Rms, QStringLiteral("0.5"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    QString readout;
+    EXPECT_TRUE(WaitUntil([&] {
+        readout = Band(kChannel1Key);
+        return readout.contains(QStringLiteral("RMS: 500.0 mV ("));
+    })) << readout.toStdString();
+    EXPECT_TRUE(readout.endsWith(QStringLiteral(" dBFS, -6.0 dBV)"))) << readout.toStdString();
+    const QString pkPk = readout.section(QStringLiteral("Pk-pk: "), 1).section(QStringLiteral(" V  "), 0, 0);
+    EXPECT_NEAR(pkPk.toDouble(), (*highest - *lowest) * 0.5 / rms, 0.0006) << readout.toStdString();
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
