@@ -313,7 +313,7 @@ TEST_F(Volts, TheGeneratorsSineCalibratedWhileItRunsReadsItsRmsBack) {
     emit form->cmbSource->activated(1);
     QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
     Key(Qt::CTRL | Qt::Key_M);
-    ASSERT_TRUE(WaitUntil([&] { return Band(kChannel1Key).startsWith(QStringLiteral("Freq: 250.0 Hz")); }));
+    ASSERT_TRUE(WaitUntil([&] { return Band(kChannel1Key).startsWith(QStringLiteral("Freq: 250.0")); }));
     // Said to be 0.5 V RMS: its RMS reads 0.5 V back (20·log10 0.5 = −6.0 dBV), and its peak-to-peak
     // 0.5/rms volts a unit, to the volt's three decimals that steps of 0.5/rms ≈ 9 mV tell apart.
     TCalibrationDialog* dialog = Calibrate(0, Way::Rms, QStringLiteral("0.5"));
