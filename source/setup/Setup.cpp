@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "Calibration.h"
+
 namespace {
 
 // How an entry is written and what it takes; each names the field of TSetup it fills.
@@ -36,7 +38,11 @@ struct Text {  // any text
 struct Format {  // {"rateHz": ..., "channels": ..., "bits": ...}
     std::optional<TCaptureFormat> TSetup::*field;
 };
-using Rule = std::variant<Flag, Choice, Range, Word, Text, Format>;
+struct Volts {  // a number of volts from min to max, or "none" (0)
+    std::optional<double> TSetup::*field;
+    double min, max;
+};
+using Rule = std::variant<Flag, Choice, Range, Word, Text, Format, Volts>;
 
 // An entry: where it stands in the file ("trigger.level": "level" in the object "trigger") and its rule. One
 // more entry of a setup is one more row here, and its field in TSetup.
@@ -77,11 +83,14 @@ const std::vector<Entry>& Entries() {
         {"spectrum.referenceDbfs", Choice{&TSetup::referenceDbfs, {20, 10, 0, -10, -20, -40, -60}}},
         {"spectrum.quality", Flag{&TSetup::qualityReadout}},
         {"spectrum.harmonics", Flag{&TSetup::harmonicsReadout}},
+        {"calibration.channel1", Volts{&TSetup::channel1FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
+        {"calibration.channel2", Volts{&TSetup::channel2FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
     };
     return entries;
 }
 
 const QString kVersionKey = QStringLiteral("version");
+const QString kNoCalibration = QStringLiteral("none");
 const QString kRateKey = QStringLiteral("rateHz");
 const QString kChannelsKey = QStringLiteral("channels");
 const QString kBitsKey = QStringLiteral("bits");
@@ -177,6 +186,18 @@ struct Reader {
         else
             Refuse(QStringLiteral("a text"));
     }
+    void operator()(const Volts& rule) {
+        if (value.isString() && value.toString() == kNoCalibration)
+            setup.*rule.field = 0.0;
+        else if (value.isDouble() && std::isfinite(value.toDouble()) && value.toDouble() >= rule.min &&
+                 value.toDouble() <= rule.max)
+            setup.*rule.field = value.toDouble();
+        else
+            Refuse(QStringLiteral("a full scale from %1 to %2 volts, or \"%3\"")
+                       .arg(rule.min)
+                       .arg(rule.max)
+                       .arg(kNoCalibration));
+    }
     void operator()(const Format& rule) {
         if (!value.isObject()) return Refuse(QStringLiteral("an object with rateHz, channels and bits"));
         const QJsonObject parts = value.toObject();
@@ -218,6 +239,11 @@ struct Writer {
         const auto& field = setup.*rule.field;
         if (!field) return std::nullopt;
         return QJsonValue(*field);
+    }
+    std::optional<QJsonValue> operator()(const Volts& rule) const {
+        const std::optional<double>& volts = setup.*rule.field;
+        if (!volts) return std::nullopt;
+        return *volts == 0.0 ? QJsonValue(kNoCalibration) : QJsonValue(*volts);
     }
     std::optional<QJsonValue> operator()(const Format& rule) const {
         const std::optional<TCaptureFormat>& format = setup.*rule.field;

@@ -6,7 +6,8 @@
 //   {"version": 1, "source": "sine", "timeSpanMs": 20, "verticalRange": 60,
 //    "trigger": {"type": "rising", "level": -20, "positionPercent": 25, ...},
 //    "input": {"device": "", "format": {"rateHz": 48000, "channels": 2, "bits": 16}},
-//    "display": {"channel1": true, ...}, "spectrum": {"fftSize": 8192, ...}}
+//    "display": {"channel1": true, ...}, "spectrum": {"fftSize": 8192, ...},
+//    "calibration": {"channel1": 2.5, "channel2": "none"}}
 // Reading never fails as a whole but for a file that is no JSON object or whose version this program does not
 // read: each entry that is wrong (its type, a value outside its range, a name that is no entry) is left out
 // and named among the problems, and every other entry is still taken.
@@ -64,6 +65,10 @@ struct TSetup {
     std::optional<int> referenceDbfs;
     std::optional<bool> qualityReadout;
     std::optional<bool> harmonicsReadout;
+    // Each channel's calibration, as its full scale in volts peak (1 µV to 10 kV), or 0 for none: sample
+    // units. The file writes none as "none".
+    std::optional<double> channel1FullScaleVolts;
+    std::optional<double> channel2FullScaleVolts;
 
     bool operator==(const TSetup&) const = default;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "CalibrationDialog.h"
 #include "CaptureFormatMenu.h"
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
@@ -248,6 +249,34 @@ void ApplySpectrum(TMainForm& window, const TSetup& setup, Problems& problems) {
     SwitchIf(spectrum.ToggleAction(), setup.spectrumOpen, "spectrum.open", problems);
 }
 
+// Each channel's calibration, as its full scale (0: none).
+void CollectCalibration(const TMainForm& window, TSetup& setup) {
+    const TCalibrations& calibrations = window.calibration->Calibrations();
+    const auto fullScale = [](const TCalibration& c) { return c.voltsPerUnit ? FullScaleVolts(c) : 0.0; };
+    setup.channel1FullScaleVolts = fullScale(calibrations[0]);
+    setup.channel2FullScaleVolts = fullScale(calibrations[1]);
+}
+
+void ApplyCalibration(TMainForm& window, const TSetup& setup, Problems& problems) {
+    TCalibrations calibrations = window.calibration->Calibrations();
+    const std::optional<double> fullScales[2] = {setup.channel1FullScaleVolts, setup.channel2FullScaleVolts};
+    bool changed = false;
+    for (int channel = 0; channel < 2; ++channel) {
+        if (!fullScales[channel]) continue;
+        const QString path = QStringLiteral("calibration.channel%1").arg(channel + 1);
+        if (*fullScales[channel] == 0.0) {
+            calibrations[channel] = TCalibration{};
+        } else if (const TCalibrationOutcome outcome = CalibrateFullScale(*fullScales[channel]); outcome.calibration) {
+            calibrations[channel] = *outcome.calibration;
+        } else {
+            problems.append({path, QString::fromStdString(outcome.refusal)});
+            continue;
+        }
+        changed = true;
+    }
+    if (changed) window.calibration->SetCalibrations(calibrations);
+}
+
 // The window's parts, in the order a setup is applied to them. One more part is one more row.
 struct Part {
     void (*collect)(const TMainForm&, TSetup&);
@@ -257,7 +286,8 @@ constexpr Part kParts[] = {{CollectInput, ApplyInput},
                            {CollectPanel, ApplyPanel},
                            {CollectTrigger, ApplyTrigger},
                            {CollectDisplay, ApplyDisplay},
-                           {CollectSpectrum, ApplySpectrum}};
+                           {CollectSpectrum, ApplySpectrum},
+                           {CollectCalibration, ApplyCalibration}};
 
 }  // namespace
 

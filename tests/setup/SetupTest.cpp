@@ -47,6 +47,8 @@ TSetup EveryEntry() {
     s.referenceDbfs = -20;
     s.qualityReadout = true;
     s.harmonicsReadout = true;
+    s.channel1FullScaleVolts = 2.5;
+    s.channel2FullScaleVolts = 0.0;  // none
     return s;
 }
 
@@ -84,6 +86,8 @@ TEST(Setup, EveryEntryIsWrittenAndReadBack) {
     EXPECT_EQ(root.value("input").toObject().value("format").toObject().value("rateHz").toInt(), 48000);
     EXPECT_EQ(root.value("spectrum").toObject().value("window").toString(), "flat-top");
     EXPECT_EQ(root.value("display").toObject().value("channel1").toBool(true), false);
+    EXPECT_EQ(root.value("calibration").toObject().value("channel1").toDouble(), 2.5);
+    EXPECT_EQ(root.value("calibration").toObject().value("channel2").toString(), "none");
 }
 
 TEST(Setup, AnEmptySetupIsItsVersionAlone) {
@@ -206,6 +210,11 @@ TEST(Setup, EachWrongEntryIsNamedAndTheRightOnesAreStillTaken) {
          R"({"version": 1, "timeSpanMs": 50, "source": "a very long name of a source that goes on and on"})",
          {R"(source: takes one of "audio-input", "sine", "square", "triangle", not "a very long name of a source that goes o...")"},
          true},
+        {"calibrations of no sensible size",
+         R"({"version": 1, "timeSpanMs": 50, "calibration": {"channel1": 0, "channel2": 20000}})",
+         {R"(calibration.channel1: takes a full scale from 1e-06 to 10000 volts, or "none", not 0)",
+          R"(calibration.channel2: takes a full scale from 1e-06 to 10000 volts, or "none", not 20000)"},
+         true},
         {"null and objects",
          R"({"version": 1, "timeSpanMs": 50, "spectrum": {"peakHold": null, "fftSize": {}}})",
          {"spectrum.fftSize: takes one of 1024, 2048, 4096, 8192, 16384, 32768, 65536, not an object",
@@ -267,6 +276,12 @@ TEST(Setup, EveryEntryTakesItsValuesAndRefusesTheirNeighbours) {
          {"4", "\"8\""}},
         {"spectrum", "dbPerDivision", {"1", "2", "5", "10", "20"}, {"3", "0", "50"}},
         {"spectrum", "referenceDbfs", {"20", "10", "0", "-10", "-20", "-40", "-60"}, {"-30", "30", "-80"}},
+        // Full scale in volts peak: 1 µV to 10 kV, or none.
+        {"calibration",
+         "channel1",
+         {"1e-6", "0.001", "2.5", "10000", "\"none\""},
+         {"0", "-1", "9.9e-7", "10000.5", "\"None\"", "true", "null"}},
+        {"calibration", "channel2", {"1", "\"none\""}, {"0", "1e300"}},
     };
     for (const auto& c : cases) {
         const QString entry = c.group ? QStringLiteral("%1.%2").arg(c.group, c.key) : QString(c.key);
@@ -334,6 +349,10 @@ bool WithinItsRange(const TSetup& s) {
     const auto from = [](const std::optional<int>& value, int min, int max) {
         return !value || (*value >= min && *value <= max);
     };
+    // None (0), or a full scale from 1 µV to 10 kV.
+    const auto voltsRight = [](const std::optional<double>& volts) {
+        return !volts || *volts == 0.0 || (*volts >= 1e-6 && *volts <= 1e4);
+    };
     const bool formatRight = !s.format || (s.format->rateHz >= 1000 && s.format->rateHz <= 192000 &&
                                            (s.format->channels == 1 || s.format->channels == 2) &&
                                            (s.format->bits == 8 || s.format->bits == 16));
@@ -348,7 +367,8 @@ bool WithinItsRange(const TSetup& s) {
            among(s.windowFunction, {"hann", "blackman-harris", "flat-top", "rectangular"}) &&
            among(s.averaging, {"off", "4", "16", "64", "exponential"}) &&
            among(s.dbPerDivision, {1, 2, 5, 10, 20}) &&
-           among(s.referenceDbfs, {20, 10, 0, -10, -20, -40, -60});
+           among(s.referenceDbfs, {20, 10, 0, -10, -20, -40, -60}) &&
+           voltsRight(s.channel1FullScaleVolts) && voltsRight(s.channel2FullScaleVolts);
 }
 
 // Random bytes, and a good file mutated: bytes changed, cut, repeated and inserted, numbers replaced by any

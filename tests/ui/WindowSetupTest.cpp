@@ -11,6 +11,8 @@
 #include <QTextStream>
 #include <QValueAxis>
 
+#include "Calibration.h"
+#include "CalibrationDialog.h"
 #include "CommandLine.h"
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
@@ -45,6 +47,12 @@ QString OnOff(const QAction* action) {
 }
 
 // Everything a setup chooses, as the window shows it and as its workers were told, read from the controls.
+// A channel's calibration as its full scale in volts peak; 0 for none.
+double FullScaleOf(const TMainForm& form, int channel) {
+    const TCalibration& calibration = form.calibration->Calibrations()[channel];
+    return calibration.voltsPerUnit ? FullScaleVolts(calibration) : 0.0;
+}
+
 QStringList Shown(TMainForm& form, platform::audio::WaveInDriver& device) {
     const TTriggerControls& trigger = *form.triggerControls;
     const TSpectrumWindow::TMenus& spectrum = form.spectrumWindow->Menus();
@@ -98,6 +106,10 @@ QStringList Shown(TMainForm& form, platform::audio::WaveInDriver& device) {
         "reference " + CheckedIn(spectrum.referenceLevel),
         "quality " + OnOff(spectrum.quality),
         "harmonics " + OnOff(spectrum.harmonics),
+        QStringLiteral("calibration %1 V, %2 V (axis \"%3\")")
+            .arg(FullScaleOf(form, 0))
+            .arg(FullScaleOf(form, 1))
+            .arg(form.LeftAxis()->titleText()),
     };
 }
 
@@ -175,6 +187,7 @@ class WindowSetup : public WindowOnScriptedDevice {
         Entry(spectrum.referenceLevel, "-20 dBFS")->trigger();
         spectrum.quality->trigger();
         spectrum.harmonics->trigger();
+        form->calibration->SetCalibration(0, *CalibrateFullScale(2.5).calibration);
         RunUntilTwoChannelsAreDrawn();
         form->spectrumWindow->ChannelAction(1)->trigger();
         form->spectrumWindow->ToggleAction()->trigger();
