@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <span>
 
 #include "Calibration.h"
@@ -14,6 +15,7 @@
 #include "Cursors.h"
 #include "LevelText.h"
 #include "Measurements.h"
+#include "ReadingStatistics.h"
 #include "MenuActions.h"
 #include "Trace.h"
 #include "TraceView.h"
@@ -100,6 +102,46 @@ QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsP
         .arg(QString::number(deltaMs, 'f', 2), inverse, wholeUnits.Level(deltaLevel));
 }
 
+QList<TStatisticsWindow::Row> StatisticsRows(const TReadingStatistics& statistics, const TMeasurements& now,
+                                             const TLevelFormat& format, const QString& channel) {
+    using R = TReadingStatistics;
+    const bool fine = format.bits > 8;
+    // The frequency and period in the digits the latest sweep resolves (four without a period).
+    const double relative =
+        now.frequencyUncertaintyHz && now.frequencyHz ? *now.frequencyUncertaintyHz / *now.frequencyHz : 0;
+    const auto resolved = [relative](double v) { return relative > 0 ? Resolved(v, v * relative) : Significant(v); };
+    const auto level = [&format](double v) { return format.Level(v); };
+    const auto average = [&format](double v) { return format.Average(v); };
+    const auto dbfs = [fine](double v) { return fine ? Decimals(v, 2) : OneDecimal(v); };
+    struct Line {
+        const char* name;
+        R::Reading reading;
+        std::optional<double> value;
+        std::function<QString(double)> text;
+    };
+    const Line lines[] = {
+        {"Freq (Hz)", R::FREQUENCY, now.frequencyHz, resolved},
+        {"Period (ms)", R::PERIOD, now.periodMs, resolved},
+        {"Pk-pk", R::PEAK_TO_PEAK, now.peakToPeak, level},
+        {"Min", R::MINIMUM, now.minimum, level},
+        {"Max", R::MAXIMUM, now.maximum, level},
+        {"Mean", R::MEAN, now.mean, average},
+        {"RMS", R::RMS, now.rms, average},
+        {"RMS (dBFS)", R::DBFS, now.dbfs, dbfs},
+    };
+    QList<TStatisticsWindow::Row> rows;
+    for (const Line& line : lines) {
+        const TRunningStatistic& s = statistics.Of(line.reading);
+        // A constant sweep's -∞ dBFS has no place among finite numbers: shown now, left out of the rest.
+        const auto shown = [&](const std::optional<double>& v) {
+            return v && std::isinf(*v) ? QString::fromUtf8("-∞") : Or(v, line.text);
+        };
+        rows.append({channel + QString::fromUtf8(line.name), shown(line.value), shown(s.Minimum()),
+                     shown(s.Mean()), shown(s.Maximum())});
+    }
+    return rows;
+}
+
 TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand& chartBand, const QMenu* menu,
                          QWidget* owner)
     : QObject(owner),
@@ -112,6 +154,10 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
           NewMenuAction(this, QString::fromUtf8("Cursors"), QKeySequence(Qt::CTRL | Qt::Key_K), true)),
       shortcutsAction(
           NewMenuAction(this, QString::fromUtf8("Shortcuts..."), QKeySequence(Qt::Key_F1), false)),
+      statisticsAction(
+          NewMenuAction(this, QString::fromUtf8("Statistics"), QKeySequence(Qt::CTRL | Qt::Key_I), true)),
+      resetStatisticsAction(NewMenuAction(this, QString::fromUtf8("Reset statistics"),
+                                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), false)),
       trace(sweepTrace),
       traceView(view),
       band(chartBand),
@@ -122,8 +168,11 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
     for (const QString& key : {kTagKey, kMeasurementsKey, kMeasurements2Key, kCursorsKey})
         band.SetText(key, QString());
 
-    connect(measurementsAction, &QAction::toggled, this, [this] { ShowMeasurements(); });
-    connect(&trace, &TTrace::changed, this, [this] { ShowMeasurements(); });
+    connect(measurementsAction, &QAction::toggled, this, [this](bool on) {
+        if (on && !statisticsAction->isChecked()) ResetStatistics();
+        ShowMeasurements();
+    });
+    connect(&trace, &TTrace::changed, this, [this] { SweepTaken(); });
     // Zoomed, the readouts are of the samples shown.
     connect(&traceView, &TTraceView::timeWindowChanged, this, [this] { ShowMeasurements(); });
     // Hold and single sweep exclude each other: the check marks follow the trace's state (which changes on
@@ -135,15 +184,60 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
     connect(cursorsAction, &QAction::toggled, cursors, &TCursors::Show);
     connect(cursors, &TCursors::moved, this, [this] { ShowCursorReadout(); });
     connect(shortcutsAction, &QAction::triggered, this, [this] { OpenShortcutsBox(); });
+    connect(statisticsAction, &QAction::toggled, this, [this](bool on) { ShowStatisticsWindow(on); });
+    connect(resetStatisticsAction, &QAction::triggered, this, [this] { ResetStatistics(); });
 }
 
 QList<QAction*> TInstrument::Actions() const {
-    return {measurementsAction, holdAction, singleSweepAction, cursorsAction, shortcutsAction};
+    return {measurementsAction,    holdAction, singleSweepAction, cursorsAction, statisticsAction,
+            resetStatisticsAction, shortcutsAction};
 }
 
 void TInstrument::SetSampleBits(int bits) {
     sampleBits = bits;
     ShowMeasurements();
+}
+
+void TInstrument::SweepTaken() {
+    // Each sweep counts once, as it comes: not again when a zoom or a channel switched shows it anew.
+    if (Counting()) {
+        for (int channel = 0; channel < trace.ChannelCount(); ++channel)
+            statistics[channel].Add(latest[channel] = MeasureOnScreen(channel));
+        ShowStatistics();
+    }
+    ShowMeasurements();
+}
+
+bool TInstrument::Counting() const { return measurementsAction->isChecked() || statisticsAction->isChecked(); }
+
+void TInstrument::ResetStatistics() {
+    for (TReadingStatistics& s : statistics) s.Reset();
+    ShowStatistics();
+}
+
+void TInstrument::ShowStatisticsWindow(bool on) {
+    if (on && !measurementsAction->isChecked()) ResetStatistics();
+    if (!statisticsWindow) {
+        if (!on) return;
+        statisticsWindow = new TStatisticsWindow(window);
+        // The chart menu's shortcuts work from this window too, should it have the keyboard.
+        statisticsWindow->addActions(chartMenu->actions());
+        // Closed from its title bar or with Escape: the entry's check mark follows.
+        connect(statisticsWindow, &QDialog::finished, this, [this] { statisticsAction->setChecked(false); });
+    }
+    statisticsWindow->setVisible(on);
+    ShowStatistics();
+}
+
+void TInstrument::ShowStatistics() {
+    if (!statisticsWindow || !statisticsWindow->isVisible()) return;
+    QList<TStatisticsWindow::Row> rows;
+    const bool twoChannels = trace.ChannelCount() == 2;
+    for (int channel = 0; channel < trace.ChannelCount(); ++channel)
+        rows += StatisticsRows(statistics[channel], latest[channel],
+                               TLevelFormat{sampleBits, calibrations[channel].voltsPerUnit},
+                               twoChannels ? QStringLiteral("Ch%1 ").arg(channel + 1) : QString());
+    statisticsWindow->Show(rows, statistics[0].Sweeps());
 }
 
 void TInstrument::ShowMeasurements() {
@@ -161,6 +255,7 @@ void TInstrument::ShowMeasurements() {
         QString text = twoChannels ? QStringLiteral("Ch%1").arg(channel + 1) : QString();
         if (measuring) {
             const TLevelFormat format{sampleBits, calibrations[channel].voltsPerUnit};
+            // The sweep just taken was measured as it came; a zoom or a channel switched is measured anew.
             const QString readouts = MeasurementsText(MeasureOnScreen(channel), format);
             text = twoChannels ? text + QLatin1Char(' ') + readouts : readouts;
         }

@@ -1,6 +1,6 @@
 // The measuring instrument beside the window's controls: measurements of the trace on screen, hold and
-// single sweep, and cursors, each switched from the chart's context menu or its window-wide shortcut, and a
-// box that lists every shortcut of that menu (F1). It owns the entries and wires them to the trace, the band
+// single sweep, cursors and the readings' statistics over sweeps, each switched from the chart's context menu
+// or its window-wide shortcut, and a box that lists every shortcut of that menu (F1). It owns the entries and wires them to the trace, the band
 // above the plot (where its readouts and tags go) and the cursors. Everything starts off, and off it leaves
 // the chart as it was.
 #pragma once
@@ -8,9 +8,13 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <optional>
 
 #include "Calibration.h"
+#include "Measurements.h"
+#include "ReadingStatistics.h"
+#include "StatisticsWindow.h"
 
 QT_BEGIN_NAMESPACE
 class QAction;
@@ -24,7 +28,6 @@ class TCursors;
 class TTrace;
 class TTraceView;
 struct TLevelFormat;
-struct TMeasurements;
 
 class TInstrument : public QObject {
     Q_OBJECT
@@ -43,6 +46,10 @@ class TInstrument : public QObject {
     QAction* const singleSweepAction;   // Ctrl+T, arms (again); on while armed
     QAction* const cursorsAction;       // Ctrl+K, on/off
     QAction* const shortcutsAction;     // F1
+    // The readings' smallest, mean and largest over the sweeps since the readouts or the statistics were
+    // switched on, or reset, in a window of their own.
+    QAction* const statisticsAction;       // Ctrl+I, on/off
+    QAction* const resetStatisticsAction;  // Ctrl+Shift+I
 
     TCursors& Cursors() { return *cursors; }
     // The width of the samples recorded (8 or 16), which sets the decimals of the readouts.
@@ -57,9 +64,17 @@ class TInstrument : public QObject {
     std::optional<double> PresentRms(int channel) const;
     // The shortcut box once it has been opened, else null.
     QMessageBox* ShortcutsBox() const { return shortcutsBox; }
+    // The statistics' window once it has been opened, else null.
+    TStatisticsWindow* StatisticsWindow() const { return statisticsWindow; }
+    const TReadingStatistics& Statistics(int channel) const { return statistics[channel == 1 ? 1 : 0]; }
 
   private:
     TMeasurements MeasureOnScreen(int channel) const;
+    void SweepTaken();
+    bool Counting() const;
+    void ResetStatistics();
+    void ShowStatisticsWindow(bool on);
+    void ShowStatistics();
     void ShowHoldState();
     void ShowCursorReadout();
     void OpenShortcutsBox();
@@ -74,11 +89,18 @@ class TInstrument : public QObject {
     QWidget* window;
     TCursors* cursors;
     QMessageBox* shortcutsBox = nullptr;
+    std::array<TReadingStatistics, 2> statistics{};
+    std::array<TMeasurements, 2> latest{};  // of the sweep last counted, for the statistics' "Now"
+    TStatisticsWindow* statisticsWindow = nullptr;
 };
 
 // The readouts as the band shows them; "—" where nothing can be measured. A calibrated channel's format
 // writes its levels in volts and adds its RMS in dBV beside the dBFS.
 QString MeasurementsText(const TMeasurements& m, int bits = 8);
 QString MeasurementsText(const TMeasurements& m, const TLevelFormat& format);
+// The statistics' rows of one channel: each reading now (`now`) and over the sweeps, written as the readouts
+// write it; `channel` goes before each reading's name ("Ch2 ").
+QList<TStatisticsWindow::Row> StatisticsRows(const TReadingStatistics& statistics, const TMeasurements& now,
+                                             const TLevelFormat& format, const QString& channel);
 // The level cursors' difference in volts when they read in a calibration.
 QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit = std::nullopt);

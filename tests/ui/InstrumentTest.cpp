@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -32,7 +33,9 @@
 #include "MainFormImpl.h"
 #include "Measurements.h"
 #include "PainterThread.h"
+#include "ReadingStatistics.h"
 #include "SampleRing.h"
+#include "StatisticsWindow.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "WaveInThread.h"
@@ -495,6 +498,70 @@ TEST_F(Instrument, TheReadoutsAndCursorsStayOnTheHeldTrace) {
     EXPECT_TRUE(Band().startsWith(QStringLiteral("Freq: 500.00 Hz  Period: 2.0000 ms  Pk-pk: 180  ")))
         << Band().toStdString();
     EXPECT_EQ(instrument->Cursors().Level(0), 18) << "the cursors stay where they were";
+}
+
+// The statistics' cells of the row named `reading`: now, smallest, mean, largest.
+QStringList StatisticsRow(const TStatisticsWindow& window, const QString& reading) {
+    const QTableWidget* table = window.Table();
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->verticalHeaderItem(row)->text() == reading)
+            return {table->item(row, 0)->text(), table->item(row, 1)->text(), table->item(row, 2)->text(),
+                    table->item(row, 3)->text()};
+    ADD_FAILURE() << "no row " << reading.toStdString();
+    return {};
+}
+
+TEST_F(Instrument, StatisticsKeepEachReadingsSmallestMeanAndLargestOverTheSweepsTaken) {
+    StartAudio();  // sweeps of 100 ms, 2,000 samples
+    // A 500 Hz square of ±a: peak-to-peak 2a, RMS a.
+    const auto square = [](int a) {
+        std::vector<int8_t> sweep;
+        for (int i = 0; i < 2000; ++i) sweep.push_back(static_cast<int8_t>(i % 40 < 20 ? a : -a));
+        return sweep;
+    };
+    Key(Qt::CTRL | Qt::Key_I);
+    TStatisticsWindow* window = instrument->StatisticsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(instrument->statisticsAction->isChecked());
+    EXPECT_FALSE(instrument->measurementsAction->isChecked()) << "the band's readouts stay as they were";
+    EXPECT_TRUE(Band().isEmpty());
+    EXPECT_EQ(window->SweepCount()->text(), QStringLiteral("Sweeps: 0"));
+
+    for (int a : {20, 40, 60}) PlayAndWait(square(a), 1);
+    EXPECT_EQ(window->SweepCount()->text(), QStringLiteral("Sweeps: 3"));
+    // Pk-pk 40, 80, 120: mean 80. RMS 20, 40, 60: mean 40. Every sweep 500 Hz, from 49 crossings: hundredths.
+    EXPECT_EQ(StatisticsRow(*window, "Pk-pk"), QStringList({"120", "40", "80", "120"}));
+    EXPECT_EQ(StatisticsRow(*window, "RMS"), QStringList({"60.0", "20.0", "40.0", "60.0"}));
+    EXPECT_EQ(StatisticsRow(*window, "Freq (Hz)"), QStringList({"500.00", "500.00", "500.00", "500.00"}));
+    // 20·log10(a·√2/128) for a = 20, 40, 60: -13.1, -7.1, -3.6; their mean -7.9.
+    EXPECT_EQ(StatisticsRow(*window, "RMS (dBFS)"), QStringList({"-3.6", "-13.1", "-7.9", "-3.6"}));
+
+    // Held, the sweeps that pass by count for nothing; nor does a zoom's new view of the held one.
+    Key(Qt::CTRL | Qt::Key_H);
+    PlayAndWait(square(100), 1);
+    EXPECT_EQ(window->SweepCount()->text(), QStringLiteral("Sweeps: 3"));
+    Key(Qt::CTRL | Qt::Key_H);
+
+    // Measurements switched on while the statistics run go on counting into them.
+    Key(Qt::CTRL | Qt::Key_M);
+    PlayAndWait(square(30), 1);
+    EXPECT_EQ(window->SweepCount()->text(), QStringLiteral("Sweeps: 4"));
+    EXPECT_EQ(instrument->Statistics(0).Of(TReadingStatistics::PEAK_TO_PEAK).Mean(), (40 + 80 + 120 + 60) / 4.0);
+
+    Key(Qt::CTRL | Qt::SHIFT | Qt::Key_I);  // Reset statistics
+    EXPECT_EQ(window->SweepCount()->text(), QStringLiteral("Sweeps: 0"));
+    EXPECT_EQ(StatisticsRow(*window, "Pk-pk").mid(1), QStringList({"—", "—", "—"}));
+    PlayAndWait(square(10), 1);
+    EXPECT_EQ(StatisticsRow(*window, "Pk-pk"), QStringList({"20", "20", "20", "20"}));
+
+    // Closed from its own window: the entry's check mark follows; the readouts in the band stay.
+    window->reject();
+    EXPECT_FALSE(instrument->statisticsAction->isChecked());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(Band().startsWith(QStringLiteral("Freq: 500.00 Hz")));
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(Instrument, SingleSweepCatchesTheNextTriggeredSweepThenHolds) {
