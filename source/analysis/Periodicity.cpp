@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -162,6 +163,13 @@ class RealTransform {
     fftw_plan forward = nullptr, inverse = nullptr;
 };
 
+// The transform of `points` points, kept for the next sweep, which is mostly as long: making a plan of
+// 131,072 points costs several times the transform itself. One per thread and use, the latest size only.
+RealTransform& TransformOf(std::unique_ptr<RealTransform>& kept, int points) {
+    if (!kept || kept->points != points) kept = std::make_unique<RealTransform>(points);
+    return *kept;
+}
+
 int PowerOfTwoAtLeast(size_t n) {
     int points = 1;
     while (static_cast<size_t>(points) < n) points *= 2;
@@ -196,7 +204,8 @@ Peak Vertex(const std::vector<double>& values, int at) {
 // 2·Σ x[i]·x[i+τ] / Σ (x[i]² + x[i+τ]²), 1 where the sweep repeats itself exactly τ samples later.
 std::vector<double> NormalisedAutocorrelation(const std::vector<double>& x, int longestLag) {
     const int n = static_cast<int>(x.size());
-    RealTransform transform(PowerOfTwoAtLeast(2 * x.size()));
+    thread_local std::unique_ptr<RealTransform> kept;
+    RealTransform& transform = TransformOf(kept, PowerOfTwoAtLeast(2 * x.size()));
     transform.Load(x);
     transform.Forward();
     for (int k = 0; k <= transform.points / 2; ++k) {
@@ -349,8 +358,10 @@ std::optional<TPeriod> PeriodFromSpectrum(std::span<const double> sweep) {
     for (size_t i = 0; i < n; ++i)
         windowed[i] *= 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
 
-    // Four times as many points as samples: a line falls within an eighth of a window's bin of a point.
-    RealTransform transform(PowerOfTwoAtLeast(4 * n));
+    // At least twice as many points as samples: a line falls within a quarter of a window's bin of a point,
+    // and the golden section below finds it between them.
+    thread_local std::unique_ptr<RealTransform> kept;
+    RealTransform& transform = TransformOf(kept, PowerOfTwoAtLeast(2 * n));
     transform.Load(windowed);
     transform.Forward();
     const double pointsPerBin = static_cast<double>(transform.points) / static_cast<double>(n);
