@@ -8,6 +8,7 @@
 
 #include "CommandLine.h"
 #include "platform/audio/ScriptedWaveIn.h"
+#include "support/FilesInAFolder.h"
 #include "support/QtPrinting.h"
 
 using platform::audio::InputDeviceListing;
@@ -214,19 +215,11 @@ TEST(CommandLine, AFormatThatIsNoneOrThatTheDeviceRefusesEndsWithStatus2) {
 // left for the window; a wrong file ends with status 2, each wrong entry named on standard error.
 class CommandLineSetup : public ::testing::Test {
   protected:
-    QString FileWith(const QByteArray& contents) {
-        const QString name = folder.filePath(QStringLiteral("setup%1.json").arg(++files));
-        QFile file(name);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-        return name;
-    }
-    QTemporaryDir folder;
-    int files = 0;
+    FilesInAFolder files{QStringLiteral("setup")};
 };
 
 TEST_F(CommandLineSetup, AGoodSetupChoosesItsDeviceAndFormatAndLeavesTheRestForTheWindow) {
-    const QString file = FileWith(R"({"version": 1, "timeSpanMs": 20, "trigger": {"level": -5},
+    const QString file = files.With(R"({"version": 1, "timeSpanMs": 20, "trigger": {"level": -5},
         "input": {"device": "pulse", "format": {"rateHz": 48000, "channels": 2, "bits": 16}}})");
     const Outcome run = RunWith({"--setup", file});
     EXPECT_FALSE(run.status.has_value()) << run.err.toStdString();
@@ -271,7 +264,7 @@ TEST_F(CommandLineSetup, AWrongSetupIsNamedEntryByEntryWithStatus2) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = FileWith(c.contents);
+        const QString file = files.With(c.contents);
         const Outcome run =
             RunWith({"--setup", file}, kDevices, InputDeviceListing::Outcome::Listed, monoOnly);
         EXPECT_EQ(run.status, 2);
@@ -281,9 +274,9 @@ TEST_F(CommandLineSetup, AWrongSetupIsNamedEntryByEntryWithStatus2) {
         EXPECT_EQ(run.err, expected);
         EXPECT_EQ(run.format, (TCaptureFormat{1, 0, 0}));
     }
-    const Outcome missing = RunWith({"--setup", folder.filePath("missing.json")});
+    const Outcome missing = RunWith({"--setup", files.Path("missing.json")});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "oscilloscope: " + folder.filePath("missing.json") + ": there is no such file\n");
+    EXPECT_EQ(missing.err, "oscilloscope: " + files.Path("missing.json") + ": there is no such file\n");
     const Outcome noFile = RunWith({"--setup"});
     EXPECT_EQ(noFile.status, 2);
     EXPECT_EQ(noFile.err.split('\n').first(), "oscilloscope: Missing value after '--setup'.");

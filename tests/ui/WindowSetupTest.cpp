@@ -23,6 +23,7 @@
 #include "TriggerControls.h"
 #include "WindowSetup.h"
 #include "XYMode.h"
+#include "support/FilesInAFolder.h"
 #include "support/ComboBoxes.h"
 #include "support/FileDialogAnswer.h"
 #include "support/Waiting.h"
@@ -195,17 +196,7 @@ class WindowSetup : public WindowOnScriptedDevice {
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
-    // Writes `contents` to a file of the test's folder.
-    QString FileWith(const QByteArray& contents) {
-        const QString name = folder.filePath(QStringLiteral("setup%1.json").arg(++files));
-        QFile file(name);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-        return name;
-    }
-
-    QTemporaryDir folder;
-    int files = 0;
+    FilesInAFolder files{QStringLiteral("setup")};
 };
 
 TEST_F(WindowSetup, TheChartMenuEndsWithSaveAndOpenAndTheirShortcutsAreTheWindowsOwn) {
@@ -235,7 +226,7 @@ TEST_F(WindowSetup, EveryChoiceSavedIsOpenedInANewWindow) {
     // Every line differs from the start: each choice is one the setup has to carry.
     for (qsizetype line = 0; line < chosen.size(); ++line) EXPECT_NE(chosen[line], atStart[line]);
 
-    const QString path = folder.filePath("bench.json");
+    const QString path = files.Path("bench.json");
     {
         FileDialogAnswer answer(path);
         Key(Qt::CTRL | Qt::Key_S);
@@ -307,7 +298,7 @@ TEST_F(WindowSetup, WhatTheWindowCannotTakeIsNamedInABoxAndTheRestApplies) {
         Pick(form->cmbHorizResolution, 3);
         const QStringList before = Shown(*form, *device);
         boxes.boxes.clear();
-        form->setupMenu->OpenFrom(FileWith(c.contents));
+        form->setupMenu->OpenFrom(files.With(c.contents));
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_TRUE(boxes.boxes[0].text.startsWith(QString::fromUtf8(c.box)))
             << boxes.boxes[0].text.toStdString();
@@ -317,7 +308,7 @@ TEST_F(WindowSetup, WhatTheWindowCannotTakeIsNamedInABoxAndTheRestApplies) {
         EXPECT_EQ(Shown(*form, *device), expected) << "nothing else changed";
     }
     boxes.boxes.clear();
-    form->setupMenu->OpenFrom(folder.filePath("missing.json"));
+    form->setupMenu->OpenFrom(files.Path("missing.json"));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "The setup missing.json cannot be opened:\n  there is no such file");
 }
@@ -325,7 +316,7 @@ TEST_F(WindowSetup, WhatTheWindowCannotTakeIsNamedInABoxAndTheRestApplies) {
 TEST_F(WindowSetup, TheSourceIsNotChangedWhileRunning) {
     Pick(form->cmbSource, 1);
     StartStop();
-    form->setupMenu->OpenFrom(FileWith(R"({"version": 1, "source": "triangle", "timeSpanMs": 20})"));
+    form->setupMenu->OpenFrom(files.With(R"({"version": 1, "source": "triangle", "timeSpanMs": 20})"));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.endsWith("  source: it is chosen while the window is stopped"))
         << boxes.boxes[0].text.toStdString();
@@ -335,7 +326,7 @@ TEST_F(WindowSetup, TheSourceIsNotChangedWhileRunning) {
 }
 
 TEST_F(WindowSetup, SavingWhereNoFileCanBeMadeShowsTheErrorBox) {
-    platform::Application::RunHandler([&] { form->setupMenu->SaveTo(folder.path()); });
+    platform::Application::RunHandler([&] { form->setupMenu->SaveTo(files.Folder()); });
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith("Cannot create file")) << boxes.boxes[0].text.toStdString();
 }
@@ -346,7 +337,7 @@ TEST_F(WindowSetup, TheCommandLinesSetupOpensTheWindowWithItsChoices) {
     const QStringList atStart = Shown(*form, *device);
     ChooseEverythingByHand();
     const QStringList chosen = Shown(*form, *device);
-    const QString path = folder.filePath("bench.json");
+    const QString path = files.Path("bench.json");
     form->setupMenu->SaveTo(path);
     form.reset();
     device->ChooseInputDevice("");
@@ -369,7 +360,7 @@ TEST_F(WindowSetup, TheCommandLinesSetupOpensTheWindowWithItsChoices) {
     EXPECT_EQ(Shown(*form, *device), chosen);
 
     // A wrong entry: status 2, the entry named on standard error, the window never opened.
-    const QString bad = FileWith(R"({"version": 1, "timeSpanMs": 20, "trigger": {"level": 300}})");
+    const QString bad = files.With(R"({"version": 1, "timeSpanMs": 20, "trigger": {"level": 300}})");
     err.clear();
     EXPECT_EQ(RunCommandLine({"oscilloscope", "--setup", bad}, "1.0", *device, outStream, errStream, &format,
                              &setup),
