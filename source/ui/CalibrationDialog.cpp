@@ -37,6 +37,12 @@ QString LevelAxisTitle(const TCalibrations& calibrations, int channelsRecorded, 
     return channelsRecorded == 2 ? QStringLiteral("Ch%1 %2").arg(*channel + 1).arg(level) : level;
 }
 
+QString XYChannel1Title(const TCalibrations& calibrations) {
+    const QString name = QStringLiteral("channel 1");
+    if (!calibrations[0].voltsPerUnit) return name;
+    return QStringLiteral("%1 (128 = %2)").arg(name, VoltsText(FullScaleVolts(calibrations[0])));
+}
+
 std::optional<double> TypedVolts(const QString& typed) {
     const QString text = typed.trimmed();
     bool ok = false;

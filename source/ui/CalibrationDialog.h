@@ -97,5 +97,7 @@ QString CalibrationText(const TCalibration& calibration);
 // The vertical axis' title: the level in the calibration of the axis' channel (LevelAxisChannel), named when
 // two channels are recorded ("Ch1 level (128 = 500.0 mV)"); empty, as the axis has always been, without one.
 QString LevelAxisTitle(const TCalibrations& calibrations, int channelsRecorded, bool xy = false);
+// X-Y mode's horizontal axis, channel 1's: "channel 1", and what 128 is worth when it is calibrated.
+QString XYChannel1Title(const TCalibrations& calibrations);
 // A number of volts as typed, in the user's locale or with a decimal point; empty for anything else.
 std::optional<double> TypedVolts(const QString& text);

@@ -229,6 +229,7 @@ void TMainForm::FollowCalibrations() {
     instrument->SetCalibrations(channels, LevelAxisChannel(channels, recorded, xy));
     if (dataOut) dataOut->SetCalibrations(channels);
     LeftAxis()->setTitleText(LevelAxisTitle(channels, recorded, xy));
+    if (xyMode) xyMode->SetChannel1Title(XYChannel1Title(channels));
 }
 
 // The trigger's marks stand on the time axis: X-Y mode has none.

@@ -30,6 +30,11 @@ void TXYMode::SetChannelsRecorded(int channels) {
     action->setEnabled(two);
 }
 
+void TXYMode::SetChannel1Title(const QString& title) {
+    channel1Title = title;
+    if (On()) view.BottomAxis()->setTitleText(channel1Title);
+}
+
 void TXYMode::Enter() {
     view.ResetTimeWindow();  // the range kept is the whole sweep's, which a new sweep would show anyway
     QValueAxis* bottom = view.BottomAxis();
@@ -37,7 +42,7 @@ void TXYMode::Enter() {
         bottom->titleText(),      bottom->labelFormat(),     bottom->min(),          bottom->max(),
         bottom->tickType(),       bottom->tickAnchor(),      bottom->tickInterval(), bottom->tickCount(),
         bottom->minorTickCount(), bottom->minorGridLinePen()};
-    bottom->setTitleText(QStringLiteral("channel 1"));
+    bottom->setTitleText(channel1Title);
     bottom->setLabelFormat(view.LeftAxis()->labelFormat());
     view.SetXY(true);
     FollowLeftAxis();

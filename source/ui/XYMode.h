@@ -35,6 +35,8 @@ class TXYMode : public QObject {
     bool On() const;
     // Enables the entry while two channels are recorded; with one, leaves the mode.
     void SetChannelsRecorded(int channels);
+    // The horizontal axis' title in X-Y mode ("channel 1", or with its calibration).
+    void SetChannel1Title(const QString& title);
 
   private:
     void Enter();
@@ -56,6 +58,7 @@ class TXYMode : public QObject {
     TTraceView& view;
     QChart* chart;
     AxisState timeAxis;
+    QString channel1Title = QStringLiteral("channel 1");
     QMetaObject::Connection leftRangeFollowed, resizeFollowed;
 };
 

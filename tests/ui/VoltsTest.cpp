@@ -280,15 +280,22 @@ TEST_F(Volts, TheSignalNowPresentGivesTheScaleFromItsRmsChannelByChannel) {
     EXPECT_NEAR(peak[1].toDouble(), 0.5 * std::sqrt(2.0), 1e-6);
     EXPECT_EQ(peak[2], "-0.032");
 
-    // In X-Y mode the vertical axis is channel 2's.
+    // In X-Y mode the vertical axis is channel 2's, and the horizontal one channel 1's, in its calibration.
+    const QString timeTitle = form->BottomAxis()->titleText();
     Key(Qt::CTRL | Qt::Key_Y);
     ASSERT_TRUE(form->xyMode->On());
     EXPECT_EQ(AxisTitle(), QStringLiteral("Ch2 level (128 = 128.0 mV)"));
+    EXPECT_EQ(form->BottomAxis()->titleText(), QStringLiteral("channel 1 (128 = 1.414 V)"));
     Key(Qt::CTRL | Qt::Key_Y);
     EXPECT_EQ(AxisTitle(), QStringLiteral("Ch1 level (128 = 1.414 V)"));
+    EXPECT_EQ(form->BottomAxis()->titleText(), timeTitle);
 
-    // Channel 1 back to sample units: the axis follows channel 2's calibration, and names it.
+    // Channel 1 back to sample units: the axis follows channel 2's calibration, and names it; X-Y mode's
+    // horizontal axis is channel 1's in sample units.
     NoCalibration(0);
+    Key(Qt::CTRL | Qt::Key_Y);
+    EXPECT_EQ(form->BottomAxis()->titleText(), QStringLiteral("channel 1"));
+    Key(Qt::CTRL | Qt::Key_Y);
     EXPECT_TRUE(Band(kChannel1Key).contains(QStringLiteral("Pk-pk: 128.000  Min: -64.000  Max: 64.000  ")))
         << Band(kChannel1Key).toStdString();
     EXPECT_EQ(AxisTitle(), QStringLiteral("Ch2 level (128 = 128.0 mV)"));
