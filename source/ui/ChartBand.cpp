@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QStaticText>
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -31,10 +30,6 @@ class TChartBand::Lines : public QGraphicsItem {
           font(UnshapedFont()),
           metrics(font),
           separatorWidth(metrics.horizontalAdvance(kSeparator)) {}
-
-    // Called from paint() when the painter resolves the font otherwise than it was laid out for (the first
-    // paint on a screen): the texts' widths, and so where the lines break, change with it.
-    std::function<void()> fontResolved;
 
     // Lays the texts out in `chosen` from now on, whatever device draws them: the font of the view that
     // shows the chart, so that a saved picture reads as the screen does.
@@ -82,7 +77,6 @@ class TChartBand::Lines : public QGraphicsItem {
         if (painter->font() != drawnFont) {
             drawnFont = painter->font();  // resolved for the device: lay out for it from now on
             laidOut.clear();
-            if (fontResolved) fontResolved();
         }
         for (const Placed& p : placed) {
             painter->setPen(p.colour);
@@ -137,8 +131,6 @@ class TChartBand::Lines : public QGraphicsItem {
 TChartBand::TChartBand(QChart* owner)
     : chart(owner), item(new Lines(owner)), topMargin(owner->margins().top()) {
     item->setVisible(false);
-    // Not within the paint: the lines are broken again, and the chart's margin may change, once it is over.
-    item->fontResolved = [this] { QMetaObject::invokeMethod(this, [this] { Layout(); }, Qt::QueuedConnection); };
     // The plot area moves, and changes width, when the chart is resized or its axes' labels change width.
     connect(chart, &QChart::plotAreaChanged, this, [this] { Layout(); });
 }
