@@ -204,8 +204,10 @@ void TInstrument::SweepTaken() {
         for (int channel = 0; channel < trace.ChannelCount(); ++channel)
             statistics[channel].Add(latest[channel] = MeasureOnScreen(channel));
         ShowStatistics();
+        ShowReadouts(&latest);
+    } else {
+        ShowReadouts(nullptr);
     }
-    ShowMeasurements();
 }
 
 bool TInstrument::Counting() const { return measurementsAction->isChecked() || statisticsAction->isChecked(); }
@@ -240,7 +242,9 @@ void TInstrument::ShowStatistics() {
     statisticsWindow->Show(rows, statistics[0].Sweeps());
 }
 
-void TInstrument::ShowMeasurements() {
+void TInstrument::ShowMeasurements() { ShowReadouts(nullptr); }
+
+void TInstrument::ShowReadouts(const std::array<TMeasurements, 2>* measured) {
     const QString keys[2] = {kMeasurementsKey, kMeasurements2Key};
     const bool twoChannels = trace.ChannelCount() == 2;
     const bool measuring = measurementsAction->isChecked();
@@ -256,7 +260,8 @@ void TInstrument::ShowMeasurements() {
         if (measuring) {
             const TLevelFormat format{sampleBits, calibrations[channel].voltsPerUnit};
             // The sweep just taken was measured as it came; a zoom or a channel switched is measured anew.
-            const QString readouts = MeasurementsText(MeasureOnScreen(channel), format);
+            const QString readouts =
+                MeasurementsText(measured ? (*measured)[channel] : MeasureOnScreen(channel), format);
             text = twoChannels ? text + QLatin1Char(' ') + readouts : readouts;
         }
         band.SetText(keys[channel], text, twoChannels ? ChannelColour(channel) : QColor());

@@ -71,6 +71,8 @@ class TInstrument : public QObject {
   private:
     TMeasurements MeasureOnScreen(int channel) const;
     void SweepTaken();
+    // The band's readouts, of `measured` where the sweep was just measured, else measured now.
+    void ShowReadouts(const std::array<TMeasurements, 2>* measured);
     bool Counting() const;
     void ResetStatistics();
     void ShowStatisticsWindow(bool on);
