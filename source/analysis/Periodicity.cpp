@@ -1,7 +1,5 @@
 #include "Periodicity.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -10,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "FftwPlanner.h"
+#include "RealTransform.h"
 
 namespace {
 
@@ -124,44 +122,6 @@ TPeriod FitPeriod(const std::vector<Crossing>& crossings) {
 }
 
 // ---- Transforms ----
-
-// A real transform of `length` points (forward) or its inverse, planned under FFTW's lock.
-class RealTransform {
-  public:
-    explicit RealTransform(int length)
-        : points(length),
-          real(fftw_alloc_real(static_cast<size_t>(length))),
-          spectrum(fftw_alloc_complex(static_cast<size_t>(length / 2 + 1))) {
-        std::lock_guard planning(FftwPlannerLock());
-        forward = fftw_plan_dft_r2c_1d(length, real, spectrum, FFTW_ESTIMATE);
-        inverse = fftw_plan_dft_c2r_1d(length, spectrum, real, FFTW_ESTIMATE);
-    }
-    ~RealTransform() {
-        std::lock_guard planning(FftwPlannerLock());
-        fftw_destroy_plan(inverse);
-        fftw_destroy_plan(forward);
-        fftw_free(spectrum);
-        fftw_free(real);
-    }
-    RealTransform(const RealTransform&) = delete;
-    RealTransform& operator=(const RealTransform&) = delete;
-
-    // The samples, zero after them.
-    void Load(std::span<const double> samples) {
-        std::fill(real, real + points, 0.0);
-        std::copy(samples.begin(), samples.end(), real);
-    }
-    void Forward() { fftw_execute(forward); }
-    void Inverse() { fftw_execute(inverse); }
-    double Power(int bin) const { return spectrum[bin][0] * spectrum[bin][0] + spectrum[bin][1] * spectrum[bin][1]; }
-
-    const int points;
-    double* const real;
-    fftw_complex* const spectrum;
-
-  private:
-    fftw_plan forward = nullptr, inverse = nullptr;
-};
 
 // The transform of `points` points, kept for the next sweep, which is mostly as long: making a plan of
 // 131,072 points costs several times the transform itself. One per thread and use, the latest size only.

@@ -1,13 +1,10 @@
 #include "Spectrum.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <stdexcept>
 
-#include "FftwPlanner.h"
+#include "RealTransform.h"
 
 namespace {
 
@@ -21,26 +18,6 @@ enum BinKind : uint8_t { NOISE_BIN, FUNDAMENTAL_BIN, HARMONIC_BIN };
 double Decibels(double powerRatio) { return 10.0 * std::log10(powerRatio); }
 
 }  // namespace
-
-struct TSpectrum::Fftw {
-    explicit Fftw(int length)
-        : input(fftw_alloc_real(static_cast<size_t>(length))),
-          output(fftw_alloc_complex(static_cast<size_t>(length / 2 + 1))) {
-        std::lock_guard planning(FftwPlannerLock());
-        // Estimated, not measured: at 4,096 points the estimated plan transforms as fast as the measured one
-        // (4 us), and measuring would cost a quarter of a second of CPU when the window is made.
-        plan = fftw_plan_dft_r2c_1d(length, input, output, FFTW_ESTIMATE);
-    }
-    ~Fftw() {
-        std::lock_guard planning(FftwPlannerLock());
-        fftw_destroy_plan(plan);
-        fftw_free(output);
-        fftw_free(input);
-    }
-    double* input;
-    fftw_complex* output;
-    fftw_plan plan = nullptr;
-};
 
 TSpectrum::TSpectrum(int blockLength, double rateHz, double scale, TWindowFunction windowFunction)
     : length(blockLength), sampleRateHz(rateHz), fullScale(scale), shape(windowFunction) {
@@ -63,7 +40,7 @@ TSpectrum::TSpectrum(int blockLength, double rateHz, double scale, TWindowFuncti
         const double offset = 0.5 * i / kOffsetSteps;
         neighbourRatios[i] = shape.Response(1.0 - offset) / shape.Response(offset);
     }
-    fftw = std::make_unique<Fftw>(length);
+    transform = std::make_unique<RealTransform>(length);
     powers.resize(static_cast<size_t>(BinCount()));
     magnitudes.resize(powers.size());
     sortScratch.resize(powers.size());
@@ -94,13 +71,13 @@ void TSpectrum::SetPeakHold(bool on) {
 
 const TSpectrumResult& TSpectrum::Analyse(std::span<const int8_t> samples) {
     CheckLength(samples.size());
-    for (int n = 0; n < length; ++n) fftw->input[n] = samples[n] * window[n];
+    for (int n = 0; n < length; ++n) transform->real[n] = samples[n] * window[n];
     return AnalyseInput();
 }
 
 const TSpectrumResult& TSpectrum::Analyse(std::span<const float> samples) {
     CheckLength(samples.size());
-    for (int n = 0; n < length; ++n) fftw->input[n] = samples[n] * window[n];
+    for (int n = 0; n < length; ++n) transform->real[n] = samples[n] * window[n];
     return AnalyseInput();
 }
 
@@ -126,9 +103,8 @@ const TSpectrumResult& TSpectrum::AnalyseInput() {
 }
 
 void TSpectrum::Transform() {
-    fftw_execute(fftw->plan);
-    for (size_t k = 0; k < powers.size(); ++k)
-        powers[k] = fftw->output[k][0] * fftw->output[k][0] + fftw->output[k][1] * fftw->output[k][1];
+    transform->Forward();
+    for (size_t k = 0; k < powers.size(); ++k) powers[k] = transform->Power(static_cast<int>(k));
 }
 
 void TSpectrum::Average() {

@@ -15,6 +15,8 @@
 
 #include "WindowFunction.h"
 
+class RealTransform;
+
 // One component of the spectrum: where it is and how strong, both interpolated between bins.
 struct TSpectrumComponent {
     double frequencyHz = 0;
@@ -136,8 +138,7 @@ class TSpectrum {
     double powerPerSquaredMagnitude;  // turns a bin's squared magnitude into its share of the mean square
     int lowestPeakBin;                // the DC offset's bins lie below
     std::vector<double> neighbourRatios;  // for offsets 0 to 0.5 bin in even steps, increasing
-    struct Fftw;                          // FFTW's plan and buffers, kept out of this header
-    std::unique_ptr<Fftw> fftw;
+    std::unique_ptr<RealTransform> transform;  // FFTW's plan and buffers, kept out of this header
     std::vector<double> powers;  // the block's squared magnitudes
     std::vector<double> magnitudes;  // after averaging
     std::vector<double> sortScratch;
