@@ -42,6 +42,7 @@
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
 #include "support/QtPrinting.h"
+#include "support/SavedBitmap.h"
 #include "support/TraceRecorder.h"
 #include "support/Waiting.h"
 
@@ -714,11 +715,7 @@ class InstrumentBitmap : public ::testing::Test {
     static QImage SaveOf(TMainForm& form) {
         form.show();
         form.trace->Plot(SineSweep(4000, 100, 80));
-        // Changes of the chart's margins are laid out from the event loop.
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        const QString path = QDir(folder.path()).filePath("chart.bmp");
-        SaveChartToBitmapFile(form.Chart, path);
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
+        return SavedBitmap(form.Chart, folder);
     }
     static void Press(TMainForm& form, QKeyCombination key) {
         form.show();

@@ -38,6 +38,7 @@
 #include "WaveInThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
+#include "support/SavedBitmap.h"
 #include "support/Waiting.h"
 #include "support/WindowOnScriptedDevice.h"
 
@@ -427,10 +428,7 @@ class TriggerBitmap : public ::testing::Test {
     static QImage SaveOf(TMainForm& form) {
         form.show();
         form.trace->Plot(SineSweep(4000, 100, 80));
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        const QString path = QDir(folder.path()).filePath("chart.bmp");
-        SaveChartToBitmapFile(form.Chart, path);
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
+        return SavedBitmap(form.Chart, folder);
     }
     inline static QTemporaryDir folder;
     BoxRecorder boxes;

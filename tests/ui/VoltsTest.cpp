@@ -36,6 +36,7 @@
 #include "Trace.h"
 #include "XYMode.h"
 #include "support/QtPrinting.h"
+#include "support/SavedBitmap.h"
 #include "support/Waiting.h"
 #include "support/WindowOnScriptedDevice.h"
 
@@ -124,12 +125,7 @@ class Volts : public testing_support::WindowOnScriptedDevice {
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
     }
-    QImage SavedBitmap() {
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();  // the chart lays out its axis' title
-        const QString path = QDir(folder.path()).filePath(QStringLiteral("chart.bmp"));
-        SaveChartToBitmapFile(form->Chart, path);
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
-    }
+    QImage SavedBitmap() { return ::SavedBitmap(form->Chart, folder); }
     // Two channels of 16 bits at 48,000 Hz, as the user chooses them while stopped.
     void RecordTwoChannels() {
         QAction* entry = FormatEntry(QStringLiteral("16-bit stereo, 48,000 Hz"));
