@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QValueAxis>
@@ -186,7 +187,9 @@ void BM_PlotWithMeasurements(benchmark::State& state) {
         onTimes.push_back(onTime);
         added.push_back(onTime - offTime);
     }
-    if (!on.chartBand->Line().startsWith(QStringLiteral("Freq: 250.0 Hz")))
+    // 250 Hz with whatever digits the sweep resolves (a longer sweep resolves more).
+    static const QRegularExpression sineFrequency(QStringLiteral("^Freq: 250(\\.0+)? Hz"));
+    if (!sineFrequency.match(on.chartBand->Line()).hasMatch())
         state.SkipWithError("the readout does not show the sine's frequency");
     state.counters["off_us"] = Median(offTimes) * 1e6;
     state.counters["on_us"] = Median(onTimes) * 1e6;
