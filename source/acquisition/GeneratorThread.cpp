@@ -50,14 +50,14 @@ TGeneratorThread::TGeneratorThread(bool createSuspended, SampleRing& sampleRing,
                                    std::function<void(const std::string&)> failed)
     : WorkerThread(createSuspended), ring(&sampleRing) {
     OnFatalException(std::move(failed));
-    StartThread();
+    StartThread("generator");
 }
 
 TGeneratorThread::TGeneratorThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
                                    std::function<void(const std::string&)> failed)
     : WorkerThread(createSuspended), frameRing(&frames), format(captureFormat) {
     OnFatalException(std::move(failed));
-    StartThread();
+    StartThread("generator");
 }
 
 TGeneratorThread::~TGeneratorThread() {

@@ -30,7 +30,7 @@ TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TSw
       frameTap(nullptr) {
     OnFatalException(std::move(failed));
     SetTimeBase(4);
-    StartThread();
+    StartThread("painter");
 }
 
 TPainterThread::TPainterThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
@@ -47,7 +47,7 @@ TPainterThread::TPainterThread(bool createSuspended, TFrameRing& frames, const T
       frameTap(tapOfFrames) {
     OnFatalException(std::move(failed));
     SetTimeBase(4);
-    StartThread();
+    StartThread("painter");
 }
 
 TPainterThread::~TPainterThread() {

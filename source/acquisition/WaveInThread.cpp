@@ -24,7 +24,7 @@ TWaveInThread::TWaveInThread(bool createSuspended, SampleRing& sampleRing, TShow
       showFailure(std::move(show)),
       endedByFailure(std::move(ended)) {
     for (auto& data : waveData) data.resize(WAVE_BUFFER_SIZE);
-    StartThread();
+    StartThread("capture");
 }
 
 TWaveInThread::TWaveInThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
@@ -38,7 +38,7 @@ TWaveInThread::TWaveInThread(bool createSuspended, TFrameRing& frames, const TCa
     // 10 ms a buffer.
     const WaveFormat pcm = PcmFormat(format.rateHz, format.channels, format.bits);
     for (auto& data : waveData) data.resize(static_cast<size_t>(format.rateHz / 100) * pcm.nBlockAlign);
-    StartThread();
+    StartThread("capture");
 }
 
 TWaveInThread::~TWaveInThread() {

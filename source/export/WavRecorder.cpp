@@ -134,7 +134,7 @@ TWavRecorder::TWavRecorder(TSampleTap& tap, const QString& name, size_t tapSampl
     // Not value-initialised: the pages are touched only as the tap fills them.
     sampleBuffer.reset(new int8_t[tapSamples]);
     tap.Open({sampleBuffer.get(), tapSamples});
-    StartThread();
+    StartThread("wav recorder");
 }
 
 TWavRecorder::TWavRecorder(TFrameTap& tap, const QString& name, const TCaptureFormat& captureFormat,
@@ -143,7 +143,7 @@ TWavRecorder::TWavRecorder(TFrameTap& tap, const QString& name, const TCaptureFo
     file = std::make_unique<TWavFile>(fileName, format);
     frameBuffer.reset(new int16_t[tapSamples]);
     tap.Open({frameBuffer.get(), tapSamples});
-    StartThread();
+    StartThread("wav recorder");
 }
 
 void TWavRecorder::CloseTap() {

@@ -3,12 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Assertions.h"
 #include "platform/GuiThread.h"
+#include "platform/ThreadName.h"
 #include "platform/WorkerThread.h"
 #include "support/CoreWaiting.h"
 
@@ -148,6 +150,34 @@ TEST(WorkerThread, AMessageQueueExistsFromConstructionUntilTheThreadEnds) {
     worker.reset();
     EXPECT_FALSE(platform::PostThreadMessage(id, platform::USER_MESSAGE, 0, 0))
         << "a post to an ended thread fails";
+}
+
+// Reads, on its own thread, the name the system gave that thread.
+class NamedWorker : public platform::WorkerThread {
+  public:
+    explicit NamedWorker(const char* name) : WorkerThread(false) { StartThread(name); }
+    ~NamedWorker() override { EndThread(); }
+    std::string seenName;  // read once the thread has ended
+
+  protected:
+    void Execute() override { seenName = platform::CurrentThreadName(); }
+};
+
+TEST(WorkerThread, ANamedWorkerRunsUnderItsNameCutToWhatTheSystemKeeps) {
+    const struct {
+        const char* given;
+        const char* kept;
+    } cases[] = {
+        {"capture", "capture"},
+        {"fifteen letters", "fifteen letters"},  // exactly the 15 characters Linux keeps
+        {"a name longer than the system keeps", "a name longer t"},
+    };
+    for (const auto& named : cases) {
+        SCOPED_TRACE(named.given);
+        auto worker = std::make_unique<NamedWorker>(named.given);
+        worker->WaitFor();
+        EXPECT_EQ(worker->seenName, named.kept);
+    }
 }
 
 // A worker whose destructor forgets EndThread: its thread still runs Execute when the base is destroyed.

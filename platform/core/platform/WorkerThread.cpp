@@ -2,6 +2,7 @@
 
 #include "platform/Assertions.h"
 #include "platform/GuiThread.h"
+#include "platform/ThreadName.h"
 
 namespace platform {
 
@@ -14,13 +15,15 @@ WorkerThread::~WorkerThread() {
     PLATFORM_ASSERT(!thread_.joinable(), "A worker's destructor must call EndThread before its members go");
 }
 
-void WorkerThread::StartThread() {
+void WorkerThread::StartThread(const char* name) {
+    name_ = name;
     // The queue exists before the thread runs, so that a request posted right after construction arrives.
     RegisterMessageQueue(id_);
     thread_ = std::thread([this] { Run(); });
 }
 
 void WorkerThread::Run() {
+    if (name_) NameCurrentThread(name_);
     BindCurrentThread(id_);
     if (createSuspended_) WaitForOne(resumeEvent_);
     try {

@@ -42,7 +42,8 @@ class WorkerThread {
   protected:
     explicit WorkerThread(bool createSuspended);
 
-    void StartThread();
+    // `name` names the thread for the system's tools (ThreadName.h); a test's worker may go unnamed.
+    void StartThread(const char* name = nullptr);
     void EndThread();
     // Before StartThread: `handler` runs on the GUI thread with the message of an exception that ended
     // Execute, unless the thread was being ended (Terminated) by then.
@@ -60,6 +61,7 @@ class WorkerThread {
     void ReportFatalException();
 
     const bool createSuspended_;
+    const char* name_ = nullptr;
     const ThreadId id_;
     Event resumeEvent_{EventReset::Manual, false};
     Event finishedEvent_{EventReset::Manual, false};

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/ThreadName.h"
+
 namespace platform::audio {
 
 // What the lister's thread shares with the lister; it outlives the lister while a listing runs.
@@ -74,7 +76,10 @@ void InputDeviceLister::Refresh() {
         return;
     }
     shared_->running = true;
-    std::thread([shared = shared_] { Shared::Run(shared); }).detach();
+    std::thread([shared = shared_] {
+        platform::NameCurrentThread("device lister");
+        Shared::Run(shared);
+    }).detach();
 }
 
 void InputDeviceLister::OnRefreshed(std::function<void(uint64_t)> notice) {

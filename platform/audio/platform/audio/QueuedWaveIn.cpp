@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/ThreadName.h"
+
 namespace platform::audio {
 
 namespace {
@@ -190,7 +192,11 @@ void QueuedWaveIn::FailWhenSilentFor(std::chrono::milliseconds limit) {
         stopWatching_ = false;
     }
     watchWake_.notify_all();
-    if (!silenceWatch_.joinable()) silenceWatch_ = std::thread([this] { WatchSilence(); });
+    if (!silenceWatch_.joinable())
+        silenceWatch_ = std::thread([this] {
+            platform::NameCurrentThread("silence watch");
+            WatchSilence();
+        });
 }
 
 void QueuedWaveIn::StopWatchingSilence() {

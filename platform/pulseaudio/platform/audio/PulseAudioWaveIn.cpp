@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ThreadName.h"
 #include "platform/audio/ByteRing.h"
 
 namespace platform::audio {
@@ -80,7 +81,9 @@ class PulseAudioWaveIn::Server {
     };
 
     Server() : loop_(pa_threaded_mainloop_new()) {
-        if (loop_) pa_threaded_mainloop_start(loop_);
+        if (!loop_) return;
+        pa_threaded_mainloop_set_name(loop_, "pulse loop");
+        pa_threaded_mainloop_start(loop_);
     }
     ~Server() {
         if (!loop_) return;
@@ -252,7 +255,10 @@ class PulseAudioWaveIn::Stream {
             return WAVE_NO_DRIVER;  // the sound server does not answer
         if (state_ != PA_STREAM_READY) return ResultOfFailedOpen(error_);
         lock.unlock();
-        filler_ = std::thread([this] { Fill(); });
+        filler_ = std::thread([this] {
+            platform::NameCurrentThread("pulse filler");
+            Fill();
+        });
         return WAVE_OK;
     }
 
