@@ -1,6 +1,6 @@
 // Recording to a WAV file: every sample the painter takes, from the moment the recorder is made until it
-// goes, as 8-bit unsigned mono PCM at 20,000 Hz (or at the capture format's rate, channels and width),
-// written with libsndfile.
+// goes, as 8-bit unsigned mono PCM at 20,000 Hz (or at the capture format's rate, channels and width), in a
+// WAV file that turns RF64 past 4 GiB (WavFile.h).
 //
 // The painter never waits for the disk: it copies each sample into its tap (SampleTap.h), and a writer thread
 // of the recorder's own takes what has gathered there every 20 ms and writes it in one go. The tap holds 2^22

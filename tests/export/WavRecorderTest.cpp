@@ -64,8 +64,9 @@ TEST_F(WavRecording, TheFileHoldsEveryOfferedSampleAs8BitUnsignedMonoAt20000Hz) 
     EXPECT_EQ(wav.info.samplerate, 20000);
     EXPECT_EQ(wav.info.frames, 30'000);
     EXPECT_EQ(wav.samples, AsInts(signal, signal.size()));
-    // 44 bytes of header and one byte a sample: nothing else.
-    EXPECT_EQ(QFileInfo(name).size(), 44 + 30'000);
+    // 80 bytes of header (44 of a plain WAV file's and the 36 held in reserve for sizes past 4 GiB) and one
+    // byte a sample: nothing else.
+    EXPECT_EQ(QFileInfo(name).size(), 80 + 30'000);
 }
 
 TEST_F(WavRecording, WhileRecordingTheHeaderAlreadyCountsWhatWasWritten) {
@@ -198,7 +199,7 @@ TEST_F(WavRecording, AWriteErrorStopsTheRecordingAndKeepsWhatWasWritten) {
         TWavRecorder recorder(tap, InFolder("limited.wav"));
         Offer(signal);
         ExpectStoppedWithWhatWasWritten(recorder, tap, signal, "File too large");
-        EXPECT_EQ(recorder.SamplesWritten(), 50'000 - 44);
+        EXPECT_EQ(recorder.SamplesWritten(), 50'000 - 80);  // all but the header's 80 bytes
     }
     ::setrlimit(RLIMIT_FSIZE, &original);
     ::signal(SIGXFSZ, previousHandler);

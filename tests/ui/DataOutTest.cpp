@@ -355,8 +355,8 @@ TEST_F(DataOut, ClosingTheWindowWhileRecordingKeepsACompleteFile) {
     const auto wav = ReadWav(InFolder("closed.wav"));
     ASSERT_TRUE(wav.opened);
     EXPECT_GT(wav.info.frames, 10'000);
-    // The header counts every sample in the file (a pad byte may even an odd count).
-    EXPECT_LE(QFileInfo(InFolder("closed.wav")).size() - 44 - wav.info.frames, 1);
+    // The header (80 bytes) counts every sample in the file (a pad byte may even an odd count).
+    EXPECT_LE(QFileInfo(InFolder("closed.wav")).size() - 80 - wav.info.frames, 1);
     EXPECT_TRUE(IsRunOfPeriodicTable(wav.samples, kSine));
 }
 
