@@ -186,7 +186,7 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         out.flush();
         return 0;
     }
-    // A value that is none is refused before anything is done, the listing of devices included.
+    // A malformed value is refused before anything is done, the listing of devices included.
     std::optional<TCaptureFormat> asked;
     if (parser.isSet(rate) || parser.isSet(channels) || parser.isSet(bits)) {
         QString why;
