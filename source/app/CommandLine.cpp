@@ -73,6 +73,17 @@ int NotListed(QTextStream& err, const QString& program, const QString& what, Out
     return kCommandLineSoundSystemError;
 }
 
+// The number `text` writes in decimal digits alone: QString::toUInt would also take spaces around it and a
+// sign, which no option means.
+std::optional<uint32_t> WholeNumber(const QString& text) {
+    if (text.isEmpty() ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const uint32_t value = text.toUInt(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
 // The format that --rate, --channels and --bits ask for (each left out keeps the default's value), or why
 // it is not one.
 std::optional<TCaptureFormat> FormatAskedFor(const QCommandLineParser& parser, const QCommandLineOption& rate,
@@ -81,10 +92,9 @@ std::optional<TCaptureFormat> FormatAskedFor(const QCommandLineParser& parser, c
     TCaptureFormat format;
     const auto number = [&](const QCommandLineOption& option, uint32_t& into) {
         if (!parser.isSet(option)) return true;
-        bool ok = false;
-        const uint32_t value = parser.value(option).toUInt(&ok);
-        if (ok) into = value;
-        return ok;
+        const std::optional<uint32_t> value = WholeNumber(parser.value(option));
+        if (value) into = *value;
+        return value.has_value();
     };
     uint32_t channelCount = format.channels, width = format.bits;
     if (!number(rate, format.rateHz) || format.rateHz < 1000 || format.rateHz > MAX_RATE_HZ)
@@ -106,21 +116,24 @@ QString FormatText(const TCaptureFormat& format) {
         .arg(format.rateHz);
 }
 
-int SetupProblems(QTextStream& err, const QString& program, const QString& fileName,
-                  const QList<TSetupProblem>& problems) {
-    for (const TSetupProblem& problem : problems)
-        err << program << ": " << fileName << ": " << problem.Text() << "\n";
+}  // namespace
+
+QString ProgramName(const QStringList& arguments) {
+    return arguments.isEmpty() ? QStringLiteral("oscilloscope") : QFileInfo(arguments[0]).fileName();
+}
+
+int ReportSetupProblems(QTextStream& err, const QString& program, const QString& fileName,
+                        const QList<TSetupProblem>& problems) {
+    for (const QString& line : ListedProblems(problems))
+        err << program << ": " << fileName << ": " << line << "\n";
     err.flush();
     return kCommandLineUsageError;
 }
 
-}  // namespace
-
 std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
                                   platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err,
-                                  TCaptureFormat* format, TSetup* setup) {
-    const QString program =
-        arguments.isEmpty() ? QStringLiteral("oscilloscope") : QFileInfo(arguments[0]).fileName();
+                                  TCaptureFormat* format, TSetup* setup, QString* setupFileName) {
+    const QString program = ProgramName(arguments);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A sound-card oscilloscope: draws the sound card's input, or a built-in test signal, "
@@ -173,6 +186,15 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         out.flush();
         return 0;
     }
+    // A malformed value is refused before anything is done, the listing of devices included.
+    std::optional<TCaptureFormat> asked;
+    if (parser.isSet(rate) || parser.isSet(channels) || parser.isSet(bits)) {
+        QString why;
+        asked = FormatAskedFor(parser, rate, channels, bits, why);
+        if (!asked) return UsageError(err, program, why);
+    }
+    if (parser.isSet(setupFile) && parser.value(setupFile).isEmpty())
+        return UsageError(err, program, QStringLiteral("--setup takes the name of a setup file, not ''"));
     if (parser.isSet(listDevices)) {
         const InputDeviceListing listing = device.ListInputDevices();
         if (listing.outcome != Outcome::Listed)
@@ -204,10 +226,7 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
             return UnknownDevice(err, program, name, names);
         device.ChooseInputDevice(name.toStdString());
     }
-    if (parser.isSet(rate) || parser.isSet(channels) || parser.isSet(bits)) {
-        QString why;
-        const std::optional<TCaptureFormat> asked = FormatAskedFor(parser, rate, channels, bits, why);
-        if (!asked) return UsageError(err, program, why);
+    if (asked) {
         if (!Recordable(device, listing(), *asked))
             return UsageError(err, program,
                               QStringLiteral("the capture device cannot record %1").arg(FormatText(*asked)));
@@ -232,11 +251,11 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
             reading.problems.append({QStringLiteral("input.device"),
                                      QStringLiteral("there is no capture device named \"%1\"").arg(name)});
     }
-    if (!reading.problems.isEmpty()) return SetupProblems(err, program, fileName, reading.problems);
+    if (!reading.problems.isEmpty()) return ReportSetupProblems(err, program, fileName, reading.problems);
     if (reading.setup.device) device.ChooseInputDevice(reading.setup.device->toStdString());
     if (const std::optional<TCaptureFormat> asked = reading.setup.format) {
         if (!asked->IsDefault() && !Recordable(device, listing(), *asked))
-            return SetupProblems(
+            return ReportSetupProblems(
                 err, program, fileName,
                 {{QStringLiteral("input.format"),
                   QStringLiteral("the capture device cannot record %1").arg(FormatText(*asked))}});
@@ -245,5 +264,6 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
     reading.setup.device.reset();
     reading.setup.format.reset();
     if (setup) *setup = reading.setup;
+    if (setupFileName) *setupFileName = fileName;
     return std::nullopt;
 }

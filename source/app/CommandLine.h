@@ -14,7 +14,9 @@
 // cannot be read, or any entry of it that is wrong (each named), or names a device or format that is not
 // here. When the sound system does not answer in time, or cannot start, the capture devices cannot be listed
 // nor one chosen: standard error says so, and the program ends with status 1. A listing that finds no capture
-// device says so on standard error too, and ends with status 0: it is the system's true answer.
+// device says so on standard error too, and ends with status 0: it is the system's true answer; a malformed
+// format option is refused even then. A setup is read without waiting on its file, which must be a regular
+// one.
 #pragma once
 
 #include <QString>
@@ -39,7 +41,18 @@ constexpr int kCommandLineSoundSystemError = 1;
 // help names the program): prints to `out` or `err`, or chooses `device`'s capture device. Returns the status
 // to end the program with, or nothing when the window should open.
 // A capture format the options ask for goes to `format`, if given; the rest of a setup's entries (its device
-// chosen, its format in `format`) go to `setup`, if given, for the window to apply.
+// chosen, its format in `format`) go to `setup`, if given, for the window to apply, and the setup's file name
+// to `setupFileName`, for naming what the window then refuses.
 std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
                                   platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err,
-                                  TCaptureFormat* format = nullptr, TSetup* setup = nullptr);
+                                  TCaptureFormat* format = nullptr, TSetup* setup = nullptr,
+                                  QString* setupFileName = nullptr);
+
+// The name messages begin with: the program's file name, from the first of `arguments`.
+QString ProgramName(const QStringList& arguments);
+
+// Reports on `err` what is wrong with the setup `fileName`, a line "program: file: entry: why" for each
+// problem (at most a screenful of them, then how many more), and returns the status to end the program with:
+// what the command line finds and what the window refuses at start alike.
+int ReportSetupProblems(QTextStream& err, const QString& program, const QString& fileName,
+                        const QList<TSetupProblem>& problems);

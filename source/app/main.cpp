@@ -17,13 +17,15 @@ int main(int argc, char* argv[]) {
     platform::audio::WaveInDriver::Install(device);
     TCaptureFormat format;
     TSetup setup;  // what --setup asks for beyond the device and format
+    QString setupFileName, program;
     {
         // The command line first, with an application object that needs no display: --help, --version,
         // --list-devices and a wrong option are answered without one.
         QCoreApplication commandLine(argc, argv);
         QTextStream out(stdout), err(stderr);
+        program = ProgramName(QCoreApplication::arguments());
         if (const auto status = RunCommandLine(QCoreApplication::arguments(), QStringLiteral(SCOPE_VERSION),
-                                               *device, out, err, &format, &setup))
+                                               *device, out, err, &format, &setup, &setupFileName))
             return *status;
     }
     QApplication application(argc, argv);
@@ -35,9 +37,7 @@ int main(int argc, char* argv[]) {
     if (setup != TSetup{}) {
         if (const QList<TSetupProblem> problems = ApplySetup(MainForm, setup); !problems.isEmpty()) {
             QTextStream err(stderr);
-            for (const TSetupProblem& problem : problems)
-                err << "oscilloscope: --setup: " << problem.Text() << "\n";
-            return kCommandLineUsageError;
+            return ReportSetupProblems(err, program, setupFileName, problems);
         }
     }
     MainForm.show();

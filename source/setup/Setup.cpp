@@ -1,13 +1,18 @@
 #include "Setup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <variant>
 #include <vector>
@@ -328,6 +333,93 @@ std::optional<TSetupProblem> VersionProblem(const QJsonObject& root) {
     return std::nullopt;
 }
 
+// Why `fileName` could not be opened or read, from the system's error number.
+QString WhyNotRead(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return QStringLiteral("there is no such file");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("cannot be read: permission denied");
+        case ELOOP:
+            return QStringLiteral("cannot be read: too many levels of symbolic links");
+        case EAGAIN:
+            return QStringLiteral("cannot be read without waiting on it");
+        default:
+            return QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+QString WhyNotRegular(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("not a regular file but a folder");
+    if (S_ISFIFO(mode)) return QStringLiteral("not a regular file but a pipe");
+    if (S_ISSOCK(mode)) return QStringLiteral("not a regular file but a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("not a regular file but a device");
+    return QStringLiteral("not a regular file");
+}
+
+QString TooLarge() { return QStringLiteral("larger than a setup can be (%1 bytes)").arg(kSetupMaxBytes); }
+
+// Closes a descriptor when it goes.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The contents of `fileName` (a link is followed) if it is a regular file of at most kSetupMaxBytes; else
+// nothing, and `why`. Nothing here waits on the file: it is opened without blocking, so that a pipe with no
+// writer opens at once and a file of the system that streams (/proc/kmsg) gives what it holds, or EAGAIN,
+// instead of waiting for more; what it is comes from the open file itself, so that no other file can take its
+// place between the look and the read.
+std::optional<QByteArray> ReadSmallRegularFile(const QString& fileName, QString& why) {
+    if (fileName.isEmpty()) {
+        why = QStringLiteral("no file name was given");
+        return std::nullopt;
+    }
+    const Descriptor file{
+        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat status {};
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
+        why = WhyNotRead(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        why = WhyNotRegular(status.st_mode);
+        return std::nullopt;
+    }
+    if (status.st_size > kSetupMaxBytes) {
+        why = TooLarge();
+        return std::nullopt;
+    }
+    // The size the file states is not trusted (a file of /proc states none): reading stops one byte past the
+    // bound.
+    QByteArray contents;
+    char chunk[64 * 1024];
+    while (contents.size() <= kSetupMaxBytes) {
+        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            why = WhyNotRead(errno);
+            return std::nullopt;
+        }
+        if (got == 0) return contents;
+        contents.append(chunk, got);
+    }
+    why = TooLarge();
+    return std::nullopt;
+}
+
+// `text` if it is at most `longest` characters; else its start and "...", `longest` in all.
+QString CutShort(const QString& text, qsizetype longest) {
+    if (text.size() <= longest) return text;
+    qsizetype kept = longest - 3;
+    if (text.at(kept).isLowSurrogate()) --kept;  // not half a character
+    return text.left(kept) + QStringLiteral("...");
+}
+
 }  // namespace
 
 QString TSetupProblem::Text() const { return entry.isEmpty() ? why : entry + QStringLiteral(": ") + why; }
@@ -359,24 +451,14 @@ TSetupReading ReadSetup(const QByteArray& contents) {
 }
 
 TSetupReading ReadSetupFile(const QString& fileName) {
-    const auto refused = [](const QString& why) {
+    QString why;
+    const std::optional<QByteArray> contents = ReadSmallRegularFile(fileName, why);
+    if (!contents) {
         TSetupReading reading;
         reading.problems.append({QString(), why});
         return reading;
-    };
-    const QFileInfo info(fileName);
-    if (!info.exists()) return refused(QStringLiteral("there is no such file"));
-    // A folder, a pipe or a device would block the reader or never end.
-    if (!info.isFile()) return refused(QStringLiteral("not a regular file"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    const QByteArray contents = file.read(kSetupMaxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return refused(QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    if (contents.size() > kSetupMaxBytes)
-        return refused(QStringLiteral("larger than a setup can be (%1 bytes)").arg(kSetupMaxBytes));
-    return ReadSetup(contents);
+    }
+    return ReadSetup(*contents);
 }
 
 QByteArray WriteSetup(const TSetup& setup) {
@@ -387,8 +469,19 @@ QByteArray WriteSetup(const TSetup& setup) {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
+QStringList ListedProblems(const QList<TSetupProblem>& problems) {
+    QStringList lines;
+    for (const TSetupProblem& problem :
+         problems.first(std::min<qsizetype>(problems.size(), kMostProblemsListed)))
+        lines << CutShort(TSetupProblem{CutShort(problem.entry, kLongestEntryShown), problem.why}.Text(),
+                          kLongestProblemShown);
+    if (problems.size() > kMostProblemsListed)
+        lines << QStringLiteral("and %1 more").arg(problems.size() - kMostProblemsListed);
+    return lines;
+}
+
 QString ProblemLines(const QList<TSetupProblem>& problems) {
     QStringList lines;
-    for (const TSetupProblem& problem : problems) lines << QStringLiteral("  ") + problem.Text();
+    for (const QString& line : ListedProblems(problems)) lines << QStringLiteral("  ") + line;
     return lines.join(QLatin1Char('\n'));
 }

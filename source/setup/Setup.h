@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "CaptureFormat.h"
@@ -90,10 +91,21 @@ struct TSetupReading {
 
 // The entries of `contents` that are right, and what is wrong with the others.
 TSetupReading ReadSetup(const QByteArray& contents);
-// The same from a file; one that is missing, unreadable or too large is a problem of the whole file.
+// The same from a file, read without ever waiting on it; one that is missing, unreadable, no regular file (a
+// folder, a pipe, a device) or too large is a problem of the whole file, which says which.
 TSetupReading ReadSetupFile(const QString& fileName);
 // The file for `setup`: its version and the entries it holds, indented, in UTF-8.
 QByteArray WriteSetup(const TSetup& setup);
 
-// One problem a line, each "  entry: why".
+// A file of 40,000 wrong entries, or of one wrong entry of a megabyte, makes as many problems or as long a
+// text: a box or a terminal lists at most kMostProblemsListed, each of at most kLongestProblemShown
+// characters, its entry of at most kLongestEntryShown, and then how many more there are.
+constexpr qsizetype kMostProblemsListed = 20;
+constexpr qsizetype kLongestProblemShown = 100;
+constexpr qsizetype kLongestEntryShown = 40;
+
+// The problems as lines to list, each "entry: why", what is too long cut to its start and "..."; then
+// "and N more" if some are left out.
+QStringList ListedProblems(const QList<TSetupProblem>& problems);
+// The same as one text, each line indented: "  entry: why".
 QString ProblemLines(const QList<TSetupProblem>& problems);

@@ -1,6 +1,7 @@
 // The command line against the scripted sound device with capture devices of the test's naming: what each
 // option prints and where, the exit status, and the device chosen for the window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@ struct Outcome {
     std::string chosen;
     TCaptureFormat format{1, 0, 0};  // as the window would get it: untouched unless chosen
     TSetup setup;
+    QString setupFile;  // the setup's file name, for naming what the window refuses
 };
 
 Outcome RunWith(QStringList arguments, std::vector<std::string> devices = kDevices,
@@ -36,8 +38,8 @@ Outcome RunWith(QStringList arguments, std::vector<std::string> devices = kDevic
     Outcome outcome;
     QTextStream out(&outcome.out), err(&outcome.err);
     arguments.prepend(QStringLiteral("/usr/bin/oscilloscope"));
-    outcome.status =
-        RunCommandLine(arguments, QStringLiteral("1.2.3"), device, out, err, &outcome.format, &outcome.setup);
+    outcome.status = RunCommandLine(arguments, QStringLiteral("1.2.3"), device, out, err, &outcome.format,
+                                    &outcome.setup, &outcome.setupFile);
     outcome.chosen = device.ChosenInputDevice();
     return outcome;
 }
@@ -211,6 +213,42 @@ TEST(CommandLine, AFormatThatIsNoneOrThatTheDeviceRefusesEndsWithStatus2) {
                      .status.has_value());
 }
 
+// A number is decimal digits alone, for every option that takes one; a malformed value is refused before
+// anything is done, --list-devices included, and --setup needs a name.
+TEST(CommandLine, AMalformedValueIsRefusedWithStatus2BeforeAnythingIsDone) {
+    const QString rate = QStringLiteral("oscilloscope: --rate takes a rate from 1000 to 192000 Hz, not '%1'");
+    const struct {
+        QStringList arguments;
+        QString firstLine;
+    } cases[] = {
+        {{"--rate", " 48000"}, rate.arg(" 48000")},
+        {{"--rate", "48000 "}, rate.arg("48000 ")},
+        {{"--rate", "+48000"}, rate.arg("+48000")},
+        {{"--rate", "48000.0"}, rate.arg("48000.0")},
+        {{"--rate", ""}, rate.arg("")},
+        {{"--rate", "4294967297"}, rate.arg("4294967297")},  // 2^32 + 1, which would wrap to 1
+        {{"--channels", " 2"}, "oscilloscope: --channels takes 1 or 2, not ' 2'"},
+        {{"--bits", "16\n"}, "oscilloscope: --bits takes 8 or 16, not '16"},
+        {{"--list-devices", "--rate", "0"}, rate.arg("0")},
+        {{"--list-devices", "--rate", " 48000"}, rate.arg(" 48000")},
+        {{"--list-devices", "--channels", "3"}, "oscilloscope: --channels takes 1 or 2, not '3'"},
+        {{"--setup", ""}, "oscilloscope: --setup takes the name of a setup file, not ''"},
+        {{"--list-devices", "--setup="}, "oscilloscope: --setup takes the name of a setup file, not ''"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join('|').toStdString());
+        const Outcome run = RunWith(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.out.isEmpty()) << "nothing listed: " << run.out.toStdString();
+        EXPECT_EQ(run.err.split('\n').first(), c.firstLine) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith("Try 'oscilloscope --help' for more information.\n"));
+        EXPECT_EQ(run.format, (TCaptureFormat{1, 0, 0}));
+    }
+    // Their neighbours that are numbers are taken.
+    EXPECT_EQ(RunWith({"--rate", "048000"}).format, (TCaptureFormat{48000, 1, 8}));
+    EXPECT_EQ(RunWith({"--list-devices", "--rate", "48000"}).status, 0);
+}
+
 // --setup: the file's device is chosen and its format handed on like --device and --rate's, the rest of it
 // left for the window; a wrong file ends with status 2, each wrong entry named on standard error.
 class CommandLineSetup : public ::testing::Test {
@@ -274,12 +312,51 @@ TEST_F(CommandLineSetup, AWrongSetupIsNamedEntryByEntryWithStatus2) {
         EXPECT_EQ(run.err, expected);
         EXPECT_EQ(run.format, (TCaptureFormat{1, 0, 0}));
     }
+    // Each file that is no setup names its own reason, after the file's name.
+    const QString pipe = files.Path("pipe.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const Outcome fromAPipe = RunWith({"--setup", pipe});
+    EXPECT_EQ(fromAPipe.status, 2);
+    EXPECT_EQ(fromAPipe.err, "oscilloscope: " + pipe + ": not a regular file but a pipe\n");
+    const Outcome fromAFolder = RunWith({"--setup", files.Folder()});
+    EXPECT_EQ(fromAFolder.err, "oscilloscope: " + files.Folder() + ": not a regular file but a folder\n");
     const Outcome missing = RunWith({"--setup", files.Path("missing.json")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "oscilloscope: " + files.Path("missing.json") + ": there is no such file\n");
     const Outcome noFile = RunWith({"--setup"});
     EXPECT_EQ(noFile.status, 2);
     EXPECT_EQ(noFile.err.split('\n').first(), "oscilloscope: Missing value after '--setup'.");
+}
+
+// A file of 40,000 stray names: standard error names 20 of them and then how many more, 21 lines.
+TEST_F(CommandLineSetup, ManyWrongEntriesAreListedTwentyThenHowManyMore) {
+    QByteArray contents = R"({"version": 1)";
+    for (int i = 0; i < 40000; ++i) contents += ", \"k" + QByteArray::number(i) + "\": 1";
+    const QString file = files.With(contents + "}");
+    const Outcome run = RunWith({"--setup", file});
+    EXPECT_EQ(run.status, 2);
+    const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 21);
+    for (const QString& line : lines.first(20)) {
+        EXPECT_TRUE(line.startsWith("oscilloscope: " + file + ": k")) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(": no such entry")) << line.toStdString();
+    }
+    EXPECT_EQ(lines.last(), "oscilloscope: " + file + ": and 39980 more");
+}
+
+// What the window refuses at start is reported like what the command line finds: after the file's name.
+TEST_F(CommandLineSetup, WhatTheWindowRefusesAtStartIsNamedAfterTheFile) {
+    const QString file = files.With(R"({"version": 1, "display": {"xy": true}})");
+    const Outcome run = RunWith({"--setup", file});
+    ASSERT_FALSE(run.status.has_value()) << run.err.toStdString();
+    EXPECT_EQ(run.setupFile, file);
+    QString err;
+    QTextStream errStream(&err);
+    EXPECT_EQ(ReportSetupProblems(errStream, ProgramName({"/usr/bin/oscilloscope"}), run.setupFile,
+                                  {{"display.xy", "\"X-Y mode\" cannot be switched now"}}),
+              2);
+    EXPECT_EQ(err, "oscilloscope: " + file + ": display.xy: \"X-Y mode\" cannot be switched now\n");
+    EXPECT_TRUE(RunWith({}).setupFile.isEmpty()) << "no setup, no name";
 }
 
 }  // namespace

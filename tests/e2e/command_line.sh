@@ -46,6 +46,12 @@ printf '{"version": 1, "timeSpanMs": 20, "trigger": {"level": 300}}\n' >"$out/se
 run 2 --setup "$out/setup.json"
 grep -q "setup.json: trigger.level: takes a whole number from -128 to 127, not 300" "$out/stderr" ||
     fail "a wrong entry of a setup"
+# One the window refuses as it opens (X-Y mode with one channel), on Qt's offscreen platform: named after the
+# file too.
+printf '{"version": 1, "display": {"xy": true}}\n' >"$out/xy.json"
+run 2 -platform offscreen --setup "$out/xy.json"
+grep -q "xy.json: display.xy: \"X-Y mode\" cannot be switched now" "$out/stderr" ||
+    fail "a setup's entry that the window refuses at start"
 
 run 0 --list-devices
 echo "capture devices:"

@@ -1,14 +1,22 @@
 // Setups as files: every entry written and read back, a file written by hand, the problems of malformed files
 // each naming its entry while the right entries are still taken, the edges of every range, files that are no
-// setup, and the reader against random and mutated bytes.
+// setup and every kind of file a name may lead to, the listing of many or long problems, and the reader
+// against random and mutated bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <random>
+#include <thread>
 
 #include "Setup.h"
 #include "support/QtPrinting.h"
@@ -324,8 +332,8 @@ TEST(SetupFile, AFileThatIsNoSetupIsRefusedWhole) {
         QString problem;
     } cases[] = {
         {folder.filePath("missing.json"), "there is no such file"},
-        {folder.path(), "not a regular file"},
-        {"/dev/zero", "not a regular file"},
+        {folder.path(), "not a regular file but a folder"},
+        {"/dev/zero", "not a regular file but a device"},
         {write("large.json", QByteArray(kSetupMaxBytes + 1, ' ')),
          "larger than a setup can be (1048576 bytes)"},
         {write("binary.json", QByteArray("\x00\xff\xfe{", 4)), "the file is not JSON: ..."},
@@ -339,6 +347,228 @@ TEST(SetupFile, AFileThatIsNoSetupIsRefusedWhole) {
     const TSetupReading good = ReadSetupFile(write("good.json", WriteSetup(EveryEntry())));
     EXPECT_TRUE(good.problems.isEmpty());
     EXPECT_TRUE(good.setup == EveryEntry());
+}
+
+// ReadSetupFile on a thread of its own, waited for up to a bound far beyond any read of a small file: a
+// reader that waits on its file fails the test instead of hanging it (its thread is left behind, blocked,
+// until the test program ends). Nothing when the bound passed.
+std::optional<TSetupReading> ReadWithinABound(const QString& fileName) {
+    auto reading = std::make_shared<std::promise<TSetupReading>>();
+    std::future<TSetupReading> done = reading->get_future();
+    std::thread([reading, fileName] { reading->set_value(ReadSetupFile(fileName)); }).detach();
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return std::nullopt;
+    return done.get();
+}
+
+// As the user nobody while it lives, when the test runs as root: root reads any file and searches any folder,
+// so that a refusal of permission only shows for another user. Another user is refused already.
+class AsAUserOtherThanRoot {
+  public:
+    AsAUserOtherThanRoot() : switched(::geteuid() == 0 && ::seteuid(65534) == 0) {}
+    ~AsAUserOtherThanRoot() {
+        if (switched) {
+            EXPECT_EQ(::seteuid(0), 0);
+        }
+    }
+    AsAUserOtherThanRoot(const AsAUserOtherThanRoot&) = delete;
+    AsAUserOtherThanRoot& operator=(const AsAUserOtherThanRoot&) = delete;
+    bool Refusable() const { return switched || ::geteuid() != 0; }
+
+  private:
+    const bool switched;
+};
+
+// Every kind of file a name may lead to: a regular file is read, directly or through a link, up to the
+// bound and no further; anything else is refused at once, without waiting on it, with its own reason.
+TEST(SetupFile, EachKindOfFileIsReadOrRefusedAtOnceForItsOwnReason) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray setup = WriteSetup(EveryEntry());
+    const auto write = [&](const QString& name, const QByteArray& contents) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        return file.fileName();
+    };
+    const auto link = [&](const QString& name, const QString& target) {
+        EXPECT_TRUE(QFile::link(target, folder.filePath(name)));
+        return folder.filePath(name);
+    };
+    const QString good = write("good.json", setup);
+    const QString pipe = folder.filePath("pipe.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString loop = link("loop.json", folder.filePath("loop.json"));
+    // A setup spaced out to the bound exactly is still one; a byte more is not.
+    QByteArray padded = setup;
+    padded.append(kSetupMaxBytes - setup.size(), ' ');
+    const QString sparse = write("sparse.json", {});
+    ASSERT_EQ(::truncate(QFile::encodeName(sparse).constData(), qint64{1} << 40), 0) << "a terabyte, unread";
+
+    const struct {
+        const char* name;
+        QString fileName;
+        QString problem;  // none: the file is read
+    } cases[] = {
+        {"a regular file", good, {}},
+        {"a link to a regular file", link("link.json", good), {}},
+        {"a link to a link to a regular file", link("link2.json", folder.filePath("link.json")), {}},
+        {"a file of the bound's size", write("padded.json", padded), {}},
+        {"a byte beyond the bound", write("large.json", padded + ' '),
+         "larger than a setup can be (1048576 bytes)"},
+        {"a sparse file of a terabyte", sparse, "larger than a setup can be (1048576 bytes)"},
+        {"a pipe with no writer", pipe, "not a regular file but a pipe"},
+        {"a link to a pipe", link("pipelink.json", pipe), "not a regular file but a pipe"},
+        {"an endless device", "/dev/zero", "not a regular file but a device"},
+        {"a link to an endless device", link("zero.json", "/dev/zero"), "not a regular file but a device"},
+        {"a folder", folder.path(), "not a regular file but a folder"},
+        {"a link that leads to itself", loop, "cannot be read: too many levels of symbolic links"},
+        {"a file inside that link", loop + "/setup.json",
+         "cannot be read: too many levels of symbolic links"},
+        {"a missing file", folder.filePath("missing.json"), "there is no such file"},
+        {"a link to a missing file", link("dangling.json", folder.filePath("missing.json")),
+         "there is no such file"},
+        {"a file inside a file", good + "/setup.json", "there is no such file"},
+        {"no name", "", "no file name was given"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<TSetupReading> reading = ReadWithinABound(c.fileName);
+        ASSERT_TRUE(reading.has_value()) << "the reader waited on the file";
+        if (c.problem.isEmpty()) {
+            EXPECT_TRUE(reading->problems.isEmpty()) << Texts(reading->problems).join('\n').toStdString();
+            EXPECT_TRUE(reading->setup == EveryEntry());
+        } else {
+            ExpectProblems(reading->problems, {c.problem});
+            EXPECT_TRUE(reading->setup == TSetup{});
+        }
+    }
+}
+
+// A file the reader may not read, or in a folder it may not search, says so rather than that it is missing.
+TEST(SetupFile, AFileThatMayNotBeReadIsRefusedForThatReason) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString good = folder.filePath("good.json"), locked = folder.filePath("locked");
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(WriteSetup(EveryEntry()));
+    }
+    ASSERT_TRUE(QDir().mkdir(locked));
+    const QString inLocked = locked + "/setup.json";
+    QFile::copy(good, inLocked);
+    // Readable by all but the file made unreadable and the folder made unsearchable.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(good).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(inLocked).constData(), 0644), 0);
+    const QString unreadable = folder.filePath("unreadable.json");
+    QFile::copy(good, unreadable);
+    ASSERT_EQ(::chmod(QFile::encodeName(unreadable).constData(), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+
+    const struct {
+        const char* name;
+        QString fileName;
+        QString problem;
+    } cases[] = {
+        {"a file that may be read", good, {}},
+        {"a file that may not be read", unreadable, "cannot be read: permission denied"},
+        {"a file in a folder that may not be searched", inLocked, "cannot be read: permission denied"},
+    };
+    {
+        const AsAUserOtherThanRoot other;
+        ASSERT_TRUE(other.Refusable()) << "root could not become the user nobody";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const TSetupReading reading = ReadSetupFile(c.fileName);
+            ExpectProblems(reading.problems, c.problem.isEmpty() ? QStringList{} : QStringList{c.problem});
+        }
+    }
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
+}
+
+// A file of the system that streams: regular, of no stated size, and a read of it waits for the kernel's next
+// message once those it holds are read. Only root may open it.
+TEST(SetupFile, AFileOfTheSystemThatStreamsIsNotWaitedOn) {
+    const int probe = ::open("/proc/kmsg", O_RDONLY | O_NONBLOCK);
+    if (probe < 0) GTEST_SKIP() << "/proc/kmsg cannot be opened here (only root may)";
+    ::close(probe);
+    const std::optional<TSetupReading> reading = ReadWithinABound("/proc/kmsg");
+    ASSERT_TRUE(reading.has_value()) << "the reader waited on /proc/kmsg";
+    ExpectProblems(reading->problems, {"cannot be read without waiting on it"});
+}
+
+// A file of stray names: n of them, "k0" to "k<n-1>", each a problem of its own.
+QByteArray StrayNames(int n) {
+    QByteArray file = R"({"version": 1)";
+    for (int i = 0; i < n; ++i) file += ", \"k" + QByteArray::number(i) + "\": 1";
+    return file + "}";
+}
+
+// However many problems a file has, a listing holds 20 of them and then how many more: 21 lines at most.
+TEST(SetupProblems, AListingHoldsTwentyProblemsThenHowManyMore) {
+    const struct {
+        int problems;
+        qsizetype lines;
+        const char* last;  // the last line, when more are left out
+    } cases[] = {
+        {1, 1, nullptr},
+        {20, 20, nullptr},
+        {21, 21, "and 1 more"},
+        {40000, 21, "and 39980 more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problems);
+        const TSetupReading reading = ReadSetup(StrayNames(c.problems));
+        ASSERT_EQ(reading.problems.size(), c.problems);
+        const QStringList lines = ListedProblems(reading.problems);
+        ASSERT_EQ(lines.size(), c.lines) << lines.join('\n').toStdString();
+        for (qsizetype i = 0; i < std::min<qsizetype>(c.problems, 20); ++i)
+            EXPECT_EQ(lines[i], reading.problems[i].Text());
+        if (c.last) {
+            EXPECT_EQ(lines.last(), c.last);
+        }
+        // The box's text: the same lines, each indented.
+        const QStringList boxLines = ProblemLines(reading.problems).split('\n');
+        ASSERT_EQ(boxLines.size(), c.lines);
+        EXPECT_EQ(boxLines.last(), "  " + lines.last());
+    }
+}
+
+// A problem's line is at most 100 characters, its entry at most 40: a longer one keeps its start and "...",
+// 100 or 40 in all, and never half of a character written as two UTF-16 units.
+TEST(SetupProblems, ALongEntryOrProblemIsCutShort) {
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");  // two units
+    // "input.device: there is no capture device named \"" is 48 characters, the closing quote 1 more.
+    const QString noDevice = QStringLiteral("there is no capture device named \"%1\"");
+    const QString deviceLine = QStringLiteral("input.device: ") + noDevice;
+    const struct {
+        const char* name;
+        TSetupProblem problem;
+        QString line;
+    } cases[] = {
+        {"an entry of 40", {QString(40, 'a'), "no such entry"}, QString(40, 'a') + ": no such entry"},
+        {"an entry of 41", {QString(41, 'a'), "no such entry"}, QString(37, 'a') + "...: no such entry"},
+        {"an entry of 900,000",
+         {QString(900000, 'x'), "no such entry"},
+         QString(37, 'x') + "...: no such entry"},
+        {"an entry cut inside a character",
+         {smile.repeated(60), "no such entry"},
+         smile.repeated(18) + "...: no such entry"},
+        {"a line of 100", {"input.device", noDevice.arg(QString(51, 'd'))}, deviceLine.arg(QString(51, 'd'))},
+        {"a line of 101",
+         {"input.device", noDevice.arg(QString(52, 'd'))},
+         QStringLiteral("input.device: there is no capture device named \"") + QString(49, 'd') + "..."},
+        {"a reason of the whole file", {QString(), QString(200, 'w')}, QString(97, 'w') + "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ListedProblems({c.problem}), QStringList{c.line});
+        EXPECT_EQ(ProblemLines({c.problem}), "  " + c.line);
+    }
+    // As the reader names a stray name of 900,000 characters.
+    const TSetupReading reading = ReadSetup(R"({"version": 1, ")" + QByteArray(900000, 'x') + R"(": 1})");
+    EXPECT_EQ(ListedProblems(reading.problems), QStringList{QString(37, 'x') + "...: no such entry"});
 }
 
 // Whether every entry `setup` holds is one the file may hold, judged apart from the reader.

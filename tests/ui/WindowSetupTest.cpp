@@ -1,15 +1,21 @@
 // Setups in the window: the chart menu's entries and their shortcuts; every choice set as a user sets it,
 // saved, and opened in a new window, which then shows and does the same; the window's refusals, each naming
-// its entry while the others still apply; and --setup on the command line, as the program runs it.
+// its entry while the others still apply, in a box that fits on the screen however many or long they are;
+// and --setup on the command line, as the program runs it.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QValueAxis>
+#include <iostream>
 
 #include "Calibration.h"
 #include "CalibrationDialog.h"
@@ -23,9 +29,9 @@
 #include "TriggerControls.h"
 #include "WindowSetup.h"
 #include "XYMode.h"
-#include "support/FilesInAFolder.h"
 #include "support/ComboBoxes.h"
 #include "support/FileDialogAnswer.h"
+#include "support/FilesInAFolder.h"
 #include "support/Waiting.h"
 #include "support/WindowOnScriptedDevice.h"
 
@@ -311,6 +317,75 @@ TEST_F(WindowSetup, WhatTheWindowCannotTakeIsNamedInABoxAndTheRestApplies) {
     form->setupMenu->OpenFrom(files.Path("missing.json"));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "The setup missing.json cannot be opened:\n  there is no such file");
+}
+
+// A file of 40,000 stray names, or of one of 900,000 characters: the box lists 20 short lines and how many
+// more, and fits on the screen when shown as the program shows it.
+TEST_F(WindowSetup, TheBoxOfAFileWithManyOrLongProblemsFitsOnTheScreen) {
+    QByteArray strays;
+    for (int i = 0; i < 40000; ++i) strays += ", \"k" + QByteArray::number(i) + "\": 1";
+    const QString longName(900000, 'x');
+    // Every entry a text of 900 characters: 30 entries refuse it at length, and the window cannot find the
+    // capture device it names, 31 problems in all.
+    QJsonObject everyEntry{{"version", 1}};
+    const QString longText(900, 'y');
+    for (const char* top : {"source", "timeSpanMs", "verticalRange"}) everyEntry.insert(top, longText);
+    const std::pair<const char*, std::vector<const char*>> groups[] = {
+        {"trigger",
+         {"type", "level", "positionPercent", "hysteresis", "mode", "holdOffMs", "channel", "marks"}},
+        {"input", {"device", "format"}},
+        {"display", {"channel1", "channel2", "xy", "measurements", "cursors"}},
+        {"spectrum",
+         {"open", "channel", "fftSize", "window", "averaging", "peakHold", "logFrequency", "dbPerDivision",
+          "referenceDbfs", "quality", "harmonics"}},
+        {"calibration", {"channel1", "channel2"}},
+    };
+    for (const auto& [group, keys] : groups) {
+        QJsonObject entries;
+        for (const char* key : keys) entries.insert(key, longText);
+        everyEntry.insert(group, entries);
+    }
+    const struct {
+        const char* name;
+        QByteArray contents;
+        const char* firstLine;
+        qsizetype lines;
+        QString lastLine;
+    } cases[] = {
+        {"40,000 stray names and a good entry", R"({"version": 1, "timeSpanMs": 20)" + strays + "}",
+         "These entries of the setup setup1.json were not applied; the others were:", 1 + 21,
+         "  and 39980 more"},
+        {"40,000 stray names alone", R"({"version": 1)" + strays + "}",
+         "The setup setup2.json cannot be opened:", 1 + 21, "  and 39980 more"},
+        {"every entry a long text", QJsonDocument(everyEntry).toJson(),
+         "These entries of the setup setup3.json were not applied; the others were:", 1 + 21,
+         "  and 11 more"},
+        {"a stray name of 900,000 characters", R"({"version": 1, ")" + longName.toUtf8() + R"(": 1})",
+         "The setup setup4.json cannot be opened:", 1 + 1, "  " + QString(37, 'x') + "...: no such entry"},
+    };
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.boxes.clear();
+        form->setupMenu->OpenFrom(files.With(c.contents));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        const QStringList lines = boxes.boxes[0].text.split('\n');
+        EXPECT_EQ(lines.first(), c.firstLine);
+        EXPECT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(lines.last(), c.lastLine);
+        for (const QString& line : lines)
+            EXPECT_LE(line.size(), 2 + kLongestProblemShown) << line.toStdString();
+        // As platform::Application shows a box.
+        QMessageBox box(QMessageBox::NoIcon, boxes.boxes[0].caption, boxes.boxes[0].text, QMessageBox::Ok);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        EXPECT_LE(box.sizeHint().width(), screen.width());
+        EXPECT_LE(box.sizeHint().height(), screen.height());
+        EXPECT_LE(box.width(), screen.width());
+        EXPECT_LE(box.height(), screen.height());
+        std::cout << c.name << ": box " << box.width() << " x " << box.height() << " on a screen of "
+                  << screen.width() << " x " << screen.height() << "\n";
+    }
 }
 
 TEST_F(WindowSetup, TheSourceIsNotChangedWhileRunning) {
