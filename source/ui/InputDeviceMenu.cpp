@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "MenuActions.h"
 #include "platform/audio/InputDeviceLister.h"
 #include "platform/audio/WaveIn.h"
 
@@ -82,8 +83,8 @@ void TInputDeviceMenu::Fill(const InputDeviceListing& listing) {
     const auto& devices = listing.devices;
     for (size_t i = 0; i < devices.size(); ++i) {
         // The description the desktop shows, or the name where the sound system gives none.
-        const QString text =
-            QString::fromStdString(devices[i].description.empty() ? devices[i].name : devices[i].description);
+        const QString text = LiteralEntryText(QString::fromStdString(
+            devices[i].description.empty() ? devices[i].name : devices[i].description));
         const bool isChosen = chosen == devices[i].name;
         chosenListed = chosenListed || isChosen;
         if (i == 0)
@@ -93,7 +94,8 @@ void TInputDeviceMenu::Fill(const InputDeviceListing& listing) {
     }
     // Still chosen though no longer there: the next Start will say so; the entry says why beforehand.
     if (!chosenListed)
-        add(QStringLiteral("%1 (not found)").arg(QString::fromStdString(chosen)), chosen, true);
+        add(QStringLiteral("%1 (not found)").arg(LiteralEntryText(QString::fromStdString(chosen))), chosen,
+            true);
     if (devices.empty() && chosenListed)
         menu->addAction(QStringLiteral("No capture device found"))->setEnabled(false);
 }

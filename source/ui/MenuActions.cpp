@@ -16,3 +16,8 @@ void OnTriggered(QAction* action, std::function<void()> handler) {
     QObject::connect(action, &QAction::triggered, action,
                      [handler = std::move(handler)] { platform::Application::RunHandler(handler); });
 }
+
+QString LiteralEntryText(const QString& text) {
+    QString literal = text;
+    return literal.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}

@@ -67,9 +67,13 @@ void TSaveDialog::accept() {
         QFileDialog::accept();
         return;
     }
-    // Worded as Qt's dialog words its own refusal of a missing folder, so that a translation finds it.
-    QMessageBox::warning(
-        this, windowTitle(),
+    // Worded as Qt's dialog words its own refusal of a missing folder, so that a translation finds it; as
+    // plain text, for the folder is named as the user typed it.
+    QMessageBox refusal(
+        QMessageBox::Warning, windowTitle(),
         QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
-            .arg(QDir::toNativeSeparators(missing)));
+            .arg(QDir::toNativeSeparators(missing)),
+        QMessageBox::Ok, this);
+    refusal.setTextFormat(Qt::PlainText);
+    refusal.exec();
 }

@@ -249,7 +249,7 @@ class Saving : public ViewControls {
                     },
                     Qt::QueuedConnection);
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                dialogBoxes.push_back({box->windowTitle(), box->text(), box->icon(),
+                dialogBoxes.push_back({box->windowTitle(), box->text(), box->textFormat(), box->icon(),
                                        dialogSeen && box->parentWidget() == dialogSeen});
                 if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
                     overwriteAsked = true;
@@ -290,6 +290,7 @@ class Saving : public ViewControls {
     // A message box shown while the dialog was open.
     struct DialogBox {
         QString title, text;
+        Qt::TextFormat textFormat;
         QMessageBox::Icon icon;
         bool overTheDialog;
     };
@@ -386,6 +387,7 @@ TEST_P(ANameInAMissingFolder, IsRefusedInsideTheDialog) {
     EXPECT_EQ(dialogBoxes[0].text,
               InFolder(GetParam().folder) +
                   "\nDirectory not found.\nPlease verify the correct directory name was given.");
+    EXPECT_EQ(dialogBoxes[0].textFormat, Qt::PlainText) << "the folder named as typed";
     EXPECT_EQ(dialogBoxes[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(dialogBoxes[0].overTheDialog);
     EXPECT_TRUE(boxes.boxes.empty()) << "no \"Cannot create file\" box";
@@ -393,13 +395,14 @@ TEST_P(ANameInAMissingFolder, IsRefusedInsideTheDialog) {
               QStringList{"plain"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ANameInAMissingFolder,
-                         ::testing::Values(MissingFolder{"Missing", "missing/chart.bmp", "missing"},
-                                           MissingFolder{"TwoMissing", "missing/deeper/chart.bmp",
-                                                         "missing/deeper"},
-                                           MissingFolder{"MissingWithoutAName", "missing/", "missing"},
-                                           MissingFolder{"AFileInItsPlace", "plain/chart.bmp", "plain"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ANameInAMissingFolder,
+    ::testing::Values(MissingFolder{"Missing", "missing/chart.bmp", "missing"},
+                      MissingFolder{"TwoMissing", "missing/deeper/chart.bmp", "missing/deeper"},
+                      MissingFolder{"MissingWithoutAName", "missing/", "missing"},
+                      MissingFolder{"AFileInItsPlace", "plain/chart.bmp", "plain"},
+                      MissingFolder{"ATagInItsName", "<b>missing/chart.bmp", "<b>missing"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct SaveFailure {
     const char* label;

@@ -13,6 +13,9 @@ namespace {
 void ShowQMessageBox(const BoxRequest& request) {
     QMessageBox box(request.icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
                     request.caption, request.text, QMessageBox::Ok);
+    // Plain text, always: a box's text often carries a file name, a key or an error text from outside, which
+    // Qt would otherwise take for markup whenever it looks like a tag (even load an image it names).
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

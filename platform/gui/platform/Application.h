@@ -27,7 +27,8 @@ using BoxPresenter = std::function<void(const BoxRequest&)>;
 // Replaces the presenter and returns the previous one. An empty presenter restores the QMessageBox.
 BoxPresenter SetBoxPresenter(BoxPresenter presenter);
 
-// Shows a box with one OK button and no icon; from any thread, returning once the user has closed it.
+// Shows a box with one OK button and no icon; from any thread, returning once the user has closed it. Every
+// box shows its text as plain text, as it is.
 void MessageBox(const QString& text, const QString& caption);
 
 // The standard error box: titled with the application's title, with an error icon, showing the text with a
