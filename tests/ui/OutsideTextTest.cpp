@@ -59,7 +59,9 @@ class WatchedNamedPipe {
         }
     }
 
-    QTemporaryDir folder;
+    // A short path, so that an image tag naming it stays whole as a setup's entry name (which a listing
+    // cuts after 40 characters).
+    QTemporaryDir folder{QStringLiteral("/tmp/pipe-XXXXXX")};
     const QString path = folder.filePath(QStringLiteral("pipe"));
     std::atomic<bool> stop = false;
     std::atomic<bool> opened = false;
@@ -109,6 +111,7 @@ class OutsideText : public WindowOnScriptedDevice {
 
 TEST_F(OutsideText, ASetupsNameAndEntriesAreShownAsTheyAreInTheBoxOfWhatWasNotApplied) {
     const QString image = ImageOf(pipe.Path());
+    ASSERT_LE(image.size(), 40) << "the tag must reach the box whole";
     const struct {
         const char* label;
         QString fileName;
