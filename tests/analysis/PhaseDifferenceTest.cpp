@@ -75,7 +75,8 @@ TEST(PhaseDifference, KnownOffsetsOfA1kHzToneAt48kHzWith60dBOfNoiseReadWithinATe
                     std::sqrt((noise * noise + rounding) * 2 / fitted + rounding * 2 / 48) / kAmplitude;
                 const double expected = std::sqrt(2.0) * perChannel * 180 / kPi;
                 EXPECT_NEAR(d->degreesUncertainty, expected, 0.25 * expected);
-                EXPECT_LT(CircularDistance(d->degrees, lag), 3 * expected) << "the scatter it says";
+                // What it says of itself holds: the error stays within 2.5 times the uncertainty it gives.
+                EXPECT_LT(CircularDistance(d->degrees, lag), 2.5 * d->degreesUncertainty) << d->degrees;
             }
 }
 
