@@ -132,7 +132,7 @@ QList<TStatisticsWindow::Row> StatisticsRows(const TReadingStatistics& statistic
     QList<TStatisticsWindow::Row> rows;
     for (const Line& line : lines) {
         const TRunningStatistic& s = statistics.Of(line.reading);
-        // A constant sweep's -∞ dBFS has no place among finite numbers: shown now, left out of the rest.
+        // A silent sweep's -∞ dBFS, now, as the smallest and as the mean of sweeps that hold one.
         const auto shown = [&](const std::optional<double>& v) {
             return v && std::isinf(*v) ? QString::fromUtf8("-∞") : Or(v, line.text);
         };

@@ -565,6 +565,26 @@ TEST_F(Instrument, StatisticsKeepEachReadingsSmallestMeanAndLargestOverTheSweeps
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST_F(Instrument, ASilentSweepCountsForTheRmsAndItsLevelInDbfsAlike) {
+    StartAudio();  // sweeps of 100 ms, 2,000 samples
+    std::vector<int8_t> square;
+    for (int i = 0; i < 2000; ++i) square.push_back(static_cast<int8_t>(i % 40 < 20 ? 60 : -60));
+    Key(Qt::CTRL | Qt::Key_I);
+    TStatisticsWindow* window = instrument->StatisticsWindow();
+    ASSERT_NE(window, nullptr);
+    PlayAndWait(square, 1);
+    PlayAndWait(Constant(2000, 0), 1);
+    PlayAndWait(square, 1);
+    EXPECT_EQ(window->SweepCount()->text(), QStringLiteral("Sweeps: 3"));
+    // RMS 60, 0, 60; 20·log10(60·√2/128) = -3.6 dBFS, and the silent sweep's -∞ as the smallest and in the
+    // mean.
+    EXPECT_EQ(StatisticsRow(*window, "RMS"), QStringList({"60.0", "0.0", "40.0", "60.0"}));
+    EXPECT_EQ(StatisticsRow(*window, "RMS (dBFS)"), QStringList({"-3.6", "-∞", "-∞", "-3.6"}));
+    EXPECT_EQ(instrument->Statistics(0).Of(TReadingStatistics::DBFS).Count(),
+              instrument->Statistics(0).Of(TReadingStatistics::RMS).Count());
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+}
+
 TEST_F(Instrument, SingleSweepCatchesTheNextTriggeredSweepThenHolds) {
     Pick(form->cmbTriggerType, 1);      // rising, at level 0
     Pick(form->cmbHorizResolution, 0);  // sweeps of 200 samples
