@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -23,16 +24,21 @@ struct Span {
 using Vector = std::array<double, 3>;
 using Matrix = std::array<Vector, 3>;
 
-Vector Basis(double omega, size_t n) {
-    const double angle = omega * static_cast<double>(n);
-    return {std::cos(angle), std::sin(angle), 1.0};
+// Worked out once for every sum of the fit: a sweep of 38,400 samples is summed over five times.
+std::vector<Vector> BasisOver(const Span& span, double period) {
+    std::vector<Vector> basis(span.whole + (span.part > 0 ? 1 : 0));
+    for (size_t n = 0; n < basis.size(); ++n) {
+        const double angle = 2 * kPi * static_cast<double>(n) / period;
+        basis[n] = {std::cos(angle), std::sin(angle), 1.0};
+    }
+    return basis;
 }
 
-// Calls `visit(n, weight, basis)` for each sample of the span.
+// Calls `visit(n, weight, basis at n)` for each sample of the span.
 template <typename Visit>
-void ForEachSample(const Span& span, double omega, Visit visit) {
-    for (size_t n = 0; n < span.whole; ++n) visit(n, 1.0, Basis(omega, n));
-    if (span.part > 0) visit(span.whole, span.part, Basis(omega, span.whole));
+void ForEachSample(const Span& span, const std::vector<Vector>& basis, Visit visit) {
+    for (size_t n = 0; n < span.whole; ++n) visit(n, 1.0, basis[n]);
+    if (span.part > 0) visit(span.whole, span.part, basis[span.whole]);
 }
 
 // The inverse of a symmetric 3×3 matrix by its cofactors; the fit's normal matrix over at least a whole
@@ -61,20 +67,19 @@ struct Fit {
 
 // `inverse` is the inverse of the fit's normal matrix Σ w·basis·basisᵀ, the same for both channels;
 // `period` is in samples and `step` is a sample's.
-Fit FitSine(std::span<const float> samples, const Span& span, double period, const Matrix& inverse,
-            double step) {
-    const double omega = 2 * kPi / period;
+Fit FitSine(std::span<const float> samples, const Span& span, const std::vector<Vector>& basis,
+            const Matrix& inverse, double period, double step) {
     Vector projections{};
-    ForEachSample(span, omega, [&](size_t n, double weight, const Vector& basis) {
-        for (int k = 0; k < 3; ++k) projections[k] += weight * samples[n] * basis[k];
+    ForEachSample(span, basis, [&](size_t n, double weight, const Vector& at) {
+        for (int k = 0; k < 3; ++k) projections[k] += weight * samples[n] * at[k];
     });
     Vector beta{};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) beta[r] += inverse[r][c] * projections[c];
     // The noise: what the sine and the constant leave, over the samples less the three values fitted.
     double residual = 0;
-    ForEachSample(span, omega, [&](size_t n, double weight, const Vector& basis) {
-        const double fitted = beta[0] * basis[0] + beta[1] * basis[1] + beta[2] * basis[2];
+    ForEachSample(span, basis, [&](size_t n, double weight, const Vector& at) {
+        const double fitted = beta[0] * at[0] + beta[1] * at[1] + beta[2] * at[2];
         residual += weight * std::pow(samples[n] - fitted, 2);
     });
     const double variance = residual / std::max(1.0, span.Length() - 3);
@@ -116,15 +121,15 @@ std::optional<TPhaseDifference> MeasurePhaseDifference(std::span<const float> ch
     if (span.whole < samples) span.part = length - static_cast<double>(span.whole);
     if (span.part < 1e-9) span.part = 0;
 
-    const double omega = 2 * kPi / period;
+    const std::vector<Vector> basis = BasisOver(span, period);
     Matrix normal{};
-    ForEachSample(span, omega, [&](size_t, double weight, const Vector& basis) {
+    ForEachSample(span, basis, [&](size_t, double weight, const Vector& at) {
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) normal[r][c] += weight * basis[r] * basis[c];
+            for (int c = 0; c < 3; ++c) normal[r][c] += weight * at[r] * at[c];
     });
     const Matrix inverse = Inverse(normal);
-    const Fit first = FitSine(channel1, span, period, inverse, step);
-    const Fit second = FitSine(channel2, span, period, inverse, step);
+    const Fit first = FitSine(channel1, span, basis, inverse, period, step);
+    const Fit second = FitSine(channel2, span, basis, inverse, period, step);
     if (first.amplitude < step / 2 || second.amplitude < step / 2) return std::nullopt;
 
     const double uncertainty =
