@@ -17,6 +17,8 @@
 #include "Measurements.h"
 #include "ReadingStatistics.h"
 #include "MenuActions.h"
+#include "PhaseDifference.h"
+#include "PhaseText.h"
 #include "Trace.h"
 #include "TraceView.h"
 
@@ -26,6 +28,7 @@ namespace {
 const QString kTagKey = QStringLiteral("hold");
 const QString kMeasurementsKey = QStringLiteral("measurements");
 const QString kMeasurements2Key = QStringLiteral("measurements of channel 2");
+const QString kPhaseKey = QStringLiteral("phase between the channels");
 const QString kCursorsKey = QStringLiteral("cursors");
 
 const QString kNothing = QString::fromUtf8("—");
@@ -132,7 +135,7 @@ QList<TStatisticsWindow::Row> StatisticsRows(const TReadingStatistics& statistic
     QList<TStatisticsWindow::Row> rows;
     for (const Line& line : lines) {
         const TRunningStatistic& s = statistics.Of(line.reading);
-        // A constant sweep's -∞ dBFS has no place among finite numbers: shown now, left out of the rest.
+        // A silent sweep's -∞ dBFS, now, as the smallest and as the mean of sweeps that hold one.
         const auto shown = [&](const std::optional<double>& v) {
             return v && std::isinf(*v) ? QString::fromUtf8("-∞") : Or(v, line.text);
         };
@@ -165,7 +168,7 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
       window(owner),
       cursors(new TCursors(sweepTrace, view)) {
     cursors->setParent(this);
-    for (const QString& key : {kTagKey, kMeasurementsKey, kMeasurements2Key, kCursorsKey})
+    for (const QString& key : {kTagKey, kMeasurementsKey, kMeasurements2Key, kPhaseKey, kCursorsKey})
         band.SetText(key, QString());
 
     connect(measurementsAction, &QAction::toggled, this, [this](bool on) {
@@ -203,6 +206,8 @@ void TInstrument::SweepTaken() {
     if (Counting()) {
         for (int channel = 0; channel < trace.ChannelCount(); ++channel)
             statistics[channel].Add(latest[channel] = MeasureOnScreen(channel));
+        latestPhase = trace.ChannelCount() == 2 ? PhaseOnScreen(latest[0]) : std::nullopt;
+        phaseStatistics.Add(latestPhase);
         ShowStatistics();
         ShowReadouts(&latest);
     } else {
@@ -214,6 +219,7 @@ bool TInstrument::Counting() const { return measurementsAction->isChecked() || s
 
 void TInstrument::ResetStatistics() {
     for (TReadingStatistics& s : statistics) s.Reset();
+    phaseStatistics.Reset();
     ShowStatistics();
 }
 
@@ -239,6 +245,7 @@ void TInstrument::ShowStatistics() {
         rows += StatisticsRows(statistics[channel], latest[channel],
                                TLevelFormat{sampleBits, calibrations[channel].voltsPerUnit},
                                twoChannels ? QStringLiteral("Ch%1 ").arg(channel + 1) : QString());
+    if (twoChannels) rows += PhaseStatisticsRows(phaseStatistics, latestPhase);
     statisticsWindow->Show(rows, statistics[0].Sweeps());
 }
 
@@ -266,17 +273,30 @@ void TInstrument::ShowReadouts(const std::array<TMeasurements, 2>* measured) {
         }
         band.SetText(keys[channel], text, twoChannels ? ChannelColour(channel) : QColor());
     }
+    // With both traces shown, the phase and delay between them, on a line of their own.
+    const bool bothShown = twoChannels && traceView.ChannelShown(0) && traceView.ChannelShown(1);
+    band.SetText(kPhaseKey,
+                 measuring && bothShown
+                     ? PhaseDifferenceText(measured ? latestPhase : PhaseOnScreen(MeasureOnScreen(0)))
+                     : QString());
 }
 
-TMeasurements TInstrument::MeasureOnScreen(int channel) const {
-    const double step = sampleBits > 8 ? 1.0 / FINE_PER_SAMPLE : 1.0;
+double TInstrument::SampleStep() const { return sampleBits > 8 ? 1.0 / FINE_PER_SAMPLE : 1.0; }
+
+std::span<const float> TInstrument::OnScreen(int channel) const {
     // What is on screen: the whole sweep, or the part a zoom shows.
     const std::span<const float> whole(trace.Channel(channel));
     const TTraceView::Shown onScreen = traceView.ShownSamples();
     const size_t first = std::min(onScreen.first, whole.size());
-    const std::span<const float> samples =
-        whole.subspan(first, std::min(onScreen.count, whole.size() - first));
-    return Measure(samples, trace.SampleRateHz(), step);
+    return whole.subspan(first, std::min(onScreen.count, whole.size() - first));
+}
+
+TMeasurements TInstrument::MeasureOnScreen(int channel) const {
+    return Measure(OnScreen(channel), trace.SampleRateHz(), SampleStep());
+}
+
+std::optional<TPhaseDifference> TInstrument::PhaseOnScreen(const TMeasurements& channel1) const {
+    return MeasurePhaseDifference(OnScreen(0), OnScreen(1), trace.SampleRateHz(), channel1, SampleStep());
 }
 
 std::optional<double> TInstrument::PresentRms(int channel) const {

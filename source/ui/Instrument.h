@@ -1,4 +1,5 @@
-// The measuring instrument beside the window's controls: measurements of the trace on screen, hold and
+// The measuring instrument beside the window's controls: measurements of the trace on screen (with two
+// channels, the phase and delay between them too), hold and
 // single sweep, cursors and the readings' statistics over sweeps, each switched from the chart's context menu
 // or its window-wide shortcut, and a box that lists every shortcut of that menu (F1). It owns the entries and wires them to the trace, the band
 // above the plot (where its readouts and tags go) and the cursors. Everything starts off, and off it leaves
@@ -10,9 +11,11 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <span>
 
 #include "Calibration.h"
 #include "Measurements.h"
+#include "PhaseDifference.h"
 #include "ReadingStatistics.h"
 #include "StatisticsWindow.h"
 
@@ -67,11 +70,17 @@ class TInstrument : public QObject {
     // The statistics' window once it has been opened, else null.
     TStatisticsWindow* StatisticsWindow() const { return statisticsWindow; }
     const TReadingStatistics& Statistics(int channel) const { return statistics[channel == 1 ? 1 : 0]; }
+    const TPhaseStatistics& PhaseStatistics() const { return phaseStatistics; }
 
   private:
+    double SampleStep() const;
+    std::span<const float> OnScreen(int channel) const;
     TMeasurements MeasureOnScreen(int channel) const;
+    // Of channel 2 behind channel 1 on screen, at the fundamental of `channel1` (its measurements).
+    std::optional<TPhaseDifference> PhaseOnScreen(const TMeasurements& channel1) const;
     void SweepTaken();
-    // The band's readouts, of `measured` where the sweep was just measured, else measured now.
+    // The band's readouts, of `measured` (and latestPhase) where the sweep was just measured, else measured
+    // now.
     void ShowReadouts(const std::array<TMeasurements, 2>* measured);
     bool Counting() const;
     void ResetStatistics();
@@ -93,6 +102,8 @@ class TInstrument : public QObject {
     QMessageBox* shortcutsBox = nullptr;
     std::array<TReadingStatistics, 2> statistics{};
     std::array<TMeasurements, 2> latest{};  // of the sweep last counted, for the statistics' "Now"
+    TPhaseStatistics phaseStatistics;
+    std::optional<TPhaseDifference> latestPhase;  // likewise; empty with one channel
     TStatisticsWindow* statisticsWindow = nullptr;
 };
 

@@ -1,8 +1,9 @@
 // Two channels of 16-bit samples from the real audio stack: run under with_private_pulseaudio.sh, whose
 // "Stereo test tones" sink plays a 1 kHz sine at half scale on its left channel and a 3 kHz one on its right,
 // at 48,000 Hz. Recorded from that sink's monitor at 16-bit stereo 48,000 Hz, each channel reads its tone
-// (within 0.05 %, and 20·log10(1/2) = −6.02 dBFS within 0.2 dB), the spectrum's noise floor lies below
-// −100 dBFS, the trigger fires on the channel chosen, and a recording is a 16-bit stereo WAV at the rate.
+// (within 0.05 %, and 20·log10(1/2) = −6.02 dBFS within 0.2 dB) and there is no phase between them, the
+// spectrum's noise floor lies below −100 dBFS, the trigger fires on the channel chosen, and a recording is a
+// 16-bit stereo WAV at the rate.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -19,6 +20,7 @@
 #include "MainFormImpl.h"
 #include "Measurements.h"
 #include "PainterThread.h"
+#include "PhaseDifference.h"
 #include "Spectrum.h"
 #include "StreamTap.h"
 #include "Trace.h"
@@ -127,6 +129,11 @@ TEST_F(StereoAudio, EachChannelReadsItsToneAndItsLevel) {
         EXPECT_NEAR(*m.frequencyHz, kTonesHz[channel], kTonesHz[channel] * 0.0005);
         EXPECT_NEAR(*m.dbfs, kHalfScaleDbfs, 0.2);
     }
+    // 1 kHz and 3 kHz share no fundamental: over whole periods of channel 1's, channel 2 has no sine at
+    // 1 kHz, and there is no phase between them.
+    const auto phase =
+        MeasurePhaseDifference(whole[0], whole[1], 48000.0, Measure(whole[0], 48000.0, kStep), kStep);
+    EXPECT_FALSE(phase.has_value()) << phase->degrees << " ± " << phase->degreesUncertainty;
 }
 
 TEST_F(StereoAudio, TheSpectrumsNoiseFloorLiesBelowMinus100Dbfs) {

@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <QValueAxis>
 #include <cmath>
+#include <random>
 
 #include "ChartBand.h"
 #include "ChartImageFile.h"
@@ -30,9 +31,11 @@
 #include "Cursors.h"
 #include "GeneratorThread.h"
 #include "Instrument.h"
+#include "CaptureFormatMenu.h"
 #include "MainFormImpl.h"
 #include "Measurements.h"
 #include "PainterThread.h"
+#include "PhaseText.h"
 #include "ReadingStatistics.h"
 #include "SampleRing.h"
 #include "StatisticsWindow.h"
@@ -565,6 +568,26 @@ TEST_F(Instrument, StatisticsKeepEachReadingsSmallestMeanAndLargestOverTheSweeps
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST_F(Instrument, ASilentSweepCountsForTheRmsAndItsLevelInDbfsAlike) {
+    StartAudio();  // sweeps of 100 ms, 2,000 samples
+    std::vector<int8_t> square;
+    for (int i = 0; i < 2000; ++i) square.push_back(static_cast<int8_t>(i % 40 < 20 ? 60 : -60));
+    Key(Qt::CTRL | Qt::Key_I);
+    TStatisticsWindow* window = instrument->StatisticsWindow();
+    ASSERT_NE(window, nullptr);
+    PlayAndWait(square, 1);
+    PlayAndWait(Constant(2000, 0), 1);
+    PlayAndWait(square, 1);
+    EXPECT_EQ(window->SweepCount()->text(), QStringLiteral("Sweeps: 3"));
+    // RMS 60, 0, 60; 20·log10(60·√2/128) = -3.6 dBFS, and the silent sweep's -∞ as the smallest and in the
+    // mean.
+    EXPECT_EQ(StatisticsRow(*window, "RMS"), QStringList({"60.0", "0.0", "40.0", "60.0"}));
+    EXPECT_EQ(StatisticsRow(*window, "RMS (dBFS)"), QStringList({"-3.6", "-∞", "-∞", "-3.6"}));
+    EXPECT_EQ(instrument->Statistics(0).Of(TReadingStatistics::DBFS).Count(),
+              instrument->Statistics(0).Of(TReadingStatistics::RMS).Count());
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+}
+
 TEST_F(Instrument, SingleSweepCatchesTheNextTriggeredSweepThenHolds) {
     Pick(form->cmbTriggerType, 1);      // rising, at level 0
     Pick(form->cmbHorizResolution, 0);  // sweeps of 200 samples
@@ -791,6 +814,140 @@ TEST_F(InstrumentBitmap, TheReadoutsAreSavedAboveThePlotAreaWithoutCoveringIt) {
     EXPECT_LE(twoLines.bottom(), lowerPlot.top());
     EXPECT_GT(lowerPlot.top(), plot.top());
     EXPECT_LE(twoLines.width(), lowerPlot.width()) << "every line fits the plot's width";
+}
+
+TEST(PhaseDifferenceText, EachInTheDigitsItsUncertaintyResolvesOrADash) {
+    struct Case {
+        const char* name;
+        std::optional<TPhaseDifference> phase;
+        const char* text;
+    };
+    // {f (Hz), phase (°), its uncertainty, delay (ms), its uncertainty}. The last digit is no finer than
+    // twice the uncertainty: 2·0.0037 = 0.0074° reads hundredths, 2·0.0103 µs = 0.021 µs tenths.
+    const Case cases[] = {
+        {"1 kHz, 45° behind", TPhaseDifference{1000, 45.0012, 0.0037, 45.0012 / 360, 0.0000103},
+         "Phase 1→2: 45.00°  Delay 1→2: 125.0 µs"},
+        // 2·0.0001° would allow ten-thousandths: a thousandth at most. The delay, of 1 ms, in ms: to 0.00001
+        // ms from 2·0.0000014 ms.
+        {"the generator's 250 Hz", TPhaseDifference{250, 90.00004, 0.0001, 1.0000004, 0.0000014},
+         "Phase 1→2: 90.000°  Delay 1→2: 1.00000 ms"},
+        // At 1 kHz 0.02° is 0.056 µs, twice which is over 0.1 µs: whole µs.
+        {"ahead", TPhaseDifference{1000, -7.5, 0.02, -7.5 / 360, 0.02 / 360},
+         "Phase 1→2: -7.5°  Delay 1→2: -21 µs"},
+        // -179.96° to a tenth is -180.0°, which is 180.0°: channel 2 half a period behind, not ahead.
+        {"about 180°", TPhaseDifference{1000, -179.96, 0.02, -179.96 / 360, 0.02 / 360},
+         "Phase 1→2: 180.0°  Delay 1→2: 500 µs"},
+        // 2·4.5 = 9°: tens of degrees; 2·12.5 µs = 25 µs: hundreds of µs.
+        {"noisy", TPhaseDifference{1000, 42, 4.5, 42.0 / 360, 4.5 / 360},
+         "Phase 1→2: 40°  Delay 1→2: 100 µs"},
+        // At 50 Hz 0.01° is 0.56 µs: tens of µs; and no "-0".
+        {"in phase", TPhaseDifference{50, -0.0004, 0.01, -0.0004 / 18, 0.01 / 18},
+         "Phase 1→2: 0.0°  Delay 1→2: 0 µs"},
+        // 5 ms at 50 Hz, to 0.0001 ms from 2·0.00003 ms.
+        {"in ms from 1 ms", TPhaseDifference{50, 90.001, 0.0005, 90.001 / 18, 0.0005 / 18},
+         "Phase 1→2: 90.001°  Delay 1→2: 5.0001 ms"},
+        {"nothing to compare", std::nullopt, "Phase 1→2: —  Delay 1→2: —"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PhaseDifferenceText(c.phase), QString::fromUtf8(c.text));
+    }
+}
+
+// Two channels of 16 bits at 48,000 Hz, chosen while stopped, with the measurements on.
+class InstrumentTwoChannels : public Instrument {
+  protected:
+    void SetUp() override {
+        Instrument::SetUp();
+        ASSERT_NO_FATAL_FAILURE();
+        for (QAction* entry : form->captureFormats->Menu()->actions())
+            if (entry->text() == QStringLiteral("16-bit stereo, 48,000 Hz")) entry->trigger();
+        Key(Qt::CTRL | Qt::Key_M);
+    }
+    void Plot(const std::vector<float>& one, const std::vector<float>& two) {
+        Trace().Plot(TSweep{{one, two}, 48000});
+    }
+    QString Phase() const { return form->chartBand->Text(QStringLiteral("phase between the channels")); }
+};
+
+// `amplitude`·sin(2π·1000·t − lag) at 48,000 Hz with Gaussian noise of `noise` RMS, in 16-bit steps.
+std::vector<float> Tone1kHz(int count, double amplitude, double lagDegrees, double noise, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::normal_distribution<double> gauss(0.0, noise);
+    std::vector<float> samples;
+    for (int i = 0; i < count; ++i) {
+        const double exact =
+            amplitude * std::sin(2 * M_PI * i / 48 - lagDegrees * M_PI / 180) + gauss(generator);
+        samples.push_back(static_cast<float>(std::round(exact * 256) / 256));
+    }
+    return samples;
+}
+
+TEST_F(InstrumentTwoChannels, ThePhaseAndDelayOfChannel2BehindChannel1StandOnALineOfTheirOwn) {
+    // 200 ms of a 1 kHz tone of amplitude 100 at 60 dB SNR (noise 100/√2·10⁻³ RMS), channel 2 45° behind:
+    // 125 µs later. Each channel's phase scatters by 10⁻³/√9600 rad, their difference by √2 times that,
+    // 0.00085°: hundredths of a degree (2·0.00085 = 0.0017); the delay by 0.00085/360 ms = 0.0024 µs:
+    // hundredths of a µs.
+    const double noise = 100 / std::sqrt(2.0) * 1e-3;
+    Plot(Tone1kHz(9600, 100, 0, noise, 1), Tone1kHz(9600, 100, 45, noise, 2));
+    EXPECT_EQ(Phase(), QString::fromUtf8("Phase 1→2: 45.00°  Delay 1→2: 125.00 µs"));
+    EXPECT_TRUE(Band().contains(QString::fromUtf8("Ch2 Freq: 1000.0")));
+    EXPECT_TRUE(Band().endsWith(QString::fromUtf8("   Phase 1→2: 45.00°  Delay 1→2: 125.00 µs")))
+        << Band().toStdString();
+    // Channel 2 170° ahead: -170°, -472.22 µs.
+    Plot(Tone1kHz(9600, 100, 0, noise, 3), Tone1kHz(9600, 100, -170, noise, 4));
+    EXPECT_EQ(Phase(), QString::fromUtf8("Phase 1→2: -170.00°  Delay 1→2: -472.22 µs"));
+
+    struct Case {
+        const char* name;
+        std::vector<float> one, two;
+    };
+    const Case nothing[] = {
+        {"channel 1 silent: no period", std::vector<float>(9600, 0.0f), Tone1kHz(9600, 100, 45, noise, 5)},
+        {"channel 2 silent", Tone1kHz(9600, 100, 0, noise, 6), std::vector<float>(9600, 0.0f)},
+    };
+    for (const Case& c : nothing) {
+        SCOPED_TRACE(c.name);
+        Plot(c.one, c.two);
+        EXPECT_EQ(Phase(), QString::fromUtf8("Phase 1→2: —  Delay 1→2: —"));
+    }
+
+    // With either trace switched off, or the measurements, the line goes.
+    Plot(Tone1kHz(9600, 100, 0, noise, 1), Tone1kHz(9600, 100, 45, noise, 2));
+    form->captureFormats->ChannelAction(1)->trigger();
+    EXPECT_TRUE(Phase().isEmpty());
+    form->captureFormats->ChannelAction(1)->trigger();
+    EXPECT_FALSE(Phase().isEmpty());
+    Key(Qt::CTRL | Qt::Key_M);
+    EXPECT_TRUE(Phase().isEmpty());
+    EXPECT_EQ(Band(), QStringLiteral("Ch1   Ch2"));
+}
+
+TEST_F(InstrumentTwoChannels, TheGeneratorsChannel2ReadsAQuarterPeriodBehindAndCountsInTheStatistics) {
+    Key(Qt::CTRL | Qt::Key_I);
+    TStatisticsWindow* window = instrument->StatisticsWindow();
+    ASSERT_NE(window, nullptr);
+    Pick(form->cmbSource, 1);  // the sine
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return instrument->PhaseStatistics().Degrees().Count() >= 3; }));
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+    // 100 ms sweeps: 25 periods of 192 samples, channel 2 48 samples (90°) behind, 1 ms at 250 Hz. Only the
+    // rounding to 16-bit steps, q²/12 with q = 1/256, scatters the fit: each channel's phase by
+    // q/√12·√(2/4800 + 2/192)/80 = 1.47·10⁻⁶ rad, the difference by 0.00012°, finer than the thousandth
+    // shown at most. The delay's 0.0000013 ms from the phase and 0.0000015 ms from the period (25
+    // crossings to 0.01 sample each: 0.00028 samples in 192) make 0.000002 ms: five decimals of a ms.
+    EXPECT_EQ(Phase(), QString::fromUtf8("Phase 1→2: 90.000°  Delay 1→2: 1.00000 ms"));
+    const TRunningStatistic& degrees = instrument->PhaseStatistics().Degrees();
+    EXPECT_NEAR(*degrees.Minimum(), 90, 0.001);
+    EXPECT_NEAR(*degrees.Maximum(), 90, 0.001);
+    const qsizetype rows = window->Table()->rowCount();
+    ASSERT_GE(rows, 2);
+    EXPECT_EQ(window->Table()->verticalHeaderItem(rows - 2)->text(), QString::fromUtf8("Phase 1→2"));
+    EXPECT_EQ(StatisticsRow(*window, QString::fromUtf8("Phase 1→2")),
+              QStringList({"90.000°", "90.000°", "90.000°", "90.000°"}));
+    EXPECT_EQ(StatisticsRow(*window, QString::fromUtf8("Delay 1→2")),
+              QStringList({"1.00000 ms", "1.00000 ms", "1.00000 ms", "1.00000 ms"}));
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST(InstrumentLifecycle, ClosingTheWindowWhileArmedHeldOrMeasuringEndsCleanly) {
