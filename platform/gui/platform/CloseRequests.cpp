@@ -1,6 +1,5 @@
 #include "platform/CloseRequests.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
