@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio pulseaudio-utils sox
     xvfb xdotool libx11-dev
+    libxcb1-dev         # the window manager's close request, read from X11's events (platform/CloseRequests)
     librsvg2-bin desktop-file-utils appstream man-db dpkg-dev lintian
     xoscope             # the peer the display is measured against (benchmarks/display_figures.sh)
     fonts-liberation2   # the font that every text of the window was measured with (MainFormImpl)

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -40,6 +41,7 @@
 #include "XYMode.h"
 #include "platform/Application.h"
 #include "platform/Assertions.h"
+#include "platform/CloseRequests.h"
 #include "platform/GuiThread.h"
 #include "platform/audio/WaveIn.h"
 
@@ -84,9 +86,16 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     CreateComponents();
     BindHandlers();
     FormCreate();
+    platform::WatchCloseRequests(*this, [this] { close(); });
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    closing = true;
+    platform::Application::RejectOpenDialogs();
+    QWidget::closeEvent(event);
+}
 
 void TMainForm::CreateComponents() {
     setWindowTitle(QString::fromUtf8("Trabalho Prático I - Zelt - Varnel e Quelin - 2003/2"));
@@ -423,8 +432,12 @@ std::unique_ptr<TWaveInThread> TMainForm::NewWaveInThread() {
         captureEnded = true;
         ShowStopped();
     };
-    if (ring) return std::make_unique<TWaveInThread>(false, *ring, ShowCaptureFailure, ended);
-    return std::make_unique<TWaveInThread>(false, *frameRing, workersFormat, ShowCaptureFailure, ended);
+    // On the GUI thread, while the capture thread waits: once the window is closed no box holds the end up.
+    auto showFailure = [this](const std::string& message) {
+        if (!closing) ShowCaptureFailure(message);
+    };
+    if (ring) return std::make_unique<TWaveInThread>(false, *ring, showFailure, ended);
+    return std::make_unique<TWaveInThread>(false, *frameRing, workersFormat, showFailure, ended);
 }
 
 void TMainForm::ShowStopped() {

@@ -131,6 +131,13 @@ class TMainForm : public QWidget {
     std::unique_ptr<TSampleTap> sampleTap;
     std::unique_ptr<TFrameTap> frameTap;
 
+  protected:
+    // Closing the window ends the program, whatever dialog or box is open over it: each is rejected (a box as
+    // if its OK was pressed), so that its exec returns and the program's own event loop sees the window
+    // closed; a capture failure met from then on is not shown. The window manager's close reaches here even
+    // while a modal dialog blocks the window.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void CreateComponents();
     void CreateChart();
@@ -151,7 +158,7 @@ class TMainForm : public QWidget {
     void PaceGenerator(bool recording);
     bool captureEnded = false;   // a failure ended the capture thread
     bool workersFailed = false;  // an exception ended the painter or the generator
-    bool closing = false;
+    bool closing = false;        // the window was closed, or is going: failures are no longer shown
     void ShowStopped();
     void CreateCaptureFormatMenu();
     // Renews the workers for the chosen format, unless they already record it; while running, at the next

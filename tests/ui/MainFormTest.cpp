@@ -3,22 +3,29 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLegend>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QValueAxis>
+#include <functional>
 #include <map>
 
+#include "CalibrationDialog.h"
 #include "ChartView.h"
 #include "GeneratorThread.h"
 #include "MainFormImpl.h"
@@ -415,6 +422,136 @@ TEST(MainFormLifecycle, ClosingTheWindowWhileEachSourceRunsEndsEveryThread) {
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_EQ(device->CountOf(WaveInCall::Close), source == 0 ? 1 : 0);
     }
+}
+
+// Closing the window ends the program whatever is open over it: the dialog or box goes (its exec returns),
+// the window closes, and a capture thread that waited on its failure box ends. Each case opens its dialog,
+// and a timer closes the window once the dialog is up, from inside the dialog's own event loop when it has
+// one. A watchdog rejects whatever is still open after a generous bound, so that a close that does not end
+// the dialog fails the case instead of hanging it.
+TEST(MainFormClosing, ClosingTheWindowEndsWhicheverDialogIsOpenOverIt) {
+    QTemporaryDir folder;
+    const QString existing = folder.filePath(QStringLiteral("kept.bmp"));
+    struct Case {
+        const char* name;
+        bool failTheOpen;  // the scripted device fails the capture's open, which shows the failure box
+        // Opens the dialog; returns once it is shown, or once an exec that shows it has returned.
+        std::function<void(TMainForm&)> open;
+        // Whether `modal`, the active modal widget, is the dialog the window should close over.
+        std::function<bool(QWidget* modal)> isTheDialog;
+    };
+    const Case cases[] = {
+        {"Calibrate", false, [](TMainForm& form) { form.calibration->calibrateAction->trigger(); },
+         [](QWidget* modal) { return qobject_cast<TCalibrationDialog*>(modal) != nullptr; }},
+        {"Save BMP", false, [](TMainForm& form) { QTest::mouseClick(form.bntSaveBMP, Qt::LeftButton); },
+         [](QWidget* modal) { return qobject_cast<QFileDialog*>(modal) != nullptr; }},
+        // The dialog asks, in a box of its own, whether to replace the file named: the box and the dialog
+        // both go, and the file is left as it was.
+        {"Save BMP over an existing file", false,
+         [&](TMainForm& form) {
+             QTimer typist;
+             QObject::connect(&typist, &QTimer::timeout, [&] {
+                 auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                 if (!dialog) return;
+                 typist.stop();
+                 dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(existing);
+                 QMetaObject::invokeMethod(
+                     dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); }, Qt::QueuedConnection);
+             });
+             typist.start(5);
+             QTest::mouseClick(form.bntSaveBMP, Qt::LeftButton);
+         },
+         [](QWidget* modal) {
+             auto* box = qobject_cast<QMessageBox*>(modal);
+             return box && box->button(QMessageBox::Yes) && qobject_cast<QFileDialog*>(box->parentWidget());
+         }},
+        {"the capture failure box", true,
+         [](TMainForm& form) {
+             QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+             // The box is shown when the GUI thread serves the capture thread's call.
+             WaitUntil([&] { return form.waveInThread->Finished(); });
+         },
+         [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(existing);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+        auto device = std::make_shared<ScriptedWaveIn>();
+        if (c.failTheOpen) device->FailCall(WaveInCall::Open, WAVE_BAD_DEVICE);
+        WaveInDriver::Install(device);
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+        QPointer<QWidget> dialog;  // null again once a dialog made for one exec has gone
+        bool closedOverIt = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (closedOverIt || !modal || !c.isTheDialog(modal)) return;
+            dialog = modal;
+            closedOverIt = true;
+            form->close();
+        });
+        closer.start(5);
+        bool hung = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        watchdog.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            hung = true;
+            for (int round = 0; round < 10; ++round)
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->done(0);
+            if (dialog) dialog->hide();
+        });
+        watchdog.start(testing_support::kGenerousBound);
+
+        c.open(*form);
+        // The watchdog ends each of these waits, well within their own bound.
+        const auto afterTheWatchdog = 2 * testing_support::kGenerousBound;
+        ASSERT_TRUE(WaitUntil([&] { return closedOverIt || hung; }, afterTheWatchdog));
+        ASSERT_TRUE(WaitUntil([&] { return !form->isVisible() || hung; }, afterTheWatchdog));
+        // Whatever exec the dialog ran has returned by now: nothing of it is left on screen.
+        ASSERT_TRUE(WaitUntil([&] { return !dialog || !dialog->isVisible() || hung; }, afterTheWatchdog));
+        watchdog.stop();
+        closer.stop();
+        EXPECT_FALSE(hung) << "the dialog outlived the window's close";
+        EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
+        EXPECT_FALSE(form->isVisible());
+        if (c.failTheOpen) {
+            EXPECT_TRUE(form->waveInThread->Finished()) << "the capture thread still waits";
+        }
+        {
+            QFile file(existing);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "kept");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        form.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::kGenerousBound);
+        EXPECT_EQ(device->CountOf(WaveInCall::Open), c.failTheOpen ? 1 : 0);
+    }
+}
+
+// A capture failure that reaches the GUI thread after the window was closed is not shown: the capture thread
+// ends without waiting on a box that nobody would answer. Start posts the open to the capture thread, whose
+// failure waits for the GUI thread, which serves it only after the close.
+TEST(MainFormClosing, ACaptureFailureMetAfterTheCloseShowsNoBox) {
+    auto device = std::make_shared<ScriptedWaveIn>();
+    device->FailCall(WaveInCall::Open, WAVE_BAD_DEVICE);
+    WaveInDriver::Install(device);
+    BoxRecorder boxes;
+    TMainForm form;
+    form.show();
+    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+    form.close();
+    ASSERT_TRUE(WaitUntil([&] { return form.waveInThread->Finished(); }));
+    EXPECT_EQ(device->CountOf(WaveInCall::Open), 1);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 // The capture thread's error reaches the user in a real message box, shown on the GUI thread.

@@ -1,6 +1,8 @@
 #include "platform/Application.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <mutex>
 
@@ -53,6 +55,18 @@ QString StandardErrorText(const QString& message) {
 void ShowException(const std::exception& error) {
     const BoxRequest request{StandardErrorText(QString::fromUtf8(error.what())), Title(), BoxIcon::Critical};
     GuiThread::RunAndWait([&] { CurrentPresenter()(request); });
+}
+
+void RejectOpenDialogs() {
+    // A modal dialog's exec may have opened another over it: rejected first, its loop returns first.
+    for (QWidget* modal = QApplication::activeModalWidget(); auto* dialog = qobject_cast<QDialog*>(modal);) {
+        dialog->reject();
+        QWidget* next = QApplication::activeModalWidget();
+        if (next == modal) break;  // one that would not go: the loop below tries once more
+        modal = next;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
 }
 
 void RunHandler(const std::function<void()>& handler) {
