@@ -35,15 +35,16 @@
 #include "DataOut.h"
 #include "Instrument.h"
 #include "MainFormImpl.h"
-#include "PainterThread.h"
 #include "SpectrumWindow.h"
 #include "Trace.h"
 #include "WaveInThread.h"
 #include "platform/audio/PulseAudioWaveIn.h"
 #include "support/BoxRecorder.h"
+#include "support/ComboBoxes.h"
 #include "support/Waiting.h"
 
 using testing_support::BoxRecorder;
+using testing_support::Pick;
 using testing_support::WaitUntil;
 
 namespace {
@@ -166,11 +167,12 @@ std::vector<uint32_t> WavCodes(const QString& path, SF_INFO& info) {
 }
 
 // Runs a PulseAudio client tool of the private server to its end; its standard output, trimmed.
-QString Run(const QString& program, const QStringList& arguments, bool* ok) {
+QString Run(const QString& program, const QStringList& arguments, bool* ok = nullptr) {
     QProcess process;
     process.start(program, arguments);
-    *ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-          process.exitCode() == 0;
+    const bool ran = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+                     process.exitCode() == 0;
+    if (ok) *ok = ran;
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
@@ -239,8 +241,7 @@ class CountPlayed {
             player.kill();
             player.waitForFinished(10000);
         }
-        bool ok = false;
-        if (!module.isEmpty()) Run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module}, &ok);
+        if (!module.isEmpty()) Run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
     }
     bool Playing() const { return playing && player.state() == QProcess::Running; }
 
@@ -282,7 +283,7 @@ TEST_P(RecordingAtAFormat, ACountPlayedAtTheFormatArrivesWholeInTheTraceAndTheWa
     const TCaptureFormat& format = Format();
     const CountPlayed count(format);
     ASSERT_TRUE(count.Playing());
-    form->painterThread->SetTimeBase(2);  // 50 ms
+    Pick(form->cmbHorizResolution, 2);  // 50 ms
     // The first sweeps may come before the player's first samples.
     StartRecording("scope_count.monitor", 4);
     TraceCodes trace(*form->trace, format);
@@ -302,7 +303,8 @@ TEST_P(RecordingAtAFormat, ACountPlayedAtTheFormatArrivesWholeInTheTraceAndTheWa
     ExpectTheWholeCount(format, WavCodes(wav, info), "the WAV", lost);
     EXPECT_EQ(info.samplerate, static_cast<int>(format.rateHz));
     EXPECT_EQ(info.channels, format.channels);
-    EXPECT_GE(info.frames, format.FramesIn(2000));
+    // The recording may have begun after the first frames of the first of the 40 sweeps.
+    EXPECT_GE(info.frames, format.FramesIn(39 * 50));
 }
 
 // At the default, the fastest formats of the menu, and the first rate at which a 10 ms buffer outgrows a
@@ -327,7 +329,7 @@ class ToneAtAFormat : public RecordingAtAFormat {};
 
 TEST_P(ToneAtAFormat, TheLeftTestToneReadsItsFrequencyLevelAndNoDistortion) {
     form->findChild<TInstrument*>()->measurementsAction->trigger();
-    form->painterThread->SetTimeBase(4);  // 200 ms: 200 periods of the tone
+    Pick(form->cmbHorizResolution, 4);  // 200 ms: 200 periods of the tone
     form->spectrumWindow->ToggleAction()->trigger();
     QString band, spectrum;
     int sweeps = 0;
