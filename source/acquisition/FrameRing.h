@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "CaptureFormat.h"
 #include "platform/SyncObjects.h"
@@ -29,18 +30,23 @@ class TFrameRing {
     TFrameRing() : blocks(std::make_unique<Block[]>(BLOCK_COUNT)) {}
 
     // A producer's put of `frames` frames of `channels` interleaved samples, in as many blocks as they need;
-    // `convert(from, to, count)` turns the source's `count` samples from `from` into 16-bit ones at `to`.
+    // `convert(from, to, count)` turns the source's `count` samples from `from` into 16-bit ones at `to` and
+    // returns where it stopped in the source, where the next block's samples begin. Only the converter knows
+    // how wide a source's sample is (16-bit samples read bytewise take two of their pointer's steps), so the
+    // ring never steps through the source itself.
     // Waits for free blocks; returns false, leaving the rest unput, once the ring is closing.
-    template <typename Sample, typename Convert>
-    bool Put(const Sample* interleaved, int32_t frames, int32_t channels, Convert&& convert) {
+    template <typename Source, typename Convert>
+    bool Put(const Source* interleaved, int32_t frames, int32_t channels, Convert&& convert) {
+        static_assert(
+            std::is_same_v<std::invoke_result_t<Convert&, const Source*, int16_t*, int32_t>, const Source*>,
+            "the converter returns where it stopped in the source");
         std::lock_guard turn(producerTurn);
         while (frames > 0) {
             if (!TakeFreeBlock()) return false;
             Block& block = blocks[writeIndex];
             block.frames = std::min(frames, BLOCK_FRAMES);
             block.channels = channels;
-            convert(interleaved, block.samples.data(), block.frames * channels);
-            interleaved += block.frames * channels;
+            interleaved = convert(interleaved, block.samples.data(), block.frames * channels);
             frames -= block.frames;
             writeIndex = (writeIndex + 1) % BLOCK_COUNT;
             semFilled.Release(1);

@@ -105,7 +105,10 @@ void TGeneratorThread::ProduceFrames() {
     // A paced block at a time.
     const auto blockFrames = static_cast<int32_t>(format.rateHz / kPacedBlocksPerSecond);
     std::vector<int16_t> block(static_cast<size_t>(blockFrames) * format.channels);
-    const auto copy = [](const int16_t* from, int16_t* to, int32_t count) { std::copy_n(from, count, to); };
+    const auto copy = [](const int16_t* from, int16_t* to, int32_t count) {
+        std::copy_n(from, count, to);
+        return from + count;
+    };
     platform::WaitableObject* const handles[] = {&quitEvent, &runEvent};
     Pace pace(blockFrames);
     bool pacing = false;

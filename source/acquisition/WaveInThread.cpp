@@ -173,22 +173,31 @@ void TWaveInThread::StoreSamples() {
         if (!ring->Put(static_cast<int8_t>(lastHeader.lpData[i] ^ 0x80))) return;
 }
 
+// The sound card's samples as the frame ring's 16-bit ones. Each returns where it stopped in the buffer: a
+// 16-bit sample takes two of its bytes.
+namespace {
+
+// Little-endian 16-bit samples, read bytewise: the buffer need not be aligned for int16_t.
+const uint8_t* FromPcm16(const uint8_t* from, int16_t* to, int32_t count) {
+    for (int32_t i = 0; i < count; ++i, from += 2)
+        to[i] = static_cast<int16_t>(static_cast<uint16_t>(from[0] | from[1] << 8));
+    return from;
+}
+
+// Unsigned 8-bit samples, made signed and shifted up to 16 bits.
+const uint8_t* FromPcm8(const uint8_t* from, int16_t* to, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        to[i] = static_cast<int16_t>(static_cast<int8_t>(from[i] ^ 0x80) * 256);
+    return from + count;
+}
+
+}  // namespace
+
 void TWaveInThread::StoreFrames() {
     const int32_t channels = format.channels;
+    const auto frames = static_cast<int32_t>(lastHeader.dwBytesRecorded / (format.bits / 8 * channels));
     // A closed ring takes nothing more, as above.
-    if (format.bits == 16) {
-        const auto frames = static_cast<int32_t>(lastHeader.dwBytesRecorded / (2 * channels));
-        // Little-endian 16-bit samples, read bytewise: the buffer need not be aligned for int16_t.
-        frameRing->Put(lastHeader.lpData, frames, channels, [](const uint8_t* from, int16_t* to, int32_t count) {
-            for (int32_t i = 0; i < count; ++i, from += 2)
-                to[i] = static_cast<int16_t>(static_cast<uint16_t>(from[0] | from[1] << 8));
-        });
-    } else {
-        const auto frames = static_cast<int32_t>(lastHeader.dwBytesRecorded / channels);
-        frameRing->Put(lastHeader.lpData, frames, channels, [](const uint8_t* from, int16_t* to, int32_t count) {
-            for (int32_t i = 0; i < count; ++i) to[i] = static_cast<int16_t>(static_cast<int8_t>(from[i] ^ 0x80) * 256);
-        });
-    }
+    frameRing->Put(lastHeader.lpData, frames, channels, format.bits == 16 ? FromPcm16 : FromPcm8);
 }
 
 void TWaveInThread::RequeueBuffer() {

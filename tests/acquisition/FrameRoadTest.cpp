@@ -20,7 +20,10 @@ using testing_support::WaitUntil;
 
 namespace {
 
-const auto kCopy = [](const int16_t* from, int16_t* to, int32_t count) { std::copy_n(from, count, to); };
+const auto kCopy = [](const int16_t* from, int16_t* to, int32_t count) {
+    std::copy_n(from, count, to);
+    return from + count;
+};
 
 struct FrameRig {
     explicit FrameRig(const TCaptureFormat& format) : format(format) {}
@@ -107,7 +110,7 @@ float HandSine(int64_t n, uint32_t rate, double lag = 0.0) {
 }
 
 TEST(FrameRoad, TheGeneratorsSineIs250HzAtTheRateWithChannel2AQuarterPeriodBehind) {
-    for (const uint32_t rate : {44100u, 48000u}) {
+    for (const uint32_t rate : {44100u, 48000u, 192000u}) {
         SCOPED_TRACE(std::to_string(rate) + " Hz");
         const TCaptureFormat format{rate, 2, 16};
         SweepRecorder recorder;
