@@ -1,6 +1,7 @@
 #include "WindowFunction.h"
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace {
@@ -52,6 +53,23 @@ double TWindowShape::Response(double offset) const {
         sum += coefficients[m] / 2.0 * (Sinc(offset + shift) + Sinc(offset - shift));
     }
     return std::abs(sum / coefficients[0]);
+}
+
+double TWindowShape::ResponseInBlock(double offset, int length) const {
+    // The transform of the periodic window times a sine `offset` bins away is a sum of Dirichlet kernels,
+    // sin(pi x) / sin(pi x / N), shifted by each term's bins, with a phase of pi m / N between the terms. The
+    // far sidelobes are what is left of their cancelling, so the phases are kept.
+    const double n = length;
+    std::complex<double> sum = 0;
+    double sign = 1;
+    for (size_t m = 0; m < coefficients.size(); ++m, sign = -sign) {
+        const double shift = static_cast<double>(m);
+        const std::complex<double> turn = std::polar(1.0, std::numbers::pi * shift / n);
+        const std::complex<double> terms = std::conj(turn) / std::sin(std::numbers::pi * (offset - shift) / n) +
+                                           turn / std::sin(std::numbers::pi * (offset + shift) / n);
+        sum += sign * coefficients[m] / 2.0 * terms;
+    }
+    return std::abs(std::sin(std::numbers::pi * offset) * sum) / (n * coefficients[0]);
 }
 
 int TWindowShape::LeakageHalfWidthBins() const {

@@ -432,6 +432,63 @@ TEST(SpectrumQuality, ThdPlusNoiseSinadAndSnrOfASineWithKnownNoiseAndHarmonics) 
     }
 }
 
+// The SNR of a 16-bit tone at 48,000 samples/s through the default 4,096 points, against noise whose
+// power is known from the samples themselves: white noise of a chosen variance, or the tone's own rounding to
+// whole units. The band from 20 Hz to 24 kHz holds (24,000 - 20) / 24,000 of white noise's power, so
+//   SNR = 10 log10((A² / 2) / (mean(noise²) * (24,000 - 20) / 24,000)).
+// Far from a tone its leakage through a window's sidelobes falls below the noise; each window reads the
+// truth to within 0.5 dB up to its own limit, and below the truth, never above it, beyond.
+TEST(SpectrumQuality, SnrOfA16BitToneInKnownNoiseReadsTheTruthUpToEachWindowsLimit) {
+    constexpr int kPoints = 4096;
+    constexpr double kRate48k = 48000.0, kFullScale16 = 32768.0;
+    constexpr double kAmplitude = 16384.0;  // half scale: rounding alone leaves 6.02 * 16 + 1.76 - 6.02 = 92.1 dB
+    constexpr double kBetweenBinsHz = 997.3;     // 85.09 bins
+    constexpr double kOnABinHz = 85 * kRate48k / kPoints;  // 996.09375 Hz: periodic in the block
+    constexpr double kRounded = 0;               // no noise added: the samples rounded to whole units
+    struct Case {
+        const char* name;
+        double snrDb;  // of the noise added, kRounded for none
+    };
+    const Case cases[] = {{"60 dB", 60},   {"80 dB", 80},   {"88 dB", 88},
+                          {"95 dB", 95},   {"110 dB", 110}, {"rounded only", kRounded}};
+    struct Limit {
+        const char* name;
+        TWindowFunction window;
+        double toneHz;
+        double highestExactDb;  // up to this SNR, within 0.5 dB
+    };
+    const Limit limits[] = {{"Hann", TWindowFunction::Hann, kBetweenBinsHz, 130},
+                            {"Blackman-Harris", TWindowFunction::BlackmanHarris, kBetweenBinsHz, 105},
+                            {"flat-top", TWindowFunction::FlatTop, kBetweenBinsHz, 90},
+                            {"rectangular, between bins", TWindowFunction::Rectangular, kBetweenBinsHz, 30},
+                            {"rectangular, on a bin", TWindowFunction::Rectangular, kOnABinHz, 130}};
+    for (const Limit& limit : limits) {
+        TSpectrum spectrum(kPoints, kRate48k, kFullScale16, limit.window);
+        std::mt19937 random(29);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(limit.name) + ", " + c.name);
+            const double sigma = kAmplitude / std::sqrt(2.0) * std::pow(10.0, -c.snrDb / 20);
+            std::normal_distribution<double> gaussian(0.0, 1.0);
+            std::vector<float> samples(kPoints);
+            double noiseSquares = 0;
+            for (int n = 0; n < kPoints; ++n) {
+                const double tone = kAmplitude * std::sin(2.0 * std::numbers::pi * limit.toneHz * n / kRate48k + 0.3);
+                const double sample = c.snrDb == kRounded ? std::round(tone) : tone + sigma * gaussian(random);
+                noiseSquares += (sample - tone) * (sample - tone);
+                samples[n] = static_cast<float>(sample);
+            }
+            const double noise = noiseSquares / kPoints * (kRate48k / 2 - 20) / (kRate48k / 2);
+            const double truth = 10 * std::log10(kAmplitude * kAmplitude / 2 / noise);
+            const TSpectrumResult& result = spectrum.Analyse(samples);
+            ASSERT_TRUE(result.quality);
+            if (truth <= limit.highestExactDb)
+                EXPECT_NEAR(result.quality->snrDb, truth, 0.5);
+            else
+                EXPECT_LT(result.quality->snrDb, truth + 0.5);
+        }
+    }
+}
+
 TEST(SpectrumQuality, NoneWithoutAPeak) {
     TSpectrum spectrum(kLength, kRate, kFullScale);
     EXPECT_FALSE(spectrum.Analyse(std::vector<float>(kLength, 0.0f)).quality);
