@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <stdexcept>
 
 #include "RealTransform.h"
@@ -45,6 +47,12 @@ TSpectrum::TSpectrum(int blockLength, double rateHz, double scale, TWindowFuncti
         const double offset = 0.5 * i / kOffsetSteps;
         neighbourRatios[i] = shape.Response(1.0 - offset) / shape.Response(offset);
     }
+    // White noise in neighbouring bins is correlated by the window's squares' first harmonic: 2/3 for Hann, 0
+    // for the rectangular window.
+    std::complex<double> firstHarmonic = 0;
+    for (int n = 0; n < length; ++n)
+        firstHarmonic += window[n] * window[n] * std::polar(1.0, -2.0 * std::numbers::pi * n / length);
+    neighbourCorrelation = std::abs(firstHarmonic) / sumOfSquares;
     transform = std::make_unique<RealTransform>(length);
     powers.resize(static_cast<size_t>(BinCount()));
     magnitudes.resize(powers.size());
@@ -375,7 +383,8 @@ double TSpectrum::PeakUncertaintyHz(double noisePerBin) const {
     const double imageOnLargest = tone * shape.ResponseInBlock(nearest + bins, length);
     const double imageOnNeighbour = tone * shape.ResponseInBlock(neighbour + bins, length);
     const double spread = std::sqrt(noisePerBin / 2.0);
-    const double ratioUncertainty = std::sqrt(spread * spread * (1.0 + ratio * ratio) +
+    // The noise of neighbouring bins is correlated through the window, and moves both alike: their ratio less.
+    const double ratioUncertainty = std::sqrt(spread * spread * (1.0 + ratio * ratio - 2.0 * ratio * neighbourCorrelation) +
                                               ratio * ratio * imageOnLargest * imageOnLargest +
                                               imageOnNeighbour * imageOnNeighbour) /
                                     largest;

@@ -160,6 +160,7 @@ class TSpectrum {
     double amplitudePerMagnitude;     // turns a bin's magnitude into the amplitude of a sine centred on it
     double powerPerSquaredMagnitude;  // turns a bin's squared magnitude into its share of the mean square
     int lowestPeakBin;                // the DC offset's bins lie below
+    double neighbourCorrelation;      // of white noise's values in neighbouring bins
     std::vector<double> neighbourRatios;  // for offsets 0 to 0.5 bin in even steps, increasing
     std::unique_ptr<RealTransform> transform;  // FFTW's plan and buffers, kept out of this header
     std::vector<double> powers;  // the block's squared magnitudes
