@@ -288,13 +288,21 @@ void TSpectrumWindow::ChooseLogFrequency(bool on) {
     logFrequency = on;
     QAbstractAxis* from = on ? static_cast<QAbstractAxis*>(frequencyAxis) : logFrequencyAxis;
     QAbstractAxis* to = on ? static_cast<QAbstractAxis*>(logFrequencyAxis) : frequencyAxis;
+    // A logarithmic axis warns of every point at or below 0 Hz its series is given while attached to it, and
+    // of an empty series, which takes the range 0 to 1 when attached. So the points for a logarithmic axis
+    // come before it, those for the linear one after it, and while nothing is shown one point within the
+    // logarithmic axis's range stands in as it is attached.
+    if (on && shown) Draw(*shown);
     for (QLineSeries* line : {series, heldSeries}) {
+        const bool standIn = on && line->count() == 0;
+        if (standIn) line->replace({QPointF(LOG_AXIS_LOWEST_HZ / 1000.0, levelBottomDbfs)});
         line->detachAxis(from);
         line->attachAxis(to);
+        if (standIn) line->clear();
     }
+    if (!on && shown) Draw(*shown);
     from->setVisible(false);
     to->setVisible(true);
-    if (shown) Draw(*shown);
 }
 
 void TSpectrumWindow::ChooseLevelRange(double dbPerDivision, double referenceDbfs) {

@@ -396,6 +396,55 @@ TEST_F(SpectrumWindow, TheLevelRangeAndTheLogarithmicAxis) {
     EXPECT_EQ(spectrum->Series()->points().front().x(), 0.0);
 }
 
+// Qt's warnings while it is installed, such as QLogValueAxis's about a range or points at or below zero.
+class WarningsCaught {
+  public:
+    WarningsCaught() : former(qInstallMessageHandler(&Catch)) { caught.clear(); }
+    ~WarningsCaught() { qInstallMessageHandler(former); }
+    WarningsCaught(const WarningsCaught&) = delete;
+    WarningsCaught& operator=(const WarningsCaught&) = delete;
+    // What was caught since the last call.
+    static std::string Taken() {
+        const std::string all = caught.join(QLatin1Char('\n')).toStdString();
+        caught.clear();
+        return all;
+    }
+
+  private:
+    static void Catch(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg) caught << message;
+    }
+    static inline QStringList caught;
+    QtMessageHandler former;
+};
+
+TEST_F(SpectrumWindow, TheLogarithmicAxisAndNewFftSizesBringNoQtWarnings) {
+    form->show();
+    MenuEntry()->trigger();
+    const auto tone = [](int length) {
+        std::vector<float> samples(static_cast<size_t>(length));
+        for (int n = 0; n < length; ++n) samples[n] = static_cast<float>(64 * std::sin(0.3 * n));
+        return samples;
+    };
+    spectrum->ShowSpectrumOf(tone(spectrum->FftSize()));
+    WarningsCaught warnings;
+    Choose({"Logarithmic frequency"});
+    EXPECT_EQ(WarningsCaught::Taken(), "") << "turning the axis logarithmic";
+    for (int size : {8192, 1024}) {
+        SCOPED_TRACE(size);
+        Choose({"FFT size", QLocale(QLocale::English).toString(size)});
+        spectrum->ShowSpectrumOf(tone(size));
+        EXPECT_EQ(WarningsCaught::Taken(), "") << "a new FFT size on a logarithmic axis";
+    }
+    Choose({"Logarithmic frequency"});
+    EXPECT_EQ(WarningsCaught::Taken(), "") << "the axis linear again";
+    Choose({"FFT size", "4,096"});
+    EXPECT_EQ(WarningsCaught::Taken(), "") << "a new FFT size on a linear axis";
+    Choose({"Logarithmic frequency"});
+    EXPECT_EQ(WarningsCaught::Taken(), "") << "the axis logarithmic again, nothing shown";
+    EXPECT_TRUE(spectrum->LogFrequencyAxis()->isVisible());
+}
+
 TEST_F(SpectrumWindow, TheReadoutAddsNoiseAndDistortionTheHarmonicsAndTheAverage) {
     form->show();
     MenuEntry()->trigger();
