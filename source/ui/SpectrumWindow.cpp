@@ -55,6 +55,18 @@ QString ItemsOnALine(const QStringList& items) { return items.join(QStringLitera
 
 QString FftSizeText(int size) { return QLocale(QLocale::English).toString(size); }
 
+// The peak's frequency in the digits its uncertainty allows: the last one no finer than twice the uncertainty
+// (tens of hertz, rounded, where that is coarser than 1 Hz), and none finer than 0.01 Hz.
+QString PeakFrequencyText(double hz, double uncertaintyHz) {
+    constexpr int kFinestDecimals = 2;
+    const int decimals = uncertaintyHz > 0
+                             ? std::min(kFinestDecimals, static_cast<int>(std::floor(-std::log10(2 * uncertaintyHz))))
+                             : kFinestDecimals;
+    if (decimals >= 0) return QString::number(hz, 'f', decimals);
+    const double step = std::pow(10.0, -decimals);
+    return QString::number(std::round(hz / step) * step, 'f', 0);
+}
+
 }  // namespace
 
 TSpectrumWindow::TSpectrumWindow(TTrace& trace, std::shared_ptr<TStreamTap> streamTap, QWidget* mainWindow)
@@ -455,13 +467,18 @@ QString TSpectrumWindow::ReadoutText(const TSpectrumResult& result) const {
         first << Item(QStringLiteral("Peak: none"));
     } else {
         first << Item(QStringLiteral("Peak: %1 Hz, %2 dBFS")
-                          .arg(QString::number(result.peak->frequencyHz, 'f', 2), Decibels(result.peak->levelDbfs)));
+                          .arg(PeakFrequencyText(result.peak->frequencyHz, result.peak->frequencyUncertaintyHz),
+                               Decibels(result.peak->levelDbfs)));
         const QString nyquistKhz = QString::number(spectrum->SampleRateHz() / 2 / 1000, 'g', 4);
+        // Of the harmonics below half the rate, those above the noise.
         if (result.thd)
-            first << Item(QStringLiteral("THD: %1 % (%2 dB, %3 harmonics below %4 kHz)")
+            first << Item(QStringLiteral("THD: %1 % (%2 dB, %3 of %4 harmonics below %5 kHz)")
                               .arg(QString::number(*result.thd * 100.0, 'f', 2), RatioInDecibels(*result.thd))
+                              .arg(result.thdHarmonics)
                               .arg(result.harmonics.size())
                               .arg(nyquistKhz));
+        else if (!result.harmonics.empty())
+            first << Item(QStringLiteral("THD: no harmonic above the noise"));
         else
             first << Item(QStringLiteral("THD: no harmonic below %1 kHz").arg(nyquistKhz));
     }
@@ -492,7 +509,7 @@ QString TSpectrumWindow::ReadoutText(const TSpectrumResult& result) const {
 void TSpectrumWindow::KeepReadoutWhole() {
     // The longest each item can be: six-digit frequencies, five-digit harmonic counts, three-digit levels.
     QStringList longest{Item(QStringLiteral("Peak: 96000.00 Hz, -100.0 dBFS")),
-                        Item(QStringLiteral("THD: 100.00 % (-100.0 dB, 99999 harmonics below 96 kHz)")),
+                        Item(QStringLiteral("THD: 100.00 % (-100.0 dB, 99999 of 99999 harmonics below 96 kHz)")),
                         Item(QStringLiteral("Average: exponential, 1/16"))};
     QStringList lines{ItemsOnALine(longest)};
     if (qualityShown)
