@@ -258,10 +258,13 @@ int TSpectrum::LeakageReach(double bins, double magnitude, int direction, double
         return leakage * leakage >= least;
     };
     const auto inside = [this](int k) { return k >= 0 && k < BinCount(); };
-    // The first bin beyond the main lobe, then every bin up to where the sidelobes fall steadily.
     const int lobe = shape.LobeHalfWidthBins();
     const int start = direction > 0 ? static_cast<int>(std::ceil(bins + lobe)) : static_cast<int>(std::floor(bins - lobe));
     int reach = start - direction;
+    // A component whose highest sidelobe stays below `least` (a harmonic in the noise) leaks nowhere.
+    const double highest = magnitude * shape.HighestSidelobe();
+    if (highest * highest < least) return reach;
+    // The first bin beyond the main lobe, then every bin up to where the sidelobes fall steadily.
     int k = start;
     for (int i = 0; i <= shape.IrregularSidelobesBins(); ++i, k += direction)
         if (inside(k) && leaks(k)) reach = k;

@@ -1,5 +1,6 @@
 #include "WindowFunction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -31,7 +32,14 @@ double Sinc(double x) {
 }  // namespace
 
 TWindowShape::TWindowShape(TWindowFunction windowFunction)
-    : function(windowFunction), coefficients(Coefficients(windowFunction)) {}
+    : function(windowFunction), coefficients(Coefficients(windowFunction)) {
+    // The sidelobes fall steadily beyond the irregular ones: the highest lies among those, sought in steps of
+    // a hundredth of a bin.
+    double highest = 0;
+    for (double offset = LobeHalfWidthBins(); offset <= LobeHalfWidthBins() + IrregularSidelobesBins(); offset += 0.01)
+        highest = std::max(highest, Response(offset));
+    highestSidelobe = highest * std::pow(10.0, 1.0 / 20.0);
+}
 
 std::vector<double> TWindowShape::Values(int length) const {
     std::vector<double> values(static_cast<size_t>(length));

@@ -38,6 +38,9 @@ class TWindowShape {
     // tone's place between bins (the sidelobes of Blackman-Harris rise again up to 37 bins, the flat-top's
     // up to 18).
     int IrregularSidelobesBins() const { return 40; }
+    // The highest sidelobe's Response(), beyond the main lobe (with 1 dB to spare): no bin outside a tone's
+    // main lobe gets more of it.
+    double HighestSidelobe() const { return highestSidelobe; }
     // The main lobe: a tone shows in the bins less than this far from its frequency, and nowhere else above
     // the sidelobes.
     int LobeHalfWidthBins() const { return static_cast<int>(coefficients.size()); }
@@ -49,4 +52,5 @@ class TWindowShape {
   private:
     TWindowFunction function;
     std::vector<double> coefficients;  // a0, a1, ...
+    double highestSidelobe;
 };
