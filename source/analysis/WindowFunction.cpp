@@ -79,20 +79,3 @@ double TWindowShape::ResponseInBlock(double offset, int length) const {
     }
     return std::abs(std::sin(std::numbers::pi * offset) * sum) / (n * coefficients[0]);
 }
-
-int TWindowShape::LeakageHalfWidthBins() const {
-    // Summed from Response over every bin beyond, for the worst place of the tone between bins: Hann's
-    // sidelobes fall as the cube of the distance (-91 dB beyond 32 bins), Blackman-Harris's are low from the
-    // start (-90 dB beyond 8), the flat-top's level off near -80 dB beyond 5.
-    switch (function) {
-        case TWindowFunction::Hann:
-            return 32;
-        case TWindowFunction::BlackmanHarris:
-            return 8;
-        case TWindowFunction::FlatTop:
-            return 5;
-        case TWindowFunction::Rectangular:
-            break;
-    }
-    return 1;
-}

@@ -1,7 +1,7 @@
 // The windows the spectrum applies to a block before its transform, all sums of cosines:
 //   w[n] = a0 - a1 cos(2 pi n / N) + a2 cos(4 pi n / N) - ...   (periodic: the block is one period of it)
-// and what follows from their coefficients: the response to a sine between two bins, how wide its main lobe
-// is, and how far from a tone its leakage stays above the noise of a good measurement.
+// and what follows from their coefficients: the response to a sine between two bins or far from it, and how
+// wide its main lobe is.
 #pragma once
 
 #include <vector>
@@ -44,10 +44,6 @@ class TWindowShape {
     // The main lobe: a tone shows in the bins less than this far from its frequency, and nowhere else above
     // the sidelobes.
     int LobeHalfWidthBins() const { return static_cast<int>(coefficients.size()); }
-    // Beyond this many bins from a tone (between bins or on one), its leakage sums to less than about
-    // -90 dB of it for Hann and Blackman-Harris, -80 dB for the flat-top; the rectangular window's never falls
-    // so low, and only its own bin is the tone's.
-    int LeakageHalfWidthBins() const;
 
   private:
     TWindowFunction function;
