@@ -259,7 +259,8 @@ int TSpectrum::LeakageReach(double bins, double magnitude, int direction, double
     };
     const auto inside = [this](int k) { return k >= 0 && k < BinCount(); };
     const int lobe = shape.LobeHalfWidthBins();
-    const int start = direction > 0 ? static_cast<int>(std::ceil(bins + lobe)) : static_cast<int>(std::floor(bins - lobe));
+    const int start =
+        direction > 0 ? static_cast<int>(std::ceil(bins + lobe)) : static_cast<int>(std::floor(bins - lobe));
     int reach = start - direction;
     // A component whose highest sidelobe stays below `least` (a harmonic in the noise) leaks nowhere.
     const double highest = magnitude * shape.HighestSidelobe();
@@ -284,7 +285,8 @@ void TSpectrum::MarkLeakage(double least) {
     const auto mark = [&](const TSpectrumComponent& component, uint8_t kind) {
         const double bins = component.frequencyHz / BinWidthHz();
         const double magnitude = component.amplitude / amplitudePerMagnitude;
-        MarkBinRange(LeakageReach(bins, magnitude, -1, least), LeakageReach(bins, magnitude, +1, least), kind);
+        MarkBinRange(LeakageReach(bins, magnitude, -1, least), LeakageReach(bins, magnitude, +1, least),
+                     kind);
         // A real tone's mirror images, below 0 Hz and above the sample rate, leak into the band too.
         MarkBinRange(0, LeakageReach(-bins, magnitude, +1, least), kind);
         MarkBinRange(LeakageReach(length - bins, magnitude, -1, least), BinCount() - 1, kind);
@@ -312,7 +314,8 @@ void TSpectrum::MeasureQuality() {
     std::fill(binKinds.begin(), binKinds.end(), NOISE_BIN);
     MarkBins(result.peak->frequencyHz, shape.LobeHalfWidthBins(), FUNDAMENTAL_BIN);
     for (size_t h = 0; h < result.harmonics.size(); ++h)
-        MarkBins(result.peak->frequencyHz * static_cast<double>(h + 2), shape.LobeHalfWidthBins(), HARMONIC_BIN);
+        MarkBins(result.peak->frequencyHz * static_cast<double>(h + 2), shape.LobeHalfWidthBins(),
+                 HARMONIC_BIN);
 
     // The bin at half the rate has no mirror image; it is left out, as is everything below 20 Hz.
     const int firstBin = std::max(lowestPeakBin, static_cast<int>(std::ceil(QUALITY_LOWEST_HZ / BinWidthHz())));
@@ -374,8 +377,8 @@ void TSpectrum::MeasureThd(double noisePerBin) {
 }
 
 double TSpectrum::PeakUncertaintyHz(double noisePerBin) const {
-    // The offset comes from the ratio of the neighbour's magnitude to the largest bin's; the noise moves
-    // each by its in-phase part (half its mean power), and the tone's mirror image below 0 Hz leaks into both.
+    // The offset comes from the ratio of the neighbour's magnitude to the largest bin's; the noise moves each
+    // by its in-phase part (half its mean power), and the tone's mirror image below 0 Hz leaks into both.
     const double bins = result.peak->frequencyHz / BinWidthHz();
     const double nearest = std::round(bins);
     const double offset = std::abs(bins - nearest);
@@ -386,11 +389,11 @@ double TSpectrum::PeakUncertaintyHz(double noisePerBin) const {
     const double imageOnLargest = tone * shape.ResponseInBlock(nearest + bins, length);
     const double imageOnNeighbour = tone * shape.ResponseInBlock(neighbour + bins, length);
     const double spread = std::sqrt(noisePerBin / 2.0);
-    // The noise of neighbouring bins is correlated through the window, and moves both alike: their ratio less.
-    const double ratioUncertainty = std::sqrt(spread * spread * (1.0 + ratio * ratio - 2.0 * ratio * neighbourCorrelation) +
-                                              ratio * ratio * imageOnLargest * imageOnLargest +
-                                              imageOnNeighbour * imageOnNeighbour) /
-                                    largest;
+    // Through the window, neighbouring bins share much of their noise, which moves their ratio less.
+    const double ratioUncertainty =
+        std::sqrt(spread * spread * (1.0 + ratio * ratio - 2.0 * ratio * neighbourCorrelation) +
+                  ratio * ratio * imageOnLargest * imageOnLargest + imageOnNeighbour * imageOnNeighbour) /
+        largest;
     // How fast the ratio changes with the offset there.
     const double below = std::max(0.0, offset - 0.01), above = std::min(0.5, offset + 0.01);
     const auto ratioAt = [this](double o) { return shape.Response(1.0 - o) / shape.Response(o); };

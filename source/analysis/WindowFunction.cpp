@@ -36,7 +36,8 @@ TWindowShape::TWindowShape(TWindowFunction windowFunction)
     // The sidelobes fall steadily beyond the irregular ones: the highest lies among those, sought in steps of
     // a hundredth of a bin.
     double highest = 0;
-    for (double offset = LobeHalfWidthBins(); offset <= LobeHalfWidthBins() + IrregularSidelobesBins(); offset += 0.01)
+    for (double offset = LobeHalfWidthBins(); offset <= LobeHalfWidthBins() + IrregularSidelobesBins();
+         offset += 0.01)
         highest = std::max(highest, Response(offset));
     highestSidelobe = highest * std::pow(10.0, 1.0 / 20.0);
 }
@@ -73,8 +74,9 @@ double TWindowShape::ResponseInBlock(double offset, int length) const {
     for (size_t m = 0; m < coefficients.size(); ++m, sign = -sign) {
         const double shift = static_cast<double>(m);
         const std::complex<double> turn = std::polar(1.0, std::numbers::pi * shift / n);
-        const std::complex<double> terms = std::conj(turn) / std::sin(std::numbers::pi * (offset - shift) / n) +
-                                           turn / std::sin(std::numbers::pi * (offset + shift) / n);
+        const std::complex<double> terms =
+            std::conj(turn) / std::sin(std::numbers::pi * (offset - shift) / n) +
+            turn / std::sin(std::numbers::pi * (offset + shift) / n);
         sum += sign * coefficients[m] / 2.0 * terms;
     }
     return std::abs(std::sin(std::numbers::pi * offset) * sum) / (n * coefficients[0]);

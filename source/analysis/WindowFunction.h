@@ -32,7 +32,8 @@ class TWindowShape {
     double Response(double offset) const;
     // The same exactly, for a block of `length` samples: the response at `offset` bins (not within the main
     // lobe's bins, nor a whole block away) of the periodic window, aliases included. Far from a tone it falls
-    // below Response()'s (the long-block form) by as much as 4 dB; it gives the tone's leakage into a far bin.
+    // below Response()'s (the long-block form) by as much as 4 dB; it gives the tone's leakage into a far
+    // bin.
     double ResponseInBlock(double offset, int length) const;
     // Beyond this many bins from a tone, ResponseInBlock() falls steadily with the distance, whatever the
     // tone's place between bins (the sidelobes of Blackman-Harris rise again up to 37 bins, the flat-top's

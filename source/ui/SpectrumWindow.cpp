@@ -59,9 +59,10 @@ QString FftSizeText(int size) { return QLocale(QLocale::English).toString(size);
 // (tens of hertz, rounded, where that is coarser than 1 Hz), and none finer than 0.01 Hz.
 QString PeakFrequencyText(double hz, double uncertaintyHz) {
     constexpr int kFinestDecimals = 2;
-    const int decimals = uncertaintyHz > 0
-                             ? std::min(kFinestDecimals, static_cast<int>(std::floor(-std::log10(2 * uncertaintyHz))))
-                             : kFinestDecimals;
+    const int decimals =
+        uncertaintyHz > 0
+            ? std::min(kFinestDecimals, static_cast<int>(std::floor(-std::log10(2 * uncertaintyHz))))
+            : kFinestDecimals;
     if (decimals >= 0) return QString::number(hz, 'f', decimals);
     const double step = std::pow(10.0, -decimals);
     return QString::number(std::round(hz / step) * step, 'f', 0);
@@ -466,9 +467,10 @@ QString TSpectrumWindow::ReadoutText(const TSpectrumResult& result) const {
     if (!result.peak) {
         first << Item(QStringLiteral("Peak: none"));
     } else {
-        first << Item(QStringLiteral("Peak: %1 Hz, %2 dBFS")
-                          .arg(PeakFrequencyText(result.peak->frequencyHz, result.peak->frequencyUncertaintyHz),
-                               Decibels(result.peak->levelDbfs)));
+        first << Item(
+            QStringLiteral("Peak: %1 Hz, %2 dBFS")
+                .arg(PeakFrequencyText(result.peak->frequencyHz, result.peak->frequencyUncertaintyHz),
+                     Decibels(result.peak->levelDbfs)));
         const QString nyquistKhz = QString::number(spectrum->SampleRateHz() / 2 / 1000, 'g', 4);
         // Of the harmonics below half the rate, those above the noise.
         if (result.thd)
@@ -508,9 +510,10 @@ QString TSpectrumWindow::ReadoutText(const TSpectrumResult& result) const {
 
 void TSpectrumWindow::KeepReadoutWhole() {
     // The longest each item can be: six-digit frequencies, five-digit harmonic counts, three-digit levels.
-    QStringList longest{Item(QStringLiteral("Peak: 96000.00 Hz, -100.0 dBFS")),
-                        Item(QStringLiteral("THD: 100.00 % (-100.0 dB, 99999 of 99999 harmonics below 96 kHz)")),
-                        Item(QStringLiteral("Average: exponential, 1/16"))};
+    QStringList longest{
+        Item(QStringLiteral("Peak: 96000.00 Hz, -100.0 dBFS")),
+        Item(QStringLiteral("THD: 100.00 % (-100.0 dB, 99999 of 99999 harmonics below 96 kHz)")),
+        Item(QStringLiteral("Average: exponential, 1/16"))};
     QStringList lines{ItemsOnALine(longest)};
     if (qualityShown)
         lines << ItemsOnALine({Item(QStringLiteral("THD+N: -100.0 dB (100.000 %)")),

@@ -442,16 +442,17 @@ TEST(SpectrumQuality, ThdPlusNoiseSinadAndSnrOfASineWithKnownNoiseAndHarmonics) 
 TEST(SpectrumQuality, SnrOfA16BitToneInKnownNoiseReadsTheTruthUpToEachWindowsLimit) {
     constexpr int kPoints = 4096;
     constexpr double kRate48k = 48000.0, kFullScale16 = 32768.0;
-    constexpr double kAmplitude = 16384.0;  // half scale: rounding alone leaves 6.02 * 16 + 1.76 - 6.02 = 92.1 dB
-    constexpr double kBetweenBinsHz = 997.3;     // 85.09 bins
+    // Half scale: rounding alone leaves 6.02 * 16 + 1.76 - 6.02 = 92.1 dB.
+    constexpr double kAmplitude = 16384.0;
+    constexpr double kBetweenBinsHz = 997.3;               // 85.09 bins
     constexpr double kOnABinHz = 85 * kRate48k / kPoints;  // 996.09375 Hz: periodic in the block
-    constexpr double kRounded = 0;               // no noise added: the samples rounded to whole units
+    constexpr double kRounded = 0;  // no noise added: the samples rounded to whole units
     struct Case {
         const char* name;
         double snrDb;  // of the noise added, kRounded for none
     };
-    const Case cases[] = {{"60 dB", 60},   {"80 dB", 80},   {"88 dB", 88},
-                          {"95 dB", 95},   {"110 dB", 110}, {"rounded only", kRounded}};
+    const Case cases[] = {{"60 dB", 60}, {"80 dB", 80},   {"88 dB", 88},
+                          {"95 dB", 95}, {"110 dB", 110}, {"rounded only", kRounded}};
     struct Limit {
         const char* name;
         TWindowFunction window;
@@ -473,8 +474,10 @@ TEST(SpectrumQuality, SnrOfA16BitToneInKnownNoiseReadsTheTruthUpToEachWindowsLim
             std::vector<float> samples(kPoints);
             double noiseSquares = 0;
             for (int n = 0; n < kPoints; ++n) {
-                const double tone = kAmplitude * std::sin(2.0 * std::numbers::pi * limit.toneHz * n / kRate48k + 0.3);
-                const double sample = c.snrDb == kRounded ? std::round(tone) : tone + sigma * gaussian(random);
+                const double tone =
+                    kAmplitude * std::sin(2.0 * std::numbers::pi * limit.toneHz * n / kRate48k + 0.3);
+                const double sample =
+                    c.snrDb == kRounded ? std::round(tone) : tone + sigma * gaussian(random);
                 noiseSquares += (sample - tone) * (sample - tone);
                 samples[n] = static_cast<float>(sample);
             }
@@ -495,8 +498,8 @@ TEST(SpectrumQuality, SnrOfA16BitToneInKnownNoiseReadsTheTruthUpToEachWindowsLim
 constexpr int kPoints16 = 4096;
 constexpr double kRate48k = 48000.0, kFullScale16 = 32768.0;
 
-std::vector<float> ToneInNoise(double frequencyHz, double amplitude, double second, double third, double sigma,
-                               unsigned seed) {
+std::vector<float> ToneInNoise(double frequencyHz, double amplitude, double second, double third,
+                               double sigma, unsigned seed) {
     std::mt19937 random(seed);
     std::normal_distribution<double> gaussian(0.0, sigma);
     std::vector<float> samples(kPoints16);
@@ -533,8 +536,8 @@ TEST(SpectrumPeak, APeakIsJudgedByItsHeightAboveTheNoiseHoweverLowItIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double amplitude = kFullScale16 * std::pow(10.0, c.toneDbfs / 20);
-        const TSpectrumResult& result =
-            spectrum.Analyse(ToneInNoise(1234.5, amplitude, 0, 0, SigmaForNoisePerBinDbfs(c.noisePerBinDbfs), 5));
+        const TSpectrumResult& result = spectrum.Analyse(
+            ToneInNoise(1234.5, amplitude, 0, 0, SigmaForNoisePerBinDbfs(c.noisePerBinDbfs), 5));
         ASSERT_EQ(result.peak.has_value(), c.found);
         if (!c.found) continue;
         EXPECT_NEAR(result.peak->frequencyHz, 1234.5, 1.0);
@@ -554,7 +557,8 @@ TEST(SpectrumPeak, ItsFrequencyUncertaintyIsTheScatterOfItsFrequencyInNoise) {
         {"Hann, 0.3 bin off, 30 dB above the noise", TWindowFunction::Hann, 100.3, -20, -50},
         {"Hann, on a bin, 26 dB above the noise", TWindowFunction::Hann, 100.0, -20, -46},
         {"Hann, half way, 40 dB above the noise", TWindowFunction::Hann, 100.5, -20, -60},
-        {"Blackman-Harris, 0.2 bin off, 30 dB above the noise", TWindowFunction::BlackmanHarris, 100.2, -20, -50},
+        {"Blackman-Harris, 0.2 bin off, 30 dB above the noise", TWindowFunction::BlackmanHarris, 100.2, -20,
+         -50},
         {"flat-top, 0.4 bin off, 30 dB above the noise", TWindowFunction::FlatTop, 100.4, -20, -50},
         {"rectangular, 0.25 bin off, 30 dB above the noise", TWindowFunction::Rectangular, 100.25, -20, -50},
     };
@@ -587,7 +591,7 @@ TEST(SpectrumPeak, ItsFrequencyUncertaintyIsTheScatterOfItsFrequencyInNoise) {
 }
 
 // THD of a tone whose harmonics are known, in noise of a known SNR (over the band, as above): harmonics under
-// the noise count for nothing, so a pure tone has no THD however many harmonic places lie below half the rate.
+// the noise count for nothing, so a pure tone has no THD however many harmonics lie below half the rate.
 TEST(SpectrumThd, OnlyHarmonicsAboveTheNoiseCount) {
     struct Case {
         const char* name;
@@ -602,14 +606,16 @@ TEST(SpectrumThd, OnlyHarmonicsAboveTheNoiseCount) {
         {"a pure tone at -100 dBFS, 16-bit rounding's noise", minus100Dbfs, 0, 0,
          10 * std::log10(minus100Dbfs * minus100Dbfs / 2 * 12), std::nullopt, 0},
         // sqrt(1² + 0.5²) % = 1.118 %
-        {"1 % second and 0.5 % third at 60 dB SNR", halfScale, 0.01 * halfScale, 0.005 * halfScale, 60, 0.01118, 2},
+        {"1 % second and 0.5 % third at 60 dB SNR", halfScale, 0.01 * halfScale, 0.005 * halfScale, 60,
+         0.01118, 2},
         {"0.01 % second at 95 dB SNR", halfScale, 1e-4 * halfScale, 0, 95, 1e-4, 1},
     };
     TSpectrum spectrum(kPoints16, kRate48k, kFullScale16);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double sigma = c.amplitude / std::sqrt(2.0) * std::pow(10.0, -c.snrDb / 20);
-        const TSpectrumResult& result = spectrum.Analyse(ToneInNoise(997.3, c.amplitude, c.second, c.third, sigma, 17));
+        const TSpectrumResult& result =
+            spectrum.Analyse(ToneInNoise(997.3, c.amplitude, c.second, c.third, sigma, 17));
         ASSERT_TRUE(result.peak);
         EXPECT_EQ(result.harmonics.size(), 23u);  // 2 to 24 below 24 kHz
         EXPECT_EQ(result.thdHarmonics, c.harmonics);

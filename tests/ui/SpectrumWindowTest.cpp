@@ -459,8 +459,8 @@ TEST_F(SpectrumWindow, ThePeaksDigitsFollowItsUncertaintyAndTheThdCountsHarmonic
     // `noiseBelowDb` below it in a Hann window's bin: sigma = 64 * 10^(-dB / 20) / (2 sqrt(1.5 / 4096)).
     const auto tone = [](double second, double noiseBelowDb) {
         std::mt19937 random(3);
-        std::normal_distribution<double> gaussian(0.0, 64 * std::pow(10.0, -noiseBelowDb / 20) /
-                                                           (2 * std::sqrt(1.5 / 4096)));
+        std::normal_distribution<double> gaussian(
+            0.0, 64 * std::pow(10.0, -noiseBelowDb / 20) / (2 * std::sqrt(1.5 / 4096)));
         std::vector<float> samples(4096);
         for (int n = 0; n < 4096; ++n) {
             const double phase = 2 * std::numbers::pi * 1003.3 * n / 20000.0;
@@ -481,7 +481,8 @@ TEST_F(SpectrumWindow, ThePeaksDigitsFollowItsUncertaintyAndTheThdCountsHarmonic
         {"a clean tone: to 0.01 Hz", "Hann", 0, kNoNoise, "Peak: 1003.30 Hz, -6.0 dBFS    THD: 0.00 % (-14"},
         {"1 % second harmonic, noise 90 dB down: the one of eight above the noise", "Hann", 0.64, 90,
          "Peak: 1003.30 Hz, -6.0 dBFS    THD: 1.00 % (-40.0 dB, 1 of 8 harmonics below 10 kHz)"},
-        {"noise 50 dB down: tenths", "Hann", 0, 50, "Peak: 1003.3 Hz, -6.0 dBFS    THD: no harmonic above the noise"},
+        {"noise 50 dB down: tenths", "Hann", 0, 50,
+         "Peak: 1003.3 Hz, -6.0 dBFS    THD: no harmonic above the noise"},
         // The noise adds to the tone's level.
         {"noise 30 dB down: whole hertz", "Hann", 0, 30, "Peak: 1003 Hz, "},
         {"the flat-top, noise 30 dB down: tens of hertz", "Flat-top (amplitude)", 0, 30, "Peak: 1000 Hz, "},
