@@ -174,14 +174,14 @@ TEST(Periodicity, EachMethodPlacesAKnownPeriodWithinItsUncertainty) {
         }
 }
 
-// The uncertainty that sets the readouts' digits against the scatter of the period over 400 sweeps of the same
-// signal at random phases in fresh noise (the standard deviation known to about 4 %): a sweep of 200 samples
-// at 20,000 samples/s, 10 ms, rounded to 8 bits.
+// The uncertainty that sets the readouts' digits against the scatter of the period over 400 sweeps of the
+// same signal at random phases in fresh noise (the standard deviation known to about 4 %): a sweep of 200
+// samples at 20,000 samples/s, 10 ms, rounded to 8 bits.
 TEST(Periodicity, ItsUncertaintyIsTheScatterFromSweepToSweep) {
     struct Case {
         const char* name;
         std::function<double(int, double)> at;  // the sample at `i` for a phase
-        double noise;                             // its standard deviation, in units
+        double noise;                           // its standard deviation, in units
     };
     const auto tone = [](double hz, double amplitude) {
         return [=](int i, double phase) { return amplitude * std::sin(2 * kPi * hz * i / 20000 + phase); };
@@ -191,7 +191,8 @@ TEST(Periodicity, ItsUncertaintyIsTheScatterFromSweepToSweep) {
         {"crossings: 1 kHz in noise a sixth of it", tone(1000, 30), 5},
         {"autocorrelation: 1 and 1.5 kHz",
          [](int i, double phase) {
-             return 50 * (std::sin(2 * kPi * 1000 * i / 20000 + phase) + std::sin(2 * kPi * 1500 * i / 20000 + 2 * phase));
+             return 50 * (std::sin(2 * kPi * 1000 * i / 20000 + phase) +
+                          std::sin(2 * kPi * 1500 * i / 20000 + 2 * phase));
          },
          1},
         {"spectrum: 9.5 kHz", tone(9500, 100), 1},
