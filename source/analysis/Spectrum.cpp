@@ -295,7 +295,7 @@ void TSpectrum::MarkLeakage(double least) {
     for (const TSpectrumComponent& harmonic : result.harmonics) mark(harmonic, HARMONIC_BIN);
 }
 
-double TSpectrum::MeanNoise(int firstBin) const {
+std::optional<double> TSpectrum::MeanNoise(int firstBin) const {
     double sum = 0;
     int bins = 0;
     for (int k = firstBin; k <= length / 2 - 1; ++k)
@@ -303,7 +303,8 @@ double TSpectrum::MeanNoise(int firstBin) const {
             sum += magnitudes[k] * magnitudes[k];
             ++bins;
         }
-    return bins > 0 ? sum / bins : 0.0;
+    if (bins == 0) return std::nullopt;
+    return sum / bins;
 }
 
 void TSpectrum::MeasureQuality() {
@@ -325,14 +326,15 @@ void TSpectrum::MeasureQuality() {
     // leakage of the tone and its harmonics lies below it. Each estimate leaves out more bins and is lower,
     // until it settles; where the leakage covers the whole band (a rectangular window, a tone between bins)
     // the last estimate stands, the noise read high, the SNR low.
-    double noise = MeanNoise(firstBin);
-    if (noise == 0) return;
-    for (int round = 0; round < kNoiseRounds; ++round) {
+    const std::optional<double> allNoise = MeanNoise(firstBin);
+    if (!allNoise) return;
+    double noise = *allNoise;
+    for (int round = 0; round < kNoiseRounds && noise > 0; ++round) {
         MarkLeakage(noise / PowerRatio(LEAKAGE_BELOW_NOISE_DB));
-        const double lower = MeanNoise(firstBin);
-        if (lower == 0) break;
-        const bool settled = lower > 0.99 * noise;
-        noise = lower;
+        const std::optional<double> lower = MeanNoise(firstBin);
+        if (!lower) break;
+        const bool settled = *lower > 0.99 * noise;
+        noise = *lower;
         if (settled) break;
     }
 

@@ -137,10 +137,10 @@ class TSpectrum {
     double OffsetFromNeighbourRatio(double ratio) const;
     void MeasureHarmonics();
     void MeasureQuality();
-    // The mean squared magnitude of the noise bins in the band, from `firstBin` on; 0 without one.
-    double MeanNoise(int firstBin) const;
-    // Marks the bins where the window's leakage of each component (or its mirror image below 0 Hz) reaches
-    // `least` (a squared magnitude), if still noise.
+    // The mean squared magnitude of the noise bins in the band, from `firstBin` on; none without one.
+    std::optional<double> MeanNoise(int firstBin) const;
+    // Marks the bins where the window's leakage of the peak or a harmonic (or of their mirror images below
+    // 0 Hz and above the sample rate) reaches `least` (a squared magnitude), if still noise.
     void MarkLeakage(double least);
     // The farthest whole number of bins from `bins` (a component's place, in bins) towards higher (+1) or
     // lower (-1) bins where a component of that magnitude on its own bin leaks at least `least`.

@@ -68,6 +68,8 @@ double TWindowShape::ResponseInBlock(double offset, int length) const {
     // The transform of the periodic window times a sine `offset` bins away is a sum of Dirichlet kernels,
     // sin(pi x) / sin(pi x / N), shifted by each term's bins, with a phase of pi m / N between the terms. The
     // far sidelobes are what is left of their cancelling, so the phases are kept.
+    // On a whole bin, the kernels' zeros: nothing (and no 0 / 0 where a shifted kernel peaks).
+    if (std::abs(offset - std::round(offset)) < 1e-9) return 0.0;
     const double n = length;
     std::complex<double> sum = 0;
     double sign = 1;
