@@ -30,9 +30,9 @@ class TWindowShape {
     // The magnitude of the window's transform at `offset` bins from a sine's frequency, relative to the one at
     // the sine's own frequency (for blocks long enough that sin(x / N) is x / N).
     double Response(double offset) const;
-    // The same exactly, for a block of `length` samples: the response at `offset` bins (outside the main lobe;
-    // 0 on a whole bin) of the periodic window, aliases included. It gives a tone's leakage into a far bin,
-    // where it stands above Response() (the long-block form) by up to 4 dB.
+    // The same exactly, for a block of `length` samples: the response at `offset` bins (outside the main
+    // lobe; 0 on a whole bin) of the periodic window, aliases included. It gives a tone's leakage into a far
+    // bin, where it stands above Response() (the long-block form) by up to 4 dB.
     double ResponseInBlock(double offset, int length) const;
     // Beyond this many bins from a tone, ResponseInBlock() falls steadily with the distance, whatever the
     // tone's place between bins (the sidelobes of Blackman-Harris rise again up to 37 bins, the flat-top's
