@@ -2,20 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <stdexcept>
 
 #include "RealTransform.h"
 
 namespace {
 
-// A peak below the bottom of the spectrum's chart is no peak.
-constexpr double kLowestPeakDbfs = -100.0;
 // Steps of the table that turns a neighbour's ratio into a tone's offset: 1/2048 bin, linearly interpolated.
 constexpr int kOffsetSteps = 1024;
+// Double precision's rounding in the transform, relative to its largest bin, stays far below this.
+constexpr double kRoundingBelowLargest = 1e-12;
+// The noise estimate, leakage left out, settles within a few rounds (each leaves out the bins where the
+// leakage exceeds the last estimate's fraction).
+constexpr int kNoiseRounds = 8;
 // The quality's bins.
 enum BinKind : uint8_t { NOISE_BIN, FUNDAMENTAL_BIN, HARMONIC_BIN };
 
 double Decibels(double powerRatio) { return 10.0 * std::log10(powerRatio); }
+
+double PowerRatio(double decibels) { return std::pow(10.0, decibels / 10.0); }
 
 }  // namespace
 
@@ -40,6 +47,12 @@ TSpectrum::TSpectrum(int blockLength, double rateHz, double scale, TWindowFuncti
         const double offset = 0.5 * i / kOffsetSteps;
         neighbourRatios[i] = shape.Response(1.0 - offset) / shape.Response(offset);
     }
+    // White noise in neighbouring bins is correlated by the window's squares' first harmonic: 2/3 for Hann, 0
+    // for the rectangular window.
+    std::complex<double> firstHarmonic = 0;
+    for (int n = 0; n < length; ++n)
+        firstHarmonic += window[n] * window[n] * std::polar(1.0, -2.0 * std::numbers::pi * n / length);
+    neighbourCorrelation = std::abs(firstHarmonic) / sumOfSquares;
     transform = std::make_unique<RealTransform>(length);
     powers.resize(static_cast<size_t>(BinCount()));
     magnitudes.resize(powers.size());
@@ -98,6 +111,7 @@ const TSpectrumResult& TSpectrum::AnalyseInput() {
     Hold();
     result.peak = FindPeak();
     MeasureHarmonics();
+    // The THD and the peak's uncertainty too, from the noise the quality finds.
     MeasureQuality();
     return result;
 }
@@ -180,9 +194,11 @@ std::optional<TSpectrumComponent> TSpectrum::FindPeak() {
     std::nth_element(sortScratch.begin(), middle, sortScratch.end());
     const double prominence = std::pow(10.0, PEAK_PROMINENCE_DB / 20.0);
     if (!(magnitudes[strongest] > *middle * prominence)) return std::nullopt;
-    const TSpectrumComponent peak = MeasureNear(strongest, 0);
-    if (peak.levelDbfs < kLowestPeakDbfs) return std::nullopt;
-    return peak;
+    // Nor is the transform's rounding, which lies some 300 dB below the largest bin (a constant's, at 0 Hz),
+    // however far above a median of exact zeros.
+    const double largest = *std::max_element(magnitudes.begin(), magnitudes.end());
+    if (!(magnitudes[strongest] > largest * kRoundingBelowLargest)) return std::nullopt;
+    return MeasureNear(strongest, 0);
 }
 
 TSpectrumComponent TSpectrum::MeasureNear(int bin, int reach) const {
@@ -214,63 +230,124 @@ double TSpectrum::OffsetFromNeighbourRatio(double ratio) const {
 
 void TSpectrum::MeasureHarmonics() {
     result.harmonics.clear();
-    result.thd.reset();
     if (!result.peak) return;
     const double fundamental = result.peak->frequencyHz;
-    double power = 0;
     for (int h = 2; h * fundamental < sampleRateHz / 2; ++h) {
         const int bin = static_cast<int>(std::lround(h * fundamental / BinWidthHz()));
         if (bin > length / 2 - 1) break;
         // Harmonics lie at least a main lobe apart (the peak lies above the lobe around 0 Hz): one bin either
         // side finds this one's top and never its neighbour's.
         result.harmonics.push_back(MeasureNear(bin, 1));
-        power += result.harmonics.back().amplitude * result.harmonics.back().amplitude;
     }
-    if (!result.harmonics.empty()) result.thd = std::sqrt(power) / result.peak->amplitude;
 }
 
 void TSpectrum::MarkBins(double frequencyHz, int halfWidth, uint8_t mark) {
     const double centre = frequencyHz / BinWidthHz();
-    const int first = std::max(0, static_cast<int>(std::floor(centre - halfWidth)) + 1);
-    const int last = std::min(BinCount() - 1, static_cast<int>(std::ceil(centre + halfWidth)) - 1);
-    for (int k = first; k <= last; ++k)
+    MarkBinRange(static_cast<int>(std::floor(centre - halfWidth)) + 1,
+                 static_cast<int>(std::ceil(centre + halfWidth)) - 1, mark);
+}
+
+void TSpectrum::MarkBinRange(int first, int last, uint8_t mark) {
+    for (int k = std::max(0, first); k <= std::min(BinCount() - 1, last); ++k)
         if (binKinds[k] == NOISE_BIN) binKinds[k] = mark;
+}
+
+int TSpectrum::LeakageReach(double bins, double magnitude, int direction, double least) const {
+    const auto leaks = [&](int k) {
+        const double leakage = magnitude * shape.ResponseInBlock(k - bins, length);
+        return leakage * leakage >= least;
+    };
+    const auto inside = [this](int k) { return k >= 0 && k < BinCount(); };
+    const int lobe = shape.LobeHalfWidthBins();
+    const int start =
+        direction > 0 ? static_cast<int>(std::ceil(bins + lobe)) : static_cast<int>(std::floor(bins - lobe));
+    int reach = start - direction;
+    // A component whose highest sidelobe stays below `least` (a harmonic in the noise) leaks nowhere.
+    const double highest = magnitude * shape.HighestSidelobe();
+    if (highest * highest < least) return reach;
+    // The first bin beyond the main lobe, then every bin up to where the sidelobes fall steadily.
+    int k = start;
+    for (int i = 0; i <= shape.IrregularSidelobesBins(); ++i, k += direction)
+        if (inside(k) && leaks(k)) reach = k;
+    if (!inside(k) || !leaks(k)) return reach;
+    // Beyond, the leakage only falls: doubling steps past its end, then halving back to it.
+    int step = 1;
+    while (inside(k + direction * step) && leaks(k + direction * step)) {
+        k += direction * step;
+        step *= 2;
+    }
+    for (step /= 2; step >= 1; step /= 2)
+        if (inside(k + direction * step) && leaks(k + direction * step)) k += direction * step;
+    return k;
+}
+
+void TSpectrum::MarkLeakage(double least) {
+    const auto mark = [&](const TSpectrumComponent& component, uint8_t kind) {
+        const double bins = component.frequencyHz / BinWidthHz();
+        const double magnitude = component.amplitude / amplitudePerMagnitude;
+        MarkBinRange(LeakageReach(bins, magnitude, -1, least), LeakageReach(bins, magnitude, +1, least),
+                     kind);
+        // A real tone's mirror images, below 0 Hz and above the sample rate, leak into the band too.
+        MarkBinRange(0, LeakageReach(-bins, magnitude, +1, least), kind);
+        MarkBinRange(LeakageReach(length - bins, magnitude, -1, least), BinCount() - 1, kind);
+    };
+    mark(*result.peak, FUNDAMENTAL_BIN);
+    for (const TSpectrumComponent& harmonic : result.harmonics) mark(harmonic, HARMONIC_BIN);
+}
+
+std::optional<double> TSpectrum::MeanNoise(int firstBin) const {
+    double sum = 0;
+    int bins = 0;
+    for (int k = firstBin; k <= length / 2 - 1; ++k)
+        if (binKinds[k] == NOISE_BIN) {
+            sum += magnitudes[k] * magnitudes[k];
+            ++bins;
+        }
+    if (bins == 0) return std::nullopt;
+    return sum / bins;
 }
 
 void TSpectrum::MeasureQuality() {
     result.quality.reset();
+    result.thd.reset();
+    result.thdHarmonics = 0;
     if (!result.peak) return;
-    // The fundamental's and the harmonics' leakage is left out as far as the window spreads it (a harmonic
-    // 40 dB down still leaks more than a quiet noise floor through a Hann window's sidelobes), but no further
-    // than half way to the next harmonic.
-    const double fundamentalBins = result.peak->frequencyHz / BinWidthHz();
-    const int halfWidth = std::max(shape.LobeHalfWidthBins(),
-                                   std::min(shape.LeakageHalfWidthBins(), static_cast<int>(fundamentalBins / 2)));
     std::fill(binKinds.begin(), binKinds.end(), NOISE_BIN);
-    MarkBins(result.peak->frequencyHz, halfWidth, FUNDAMENTAL_BIN);
+    MarkBins(result.peak->frequencyHz, shape.LobeHalfWidthBins(), FUNDAMENTAL_BIN);
     for (size_t h = 0; h < result.harmonics.size(); ++h)
-        MarkBins(result.peak->frequencyHz * static_cast<double>(h + 2), halfWidth, HARMONIC_BIN);
+        MarkBins(result.peak->frequencyHz * static_cast<double>(h + 2), shape.LobeHalfWidthBins(),
+                 HARMONIC_BIN);
 
     // The bin at half the rate has no mirror image; it is left out, as is everything below 20 Hz.
     const int firstBin = std::max(lowestPeakBin, static_cast<int>(std::ceil(QUALITY_LOWEST_HZ / BinWidthHz())));
     const int lastBin = length / 2 - 1;
-    double residual = 0, noise = 0;
-    int noiseBins = 0, fundamentalBinsInBand = 0;
-    for (int k = firstBin; k <= lastBin; ++k) {
-        const double power = magnitudes[k] * magnitudes[k] * powerPerSquaredMagnitude;
-        if (binKinds[k] == FUNDAMENTAL_BIN) {
-            ++fundamentalBinsInBand;
-            continue;
-        }
-        residual += power;
-        if (binKinds[k] == NOISE_BIN) {
-            noise += power;
-            ++noiseBins;
-        }
+    // The gaps between the main lobes still hold the tone's leakage, which through a Hann window stays above
+    // the noise of a good 16-bit recording tens of bins away: the noise is measured where the window's
+    // leakage of the tone and its harmonics lies below it. Each estimate leaves out more bins and is lower,
+    // until it settles; where the leakage covers the whole band (a rectangular window, a tone between bins)
+    // the last estimate stands, the noise read high, the SNR low.
+    const std::optional<double> allNoise = MeanNoise(firstBin);
+    if (!allNoise) return;
+    double noise = *allNoise;
+    for (int round = 0; round < kNoiseRounds && noise > 0; ++round) {
+        MarkLeakage(noise / PowerRatio(LEAKAGE_BELOW_NOISE_DB));
+        const std::optional<double> lower = MeanNoise(firstBin);
+        if (!lower) break;
+        const bool settled = *lower > 0.99 * noise;
+        noise = *lower;
+        if (settled) break;
     }
-    if (noiseBins == 0) return;
-    // Under the fundamental and its harmonics, the noise is taken to be as in the other bins.
-    const double noisePerBin = noise / noiseBins;
+
+    double residual = 0;
+    int fundamentalBinsInBand = 0;
+    for (int k = firstBin; k <= lastBin; ++k) {
+        if (binKinds[k] == FUNDAMENTAL_BIN)
+            ++fundamentalBinsInBand;
+        else
+            residual += magnitudes[k] * magnitudes[k] * powerPerSquaredMagnitude;
+    }
+    // Under the fundamental and where it leaks, the noise is taken to be as in the noise bins.
+    const double noisePerBin = noise * powerPerSquaredMagnitude;
     const double signal = result.peak->amplitude * result.peak->amplitude / 2.0;
     // A digital tone alone leaves only the transform's rounding: ratios stop at -300 dB.
     const double least = signal * 1e-30;
@@ -281,4 +358,47 @@ void TSpectrum::MeasureQuality() {
     quality.sinadDb = -quality.thdPlusNoiseDb;
     quality.snrDb = Decibels(signal / noiseAlone);
     result.quality = quality;
+    MeasureThd(noise);
+    result.peak->frequencyUncertaintyHz = PeakUncertaintyHz(noise);
+}
+
+void TSpectrum::MeasureThd(double noisePerBin) {
+    double power = 0;
+    for (const TSpectrumComponent& harmonic : result.harmonics) {
+        // Its largest bin, against the noise's mean in a bin.
+        const double bins = harmonic.frequencyHz / BinWidthHz();
+        const double response = shape.Response(std::abs(bins - std::round(bins)));
+        const double largest = harmonic.amplitude * response / amplitudePerMagnitude;
+        if (largest * largest < noisePerBin * PowerRatio(HARMONIC_ABOVE_NOISE_DB)) continue;
+        // The noise in that bin adds its mean power to the harmonic's.
+        const double noiseAmplitude = std::sqrt(noisePerBin) * amplitudePerMagnitude / response;
+        power += std::max(harmonic.amplitude * harmonic.amplitude - noiseAmplitude * noiseAmplitude, 0.0);
+        ++result.thdHarmonics;
+    }
+    if (result.thdHarmonics > 0) result.thd = std::sqrt(power) / result.peak->amplitude;
+}
+
+double TSpectrum::PeakUncertaintyHz(double noisePerBin) const {
+    // The offset comes from the ratio of the neighbour's magnitude to the largest bin's; the noise moves each
+    // by its in-phase part (half its mean power), and the tone's mirror image below 0 Hz leaks into both.
+    const double bins = result.peak->frequencyHz / BinWidthHz();
+    const double nearest = std::round(bins);
+    const double offset = std::abs(bins - nearest);
+    const double ratio = shape.Response(1.0 - offset) / shape.Response(offset);
+    const double largest = result.peak->amplitude * shape.Response(offset) / amplitudePerMagnitude;
+    const double tone = result.peak->amplitude / amplitudePerMagnitude;
+    const double neighbour = nearest + (bins >= nearest ? 1.0 : -1.0);
+    const double imageOnLargest = tone * shape.ResponseInBlock(nearest + bins, length);
+    const double imageOnNeighbour = tone * shape.ResponseInBlock(neighbour + bins, length);
+    const double spread = std::sqrt(noisePerBin / 2.0);
+    // Through the window, neighbouring bins share much of their noise, which moves their ratio less.
+    const double ratioUncertainty =
+        std::sqrt(spread * spread * (1.0 + ratio * ratio - 2.0 * ratio * neighbourCorrelation) +
+                  ratio * ratio * imageOnLargest * imageOnLargest + imageOnNeighbour * imageOnNeighbour) /
+        largest;
+    // How fast the ratio changes with the offset there.
+    const double below = std::max(0.0, offset - 0.01), above = std::min(0.5, offset + 0.01);
+    const auto ratioAt = [this](double o) { return shape.Response(1.0 - o) / shape.Response(o); };
+    const double slope = (ratioAt(above) - ratioAt(below)) / (above - below);
+    return ratioUncertainty / slope * BinWidthHz();
 }

@@ -22,12 +22,14 @@ struct TSpectrumComponent {
     double frequencyHz = 0;
     double levelDbfs = 0;
     double amplitude = 0;  // in sample units: 128 is the full scale of 8-bit samples
+    // The peak's only: the standard uncertainty of its frequency, from the noise in its bins.
+    double frequencyUncertaintyHz = 0;
 };
 
 // The strongest component against everything else in the band from 20 Hz (or the first bin above the DC
 // offset's, if higher) to half the sample rate, as audio analysers give them. With S the fundamental's power,
 // D its harmonics' and N the noise's (everything else; under the tone and its harmonics, the mean noise of
-// the other bins):
+// the bins that no leakage of the tone or its harmonics reaches):
 struct TSignalQuality {
     double thdPlusNoiseDb = 0;  // 10 log10((D + N) / (S + D + N)): the residual without the fundamental
     double sinadDb = 0;         // 10 log10((S + D + N) / (D + N)): -THD+N
@@ -62,9 +64,12 @@ struct TSpectrumResult {
     std::optional<TSpectrumComponent> peak;
     // The peak's harmonics (2, 3, ...) below half the sample rate, in order.
     std::vector<TSpectrumComponent> harmonics;
-    // sqrt(sum of the harmonics' powers) / the peak's amplitude: 0.01 is 1 %. None without a peak or without
-    // a harmonic below half the sample rate.
+    // sqrt(sum of the harmonics' powers) / the peak's amplitude: 0.01 is 1 %, over the harmonics that stand
+    // HARMONIC_ABOVE_NOISE_DB above the noise, less the noise's share of their bins. None without a peak or
+    // without such a harmonic below half the sample rate.
     std::optional<double> thd;
+    // How many harmonics the THD sums.
+    int thdHarmonics = 0;
     // None without a peak.
     std::optional<TSignalQuality> quality;
 };
@@ -73,8 +78,14 @@ class TSpectrum {
   public:
     // Levels below this (silence, above all) read as this.
     static constexpr double FLOOR_DBFS = -200.0;
-    // A peak stands at least this far above the spectrum's median level (its noise floor).
+    // A peak stands at least this far above the spectrum's median level (its noise floor), however low.
     static constexpr double PEAK_PROMINENCE_DB = 20.0;
+    // A harmonic counts in the THD when its largest bin stands this far above the mean noise of a bin (noise
+    // alone reaches it in one of three bins about once in 7,000).
+    static constexpr double HARMONIC_ABOVE_NOISE_DB = 10.0;
+    // The noise is measured in the bins where the window's leakage of the tone and its harmonics is at least
+    // this far below it.
+    static constexpr double LEAKAGE_BELOW_NOISE_DB = 20.0;
     // THD+N, SINAD and SNR leave out what lies below this (hum, drift).
     static constexpr double QUALITY_LOWEST_HZ = 20.0;
 
@@ -126,8 +137,20 @@ class TSpectrum {
     double OffsetFromNeighbourRatio(double ratio) const;
     void MeasureHarmonics();
     void MeasureQuality();
+    // The mean squared magnitude of the noise bins in the band, from `firstBin` on; none without one.
+    std::optional<double> MeanNoise(int firstBin) const;
+    // Marks the bins where the window's leakage of the peak or a harmonic (or of their mirror images below
+    // 0 Hz and above the sample rate) reaches `least` (a squared magnitude), if still noise.
+    void MarkLeakage(double least);
+    // The farthest whole number of bins from `bins` (a component's place, in bins) towards higher (+1) or
+    // lower (-1) bins where a component of that magnitude on its own bin leaks at least `least`.
+    int LeakageReach(double bins, double magnitude, int direction, double least) const;
+    void MeasureThd(double noisePerBin);
+    // The peak's frequency uncertainty, from the noise's mean squared magnitude per bin.
+    double PeakUncertaintyHz(double noisePerBin) const;
     // Marks the bins less than `halfWidth` bins from `frequencyHz` as `mark` in `binKinds`.
     void MarkBins(double frequencyHz, int halfWidth, uint8_t mark);
+    void MarkBinRange(int first, int last, uint8_t mark);
 
     const int length;
     const double sampleRateHz;
@@ -137,6 +160,7 @@ class TSpectrum {
     double amplitudePerMagnitude;     // turns a bin's magnitude into the amplitude of a sine centred on it
     double powerPerSquaredMagnitude;  // turns a bin's squared magnitude into its share of the mean square
     int lowestPeakBin;                // the DC offset's bins lie below
+    double neighbourCorrelation;      // of white noise's values in neighbouring bins
     std::vector<double> neighbourRatios;  // for offsets 0 to 0.5 bin in even steps, increasing
     std::unique_ptr<RealTransform> transform;  // FFTW's plan and buffers, kept out of this header
     std::vector<double> powers;  // the block's squared magnitudes

@@ -1,6 +1,8 @@
 #include "WindowFunction.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace {
@@ -30,7 +32,15 @@ double Sinc(double x) {
 }  // namespace
 
 TWindowShape::TWindowShape(TWindowFunction windowFunction)
-    : function(windowFunction), coefficients(Coefficients(windowFunction)) {}
+    : function(windowFunction), coefficients(Coefficients(windowFunction)) {
+    // The sidelobes fall steadily beyond the irregular ones: the highest lies among those, sought in steps of
+    // a hundredth of a bin.
+    double highest = 0;
+    for (double offset = LobeHalfWidthBins(); offset <= LobeHalfWidthBins() + IrregularSidelobesBins();
+         offset += 0.01)
+        highest = std::max(highest, Response(offset));
+    highestSidelobe = highest * std::pow(10.0, 1.0 / 20.0);
+}
 
 std::vector<double> TWindowShape::Values(int length) const {
     std::vector<double> values(static_cast<size_t>(length));
@@ -54,19 +64,22 @@ double TWindowShape::Response(double offset) const {
     return std::abs(sum / coefficients[0]);
 }
 
-int TWindowShape::LeakageHalfWidthBins() const {
-    // Summed from Response over every bin beyond, for the worst place of the tone between bins: Hann's
-    // sidelobes fall as the cube of the distance (-91 dB beyond 32 bins), Blackman-Harris's are low from the
-    // start (-90 dB beyond 8), the flat-top's level off near -80 dB beyond 5.
-    switch (function) {
-        case TWindowFunction::Hann:
-            return 32;
-        case TWindowFunction::BlackmanHarris:
-            return 8;
-        case TWindowFunction::FlatTop:
-            return 5;
-        case TWindowFunction::Rectangular:
-            break;
+double TWindowShape::ResponseInBlock(double offset, int length) const {
+    // The transform of the periodic window times a sine `offset` bins away is a sum of Dirichlet kernels,
+    // sin(pi x) / sin(pi x / N), shifted by each term's bins, with a phase of pi m / N between the terms. The
+    // far sidelobes are what is left of their cancelling, so the phases are kept.
+    // On a whole bin, the kernels' zeros: nothing (and no 0 / 0 where a shifted kernel peaks).
+    if (std::abs(offset - std::round(offset)) < 1e-9) return 0.0;
+    const double n = length;
+    std::complex<double> sum = 0;
+    double sign = 1;
+    for (size_t m = 0; m < coefficients.size(); ++m, sign = -sign) {
+        const double shift = static_cast<double>(m);
+        const std::complex<double> turn = std::polar(1.0, std::numbers::pi * shift / n);
+        const std::complex<double> terms =
+            std::conj(turn) / std::sin(std::numbers::pi * (offset - shift) / n) +
+            turn / std::sin(std::numbers::pi * (offset + shift) / n);
+        sum += sign * coefficients[m] / 2.0 * terms;
     }
-    return 1;
+    return std::abs(std::sin(std::numbers::pi * offset) * sum) / (n * coefficients[0]);
 }

@@ -1,7 +1,7 @@
 // The windows the spectrum applies to a block before its transform, all sums of cosines:
 //   w[n] = a0 - a1 cos(2 pi n / N) + a2 cos(4 pi n / N) - ...   (periodic: the block is one period of it)
-// and what follows from their coefficients: the response to a sine between two bins, how wide its main lobe
-// is, and how far from a tone its leakage stays above the noise of a good measurement.
+// and what follows from their coefficients: the response to a sine between two bins or far from it, and how
+// wide its main lobe is.
 #pragma once
 
 #include <vector>
@@ -30,15 +30,23 @@ class TWindowShape {
     // The magnitude of the window's transform at `offset` bins from a sine's frequency, relative to the one at
     // the sine's own frequency (for blocks long enough that sin(x / N) is x / N).
     double Response(double offset) const;
+    // The same exactly, for a block of `length` samples: the response at `offset` bins (outside the main
+    // lobe; 0 on a whole bin) of the periodic window, aliases included. It gives a tone's leakage into a far
+    // bin, where it stands above Response() (the long-block form) by up to 4 dB.
+    double ResponseInBlock(double offset, int length) const;
+    // Beyond this many bins from a tone, ResponseInBlock() falls steadily with the distance, whatever the
+    // tone's place between bins (the sidelobes of Blackman-Harris rise again up to 37 bins, the flat-top's
+    // up to 18).
+    int IrregularSidelobesBins() const { return 40; }
+    // The highest sidelobe's Response(), beyond the main lobe (with 1 dB to spare): no bin outside a tone's
+    // main lobe gets more of it.
+    double HighestSidelobe() const { return highestSidelobe; }
     // The main lobe: a tone shows in the bins less than this far from its frequency, and nowhere else above
     // the sidelobes.
     int LobeHalfWidthBins() const { return static_cast<int>(coefficients.size()); }
-    // Beyond this many bins from a tone (between bins or on one), its leakage sums to less than about
-    // -90 dB of it for Hann and Blackman-Harris, -80 dB for the flat-top; the rectangular window's never falls
-    // so low, and only its own bin is the tone's.
-    int LeakageHalfWidthBins() const;
 
   private:
     TWindowFunction function;
     std::vector<double> coefficients;  // a0, a1, ...
+    double highestSidelobe;
 };

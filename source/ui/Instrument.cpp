@@ -42,13 +42,16 @@ QString Significant(double value) {
 }
 
 // As many decimals as the measurement resolves: the last digit shown is no finer than twice the standard
-// uncertainty, within three to six significant digits ("250.000 Hz" from 50 periods, "250.0 Hz" from two).
+// uncertainty, with at most six significant digits ("250.000 Hz" from 50 periods, "250.0 Hz" from two). Where
+// that digit lies above the units, the value is rounded to it: 998.3 Hz ± 1.2 Hz reads "1000".
 QString Resolved(double value, double uncertainty) {
     if (value == 0.0) return QStringLiteral("0");
     const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
     const int resolved = uncertainty > 0 ? static_cast<int>(std::floor(-std::log10(2 * uncertainty))) : 99;
-    const int decimals = std::max(0, std::clamp(resolved, 2 - magnitude, 5 - magnitude));
-    return QString::number(value, 'f', decimals);
+    const int decimals = std::min(resolved, 5 - magnitude);
+    if (decimals >= 0) return QString::number(value, 'f', decimals);
+    const double step = std::pow(10.0, -decimals);
+    return QString::number(std::round(value / step) * step, 'f', 0);
 }
 
 QString OneDecimal(double value) { return Decimals(value, 1); }

@@ -55,6 +55,19 @@ QString ItemsOnALine(const QStringList& items) { return items.join(QStringLitera
 
 QString FftSizeText(int size) { return QLocale(QLocale::English).toString(size); }
 
+// The peak's frequency in the digits its uncertainty allows: the last one no finer than twice the uncertainty
+// (tens of hertz, rounded, where that is coarser than 1 Hz), and none finer than 0.01 Hz.
+QString PeakFrequencyText(double hz, double uncertaintyHz) {
+    constexpr int kFinestDecimals = 2;
+    const int decimals =
+        uncertaintyHz > 0
+            ? std::min(kFinestDecimals, static_cast<int>(std::floor(-std::log10(2 * uncertaintyHz))))
+            : kFinestDecimals;
+    if (decimals >= 0) return QString::number(hz, 'f', decimals);
+    const double step = std::pow(10.0, -decimals);
+    return QString::number(std::round(hz / step) * step, 'f', 0);
+}
+
 }  // namespace
 
 TSpectrumWindow::TSpectrumWindow(TTrace& trace, std::shared_ptr<TStreamTap> streamTap, QWidget* mainWindow)
@@ -288,13 +301,21 @@ void TSpectrumWindow::ChooseLogFrequency(bool on) {
     logFrequency = on;
     QAbstractAxis* from = on ? static_cast<QAbstractAxis*>(frequencyAxis) : logFrequencyAxis;
     QAbstractAxis* to = on ? static_cast<QAbstractAxis*>(logFrequencyAxis) : frequencyAxis;
+    // A logarithmic axis warns of every point at or below 0 Hz its series is given while attached to it, and
+    // of an empty series, which takes the range 0 to 1 when attached. So the points for a logarithmic axis
+    // come before it, those for the linear one after it, and while nothing is shown one point within the
+    // logarithmic axis's range stands in as it is attached.
+    if (on && shown) Draw(*shown);
     for (QLineSeries* line : {series, heldSeries}) {
+        const bool standIn = on && line->count() == 0;
+        if (standIn) line->replace({QPointF(LOG_AXIS_LOWEST_HZ / 1000.0, levelBottomDbfs)});
         line->detachAxis(from);
         line->attachAxis(to);
+        if (standIn) line->clear();
     }
+    if (!on && shown) Draw(*shown);
     from->setVisible(false);
     to->setVisible(true);
-    if (shown) Draw(*shown);
 }
 
 void TSpectrumWindow::ChooseLevelRange(double dbPerDivision, double referenceDbfs) {
@@ -446,14 +467,20 @@ QString TSpectrumWindow::ReadoutText(const TSpectrumResult& result) const {
     if (!result.peak) {
         first << Item(QStringLiteral("Peak: none"));
     } else {
-        first << Item(QStringLiteral("Peak: %1 Hz, %2 dBFS")
-                          .arg(QString::number(result.peak->frequencyHz, 'f', 2), Decibels(result.peak->levelDbfs)));
+        first << Item(
+            QStringLiteral("Peak: %1 Hz, %2 dBFS")
+                .arg(PeakFrequencyText(result.peak->frequencyHz, result.peak->frequencyUncertaintyHz),
+                     Decibels(result.peak->levelDbfs)));
         const QString nyquistKhz = QString::number(spectrum->SampleRateHz() / 2 / 1000, 'g', 4);
+        // Of the harmonics below half the rate, those above the noise.
         if (result.thd)
-            first << Item(QStringLiteral("THD: %1 % (%2 dB, %3 harmonics below %4 kHz)")
+            first << Item(QStringLiteral("THD: %1 % (%2 dB, %3 of %4 harmonics below %5 kHz)")
                               .arg(QString::number(*result.thd * 100.0, 'f', 2), RatioInDecibels(*result.thd))
+                              .arg(result.thdHarmonics)
                               .arg(result.harmonics.size())
                               .arg(nyquistKhz));
+        else if (!result.harmonics.empty())
+            first << Item(QStringLiteral("THD: no harmonic above the noise"));
         else
             first << Item(QStringLiteral("THD: no harmonic below %1 kHz").arg(nyquistKhz));
     }
@@ -483,9 +510,10 @@ QString TSpectrumWindow::ReadoutText(const TSpectrumResult& result) const {
 
 void TSpectrumWindow::KeepReadoutWhole() {
     // The longest each item can be: six-digit frequencies, five-digit harmonic counts, three-digit levels.
-    QStringList longest{Item(QStringLiteral("Peak: 96000.00 Hz, -100.0 dBFS")),
-                        Item(QStringLiteral("THD: 100.00 % (-100.0 dB, 99999 harmonics below 96 kHz)")),
-                        Item(QStringLiteral("Average: exponential, 1/16"))};
+    QStringList longest{
+        Item(QStringLiteral("Peak: 96000.00 Hz, -100.0 dBFS")),
+        Item(QStringLiteral("THD: 100.00 % (-100.0 dB, 99999 of 99999 harmonics below 96 kHz)")),
+        Item(QStringLiteral("Average: exponential, 1/16"))};
     QStringList lines{ItemsOnALine(longest)};
     if (qualityShown)
         lines << ItemsOnALine({Item(QStringLiteral("THD+N: -100.0 dB (100.000 %)")),

@@ -174,4 +174,52 @@ TEST(Periodicity, EachMethodPlacesAKnownPeriodWithinItsUncertainty) {
         }
 }
 
+// The uncertainty that sets the readouts' digits against the scatter of the period over 400 sweeps of the
+// same signal at random phases in fresh noise (the standard deviation known to about 4 %): a sweep of 200
+// samples at 20,000 samples/s, 10 ms, rounded to 8 bits.
+TEST(Periodicity, ItsUncertaintyIsTheScatterFromSweepToSweep) {
+    struct Case {
+        const char* name;
+        std::function<double(int, double)> at;  // the sample at `i` for a phase
+        double noise;                           // its standard deviation, in units
+    };
+    const auto tone = [](double hz, double amplitude) {
+        return [=](int i, double phase) { return amplitude * std::sin(2 * kPi * hz * i / 20000 + phase); };
+    };
+    const Case cases[] = {
+        {"crossings: 1 kHz, a little noise", tone(1000, 100), 2},
+        {"crossings: 1 kHz in noise a sixth of it", tone(1000, 30), 5},
+        {"autocorrelation: 1 and 1.5 kHz",
+         [](int i, double phase) {
+             return 50 * (std::sin(2 * kPi * 1000 * i / 20000 + phase) +
+                          std::sin(2 * kPi * 1500 * i / 20000 + 2 * phase));
+         },
+         1},
+        {"spectrum: 9.5 kHz", tone(9500, 100), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(1);
+        std::normal_distribution<double> gaussian(0.0, c.noise);
+        std::uniform_real_distribution<double> phases(0.0, 2 * kPi);
+        constexpr int kSweeps = 400;
+        double sum = 0, squares = 0, uncertainties = 0;
+        for (int sweep = 0; sweep < kSweeps; ++sweep) {
+            const double phase = phases(random);
+            std::vector<double> samples(200);
+            for (int i = 0; i < 200; ++i) samples[i] = std::round(c.at(i, phase) + gaussian(random));
+            const auto found = FindPeriod(samples, 1.0);
+            ASSERT_TRUE(found);
+            sum += found->samples;
+            squares += found->samples * found->samples;
+            uncertainties += found->uncertainty;
+        }
+        const double mean = sum / kSweeps;
+        const double scatter = std::sqrt(squares / kSweeps - mean * mean);
+        const double uncertainty = uncertainties / kSweeps;
+        EXPECT_GT(uncertainty, 0.8 * scatter);
+        EXPECT_LT(uncertainty, 1.6 * scatter);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -428,6 +429,199 @@ TEST(SpectrumQuality, ThdPlusNoiseSinadAndSnrOfASineWithKnownNoiseAndHarmonics) 
             EXPECT_NEAR(result.quality->thdPlusNoiseDb, thdPlusNoise, 0.1);
             EXPECT_NEAR(result.quality->sinadDb, -thdPlusNoise, 0.1);
             EXPECT_NEAR(result.quality->snrDb, snr, 0.1);
+        }
+    }
+}
+
+// The SNR of a 16-bit tone at 48,000 samples/s through the default 4,096 points, against noise whose
+// power is known from the samples themselves: white noise of a chosen variance, or the tone's own rounding to
+// whole units. The band from 20 Hz to 24 kHz holds (24,000 - 20) / 24,000 of white noise's power, so
+//   SNR = 10 log10((A² / 2) / (mean(noise²) * (24,000 - 20) / 24,000)).
+// Far from a tone its leakage through a window's sidelobes falls below the noise; each window reads the
+// truth to within 0.5 dB up to its own limit, and below the truth, never above it, beyond.
+TEST(SpectrumQuality, SnrOfA16BitToneInKnownNoiseReadsTheTruthUpToEachWindowsLimit) {
+    constexpr int kPoints = 4096;
+    constexpr double kRate48k = 48000.0, kFullScale16 = 32768.0;
+    // Half scale: rounding alone leaves 6.02 * 16 + 1.76 - 6.02 = 92.1 dB.
+    constexpr double kAmplitude = 16384.0;
+    constexpr double kBetweenBinsHz = 997.3;               // 85.09 bins
+    constexpr double kOnABinHz = 85 * kRate48k / kPoints;  // 996.09375 Hz: periodic in the block
+    constexpr double kRounded = 0;  // no noise added: the samples rounded to whole units
+    struct Case {
+        const char* name;
+        double snrDb;  // of the noise added, kRounded for none
+    };
+    const Case cases[] = {{"60 dB", 60}, {"80 dB", 80},   {"88 dB", 88},
+                          {"95 dB", 95}, {"110 dB", 110}, {"rounded only", kRounded}};
+    struct Limit {
+        const char* name;
+        TWindowFunction window;
+        double toneHz;
+        double highestExactDb;  // up to this SNR, within 0.5 dB
+    };
+    const Limit limits[] = {{"Hann", TWindowFunction::Hann, kBetweenBinsHz, 130},
+                            {"Blackman-Harris", TWindowFunction::BlackmanHarris, kBetweenBinsHz, 105},
+                            {"flat-top", TWindowFunction::FlatTop, kBetweenBinsHz, 90},
+                            {"rectangular, between bins", TWindowFunction::Rectangular, kBetweenBinsHz, 30},
+                            {"rectangular, on a bin", TWindowFunction::Rectangular, kOnABinHz, 130}};
+    for (const Limit& limit : limits) {
+        TSpectrum spectrum(kPoints, kRate48k, kFullScale16, limit.window);
+        std::mt19937 random(29);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(limit.name) + ", " + c.name);
+            const double sigma = kAmplitude / std::sqrt(2.0) * std::pow(10.0, -c.snrDb / 20);
+            std::normal_distribution<double> gaussian(0.0, 1.0);
+            std::vector<float> samples(kPoints);
+            double noiseSquares = 0;
+            for (int n = 0; n < kPoints; ++n) {
+                const double tone =
+                    kAmplitude * std::sin(2.0 * std::numbers::pi * limit.toneHz * n / kRate48k + 0.3);
+                const double sample =
+                    c.snrDb == kRounded ? std::round(tone) : tone + sigma * gaussian(random);
+                noiseSquares += (sample - tone) * (sample - tone);
+                samples[n] = static_cast<float>(sample);
+            }
+            const double noise = noiseSquares / kPoints * (kRate48k / 2 - 20) / (kRate48k / 2);
+            const double truth = 10 * std::log10(kAmplitude * kAmplitude / 2 / noise);
+            const TSpectrumResult& result = spectrum.Analyse(samples);
+            ASSERT_TRUE(result.quality);
+            if (truth <= limit.highestExactDb)
+                EXPECT_NEAR(result.quality->snrDb, truth, 0.5);
+            else
+                EXPECT_LT(result.quality->snrDb, truth + 0.5);
+        }
+    }
+}
+
+// 16-bit samples at 48,000 samples/s through 4,096 points of Hann window, as floats: a tone with or without
+// harmonics, in white noise of standard deviation `sigma` units.
+constexpr int kPoints16 = 4096;
+constexpr double kRate48k = 48000.0, kFullScale16 = 32768.0;
+
+std::vector<float> ToneInNoise(double frequencyHz, double amplitude, double second, double third,
+                               double sigma, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gaussian(0.0, sigma);
+    std::vector<float> samples(kPoints16);
+    for (int n = 0; n < kPoints16; ++n) {
+        const double phase = 2.0 * std::numbers::pi * frequencyHz * n / kRate48k + 0.3;
+        samples[n] = static_cast<float>(amplitude * std::sin(phase) + second * std::sin(2 * phase + 1.1) +
+                                        third * std::sin(3 * phase + 2.0) + gaussian(random));
+    }
+    return samples;
+}
+
+// White noise of standard deviation sigma puts a mean squared magnitude of sigma² · sum(w²) in a bin, which
+// reads as a sine of amplitude 2 sigma √(ENBW / N) there: for Hann (ENBW 1.5) at 4,096 points 0.0383 sigma.
+double SigmaForNoisePerBinDbfs(double dbfs) {
+    return kFullScale16 * std::pow(10.0, dbfs / 20) / (2 * std::sqrt(1.5 / kPoints16));
+}
+
+TEST(SpectrumPeak, APeakIsJudgedByItsHeightAboveTheNoiseHoweverLowItIs) {
+    struct Case {
+        const char* name;
+        double toneDbfs, noisePerBinDbfs;
+        bool found;
+    };
+    constexpr double kNoTone = -400;
+    const Case cases[] = {
+        {"-103 dBFS, 27 dB above the noise", -103, -130, true},
+        {"-150 dBFS, 27 dB above the noise", -150, -177, true},
+        {"-20 dBFS, 27 dB above the noise", -20, -47, true},
+        {"-103 dBFS, 10 dB above the noise", -103, -113, false},
+        {"noise alone, at -130 dBFS a bin", kNoTone, -130, false},
+        {"noise alone, at -40 dBFS a bin", kNoTone, -40, false},
+    };
+    TSpectrum spectrum(kPoints16, kRate48k, kFullScale16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double amplitude = kFullScale16 * std::pow(10.0, c.toneDbfs / 20);
+        const TSpectrumResult& result = spectrum.Analyse(
+            ToneInNoise(1234.5, amplitude, 0, 0, SigmaForNoisePerBinDbfs(c.noisePerBinDbfs), 5));
+        ASSERT_EQ(result.peak.has_value(), c.found);
+        if (!c.found) continue;
+        EXPECT_NEAR(result.peak->frequencyHz, 1234.5, 1.0);
+        EXPECT_NEAR(result.peak->levelDbfs, c.toneDbfs, 1.0);
+    }
+}
+
+// The peak's frequency uncertainty against the scatter of its frequency over many blocks of the same tone in
+// fresh noise: the standard deviation of 300 readings, known to about 4 %.
+TEST(SpectrumPeak, ItsFrequencyUncertaintyIsTheScatterOfItsFrequencyInNoise) {
+    struct Case {
+        const char* name;
+        TWindowFunction window;
+        double bins, toneDbfs, noisePerBinDbfs;
+    };
+    const Case cases[] = {
+        {"Hann, 0.3 bin off, 30 dB above the noise", TWindowFunction::Hann, 100.3, -20, -50},
+        {"Hann, on a bin, 26 dB above the noise", TWindowFunction::Hann, 100.0, -20, -46},
+        {"Hann, half way, 40 dB above the noise", TWindowFunction::Hann, 100.5, -20, -60},
+        {"Blackman-Harris, 0.2 bin off, 30 dB above the noise", TWindowFunction::BlackmanHarris, 100.2, -20,
+         -50},
+        {"flat-top, 0.4 bin off, 30 dB above the noise", TWindowFunction::FlatTop, 100.4, -20, -50},
+        {"rectangular, 0.25 bin off, 30 dB above the noise", TWindowFunction::Rectangular, 100.25, -20, -50},
+    };
+    constexpr int kBlocks = 300;
+    const double binHz = kRate48k / kPoints16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSpectrum spectrum(kPoints16, kRate48k, kFullScale16, c.window);
+        const double amplitude = kFullScale16 * std::pow(10.0, c.toneDbfs / 20);
+        // The Hann window's ENBW sets sigma; the others' spread the same noise differently, which the
+        // uncertainty follows.
+        const double sigma = SigmaForNoisePerBinDbfs(c.noisePerBinDbfs);
+        double sum = 0, squares = 0, uncertainties = 0;
+        for (int block = 0; block < kBlocks; ++block) {
+            const TSpectrumResult& result =
+                spectrum.Analyse(ToneInNoise(c.bins * binHz, amplitude, 0, 0, sigma, 100 + block));
+            ASSERT_TRUE(result.peak);
+            const double error = result.peak->frequencyHz - c.bins * binHz;
+            sum += error;
+            squares += error * error;
+            uncertainties += result.peak->frequencyUncertaintyHz;
+        }
+        const double mean = sum / kBlocks;
+        const double scatter = std::sqrt(squares / kBlocks - mean * mean);
+        const double uncertainty = uncertainties / kBlocks;
+        EXPECT_GT(uncertainty, 0.85 * scatter);
+        EXPECT_LT(uncertainty, 1.3 * scatter);
+        EXPECT_LT(std::abs(mean), uncertainty);
+    }
+}
+
+// THD of a tone whose harmonics are known, in noise of a known SNR (over the band, as above): harmonics under
+// the noise count for nothing, so a pure tone has no THD however many harmonics lie below half the rate.
+TEST(SpectrumThd, OnlyHarmonicsAboveTheNoiseCount) {
+    struct Case {
+        const char* name;
+        double amplitude, second, third, snrDb;
+        std::optional<double> thd;
+        int harmonics;  // counted in the THD
+    };
+    const double halfScale = kFullScale16 / 2;
+    const double minus100Dbfs = kFullScale16 * 1e-5;
+    const Case cases[] = {
+        {"a pure tone at 60 dB SNR", halfScale, 0, 0, 60, std::nullopt, 0},
+        {"a pure tone at -100 dBFS, 16-bit rounding's noise", minus100Dbfs, 0, 0,
+         10 * std::log10(minus100Dbfs * minus100Dbfs / 2 * 12), std::nullopt, 0},
+        // sqrt(1² + 0.5²) % = 1.118 %
+        {"1 % second and 0.5 % third at 60 dB SNR", halfScale, 0.01 * halfScale, 0.005 * halfScale, 60,
+         0.01118, 2},
+        {"0.01 % second at 95 dB SNR", halfScale, 1e-4 * halfScale, 0, 95, 1e-4, 1},
+    };
+    TSpectrum spectrum(kPoints16, kRate48k, kFullScale16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double sigma = c.amplitude / std::sqrt(2.0) * std::pow(10.0, -c.snrDb / 20);
+        const TSpectrumResult& result =
+            spectrum.Analyse(ToneInNoise(997.3, c.amplitude, c.second, c.third, sigma, 17));
+        ASSERT_TRUE(result.peak);
+        EXPECT_EQ(result.harmonics.size(), 23u);  // 2 to 24 below 24 kHz
+        EXPECT_EQ(result.thdHarmonics, c.harmonics);
+        ASSERT_EQ(result.thd.has_value(), c.thd.has_value()) << "THD " << result.thd.value_or(0);
+        if (c.thd) {
+            EXPECT_NEAR(*result.thd, *c.thd, 0.02 * *c.thd);
         }
     }
 }

@@ -287,7 +287,7 @@ TEST(InstrumentTexts, MeasurementsReadWithTheDigitsTheyResolveAndADashForNothing
     };
     const double inf = std::numeric_limits<double>::infinity();
     // Readings over whole periods, with the frequency's uncertainty: the last digit shown is the finest
-    // power of ten no finer than twice the uncertainty, with three to six significant digits.
+    // power of ten no finer than twice the uncertainty, with at most six significant digits.
     const auto cycles = [](TMeasurements m, double uncertaintyHz) {
         m.overWholePeriods = true;
         m.frequencyUncertaintyHz = uncertaintyHz;
@@ -315,11 +315,23 @@ TEST(InstrumentTexts, MeasurementsReadWithTheDigitsTheyResolveAndADashForNothing
          cycles(Reading(1234.56, 0.810005, -128, 127, 255, -0.5, 127.5, 2.97), 0.0003),
          "Freq: 1234.56 Hz  Period: 0.810005 ms  Pk-pk: 255  Min: -128  Max: 127  Cycle mean: -0.5  Cycle RMS: "
          "127.5 (3.0 dBFS)"},
-        // ±30 Hz of 9512 Hz: twice is 60, coarser than whole hertz, which is as coarse as the text goes; the
-        // period, ±0.00033 ms, in thousandths.
+        // ±30 Hz of 9512.3 Hz: twice is 60, so hundreds, 9500; the period, ±0.105127 * 30 / 9512.3 =
+        // ±0.00033 ms, twice that 0.00066: thousandths.
         {"a coarse frequency",
          cycles(Reading(9512.3, 0.105127, -100, 100, 200, 0.0, 70.7, -5.1), 30.0),
-         "Freq: 9512 Hz  Period: 0.105 ms  Pk-pk: 200  Min: -100  Max: 100  Cycle mean: 0.0  Cycle RMS: 70.7 "
+         "Freq: 9500 Hz  Period: 0.105 ms  Pk-pk: 200  Min: -100  Max: 100  Cycle mean: 0.0  Cycle RMS: 70.7 "
+         "(-5.1 dBFS)"},
+        // ±1.2 Hz of 998.3 Hz: twice is 2.4, so tens, 1000 (not "998"); the period, ±1.001703 * 1.2 / 998.3 =
+        // ±0.0012 ms, twice that 0.0024: hundredths.
+        {"a kilohertz scattering by 1.2 Hz",
+         cycles(Reading(998.3, 1.001703, -100, 100, 200, 0.0, 70.7, -5.1), 1.2),
+         "Freq: 1000 Hz  Period: 1.00 ms  Pk-pk: 200  Min: -100  Max: 100  Cycle mean: 0.0  Cycle RMS: 70.7 "
+         "(-5.1 dBFS)"},
+        // ±50 Hz of 9803.9 Hz: twice is 100, so hundreds, 9800; the period, ±0.1020002 * 50 / 9803.9 =
+        // ±0.00052 ms, twice that 0.00104: hundredths, not the microseconds of a third digit.
+        {"a short period, coarsely",
+         cycles(Reading(9803.9, 0.1020002, -100, 100, 200, 0.0, 70.7, -5.1), 50.0),
+         "Freq: 9800 Hz  Period: 0.10 ms  Pk-pk: 200  Min: -100  Max: 100  Cycle mean: 0.0  Cycle RMS: 70.7 "
          "(-5.1 dBFS)"},
         {"silence",
          Reading(std::nullopt, std::nullopt, 0, 0, 0, 0.0, 0.0, -inf),

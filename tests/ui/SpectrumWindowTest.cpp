@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -394,6 +396,103 @@ TEST_F(SpectrumWindow, TheLevelRangeAndTheLogarithmicAxis) {
     Choose({"Logarithmic frequency"});
     EXPECT_TRUE(spectrum->FrequencyAxis()->isVisible());
     EXPECT_EQ(spectrum->Series()->points().front().x(), 0.0);
+}
+
+// Qt's warnings while it is installed, such as QLogValueAxis's about a range or points at or below zero.
+class WarningsCaught {
+  public:
+    WarningsCaught() : former(qInstallMessageHandler(&Catch)) { caught.clear(); }
+    ~WarningsCaught() { qInstallMessageHandler(former); }
+    WarningsCaught(const WarningsCaught&) = delete;
+    WarningsCaught& operator=(const WarningsCaught&) = delete;
+    // What was caught since the last call.
+    static std::string Taken() {
+        const std::string all = caught.join(QLatin1Char('\n')).toStdString();
+        caught.clear();
+        return all;
+    }
+
+  private:
+    static void Catch(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg) caught << message;
+    }
+    static inline QStringList caught;
+    QtMessageHandler former;
+};
+
+TEST_F(SpectrumWindow, TheLogarithmicAxisAndNewFftSizesBringNoQtWarnings) {
+    form->show();
+    MenuEntry()->trigger();
+    const auto tone = [](int length) {
+        std::vector<float> samples(static_cast<size_t>(length));
+        for (int n = 0; n < length; ++n) samples[n] = static_cast<float>(64 * std::sin(0.3 * n));
+        return samples;
+    };
+    spectrum->ShowSpectrumOf(tone(spectrum->FftSize()));
+    WarningsCaught warnings;
+    Choose({"Logarithmic frequency"});
+    EXPECT_EQ(WarningsCaught::Taken(), "") << "turning the axis logarithmic";
+    for (int size : {8192, 1024}) {
+        SCOPED_TRACE(size);
+        Choose({"FFT size", QLocale(QLocale::English).toString(size)});
+        spectrum->ShowSpectrumOf(tone(size));
+        EXPECT_EQ(WarningsCaught::Taken(), "") << "a new FFT size on a logarithmic axis";
+    }
+    Choose({"Logarithmic frequency"});
+    EXPECT_EQ(WarningsCaught::Taken(), "") << "the axis linear again";
+    Choose({"FFT size", "4,096"});
+    EXPECT_EQ(WarningsCaught::Taken(), "") << "a new FFT size on a linear axis";
+    Choose({"Logarithmic frequency"});
+    EXPECT_EQ(WarningsCaught::Taken(), "") << "the axis logarithmic again, nothing shown";
+    EXPECT_TRUE(spectrum->LogFrequencyAxis()->isVisible());
+}
+
+// The readout of tones built here, at 20,000 samples/s through 4,096 points (4.88 Hz a bin). The peak's
+// frequency scatters, from block to block of fresh noise, by 0.0167 bin through a Hann window with the noise
+// 30 dB below the tone in a bin, by 0.26 bin through the flat-top (SpectrumTest measures both), and by
+// 10^(-20/20) of that 20 dB further down: twice that is 0.016, 0.16 and 2.5 Hz.
+TEST_F(SpectrumWindow, ThePeaksDigitsFollowItsUncertaintyAndTheThdCountsHarmonicsAboveTheNoise) {
+    form->show();
+    MenuEntry()->trigger();
+    ASSERT_EQ(form->trace->SampleRateHz(), 20000.0);
+    // A tone at -6.0 dBFS (amplitude 64 of 128), its second harmonic at `second`, in white noise at
+    // `noiseBelowDb` below it in a Hann window's bin: sigma = 64 * 10^(-dB / 20) / (2 sqrt(1.5 / 4096)).
+    const auto tone = [](double second, double noiseBelowDb) {
+        std::mt19937 random(3);
+        std::normal_distribution<double> gaussian(
+            0.0, 64 * std::pow(10.0, -noiseBelowDb / 20) / (2 * std::sqrt(1.5 / 4096)));
+        std::vector<float> samples(4096);
+        for (int n = 0; n < 4096; ++n) {
+            const double phase = 2 * std::numbers::pi * 1003.3 * n / 20000.0;
+            samples[n] = static_cast<float>(64 * std::sin(phase) + second * std::sin(2 * phase) +
+                                            (noiseBelowDb > 0 ? gaussian(random) : 0.0));
+        }
+        return samples;
+    };
+    constexpr double kNoNoise = 0;
+    struct Case {
+        const char* name;
+        const char* window;
+        double second, noiseBelowDb;
+        const char* readout;
+    };
+    const Case cases[] = {
+        // The float samples' rounding leaves harmonics near -150 dB, which stand above its noise.
+        {"a clean tone: to 0.01 Hz", "Hann", 0, kNoNoise, "Peak: 1003.30 Hz, -6.0 dBFS    THD: 0.00 % (-14"},
+        {"1 % second harmonic, noise 90 dB down: the one of eight above the noise", "Hann", 0.64, 90,
+         "Peak: 1003.30 Hz, -6.0 dBFS    THD: 1.00 % (-40.0 dB, 1 of 8 harmonics below 10 kHz)"},
+        {"noise 50 dB down: tenths", "Hann", 0, 50,
+         "Peak: 1003.3 Hz, -6.0 dBFS    THD: no harmonic above the noise"},
+        // The noise adds to the tone's level.
+        {"noise 30 dB down: whole hertz", "Hann", 0, 30, "Peak: 1003 Hz, "},
+        {"the flat-top, noise 30 dB down: tens of hertz", "Flat-top (amplitude)", 0, 30, "Peak: 1000 Hz, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Choose({"Window", c.window});
+        spectrum->ShowSpectrumOf(tone(c.second, c.noiseBelowDb));
+        EXPECT_TRUE(ReadoutText().starts_with(c.readout)) << ReadoutText();
+    }
 }
 
 TEST_F(SpectrumWindow, TheReadoutAddsNoiseAndDistortionTheHarmonicsAndTheAverage) {
