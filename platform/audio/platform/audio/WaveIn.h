@@ -12,7 +12,9 @@
 //
 // A device that delivers nothing for SILENT_DEVICE_LIMIT while recording (its sound server has stalled or
 // gone) has stopped working: it hands back the buffer being filled, as it is, and AddBuffer and Start fail
-// from then on with WAVE_NO_DRIVER. No call waits on a stalled device for longer than that either.
+// from then on with WAVE_NO_DRIVER. No call waits on a stalled device for longer than that either. Time
+// during which the whole process was stopped (SIGSTOP, a debugger) is no silence of the device's: it goes on
+// recording, and what the sound server could not keep for it meanwhile counts as dropped.
 //
 // A format is PCM as WAVEFORMATEX describes it: 8-bit unsigned or 16-bit signed little-endian samples, one or
 // two channels interleaved (left first), nBlockAlign the bytes of one frame and nAvgBytesPerSec those of a
