@@ -416,12 +416,13 @@ void TMainForm::RenewWorkers() {
     generatorThread->SetPaced(dataOut->Recording());
 }
 
-// A capture thread that a failure ended (its boxes closed) leaves the window stopped; the next Start with
-// "Audio Input" makes a new one, which opens the device afresh.
+// A capture thread that a failure ended (its boxes closed) leaves the window stopped, and a recording of it
+// stopped; the next Start with "Audio Input" makes a new one, which opens the device afresh.
 std::unique_ptr<TWaveInThread> TMainForm::NewWaveInThread() {
     auto ended = [this] {
         captureEnded = true;
         ShowStopped();
+        if (dataOut) dataOut->StopRecordingAsTheCaptureEnded();
     };
     if (ring) return std::make_unique<TWaveInThread>(false, *ring, ShowCaptureFailure, ended);
     return std::make_unique<TWaveInThread>(false, *frameRing, workersFormat, ShowCaptureFailure, ended);
