@@ -375,7 +375,7 @@ class PulseAudioWaveIn::Stream {
 };
 
 PulseAudioWaveIn::PulseAudioWaveIn() : server_(std::make_unique<Server>()) {
-    FailWhenSilentFor(SILENT_DEVICE_LIMIT);
+    FailWhenSilentFor(SILENT_RECORDING_LIMIT);
 }
 
 PulseAudioWaveIn::~PulseAudioWaveIn() {

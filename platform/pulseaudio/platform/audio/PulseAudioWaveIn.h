@@ -10,7 +10,7 @@
 //
 // A sound server that stalls must never hold the caller: every request to it is sent without waiting, and
 // an open or a listing waits for the answer for at most SILENT_DEVICE_LIMIT; stopping and closing do not
-// wait at all. A stream that delivers nothing for SILENT_DEVICE_LIMIT, or that the server fails or drops,
+// wait at all. A stream that delivers nothing for SILENT_RECORDING_LIMIT, or that the server fails or drops,
 // has stopped working. A server that went away is connected to afresh at the next open or listing.
 //
 // Each open asks the server for periods of 10 ms at 16 bits and of 40 ms at 8 bits, the server converting
