@@ -221,7 +221,7 @@ void QueuedWaveIn::WatchSilence() {
             if (!device.started || device.failed) continue;
             anyStarted = true;
             if (processWasHeld)
-                device.lastDelivery = std::max(device.lastDelivery, now);
+                device.lastDelivery = now;
             else if (device.lastDelivery + silenceLimit_ <= now)
                 MarkFailedLocked(handle, device);
         }
