@@ -110,7 +110,7 @@ bool StallTheSoundServerFor(std::chrono::seconds duration) {
 
 class StallWhileRecording : public ::testing::TestWithParam<StallCase> {};
 
-// The recording runs for 1 s, then the stall, then the recording runs for 2 s more, by the clock and by what
+// The recording runs for 1 s, then the stall, then the recording runs for 3 s more, by the clock and by what
 // the file holds (the frames that never came are found once the backlog has come and the stream runs as
 // before). At 192,000 Hz the sound server keeps 5.5 s of the stream for a client that does not read (4 MiB):
 // a stop of 10 s loses frames that never reach the program, which count as lost too. The file misses what
@@ -132,8 +132,8 @@ TEST_P(StallWhileRecording, TheCaptureGoesOnAndTheWavHoldsTheTimeItRanLessWhatWa
     const auto resumed = std::chrono::steady_clock::now();
     const int64_t beforeResume = rig.Recorded();
     ASSERT_TRUE(WaitUntil([&] {
-        return (rig.Recorded() >= beforeResume + 2 * int64_t{rate} &&
-                std::chrono::steady_clock::now() - resumed >= std::chrono::seconds(2)) ||
+        return (rig.Recorded() >= beforeResume + 3 * int64_t{rate} &&
+                std::chrono::steady_clock::now() - resumed >= std::chrono::seconds(3)) ||
                !rig.boxes.boxes.empty() || rig.Recorded() < 0;
     })) << "the recording goes on after the stall";
     ASSERT_TRUE(rig.boxes.boxes.empty()) << rig.boxes.boxes[0].text.toStdString();

@@ -103,6 +103,17 @@ TEST(SourceGaps, CountsOnlyTheFramesThatNeverCame) {
         Steady(c.stream, 2400ms, 3);
         cases.push_back(c);
     }
+    {
+        // Held up for 800 ms, then the frames coming 300 ms late for 600 ms more, longer than a window
+        // (500 ms) but not two, then all of them: still no gap.
+        Case c{"a hand-over late for a whole window", {}, 0};
+        Steady(c.stream, 0ms, 2);
+        c.stream.push_back({2800ms, 500});
+        for (int i = 1; i <= 60; ++i) c.stream.push_back({2800ms + i * 10ms, 10});
+        c.stream.push_back({3410ms, 310});
+        Steady(c.stream, 3410ms, 3);
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LostIn(c.stream), c.lost);

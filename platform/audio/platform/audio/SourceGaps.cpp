@@ -27,11 +27,28 @@ uint64_t SourceGaps::Update(uint64_t handedOver, Clock::time_point at) {
     const double lowest = windowLowest_;
     windowStart_ = at;
     windowLowest_ = lag;
+    return JudgeWindow(lowest);
+}
+
+uint64_t SourceGaps::JudgeWindow(double lowest) {
     const double threshold = std::chrono::duration<double>(kThreshold).count() * framesPerSecond_;
-    const double rise = marked_ ? lowest - mark_ : 0;
-    marked_ = true;
+    if (!mark_) {
+        mark_ = lowest;
+        return 0;
+    }
+    if (risen_) {
+        const double rise = std::min(*risen_, lowest) - *mark_;
+        risen_.reset();
+        if (rise >= threshold) {
+            *mark_ += rise;
+            return static_cast<uint64_t>(std::llround(rise));
+        }
+    } else if (lowest - *mark_ >= threshold) {
+        risen_ = lowest;
+        return 0;
+    }
     mark_ = lowest;
-    return rise >= threshold ? static_cast<uint64_t>(std::llround(rise)) : 0;
+    return 0;
 }
 
 }  // namespace platform::audio

@@ -5,20 +5,23 @@
 // The lag is how far the frames handed over fall behind what the rate promises since the first. It wobbles
 // with each period and with the scheduling of the threads, and a backlog that arrives at once pays it back;
 // the frames of a gap never come, and the lag stays higher by them. So the lag is judged by its lowest value
-// over each window of a second: a rise of that lowest value of at least the threshold since the last window
-// is a gap, counted once; any smaller change (a clock that drifts by a few parts per million, a latency that
-// settles) only moves the mark the next window is judged against.
+// over each window of half a second. When two windows in a row find it at least the threshold above the
+// mark (the lowest lag of the last window that did not), the lower of the two rises is a gap, counted once,
+// and the mark moves up by it; a rise that only one window shows (a thread held up for longer than a
+// window, then catching up) is none. Any smaller change (a clock that drifts by a few parts per million, a
+// latency that settles) only moves the mark.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace platform::audio {
 
 class SourceGaps {
   public:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::milliseconds kWindow{1000};
+    static constexpr std::chrono::milliseconds kWindow{500};
     static constexpr std::chrono::milliseconds kThreshold{200};
 
     explicit SourceGaps(uint32_t framesPerSecond) : framesPerSecond_(framesPerSecond) {}
@@ -29,6 +32,7 @@ class SourceGaps {
 
   private:
     double LagAt(uint64_t handedOver, Clock::time_point at) const;
+    uint64_t JudgeWindow(double lowest);
 
     uint32_t framesPerSecond_;
     bool started_ = false;
@@ -36,8 +40,8 @@ class SourceGaps {
     uint64_t handedAtFirst_ = 0;
     Clock::time_point windowStart_;
     double windowLowest_ = 0;
-    bool marked_ = false;
-    double mark_ = 0;  // the lowest lag of the last window judged
+    std::optional<double> mark_;
+    std::optional<double> risen_;  // the lowest lag of the last window, when it rose by the threshold
 };
 
 }  // namespace platform::audio
