@@ -143,8 +143,7 @@ void TDataOut::StartRecordingTo(const QString& fileName) {
     ShowRecordingState();
 }
 
-void TDataOut::StopRecording() {
-    if (!recorder) return;
+TDataOut::Finished TDataOut::FinishRecording() {
     recordingTicks.stop();
     // Waits for the writer to write what the painter's tap still holds and to close the file.
     std::unique_ptr<TWavRecorder> finished = std::move(recorder);
@@ -158,6 +157,12 @@ void TDataOut::StopRecording() {
     band.SetText(kRecordingKey, QString());
     record->setChecked(false);
     emit recordingChanged(false);
+    return {fileName, rate, dropped, lost};
+}
+
+void TDataOut::StopRecording() {
+    if (!recorder) return;
+    const auto [fileName, rate, dropped, lost] = FinishRecording();
     if (dropped > 0)
         platform::Application::MessageBox(
             QStringLiteral("The recording in %1 misses %2 samples (%3 s): the disk did not keep up.")
@@ -173,6 +178,13 @@ void TDataOut::StopRecording() {
                 .arg(lost)
                 .arg(Seconds(static_cast<int64_t>(lost), rate)),
             platform::Application::Title());
+}
+
+void TDataOut::StopRecordingAsTheCaptureEnded() {
+    if (!recorder) return;
+    const Finished finished = FinishRecording();
+    band.SetText(kRecordingKey, QStringLiteral("REC stopped: the capture ended; %1 keeps what came before")
+                                    .arg(QFileInfo(finished.fileName).fileName()));
 }
 
 void TDataOut::ShowRecordingState() {

@@ -4,7 +4,8 @@
 // file that cannot be written shows the standard error box and the program goes on.
 //
 // While recording, the band above the plot shows "REC" and the time since the recording started. A write
-// error stops the recording and says so in the standard error box; the file keeps what was written. Every
+// error stops the recording and says so in the standard error box; the file keeps what was written. A capture
+// that ends on a failure stops the recording too, which the band then says. Every
 // feature starts off: nothing is recorded until the user asks.
 #pragma once
 
@@ -72,6 +73,10 @@ class TDataOut : public QObject {
     void SavePictureTo(const QString& fileName, bool svg);
     void StartRecordingTo(const QString& fileName);
     void StopRecording();
+    // The capture that fed the recording has ended on a failure, which the user has been shown: the
+    // recording stops, keeping its file, and the band says so in place of "REC" until the next recording.
+    // No box of its own.
+    void StopRecordingAsTheCaptureEnded();
 
   signals:
     // A recording is about to start (true; followed by false if it cannot), or has stopped (false).
@@ -83,6 +88,13 @@ class TDataOut : public QObject {
     void CopyChartClick();
     void RecordClick();
     void ShowRecordingState();
+    struct Finished {
+        QString fileName;
+        uint32_t rateHz;
+        int64_t dropped;  // by the writer
+        uint64_t lost;    // by the sound card
+    };
+    Finished FinishRecording();
 
     QWidget* window;
     QChartView* chart;

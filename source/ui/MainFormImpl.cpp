@@ -425,12 +425,13 @@ void TMainForm::RenewWorkers() {
     generatorThread->SetPaced(dataOut->Recording());
 }
 
-// A capture thread that a failure ended (its boxes closed) leaves the window stopped; the next Start with
-// "Audio Input" makes a new one, which opens the device afresh.
+// A capture thread that a failure ended (its boxes closed) leaves the window stopped, and a recording of it
+// stopped; the next Start with "Audio Input" makes a new one, which opens the device afresh.
 std::unique_ptr<TWaveInThread> TMainForm::NewWaveInThread() {
     auto ended = [this] {
         captureEnded = true;
         ShowStopped();
+        if (dataOut) dataOut->StopRecordingAsTheCaptureEnded();
     };
     // On the GUI thread, while the capture thread waits: once the window is closed no box holds the end up.
     auto showFailure = [this](const std::string& message) {

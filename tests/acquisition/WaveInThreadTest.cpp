@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WaveInThread.h"
@@ -9,6 +10,7 @@
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/CoreWaiting.h"
 #include "support/PainterRig.h"
+#include "support/ProcessStall.h"
 #include "support/SampleStream.h"
 
 using namespace platform::audio;
@@ -353,6 +355,30 @@ TEST_F(Capture, ADeviceThatStopsDeliveringIsReportedOnceAfterTheSilenceLimit) {
     ASSERT_EQ(failures.messages.size(), 1u);
     EXPECT_EQ(failures.messages[0], "Resultado 6 não esperado: WaveInAddBuffer falhou!");
     EXPECT_EQ(device->CountOf(WaveInCall::Close), 1);
+}
+
+// The whole process stopped for longer than the silence limit (SIGSTOP, a debugger) while recording: once it
+// goes on, the device's backlog comes a moment later, with what the source could not keep reported as
+// dropped. The capture goes on with no box, the backlog reaches the ring, and the dropped frames are counted
+// as lost. The stop outlasts the limit by far, and the backlog comes well within a limit of the resume.
+TEST_F(Capture, AStallOfTheProcessIsNoSilenceOfTheDevice) {
+    constexpr uint64_t kOverflow = 12345;
+    device->FailWhenSilentFor(SILENT_DEVICE_LIMIT);
+    StartRecording();
+    device->Play(Buffer({}));
+    ASSERT_TRUE(RingDrained(WAVE_BUFFER_SIZE));
+
+    ASSERT_TRUE(testing_support::StallThisProcessFor(SILENT_DEVICE_LIMIT + std::chrono::seconds(1)));
+    std::this_thread::sleep_for(SILENT_DEVICE_LIMIT / 8);  // the sound server's answer to the resume
+    device->ReportDropped(kOverflow);
+    device->Play(std::vector<uint8_t>(3 * WAVE_BUFFER_SIZE, 128));  // the backlog, at once
+    ASSERT_TRUE(RingDrained(4 * WAVE_BUFFER_SIZE)) << "the backlog reaches the ring";
+    EXPECT_EQ(capture().LostFrames(), kOverflow);
+
+    device->Play(Buffer({}));
+    ASSERT_TRUE(RingDrained(5 * WAVE_BUFFER_SIZE)) << "and the capture goes on";
+    EXPECT_TRUE(failures.messages.empty()) << failures.messages.front();
+    EXPECT_FALSE(capture().Finished());
 }
 
 // Requests and notifications that cross: a stop taken before the device's open notification, and a new start

@@ -402,7 +402,7 @@ TEST(PulseAudioDevice, TheServerGoingAwayAt192000HzStopsTheDevice) {
 }
 
 // The device layer while the sound server is stopped in its tracks: what it records stops coming, the device
-// has stopped working once SILENT_DEVICE_LIMIT has passed, and neither that nor its reset and close waits for
+// has stopped working once SILENT_RECORDING_LIMIT has passed, and neither that nor its reset and close waits for
 // the server. Once the server goes on, the device records again.
 TEST(RealAudioDevice, AStalledSoundServerStopsTheRecordingButHoldsNoCall) {
     const pid_t server = PrivateSoundServer();
@@ -580,7 +580,7 @@ TEST_F(RealAudio, QuittingWhileTheSoundServerIsStoppedIsPromptAndShowsNothing) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-// A sound server stopped in its tracks while recording: after SILENT_DEVICE_LIMIT the device has stopped
+// A sound server stopped in its tracks while recording: after SILENT_RECORDING_LIMIT the device has stopped
 // working, which the capture thread reports once before it ends, all while the server is still stopped.
 TEST_F(RealAudio, AStalledSoundServerWhileRecordingIsReportedOnce) {
     const pid_t server = PrivateSoundServer();

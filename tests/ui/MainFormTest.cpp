@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -26,13 +28,16 @@
 #include <map>
 
 #include "CalibrationDialog.h"
+#include "ChartBand.h"
 #include "ChartView.h"
+#include "DataOut.h"
 #include "GeneratorThread.h"
 #include "MainFormImpl.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "Trace.h"
 #include "TraceView.h"
+#include "WavRecorder.h"
 #include "WaveInThread.h"
 #include "platform/Application.h"
 #include "platform/Assertions.h"
@@ -585,6 +590,43 @@ TEST(MainFormErrors, AFailedOpenShowsOneRealMessageBoxThenTheWindowIsStopped) {
     EXPECT_EQ(device->CountOf(WaveInCall::Open), 2);
     EXPECT_EQ(form.btnStartStop->text(), "Stop");
     EXPECT_EQ(seen.size(), 4) << "no second box";
+}
+
+// The device stops working while the window records it to WAV (the sound server went away): the failure is
+// told once, the recording stops with it, keeping its file, the band says so in place of a "REC" that would
+// go on counting, and the window shows that it is stopped.
+TEST_F(MainForm, ADeviceThatStopsWorkingWhileRecordingToWavIsToldOnceAndStopsTheRecording) {
+    QTemporaryDir folder;
+    const QString name = QDir(folder.path()).filePath(QStringLiteral("dead.wav"));
+    form->show();
+    TraceRecorder recorder(*form->traceView);
+    ClickStartStop();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
+    form->dataOut->StartRecordingTo(name);
+    device->Play(std::vector<uint8_t>(WAVE_BUFFER_SIZE * 3, 128 + 20));
+    ASSERT_TRUE(WaitUntil([&] { return form->dataOut->Recorder()->SamplesWritten() > 0; }));
+    EXPECT_TRUE(form->chartBand->Text(QStringLiteral("rec")).startsWith(QStringLiteral("REC 0:0")));
+
+    device->StopWorking();
+    ASSERT_TRUE(WaitUntil([&] { return !form->dataOut->Recording(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 6 não esperado: WaveInAddBuffer falhou!"));
+    EXPECT_EQ(boxes.boxes[0].caption, QString::fromUtf8("Exceção"));
+    EXPECT_EQ(form->chartBand->Text(QStringLiteral("rec")),
+              QStringLiteral("REC stopped: the capture ended; dead.wav keeps what came before"));
+    EXPECT_FALSE(form->dataOut->record->isChecked());
+    EXPECT_EQ(form->btnStartStop->text(), "Start");
+    EXPECT_TRUE(form->cmbSource->isEnabled());
+    EXPECT_GT(QFileInfo(name).size(), 44) << "the file keeps what was recorded, after its header";
+
+    // The band says so until the next recording, which runs as any other.
+    ClickStartStop();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 2; }));
+    form->dataOut->StartRecordingTo(QDir(folder.path()).filePath(QStringLiteral("again.wav")));
+    EXPECT_TRUE(form->chartBand->Text(QStringLiteral("rec")).startsWith(QStringLiteral("REC 0:0")));
+    form->dataOut->StopRecording();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
 // The device fails, comes back, fails again: each Start after a failure tries afresh, and says so when it

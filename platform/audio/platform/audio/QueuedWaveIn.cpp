@@ -14,6 +14,8 @@ namespace {
 // mistaken for one of a later open.
 std::atomic<WaveInHandle> lastHandle{0};
 
+constexpr std::chrono::milliseconds kShortestTick{1};
+
 }  // namespace
 
 QueuedWaveIn::~QueuedWaveIn() { StopWatchingSilence(); }
@@ -93,6 +95,7 @@ uint32_t QueuedWaveIn::Start(WaveInHandle handle) {
     if (Device* device = FindLocked(handle)) {
         device->started = true;
         device->lastDelivery = std::chrono::steady_clock::now();
+        watchWake_.notify_all();  // the watch rests while no device is started
     }
     return WAVE_OK;
 }
@@ -209,21 +212,32 @@ void QueuedWaveIn::StopWatchingSilence() {
 }
 
 void QueuedWaveIn::WatchSilence() {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(devicesMutex_);
+    auto lastTick = Clock::now();
     while (!stopWatching_) {
-        // Wakes at the earliest moment a started device may have gone silent too long, and at least once per
-        // limit, so that a device started meanwhile is never checked late.
-        const auto now = std::chrono::steady_clock::now();
-        auto nextCheck = now + silenceLimit_;
+        // The watch ticks twenty times per limit while a device is started. A tick that comes far later than
+        // that means that the whole process was held (stopped by SIGSTOP, or not scheduled): no thread of
+        // ours could take what the device recorded meanwhile, so that time is no silence of the device's.
+        // Each started device then gets a whole limit from now for its backlog to arrive.
+        const auto now = Clock::now();
+        const bool processWasHeld = now - lastTick > silenceLimit_ / 4;
+        bool anyStarted = false;
         for (auto& [handle, device] : devices_) {
             if (!device.started || device.failed) continue;
-            const auto silentTooLong = device.lastDelivery + silenceLimit_;
-            if (silentTooLong <= now)
+            anyStarted = true;
+            if (processWasHeld)
+                device.lastDelivery = now;
+            else if (device.lastDelivery + silenceLimit_ <= now)
                 MarkFailedLocked(handle, device);
-            else
-                nextCheck = std::min(nextCheck, silentTooLong);
         }
-        watchWake_.wait_until(lock, nextCheck);
+        if (anyStarted) {
+            lastTick = now;
+            watchWake_.wait_until(lock, now + std::max<Clock::duration>(silenceLimit_ / 20, kShortestTick));
+        } else {
+            watchWake_.wait(lock);  // until a start, a new limit or the end
+            lastTick = Clock::now();
+        }
     }
 }
 

@@ -75,6 +75,9 @@ class ScriptedWaveIn : public QueuedWaveIn {
     void HandBackCurrentBuffer() { HandBackFront(NewestHandle()); }
     // The device stops working, as when the sound server goes away while recording.
     void StopWorking() { MarkFailed(NewestHandle()); }
+    // `frames` recorded for the newest open were dropped before they reached its buffers, as a sound server
+    // that overflowed while its client was not reading.
+    void ReportDropped(uint64_t frames) { CountDropped(NewestHandle(), frames); }
     // From the next start on, a thread of the device records `bytes` over and over at `bytesPerSecond`,
     // in slices of a hundredth of a second, until the device is reset or closed.
     void PlayPacedFromStart(std::vector<uint8_t> bytes, double bytesPerSecond);

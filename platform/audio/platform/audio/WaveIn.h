@@ -10,9 +10,13 @@
 // recording and hands back every queued buffer as done; once it has returned, failed or not, the device
 // writes into none of the buffers again. Close fails while buffers are still queued.
 //
-// A device that delivers nothing for SILENT_DEVICE_LIMIT while recording (its sound server has stalled or
-// gone) has stopped working: it hands back the buffer being filled, as it is, and AddBuffer and Start fail
-// from then on with WAVE_NO_DRIVER. No call waits on a stalled device for longer than that either.
+// A device that delivers nothing for SILENT_RECORDING_LIMIT while recording (its sound server has stalled
+// for that long, or hangs) has stopped working: it hands back the buffer being filled, as it is, and
+// AddBuffer and Start fail from then on with WAVE_NO_DRIVER. A shorter stall of the server is lived through:
+// the recording goes on once the server does, and what it lost meanwhile counts as dropped. No call waits on a
+// stalled device for longer than SILENT_DEVICE_LIMIT. Time during which the whole process was stopped
+// (SIGSTOP, a debugger) is no silence of the device's: it goes on recording, and what the sound server could
+// not keep for it meanwhile counts as dropped too.
 //
 // A format is PCM as WAVEFORMATEX describes it: 8-bit unsigned or 16-bit signed little-endian samples, one or
 // two channels interleaved (left first), nBlockAlign the bytes of one frame and nAvgBytesPerSec those of a
@@ -45,6 +49,8 @@ constexpr uint32_t WHDR_INQUEUE = 0x10;   // queued with the device
 constexpr uint16_t WAVE_FORMAT_PCM = 1;
 
 constexpr std::chrono::milliseconds SILENT_DEVICE_LIMIT{2000};
+// Longer than the stall of a few seconds that a sound server comes back from.
+constexpr std::chrono::milliseconds SILENT_RECORDING_LIMIT{5000};
 
 enum WaveInResult : uint32_t {
     WAVE_OK = 0,

@@ -13,6 +13,7 @@
 
 #include "platform/ThreadName.h"
 #include "platform/audio/ByteRing.h"
+#include "platform/audio/SourceGaps.h"
 
 namespace platform::audio {
 
@@ -208,7 +209,12 @@ class PulseAudioWaveIn::Server {
 class PulseAudioWaveIn::Stream {
   public:
     Stream(PulseAudioWaveIn& driver, WaveInHandle handle, const WaveFormat& format)
-        : driver_(driver), handle_(handle), bytesPerFrame_(format.nBlockAlign), ring_(RingBytesOf(format)) {
+        : driver_(driver),
+          handle_(handle),
+          bytesPerFrame_(format.nBlockAlign),
+          framesPerSecond_(format.nSamplesPerSec),
+          ring_(RingBytesOf(format)),
+          gaps_(framesPerSecond_) {
         sem_init(&wake_, 0, 0);
     }
     ~Stream() {
@@ -265,6 +271,7 @@ class PulseAudioWaveIn::Stream {
     uint32_t Start() {
         LoopLock lock(loop_);
         if (pa_stream_get_state(stream_) != PA_STREAM_READY) return WAVE_NO_DRIVER;
+        starts_.fetch_add(1, std::memory_order_release);  // the gaps are counted afresh from each start
         recording_ = true;
         return WAVE_OK;
     }
@@ -316,12 +323,17 @@ class PulseAudioWaveIn::Stream {
             ring_.Write(bytes, taken);
         }
         if (taken < count) dropped_.fetch_add((count - taken) / bytesPerFrame_, std::memory_order_relaxed);
+        handedOver_.fetch_add(count / bytesPerFrame_, std::memory_order_release);
         sem_post(&wake_);
     }
 
-    // The filler thread: what the ring holds into the queued buffers, and what was dropped into the count.
+    // The filler thread: what the ring holds into the queued buffers, and what was dropped into the count,
+    // with the frames the server never handed over (it drops what its client does not read in time, as
+    // while this process is stopped, and says nothing of it).
     void Fill() {
         uint64_t reported = 0;
+        uint64_t handedAtStart = 0;
+        uint32_t startsSeen = 0;
         for (;;) {
             while (sem_wait(&wake_) != 0 && errno == EINTR) {
             }
@@ -333,6 +345,15 @@ class PulseAudioWaveIn::Stream {
             const uint64_t dropped = dropped_.load(std::memory_order_relaxed);
             if (dropped != reported) driver_.CountDropped(handle_, dropped - reported);
             reported = dropped;
+            const uint64_t handedOver = handedOver_.load(std::memory_order_acquire);
+            if (const uint32_t starts = starts_.load(std::memory_order_acquire); starts != startsSeen) {
+                startsSeen = starts;
+                gaps_ = SourceGaps(framesPerSecond_);
+                handedAtStart = handedOver;
+            } else if (handedOver > handedAtStart) {
+                if (const uint64_t missed = gaps_.Update(handedOver, SourceGaps::Clock::now()); missed > 0)
+                    driver_.CountDropped(handle_, missed);
+            }
             if (ending) return;
         }
     }
@@ -340,9 +361,13 @@ class PulseAudioWaveIn::Stream {
     PulseAudioWaveIn& driver_;
     const WaveInHandle handle_;
     const uint16_t bytesPerFrame_;
+    const uint32_t framesPerSecond_;
     ByteRing ring_;
     std::atomic<bool> recording_{false};
     std::atomic<uint64_t> dropped_{0};
+    std::atomic<uint64_t> handedOver_{0};  // frames taken from the server while recording, holes included
+    std::atomic<uint32_t> starts_{0};
+    SourceGaps gaps_;  // the filler's
     std::atomic<bool> ending_{false};
     sem_t wake_;  // posted by the callback: sem_post neither locks nor allocates
     std::thread filler_;
@@ -356,7 +381,7 @@ class PulseAudioWaveIn::Stream {
 };
 
 PulseAudioWaveIn::PulseAudioWaveIn() : server_(std::make_unique<Server>()) {
-    FailWhenSilentFor(SILENT_DEVICE_LIMIT);
+    FailWhenSilentFor(SILENT_RECORDING_LIMIT);
 }
 
 PulseAudioWaveIn::~PulseAudioWaveIn() {

@@ -5,11 +5,12 @@
 // back with what it has recorded. That callback takes no lock and allocates nothing: it copies the recorded
 // frames into a ring of the stream's own (ByteRing) and wakes the stream's filler thread, which fills the
 // queued buffers from the ring. Frames that find no room in the ring, or that the server reports lost, are
-// counted as dropped, like those that find no queued buffer.
+// counted as dropped, like those that find no queued buffer, and so are those the server never hands over
+// (SourceGaps): it keeps at most 4 MiB for a client that does not read, such as a process that was stopped.
 //
 // A sound server that stalls must never hold the caller: every request to it is sent without waiting, and
 // an open or a listing waits for the answer for at most SILENT_DEVICE_LIMIT; stopping and closing do not
-// wait at all. A stream that delivers nothing for SILENT_DEVICE_LIMIT, or that the server fails or drops,
+// wait at all. A stream that delivers nothing for SILENT_RECORDING_LIMIT, or that the server fails or drops,
 // has stopped working. A server that went away is connected to afresh at the next open or listing.
 //
 // Each open asks the server for periods of 10 ms at 16 bits and of 40 ms at 8 bits, the server converting
