@@ -439,7 +439,7 @@ TEST_F(Instrument, HoldKeepsTheTraceWhileSamplesFlowAndRedrawsItOnANewRange) {
     const QString atHold = QDir(folder.path()).filePath("at-hold.bmp");
     SaveChartToBitmapFile(form->Chart, atHold);
 
-    TraceRecorder recorder(*form->traceView);
+    TraceRecorder recorder(*form->trace, *form->traceView);
     PlayAndWait(Join(Constant(4000, 50), Constant(2000, -50)), 3);
     Pick(form->cmbHorizResolution, 0);  // 10 ms
     PlayAndWait(Constant(2000, 60), 10);
