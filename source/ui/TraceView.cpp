@@ -49,6 +49,10 @@ TTraceView::TTraceView(const TTrace& sweepTrace, QChart* owner)
     connect(&trace, &TTrace::changed, this, &TTraceView::Take);
 }
 
+TTraceView::~TTraceView() {
+    if (view) view->SetOverlay({});
+}
+
 void TTraceView::DrawOn(TChartView& chartView) {
     view = &chartView;
     view->SetOverlay([this](QPainter& painter, bool vector) { Paint(painter, vector); });

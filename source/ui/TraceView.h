@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <cstdint>
 
 QT_BEGIN_NAMESPACE
@@ -33,8 +34,12 @@ class TTraceView : public QObject {
     // Adds the axes (left -128..127, bottom in milliseconds) and the series to `chart`, which owns them from
     // then on. `trace` outlives this view.
     TTraceView(const TTrace& trace, QChart* chart);
+    // Takes its drawing off the view, which may paint on without it.
+    ~TTraceView() override;
 
-    // Draws the trace over `view`, which shows the chart and outlives this object, and asks it for frames.
+    // Draws the trace over `view`, which shows the chart, and asks it for frames. The view may paint on after
+    // this object is gone; a view that goes first takes the chart with it, and this object may then only be
+    // destroyed.
     void DrawOn(TChartView& view);
 
     QLineSeries* Series() const { return series; }
@@ -88,7 +93,7 @@ class TTraceView : public QObject {
     QValueAxis* leftAxis;
     QValueAxis* bottomAxis;
     QLineSeries* series;
-    TChartView* view = nullptr;
+    QPointer<TChartView> view;
     uint64_t sweepsTaken = 0;
     uint64_t sweepPainted = 0;
     bool channelShown[2] = {true, true};

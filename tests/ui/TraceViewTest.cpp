@@ -195,4 +195,13 @@ TEST_F(TraceOnChart, AStepIsTwoRowsJoinedWhereTheSweepSteps) {
     EXPECT_TRUE(lowRow && highRow && rise);
 }
 
+// The chart view keeps the trace view's paint: once the trace view is gone, a paint of the view must not
+// call it. (Run under AddressSanitizer, a paint through a callback left behind reads freed memory.)
+TEST_F(TraceOnChart, AViewThatOutlivesItsTraceViewPaintsWithoutTheTrace) {
+    Plot(trace, std::vector<float>(200, 50.0f));
+    ASSERT_GT(RedPixels(Rendered()), 0) << "the trace is drawn while its view lives";
+    traceView.reset();
+    EXPECT_EQ(RedPixels(Rendered()), 0) << "no trace without its view";
+}
+
 }  // namespace
