@@ -119,24 +119,10 @@ void Draw(QPainter& painter, std::span<const Sample> sweep, const TPlotFrame& fr
 
 }  // namespace
 
-QPolygonF TraceLine(std::span<const int8_t> sweep, const TPlotFrame& frame) {
-    return EverySample(sweep, frame, ScaleOf(frame));
-}
-
-std::vector<QLineF> TraceColumns(std::span<const int8_t> sweep, const TPlotFrame& frame,
-                                 qreal devicePixelRatio) {
-    if (sweep.empty()) return {};
-    return ByColumns(sweep, frame, ScaleOf(frame), devicePixelRatio);
-}
-
 std::vector<QLineF> TraceColumns(std::span<const float> sweep, const TPlotFrame& frame,
                                  qreal devicePixelRatio) {
     if (sweep.empty()) return {};
     return ByColumns(sweep, frame, ScaleOf(frame), devicePixelRatio);
-}
-
-void DrawTrace(QPainter& painter, std::span<const int8_t> sweep, const TPlotFrame& frame, bool everySample) {
-    Draw(painter, sweep, frame, everySample, Qt::red);
 }
 
 void DrawTrace(QPainter& painter, std::span<const float> sweep, const TPlotFrame& frame, bool everySample,
