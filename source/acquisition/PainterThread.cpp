@@ -61,10 +61,6 @@ void TPainterThread::SetTimeBase(int code) {
         lastIndex.store(format.FramesIn(kSpanMsOfTimeBase[code]) - 1, std::memory_order_relaxed);
 }
 
-bool TPainterThread::TriggerFires(TriggerType type, int8_t level, int8_t previous, int8_t sample) {
-    return CrossingFires(type, level, previous, sample);
-}
-
 void TPainterThread::Execute() {
     // The slot of each sample (or block) is freed only after it has been fully processed (and plotted, if it
     // ended a sweep).
