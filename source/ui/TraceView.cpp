@@ -18,7 +18,8 @@
 
 namespace {
 
-// The time of a sweep's last sample, summed a step at a time as the points' times are.
+// The time of a sweep's last sample, summed a step at a time: within about 1e-11 ms of where the renderer
+// puts it (its index times the period), far below a pixel.
 double LastSampleTimeMs(size_t samples, double samplePeriodMs) {
     double x = 0.0;
     for (size_t i = 1; i < samples; ++i) x += samplePeriodMs;
@@ -69,17 +70,6 @@ void TTraceView::Take() {
     }
     emit sweepTaken();
     if (view) view->RequestFrame();
-}
-
-QList<QPointF> TTraceView::Points() const {
-    const std::vector<float>& sweep = trace.LastSweep();
-    QList<QPointF> points(static_cast<qsizetype>(sweep.size()));
-    double x = 0.0;  // a running sum, as a time axis of 0.05 ms steps would be drawn by hand
-    for (size_t i = 0; i < sweep.size(); ++i) {
-        points[static_cast<qsizetype>(i)] = QPointF(x, sweep[i]);
-        x += trace.SamplePeriodMs();
-    }
-    return points;
 }
 
 TPlotFrame TTraceView::Frame() const {

@@ -10,9 +10,7 @@
 #pragma once
 
 #include <QColor>
-#include <QList>
 #include <QObject>
-#include <QPointF>
 #include <QPointer>
 #include <cstdint>
 
@@ -46,8 +44,6 @@ class TTraceView : public QObject {
     QValueAxis* LeftAxis() const { return leftAxis; }
     QValueAxis* BottomAxis() const { return bottomAxis; }
 
-    // The trace's points as the chart shows them, one per sample: (time in ms, level).
-    QList<QPointF> Points() const;
     // Sweeps taken, and which of them (by that count) the last paint drew.
     uint64_t SweepsTaken() const { return sweepsTaken; }
     uint64_t SweepPainted() const { return sweepPainted; }
@@ -79,7 +75,7 @@ class TTraceView : public QObject {
     Shown ShownSamples() const;
 
   signals:
-    // A sweep has been taken: Points() hold it.
+    // A sweep has been taken: the trace's LastSweep() holds it.
     void sweepTaken();
     // The time axis shows another part of the sweep (zoom, pan or reset).
     void timeWindowChanged();
