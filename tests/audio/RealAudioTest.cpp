@@ -303,14 +303,14 @@ TEST(PulseAudioDevice, WithNoBufferQueuedWhatIsRecordedIsCountedAsDropped) {
 TEST(PulseAudioDevice, TheDeviceListStaysWholeWhileRecording) {
     if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     PulseAudioWaveIn device;
-    const std::vector<std::string> beforeRecording = device.InputDeviceNames();
+    const std::vector<std::string> beforeRecording = device.ListInputDevices().names;
     ASSERT_NE(std::find(beforeRecording.begin(), beforeRecording.end(), kDefaultSource),
               beforeRecording.end());
     BufferCounter counter;
     Recording recording(device, counter);
     ASSERT_EQ(recording.result, WAVE_OK);
     ASSERT_TRUE(WaitUntil([&] { return counter.buffersBack >= 2; }));
-    EXPECT_EQ(device.InputDeviceNames(), beforeRecording);
+    EXPECT_EQ(device.ListInputDevices().names, beforeRecording);
     EXPECT_EQ(recording.Close(), WAVE_OK);
 }
 
