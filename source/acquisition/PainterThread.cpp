@@ -93,7 +93,8 @@ void TPainterThread::AddFrame(const int16_t* frame) {
 }
 
 void TPainterThread::Gather(const float* frame) {
-    // Read once: the sweep is gathered, and plotted, with one length even if the GUI thread changes it now.
+    // Read once for this frame: the frame that fills the sweep and its hand-over take one length even if the
+    // GUI thread changes it now. The sweep in progress takes a new length from the next frame.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
     const TSweepGatherer::Step step =
         gatherer.Add(frame, last, triggerType.load(std::memory_order_relaxed),

@@ -1,8 +1,8 @@
 // The trace on the chart: the left axis (sample levels), the bottom axis (milliseconds) and the red line of
 // the sweep, which follow the trace. Each sweep the trace announces is taken as data: the bottom axis runs
-// from 0 to its last sample (0.05 ms apart), and the chart view is asked for a frame, in which the line is
-// drawn from the trace's latest sweep (TraceRenderer). Sweeps that come faster than frames are all taken,
-// and the frame shows the last of them.
+// from 0 to its last sample (a sample period apart: 0.05 ms at 20,000 samples/s), and the chart view is
+// asked for a frame, in which the line is drawn from the trace's latest sweep (TraceRenderer). Sweeps that
+// come faster than frames are all taken, and the frame shows the last of them.
 //
 // The chart keeps an empty line series on both axes: it places the chart's points (mapToPosition) and is
 // the chart's one series; the line itself is drawn over the chart, not through the series, which would lay
