@@ -18,8 +18,8 @@
 
 namespace {
 
-// The time of a sweep's last sample, summed a step at a time: within about 1e-11 ms of where the renderer
-// puts it (its index times the period), far below a pixel.
+// The time of a sweep's last sample, summed a step at a time: it drifts from where the renderer puts that
+// sample (its index times the period) in the last digits only, about 1e-11 ms over 4,000 samples.
 double LastSampleTimeMs(size_t samples, double samplePeriodMs) {
     double x = 0.0;
     for (size_t i = 1; i < samples; ++i) x += samplePeriodMs;

@@ -58,8 +58,9 @@ TEST_F(TraceView, ThePlotIsARedLineOfPointsAFiftiethOfAMillisecondApart) {
     EXPECT_EQ(line.x[0], 0.0);
     EXPECT_NEAR(line.x[1], 0.05, 1e-12);
     EXPECT_NEAR(line.x.back(), 199.95, 1e-9);
-    // The axis ends at a running sum of the period, which drifts from 3999 · 0.05 by about 1e-11; the
-    // renderer puts the last sample at 3999 · 0.05, a hundred-millionth of a pixel from the axis' end.
+    // The axis ends at a running sum of the period, which drifts from 3999 · 0.05 by about 1.1e-11 ms; the
+    // renderer puts the last sample at 3999 · 0.05, far less than a pixel from the axis' end (the points
+    // this test once read were that running sum, hence the tolerance where it asked for equality).
     EXPECT_NE(view.BottomAxis()->max(), 3999 * 0.05) << "the axis' end is a running sum, which drifts";
     EXPECT_EQ(line.y[0], 0);
     EXPECT_EQ(line.y[1], 1);
