@@ -28,6 +28,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <semaphore>
 #include <thread>
 
@@ -125,11 +126,11 @@ BENCHMARK(BM_RingPutTake)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterati
 void BM_PlotSweepAndRender(benchmark::State& state) {
     TMainForm form;
     form.show();
-    std::vector<int8_t> sweep(static_cast<size_t>(state.range(0)));
+    std::vector<float> sweep(static_cast<size_t>(state.range(0)));
     for (size_t i = 0; i < sweep.size(); ++i) sweep[i] = static_cast<int8_t>(i * 7);
     QPixmap target(form.Chart->size());
     for (auto _ : state) {
-        form.trace->Plot(sweep);
+        form.trace->Plot(TSweep{{sweep}});
         static_cast<QWidget*>(form.Chart)->render(&target);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -149,6 +150,11 @@ std::vector<int8_t> GeneratorSine(int64_t count) {
     return sweep;
 }
 
+// 8-bit samples in the sample units the painter hands over.
+std::vector<float> SampleUnits(const std::vector<int8_t>& samples) {
+    return {samples.begin(), samples.end()};
+}
+
 // What the GUI thread does for each sweep the painter hands over: the plot, the readout (when on) and the
 // chart's drawing, in two windows side by side, one with the measurements off and one with them on, taking
 // turns within each iteration so that a busy machine weighs on both alike. Two sweeps of the sine take turns
@@ -160,12 +166,13 @@ void BM_PlotWithMeasurements(benchmark::State& state) {
     on.show();
     on.findChild<TInstrument*>()->measurementsAction->trigger();
     QCoreApplication::processEvents();
-    std::vector<int8_t> sweeps[2] = {GeneratorSine(state.range(0)), GeneratorSine(state.range(0))};
-    for (int8_t& s : sweeps[1]) s = static_cast<int8_t>(s * 9 / 10);
+    std::vector<float> sweeps[2] = {SampleUnits(GeneratorSine(state.range(0))),
+                                    SampleUnits(GeneratorSine(state.range(0)))};
+    for (float& s : sweeps[1]) s = std::trunc(s * 9 / 10);
     QPixmap target(off.Chart->size());
-    const auto plotAndDraw = [&](TMainForm& form, const std::vector<int8_t>& sweep) {
+    const auto plotAndDraw = [&](TMainForm& form, const std::vector<float>& sweep) {
         const double start = ThreadCpuSeconds();
-        form.trace->Plot(sweep);
+        form.trace->Plot(TSweep{{sweep}});
         static_cast<QWidget*>(form.Chart)->render(&target);
         return ThreadCpuSeconds() - start;
     };
@@ -174,7 +181,7 @@ void BM_PlotWithMeasurements(benchmark::State& state) {
     std::vector<double> offTimes, onTimes, added;
     size_t turn = 0;
     for (auto _ : state) {
-        const std::vector<int8_t>& sweep = sweeps[turn % 2];
+        const std::vector<float>& sweep = sweeps[turn % 2];
         double offTime, onTime;
         if (turn++ % 4 < 2) {
             offTime = plotAndDraw(off, sweep);
@@ -275,7 +282,7 @@ struct SeriesChart {
         view.resize(742, 376);
         view.show();
     }
-    void Plot(const std::vector<int8_t>& sweep) {
+    void Plot(const std::vector<float>& sweep) {
         QList<QPointF> points(static_cast<qsizetype>(sweep.size()));
         for (size_t i = 0; i < sweep.size(); ++i)
             points[static_cast<qsizetype>(i)] = QPointF(static_cast<double>(i) * SAMPLE_PERIOD_MS, sweep[i]);
@@ -297,8 +304,9 @@ void BM_PlotPaintedBeforeAndNow(benchmark::State& state) {
     TMainForm now;
     now.show();
     QCoreApplication::processEvents();
-    std::vector<int8_t> sweeps[2] = {GeneratorSine(state.range(0)), GeneratorSine(state.range(0))};
-    for (int8_t& s : sweeps[1]) s = static_cast<int8_t>(s * 9 / 10);
+    std::vector<float> sweeps[2] = {SampleUnits(GeneratorSine(state.range(0))),
+                                    SampleUnits(GeneratorSine(state.range(0)))};
+    for (float& s : sweeps[1]) s = std::trunc(s * 9 / 10);
     const auto timed = [](auto plot) {
         const double start = ThreadCpuSeconds();
         plot();
@@ -308,11 +316,11 @@ void BM_PlotPaintedBeforeAndNow(benchmark::State& state) {
     size_t turn = 0;
     const uint64_t framesBefore = now.Chart->FramesPainted();
     for (auto _ : state) {
-        const std::vector<int8_t>& sweep = sweeps[turn % 2];
+        const std::vector<float>& sweep = sweeps[turn % 2];
         const auto plotBefore = [&] { beforeTimes.push_back(timed([&] { before.Plot(sweep); })); };
         const auto plotNow = [&] {
             nowTimes.push_back(timed([&] {
-                now.trace->Plot(sweep);
+                now.trace->Plot(TSweep{{sweep}});
                 now.Chart->viewport()->repaint();
             }));
         };
@@ -335,7 +343,7 @@ BENCHMARK(BM_PlotPaintedBeforeAndNow)->Arg(200)->Arg(4000)->Arg(76800)->Unit(ben
 // The trace alone on a plot area of the window's start size: a point per sample, or a column at a time.
 void BM_DrawTrace(benchmark::State& state) {
     QImage target(742, 376, QImage::Format_ARGB32_Premultiplied);
-    const std::vector<int8_t> sweep = GeneratorSine(state.range(0));
+    const std::vector<float> sweep = SampleUnits(GeneratorSine(state.range(0)));
     const TPlotFrame frame{QRectF(44, 19, 680, 322),
                            0.0,
                            (static_cast<double>(sweep.size()) - 1) * SAMPLE_PERIOD_MS,
@@ -345,7 +353,7 @@ void BM_DrawTrace(benchmark::State& state) {
     const bool everySample = state.range(1) != 0;
     for (auto _ : state) {
         QPainter painter(&target);
-        DrawTrace(painter, sweep, frame, everySample);
+        DrawTrace(painter, sweep, frame, everySample, Qt::red);
     }
     state.SetLabel(everySample ? "a point per sample" : "columns beyond two samples a pixel");
 }
@@ -358,7 +366,7 @@ BENCHMARK(BM_DrawTrace)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_Measure(benchmark::State& state) {
-    const std::vector<int8_t> sweep = GeneratorSine(state.range(0));
+    const std::vector<float> sweep = SampleUnits(GeneratorSine(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(Measure(sweep, SAMPLE_RATE_HZ));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

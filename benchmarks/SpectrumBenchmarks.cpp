@@ -216,11 +216,11 @@ void BM_MainChartPlotAndRender(benchmark::State& state) {
     TMainForm form;
     form.show();
     QCoreApplication::processEvents();
-    std::vector<int8_t> sweep(200);
+    std::vector<float> sweep(200);
     for (size_t i = 0; i < sweep.size(); ++i) sweep[i] = static_cast<int8_t>(i * 7);
     QPixmap target(form.Chart->size());
     for (auto _ : state) {
-        form.trace->Plot(sweep);
+        form.trace->Plot(TSweep{{sweep}});
         static_cast<QWidget*>(form.Chart)->render(&target);
     }
 }

@@ -61,10 +61,6 @@ void TPainterThread::SetTimeBase(int code) {
         lastIndex.store(format.FramesIn(kSpanMsOfTimeBase[code]) - 1, std::memory_order_relaxed);
 }
 
-bool TPainterThread::TriggerFires(TriggerType type, int8_t level, int8_t previous, int8_t sample) {
-    return CrossingFires(type, level, previous, sample);
-}
-
 void TPainterThread::Execute() {
     // The slot of each sample (or block) is freed only after it has been fully processed (and plotted, if it
     // ended a sweep).
@@ -97,7 +93,8 @@ void TPainterThread::AddFrame(const int16_t* frame) {
 }
 
 void TPainterThread::Gather(const float* frame) {
-    // Read once: the sweep is gathered, and plotted, with one length even if the GUI thread changes it now.
+    // Read once for this frame: the frame that fills the sweep and its hand-over take one length even if the
+    // GUI thread changes it now. The sweep in progress takes a new length from the next frame.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
     const TSweepGatherer::Step step =
         gatherer.Add(frame, last, triggerType.load(std::memory_order_relaxed),

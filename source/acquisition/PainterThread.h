@@ -54,10 +54,6 @@ class TPainterThread : public platform::WorkerThread {
     // code changes nothing. The sweep in progress goes on; the new length applies from the next sample.
     void SetTimeBase(int code);
 
-    // The trigger rule: does `sample`, after `previous`, cross `level` in the direction of `type`?
-    // All comparisons are between signed 8-bit values.
-    static bool TriggerFires(TriggerType type, int8_t level, int8_t previous, int8_t sample);
-
     // The step for one sample, on the painter thread (or, in tests, on the GUI thread, where the plot runs at
     // once).
     void AddSample(int8_t s);

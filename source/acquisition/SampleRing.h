@@ -1,6 +1,6 @@
-// The sample ring: the only path from the signal sources to the painter. 10,000 slots (0.5 s at 20,000
-// samples/s), a read and a write index, and two counting semaphores: semFree counts the free slots, semFilled
-// the filled ones not yet taken.
+// The sample ring: the path from the signal sources to the painter at the default format (at the others it is
+// the frame ring, FrameRing.h). 10,000 slots (0.5 s at 20,000 samples/s), a read and a write index, and two
+// counting semaphores: semFree counts the free slots, semFilled the filled ones not yet taken.
 //
 // One producer at a time puts (the capture thread or the generator); the painter alone takes, and frees a
 // slot only after its sample has been fully processed, plot included. A stop request reaches a producer only

@@ -1,4 +1,4 @@
-// The sound-card capture thread: on request it opens the default input for 8-bit mono PCM at 20,000
+// The sound-card capture thread: on request it opens the chosen input for 8-bit mono PCM at 20,000
 // samples/s, records into 20 rotating buffers of 2,000 bytes, and puts every recorded byte into the sample
 // ring as a signed sample. At any other capture format it records into 20 buffers of 10 ms (so that the
 // trace follows the sound closely) and puts each buffer's frames into the frame ring, 16-bit. It works only from its message queue: the window's requests and the device's

@@ -72,17 +72,9 @@ TMeasurements MeasureSamples(std::span<const double> sweep, double sampleRateHz,
     return m;
 }
 
-template <typename Sample>
-TMeasurements MeasureOf(std::span<const Sample> sweep, double sampleRateHz, double step) {
-    const std::vector<double> samples(sweep.begin(), sweep.end());
-    return MeasureSamples(samples, sampleRateHz, step);
-}
-
 }  // namespace
 
-TMeasurements Measure(std::span<const int8_t> sweep, double sampleRateHz) {
-    return MeasureOf(sweep, sampleRateHz, 1.0);
-}
 TMeasurements Measure(std::span<const float> sweep, double sampleRateHz, double step) {
-    return MeasureOf(sweep, sampleRateHz, step);
+    const std::vector<double> samples(sweep.begin(), sweep.end());
+    return MeasureSamples(samples, sampleRateHz, step);
 }

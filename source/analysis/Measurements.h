@@ -25,7 +25,6 @@ struct TMeasurements {
     std::optional<double> frequencyUncertaintyHz{};
 };
 
-TMeasurements Measure(std::span<const int8_t> sweep, double sampleRateHz);
-// The same for samples in sample units of any resolution: `step` is the smallest step between two of them
-// (1 at 8 bits, 1/256 at 16), below which a wiggle tells no period.
+// Of samples in sample units of any resolution: `step` is the smallest step between two of them (1 at 8
+// bits, 1/256 at 16), below which a wiggle tells no period.
 TMeasurements Measure(std::span<const float> sweep, double sampleRateHz, double step = 1.0);

@@ -28,21 +28,6 @@ void SetSvgSizeInPixels(QByteArray& svg, QSize size) {
 
 }  // namespace
 
-QByteArray TraceToCsv(std::span<const int8_t> sweep) {
-    const std::vector<float> samples(sweep.begin(), sweep.end());
-    const std::span<const float> channels[] = {samples};
-    return TraceToCsv(channels, SAMPLE_RATE_HZ);
-}
-
-void SaveTraceToCsvFile(std::span<const int8_t> sweep, const QString& fileName) {
-    WriteWholeFile(fileName, TraceToCsv(sweep));
-}
-
-void SaveTraceToCsvFile(std::span<const float> sweep, const QString& fileName, double sampleRateHz) {
-    const std::span<const float> channels[] = {sweep};
-    SaveTraceToCsvFile(channels, sampleRateHz, fileName);
-}
-
 int TimeDecimals(double sampleRateHz) {
     const double periodMs = 1000.0 / sampleRateHz;
     int decimals = 2;

@@ -18,21 +18,16 @@ QT_BEGIN_NAMESPACE
 class QWidget;
 QT_END_NAMESPACE
 
-// The sweep as CSV: a header line "time_ms,sample", then one line per sample with its time in milliseconds
-// (0.05 ms apart, two decimals) and its value, with a decimal point whatever the locale. Lines end in "\n".
-QByteArray TraceToCsv(std::span<const int8_t> sweep);
-void SaveTraceToCsvFile(std::span<const int8_t> sweep, const QString& fileName);
-// A sweep of any format: the same with one channel, "time_ms,ch1,ch2" with two. The time has the decimals
-// the rate needs (two at 20,000 Hz, up to four), each sample those that give it exactly (none at 8 bits).
+// The sweep as CSV: a header line "time_ms,sample" with one channel, "time_ms,ch1,ch2" with two, then one
+// line per sample with its time in milliseconds and its values, with a decimal point whatever the locale.
+// Lines end in "\n". The time has the decimals the rate needs (two at 20,000 Hz, up to four), each sample
+// those that give it exactly (none at 8 bits).
 // A channel with volts per unit in `voltsPerUnit` (one entry per channel, or none) is written in volts, to
 // eleven significant digits, under "volts" alone or "ch1_V" and "ch2_V" with two.
 QByteArray TraceToCsv(std::span<const std::span<const float>> channels, double sampleRateHz,
                       std::span<const std::optional<double>> voltsPerUnit = {});
 void SaveTraceToCsvFile(std::span<const std::span<const float>> channels, double sampleRateHz,
                         const QString& fileName, std::span<const std::optional<double>> voltsPerUnit = {});
-// One channel of samples of any resolution.
-void SaveTraceToCsvFile(std::span<const float> sweep, const QString& fileName,
-                        double sampleRateHz = SAMPLE_RATE_HZ);
 // The decimals of the CSV's times at `sampleRateHz`.
 int TimeDecimals(double sampleRateHz);
 

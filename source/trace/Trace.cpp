@@ -35,10 +35,3 @@ void TTrace::ArmSingleSweep() {
     hold.Arm();
     emit holdChanged();
 }
-
-void TTrace::Plot(std::span<const int8_t> sweep) {
-    const std::vector<float> samples(sweep.begin(), sweep.end());
-    TSweep oneChannel;
-    oneChannel.channels[0] = samples;
-    Plot(oneChannel);
-}

@@ -25,8 +25,6 @@ class TTrace : public QObject, public TSweepSink {
     void Plot(const TSweep& sweep, const TSweepStart& start) override;
     // A sweep that begins now, with no trigger.
     void Plot(const TSweep& sweep) { Plot(sweep, TSweepStart{false, false, Arming()}); }
-    // The same for one channel of 8-bit samples at 20,000 samples/s.
-    void Plot(std::span<const int8_t> sweep);
 
     // The sweep on screen: channel 1, and each channel (0 or 1; channel 2 is empty unless recorded).
     const std::vector<float>& LastSweep() const { return lastSweep[0]; }

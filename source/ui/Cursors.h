@@ -1,7 +1,7 @@
 // Two time cursors and two level cursors on the trace's chart: dashed lines across the plot area that the
-// user drags with the left mouse button. A time cursor stands on a sample (a multiple of 0.05 ms), a level
-// cursor on a whole sample value. Both stay where they are across replots and keep within the axes when
-// those change (a new time span, a new vertical range).
+// user drags with the left mouse button. A time cursor stands on a sample (a multiple of the sample period:
+// 0.05 ms at 20,000 samples/s), a level cursor on a whole sample value. Both stay where they are across
+// replots and keep within the axes when those change (a new time span, a new vertical range).
 #pragma once
 
 #include <QObject>

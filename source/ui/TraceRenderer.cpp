@@ -98,48 +98,23 @@ void PreparePlotPainter(QPainter& painter, const TPlotFrame& frame, const QColor
     painter.setPen(QPen(colour, 1));
 }
 
-namespace {
-
-template <typename Sample>
-void Draw(QPainter& painter, std::span<const Sample> sweep, const TPlotFrame& frame, bool everySample,
-          const QColor& colour) {
-    if (sweep.empty() || frame.area.isEmpty()) return;
-    const qreal ratio = painter.deviceTransform().m11() > 0 ? painter.deviceTransform().m11() : 1.0;
-    painter.save();
-    PreparePlotPainter(painter, frame, colour);
-    const Scale scale = ScaleOf(frame);
-    if (!everySample && DrawnByColumns(sweep.size(), ColumnsOf(frame, ratio))) {
-        const std::vector<QLineF> lines = ByColumns(sweep, frame, scale, ratio);
-        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
-    } else {
-        painter.drawPolyline(EverySample(sweep, frame, scale));
-    }
-    painter.restore();
-}
-
-}  // namespace
-
-QPolygonF TraceLine(std::span<const int8_t> sweep, const TPlotFrame& frame) {
-    return EverySample(sweep, frame, ScaleOf(frame));
-}
-
-std::vector<QLineF> TraceColumns(std::span<const int8_t> sweep, const TPlotFrame& frame,
-                                 qreal devicePixelRatio) {
-    if (sweep.empty()) return {};
-    return ByColumns(sweep, frame, ScaleOf(frame), devicePixelRatio);
-}
-
 std::vector<QLineF> TraceColumns(std::span<const float> sweep, const TPlotFrame& frame,
                                  qreal devicePixelRatio) {
     if (sweep.empty()) return {};
     return ByColumns(sweep, frame, ScaleOf(frame), devicePixelRatio);
 }
 
-void DrawTrace(QPainter& painter, std::span<const int8_t> sweep, const TPlotFrame& frame, bool everySample) {
-    Draw(painter, sweep, frame, everySample, Qt::red);
-}
-
 void DrawTrace(QPainter& painter, std::span<const float> sweep, const TPlotFrame& frame, bool everySample,
                const QColor& colour) {
-    Draw(painter, sweep, frame, everySample, colour);
+    if (sweep.empty() || frame.area.isEmpty()) return;
+    const qreal ratio = painter.deviceTransform().m11() > 0 ? painter.deviceTransform().m11() : 1.0;
+    painter.save();
+    PreparePlotPainter(painter, frame, colour);
+    if (!everySample && DrawnByColumns(sweep.size(), ColumnsOf(frame, ratio))) {
+        const std::vector<QLineF> lines = TraceColumns(sweep, frame, ratio);
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    } else {
+        painter.drawPolyline(EverySample(sweep, frame, ScaleOf(frame)));
+    }
+    painter.restore();
 }

@@ -33,23 +33,17 @@ bool DrawnByColumns(size_t samples, int columns);
 // The plot area's width in device pixel columns.
 int ColumnsOf(const TPlotFrame& frame, qreal devicePixelRatio);
 
-// Relative to the plot area's top left corner, in logical pixels: the line through every sample.
-QPolygonF TraceLine(std::span<const int8_t> sweep, const TPlotFrame& frame);
-// The same, a column at a time: for each device pixel column (`devicePixelRatio` of them a logical pixel) a
-// vertical line at its centre from its lowest to its highest sample, reaching the last sample of the column
-// before it.
-std::vector<QLineF> TraceColumns(std::span<const int8_t> sweep, const TPlotFrame& frame,
-                                 qreal devicePixelRatio);
+// Relative to the plot area's top left corner, in logical pixels, the trace a column at a time: for each
+// device pixel column (`devicePixelRatio` of them a logical pixel) a vertical line at its centre from its
+// lowest to its highest sample, reaching the last sample of the column before it.
 std::vector<QLineF> TraceColumns(std::span<const float> sweep, const TPlotFrame& frame, qreal devicePixelRatio);
 
 // Readies `painter`, between its caller's save and restore, to draw a trace as the chart's line series did:
 // at the plot area's top left corner, clipped to it, in a thin line of `colour` without antialiasing.
 void PreparePlotPainter(QPainter& painter, const TPlotFrame& frame, const QColor& colour);
 
-// Draws the trace in a thin red line, clipped to the plot area, as the chart's line series did: a column at a
-// time when DrawnByColumns, unless `everySample` asks for a line through every sample (a vector drawing
-// keeps them all).
-void DrawTrace(QPainter& painter, std::span<const int8_t> sweep, const TPlotFrame& frame, bool everySample);
-// The same for samples of any resolution, in `colour`.
+// Draws the trace in a thin line of `colour`, clipped to the plot area, as the chart's line series did: a
+// column at a time when DrawnByColumns, unless `everySample` asks for a line through every sample (a vector
+// drawing keeps them all).
 void DrawTrace(QPainter& painter, std::span<const float> sweep, const TPlotFrame& frame, bool everySample,
                const QColor& colour);

@@ -18,7 +18,8 @@
 
 namespace {
 
-// The time of a sweep's last sample, summed a step at a time as the points' times are.
+// The time of a sweep's last sample, summed a step at a time: it drifts from where the renderer puts that
+// sample (its index times the period) in the last digits only, about 1e-11 ms over 4,000 samples.
 double LastSampleTimeMs(size_t samples, double samplePeriodMs) {
     double x = 0.0;
     for (size_t i = 1; i < samples; ++i) x += samplePeriodMs;
@@ -49,6 +50,10 @@ TTraceView::TTraceView(const TTrace& sweepTrace, QChart* owner)
     connect(&trace, &TTrace::changed, this, &TTraceView::Take);
 }
 
+TTraceView::~TTraceView() {
+    if (view) view->SetOverlay({});
+}
+
 void TTraceView::DrawOn(TChartView& chartView) {
     view = &chartView;
     view->SetOverlay([this](QPainter& painter, bool vector) { Paint(painter, vector); });
@@ -65,17 +70,6 @@ void TTraceView::Take() {
     }
     emit sweepTaken();
     if (view) view->RequestFrame();
-}
-
-QList<QPointF> TTraceView::Points() const {
-    const std::vector<float>& sweep = trace.LastSweep();
-    QList<QPointF> points(static_cast<qsizetype>(sweep.size()));
-    double x = 0.0;  // a running sum, as a time axis of 0.05 ms steps would be drawn by hand
-    for (size_t i = 0; i < sweep.size(); ++i) {
-        points[static_cast<qsizetype>(i)] = QPointF(x, sweep[i]);
-        x += trace.SamplePeriodMs();
-    }
-    return points;
 }
 
 TPlotFrame TTraceView::Frame() const {

@@ -1,8 +1,8 @@
 // The trace on the chart: the left axis (sample levels), the bottom axis (milliseconds) and the red line of
 // the sweep, which follow the trace. Each sweep the trace announces is taken as data: the bottom axis runs
-// from 0 to its last sample (0.05 ms apart), and the chart view is asked for a frame, in which the line is
-// drawn from the trace's latest sweep (TraceRenderer). Sweeps that come faster than frames are all taken,
-// and the frame shows the last of them.
+// from 0 to its last sample (a sample period apart: 0.05 ms at 20,000 samples/s), and the chart view is
+// asked for a frame, in which the line is drawn from the trace's latest sweep (TraceRenderer). Sweeps that
+// come faster than frames are all taken, and the frame shows the last of them.
 //
 // The chart keeps an empty line series on both axes: it places the chart's points (mapToPosition) and is
 // the chart's one series; the line itself is drawn over the chart, not through the series, which would lay
@@ -10,9 +10,8 @@
 #pragma once
 
 #include <QColor>
-#include <QList>
 #include <QObject>
-#include <QPointF>
+#include <QPointer>
 #include <cstdint>
 
 QT_BEGIN_NAMESPACE
@@ -33,16 +32,18 @@ class TTraceView : public QObject {
     // Adds the axes (left -128..127, bottom in milliseconds) and the series to `chart`, which owns them from
     // then on. `trace` outlives this view.
     TTraceView(const TTrace& trace, QChart* chart);
+    // Takes its drawing off the view, which may paint on without it.
+    ~TTraceView() override;
 
-    // Draws the trace over `view`, which shows the chart and outlives this object, and asks it for frames.
+    // Draws the trace over `view`, which shows the chart, and asks it for frames. The view may paint on after
+    // this object is gone; a view that goes first takes the chart with it, and this object may then only be
+    // destroyed.
     void DrawOn(TChartView& view);
 
     QLineSeries* Series() const { return series; }
     QValueAxis* LeftAxis() const { return leftAxis; }
     QValueAxis* BottomAxis() const { return bottomAxis; }
 
-    // The trace's points as the chart shows them, one per sample: (time in ms, level).
-    QList<QPointF> Points() const;
     // Sweeps taken, and which of them (by that count) the last paint drew.
     uint64_t SweepsTaken() const { return sweepsTaken; }
     uint64_t SweepPainted() const { return sweepPainted; }
@@ -74,7 +75,7 @@ class TTraceView : public QObject {
     Shown ShownSamples() const;
 
   signals:
-    // A sweep has been taken: Points() hold it.
+    // A sweep has been taken: the trace's LastSweep() holds it.
     void sweepTaken();
     // The time axis shows another part of the sweep (zoom, pan or reset).
     void timeWindowChanged();
@@ -88,7 +89,7 @@ class TTraceView : public QObject {
     QValueAxis* leftAxis;
     QValueAxis* bottomAxis;
     QLineSeries* series;
-    TChartView* view = nullptr;
+    QPointer<TChartView> view;
     uint64_t sweepsTaken = 0;
     uint64_t sweepPainted = 0;
     bool channelShown[2] = {true, true};

@@ -38,7 +38,7 @@ class TTriggerControls : public QObject {
     QMenu* const hysteresisMenu;  // Ctrl+B
     QAction* const normalAction;  // Ctrl+N, on/off
     QMenu* const holdOffMenu;     // Ctrl+O
-    QAction* const marksAction;   // Ctrl+G, on at the start
+    QAction* const marksAction;   // Ctrl+G, off at the start
 
     int PositionPercent() const { return position; }
     // Any position from 0 to 90 % (the marker is dragged to it); the menu's check mark follows.

@@ -6,6 +6,7 @@
 
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "SweepGatherer.h"
 #include "support/CoreWaiting.h"
 #include "support/PainterRig.h"
 #include "support/SweepRecorder.h"
@@ -49,10 +50,10 @@ TEST(TriggerRule, FiresOnlyOnACrossingInTheChosenDirection) {
     for (const Case& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type) + ", level " + std::to_string(c.level) + ", previous " +
                      std::to_string(c.previous) + ", sample " + std::to_string(c.sample));
-        EXPECT_EQ(
-            TPainterThread::TriggerFires(c.type, static_cast<int8_t>(c.level),
-                                         static_cast<int8_t>(c.previous), static_cast<int8_t>(c.sample)),
-            c.fires);
+        // The painter's samples reach the rule as floats in sample units (SweepGatherer.h).
+        EXPECT_EQ(CrossingFires(c.type, static_cast<float>(c.level), static_cast<float>(c.previous),
+                                static_cast<float>(c.sample)),
+                  c.fires);
     }
 }
 

@@ -18,11 +18,12 @@ constexpr double kRate = 20000.0;
 constexpr double kPi = std::numbers::pi;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-using Sweep = std::vector<int8_t>;
+// 8-bit samples as the program measures them: whole sample values, as floats.
+using Sweep = std::vector<float>;
 
 Sweep Samples(int count, const std::function<double(int)>& at) {
     Sweep sweep;
-    for (int i = 0; i < count; ++i) sweep.push_back(static_cast<int8_t>(std::lround(at(i))));
+    for (int i = 0; i < count; ++i) sweep.push_back(static_cast<float>(std::lround(at(i))));
     return sweep;
 }
 
@@ -118,7 +119,7 @@ std::vector<Row> Rows() {
         const Sweep noise = UniformNoise(4000, 10, 12);
         const Sweep sine = Sine(4000, 80, 80);
         Sweep sum(4000);
-        for (size_t i = 0; i < sum.size(); ++i) sum[i] = static_cast<int8_t>(sine[i] + noise[i]);
+        for (size_t i = 0; i < sum.size(); ++i) sum[i] = sine[i] + noise[i];
         // RMS √(80²/2 + 10·11/3) ≈ 57.1, as sine and noise are uncorrelated.
         const double rms = std::sqrt(3200 + 110.0 / 3);
         Row row{"sine with noise of ±10", sum, {250.0, 0, 0, 0.0, rms, Dbfs(rms), 1.0, 0.5, 250 * 0.002}};
@@ -224,7 +225,7 @@ TEST(Measurements, TheFrequencyIsInterpolatedBetweenSamples) {
 }
 
 TEST(Measurements, AnEmptySweepMeasuresNothing) {
-    const TMeasurements m = Measure(std::span<const int8_t>(), kRate);
+    const TMeasurements m = Measure(std::span<const float>(), kRate);
     EXPECT_FALSE(m.frequencyHz || m.periodMs || m.minimum || m.maximum || m.peakToPeak || m.mean || m.rms ||
                  m.dbfs);
 }

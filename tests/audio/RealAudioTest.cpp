@@ -303,14 +303,14 @@ TEST(PulseAudioDevice, WithNoBufferQueuedWhatIsRecordedIsCountedAsDropped) {
 TEST(PulseAudioDevice, TheDeviceListStaysWholeWhileRecording) {
     if (!PrivateSoundServer()) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     PulseAudioWaveIn device;
-    const std::vector<std::string> beforeRecording = device.InputDeviceNames();
+    const std::vector<std::string> beforeRecording = device.ListInputDevices().names;
     ASSERT_NE(std::find(beforeRecording.begin(), beforeRecording.end(), kDefaultSource),
               beforeRecording.end());
     BufferCounter counter;
     Recording recording(device, counter);
     ASSERT_EQ(recording.result, WAVE_OK);
     ASSERT_TRUE(WaitUntil([&] { return counter.buffersBack >= 2; }));
-    EXPECT_EQ(device.InputDeviceNames(), beforeRecording);
+    EXPECT_EQ(device.ListInputDevices().names, beforeRecording);
     EXPECT_EQ(recording.Close(), WAVE_OK);
 }
 
@@ -496,7 +496,7 @@ class RealAudio : public ::testing::Test {
 TEST_F(RealAudio, RecordsTheTonePlayedIntoTheDefaultSourceAt20000SamplesPerSecond) {
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     form->painterThread->SetTimeBase(4);  // 4,000 samples, 200 ms, 100 periods of the tone
-    TraceRecorder recorder(*form->traceView);
+    TraceRecorder recorder(*form->trace, *form->traceView);
     form->waveInThread->RequestStart();
     // The first traces may hold the stream's start. A player that falls behind on a busy machine leaves gaps
     // that the sound server fills with silence: a trace holding such a gap says nothing about the rate, and
@@ -528,7 +528,7 @@ TEST_F(RealAudio, RecordsTheTonePlayedIntoTheDefaultSourceAt20000SamplesPerSecon
 TEST_F(RealAudio, ASoundServerThatGoesAwayWhileRecordingIsReportedOnce) {
     const char* server = std::getenv("PRIVATE_PULSEAUDIO_PID");
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    TraceRecorder recorder(*form->traceView);
+    TraceRecorder recorder(*form->trace, *form->traceView);
     ASSERT_TRUE(StartAndWaitForATrace(recorder));
     ASSERT_EQ(::kill(std::atoi(server), SIGKILL), 0);
     ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }, std::chrono::seconds(60)));
@@ -544,7 +544,7 @@ TEST_F(RealAudio, AfterTheSoundServerWentAwayStartRecordsAgainOnceItIsBack) {
     const char* restart = std::getenv("PRIVATE_PULSEAUDIO_RESTART");
     if (!server || !restart) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     form->show();
-    TraceRecorder recorder(*form->traceView);
+    TraceRecorder recorder(*form->trace, *form->traceView);
     QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
     ASSERT_EQ(::kill(server, SIGKILL), 0);
@@ -572,7 +572,7 @@ TEST_F(RealAudio, AfterTheSoundServerWentAwayStartRecordsAgainOnceItIsBack) {
 TEST_F(RealAudio, QuittingWhileTheSoundServerIsStoppedIsPromptAndShowsNothing) {
     const pid_t server = PrivateSoundServer();
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    TraceRecorder recorder(*form->traceView);
+    TraceRecorder recorder(*form->trace, *form->traceView);
     ASSERT_TRUE(StartAndWaitForATrace(recorder));
     StoppedSoundServer stopped(server);
     form.reset();
@@ -585,7 +585,7 @@ TEST_F(RealAudio, QuittingWhileTheSoundServerIsStoppedIsPromptAndShowsNothing) {
 TEST_F(RealAudio, AStalledSoundServerWhileRecordingIsReportedOnce) {
     const pid_t server = PrivateSoundServer();
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    TraceRecorder recorder(*form->traceView);
+    TraceRecorder recorder(*form->trace, *form->traceView);
     ASSERT_TRUE(StartAndWaitForATrace(recorder));
     StoppedSoundServer stopped(server);
     ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }));

@@ -140,7 +140,7 @@ TEST(RecordingAudioDevice, AChosenDeviceThatIsNotThereFailsTheOpenWithTheUsualBo
     platform::audio::WaveInDriver::Install(device);
     BoxRecorder boxes;
     TMainForm form;
-    const std::vector<std::string> names = device->InputDeviceNames();
+    const std::vector<std::string> names = device->ListInputDevices().names;
     ASSERT_NE(std::find(names.begin(), names.end(), "scope_test.monitor"), names.end());
     device->ChooseInputDevice("USB Headset that was unplugged");
     form.waveInThread->RequestStart();

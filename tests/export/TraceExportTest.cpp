@@ -45,18 +45,18 @@ struct ChartOnScreen {
     }
     void PlotSine(int samples) {
         const WaveTable sine = TGeneratorThread::BuildWaveTables()[TGeneratorThread::WAVEFORM_SINE];
-        std::vector<int8_t> sweep;
+        std::vector<float> sweep;
         for (int i = 0; i < samples; ++i) sweep.push_back(sine[i % WAVE_TABLE_SIZE]);
-        trace->Plot(sweep);
+        trace->Plot(TSweep{{sweep}});
         QApplication::processEvents();
     }
     // Samples that no picture format compresses well: large files.
     void PlotNoise(int samples) {
-        std::vector<int8_t> sweep;
+        std::vector<float> sweep;
         uint32_t state = 12345;
         for (int i = 0; i < samples; ++i)
             sweep.push_back(static_cast<int8_t>((state = state * 1103515245 + 12345) >> 24));
-        trace->Plot(sweep);
+        trace->Plot(TSweep{{sweep}});
         QApplication::processEvents();
     }
     QChart* chart = new QChart();
@@ -64,6 +64,19 @@ struct ChartOnScreen {
     std::unique_ptr<TTraceView> traceView = std::make_unique<TTraceView>(*trace, chart);
     TChartView view{chart};
 };
+
+// The trace on screen saved as the program's CSV export saves it: each channel at the trace's rate.
+void SaveTraceAsCsv(const TTrace& trace, const QString& fileName) {
+    std::vector<std::span<const float>> channels;
+    for (int c = 0; c < trace.ChannelCount(); ++c) channels.emplace_back(trace.Channel(c));
+    SaveTraceToCsvFile(channels, trace.SampleRateHz(), fileName);
+}
+
+// One channel at 20,000 samples/s.
+QByteArray OneChannelCsv(const std::vector<float>& sweep) {
+    const std::span<const float> channels[] = {sweep};
+    return TraceToCsv(channels, SAMPLE_RATE_HZ);
+}
 
 bool IsTraceRed(QRgb p) { return qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90; }
 
@@ -101,7 +114,7 @@ TEST_F(TraceExport, TheCsvHoldsTheSweepOnScreenAsTimeInMillisecondsAndValue) {
     for (int i = 0; i < 200; ++i) painter.AddSample(sine[(i + 7) % WAVE_TABLE_SIZE]);
     ASSERT_EQ(trace.LastSweep().size(), 200u);
 
-    SaveTraceToCsvFile(trace.LastSweep(), InFolder("sweep.csv"));
+    SaveTraceAsCsv(trace, InFolder("sweep.csv"));
     const QStringList lines = Lines(InFolder("sweep.csv"));
     ASSERT_EQ(lines.size(), 201);
     EXPECT_EQ(lines[0], "time_ms,sample");
@@ -119,10 +132,10 @@ TEST_F(TraceExport, TheCsvKeepsADecimalPointUnderACommaLocaleAndCoversTheWholeRa
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const char* cLocale = std::setlocale(LC_ALL, "de_DE.UTF-8");  // may not exist here; Qt's is enough
     ASSERT_EQ(QLocale().decimalPoint(), ",") << "the test's locale writes decimal commas";
-    std::vector<int8_t> sweep(4000, 0);
+    std::vector<float> sweep(4000, 0);
     sweep[0] = -128;
     sweep[3999] = 127;
-    const QByteArray csv = TraceToCsv(sweep);
+    const QByteArray csv = OneChannelCsv(sweep);
     QLocale::setDefault(previous);
     if (cLocale) std::setlocale(LC_ALL, "C");
     const QList<QByteArray> lines = csv.split('\n');
@@ -131,7 +144,7 @@ TEST_F(TraceExport, TheCsvKeepsADecimalPointUnderACommaLocaleAndCoversTheWholeRa
     EXPECT_EQ(lines[2], "0.05,0");
     EXPECT_EQ(lines[21], "1.00,0");
     EXPECT_EQ(lines[4000], "199.95,127");
-    EXPECT_EQ(TraceToCsv({}), "time_ms,sample\n") << "no trace yet: the header alone";
+    EXPECT_EQ(OneChannelCsv({}), "time_ms,sample\n") << "no trace yet: the header alone";
 }
 
 TEST_F(TraceExport, ThePngIsTheChartAsShownAtTheDevicePixelRatio) {
@@ -225,10 +238,10 @@ TEST_F(TraceExport, NamesWithSpacesNonAsciiLettersAndNearlyTheLongestNameAreWrit
     screen.PlotSine(400);
     const QString names[] = {QString::fromUtf8("traço do sinal ü.csv"), QString::fromUtf8("gráfico 1.png"),
                              QString::fromUtf8("gráfico 1.svg"), QString(250, 'x') + ".csv"};
-    SaveTraceToCsvFile(screen.trace->LastSweep(), InFolder(names[0]));
+    SaveTraceAsCsv(*screen.trace, InFolder(names[0]));
     SaveChartToPngFile(&screen.view, InFolder(names[1]), 1.0);
     SaveChartToSvgFile(&screen.view, InFolder(names[2]));
-    SaveTraceToCsvFile(screen.trace->LastSweep(), InFolder(names[3]));
+    SaveTraceAsCsv(*screen.trace, InFolder(names[3]));
     QStringList expected(std::begin(names), std::end(names));
     expected.sort();
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), expected) << "and nothing else";
@@ -241,7 +254,7 @@ struct Saver {
     std::function<void(ChartOnScreen&, const QString&)> save;
 };
 const Saver kSavers[] = {
-    {"csv", [](ChartOnScreen& s, const QString& name) { SaveTraceToCsvFile(s.trace->LastSweep(), name); }},
+    {"csv", [](ChartOnScreen& s, const QString& name) { SaveTraceAsCsv(*s.trace, name); }},
     {"png", [](ChartOnScreen& s, const QString& name) { SaveChartToPngFile(&s.view, name, 1.0); }},
     {"svg", [](ChartOnScreen& s, const QString& name) { SaveChartToSvgFile(&s.view, name); }},
 };

@@ -1,9 +1,11 @@
-// Records every trace the view takes: the y values and the x values of its points, one per sample.
+// Records every sweep the view takes: the levels of its samples and their times, one per sample, as the
+// renderer places them (sample i at i times the sample period, TraceRenderer.h).
 #pragma once
 
 #include <QObject>
 #include <vector>
 
+#include "Trace.h"
 #include "TraceView.h"
 
 namespace testing_support {
@@ -15,14 +17,16 @@ struct Trace {
 
 class TraceRecorder {
   public:
-    explicit TraceRecorder(const TTraceView& view) {
-        connection_ = QObject::connect(&view, &TTraceView::sweepTaken, [this, &view] {
-            Trace trace;
-            for (const QPointF& point : view.Points()) {
-                trace.x.push_back(point.x());
-                trace.y.push_back(static_cast<int>(point.y()));
+    // `trace` is the one `view` shows.
+    TraceRecorder(const TTrace& trace, const TTraceView& view) {
+        connection_ = QObject::connect(&view, &TTraceView::sweepTaken, [this, &trace] {
+            Trace taken;
+            const std::vector<float>& sweep = trace.LastSweep();
+            for (size_t i = 0; i < sweep.size(); ++i) {
+                taken.x.push_back(static_cast<double>(i) * trace.SamplePeriodMs());
+                taken.y.push_back(static_cast<int>(sweep[i]));
             }
-            traces.push_back(std::move(trace));
+            traces.push_back(std::move(taken));
         });
     }
     ~TraceRecorder() { QObject::disconnect(connection_); }

@@ -14,9 +14,11 @@
 #include "TraceExport.h"
 #include "TraceView.h"
 #include "support/ComboBoxes.h"
+#include "support/OneChannelSweep.h"
 #include "support/Waiting.h"
 
 using testing_support::Pick;
+using testing_support::PlotOneChannel;
 using testing_support::WaitUntil;
 
 namespace {
@@ -72,7 +74,7 @@ TEST_F(ChartView, SweepsThatComeFasterThanPaintsAreAllTakenAndOnePaintShowsTheLa
     const uint64_t frames = Chart().FramesPainted(), handedOver = form.trace->SweepsHandedOver();
     // Ten flat sweeps at levels 1 to 10, one after the other before the event loop runs again.
     for (int level = 1; level <= 10; ++level)
-        form.trace->Plot(std::vector<int8_t>(200, static_cast<int8_t>(level)));
+        PlotOneChannel(*form.trace, std::vector<int8_t>(200, static_cast<int8_t>(level)));
     EXPECT_EQ(form.trace->SweepsHandedOver(), handedOver + 10) << "every sweep is handed over";
     EXPECT_EQ(form.traceView->SweepsTaken(), 10u) << "and taken";
     EXPECT_TRUE(Chart().FramePending());
@@ -90,14 +92,14 @@ TEST_F(ChartView, SweepsThatComeFasterThanPaintsAreAllTakenAndOnePaintShowsTheLa
 
 TEST_F(ChartView, NothingChangesNothingIsPainted) {
     const uint64_t frames = Chart().FramesPainted(), pictures = Chart().PicturesDrawn();
-    form.trace->Plot(std::vector<int8_t>(400, 3));
+    PlotOneChannel(*form.trace, std::vector<int8_t>(400, 3));
     ASSERT_TRUE(WaitUntil([&] { return Chart().FramesPainted() > frames && !Chart().FramePending(); }));
     EXPECT_GT(Chart().PicturesDrawn(), pictures) << "the new time axis (20 ms) was drawn into the picture";
     form.trace->Hold();  // "HOLD" above the plot: one more paint
     ASSERT_TRUE(WaitUntil([&] { return !Chart().FramePending(); }));
     const uint64_t held = Chart().FramesPainted();
     // A held trace lets sweeps pass by: nothing on the chart changes, so nothing asks for a paint.
-    form.trace->Plot(std::vector<int8_t>(400, 5));
+    PlotOneChannel(*form.trace, std::vector<int8_t>(400, 5));
     EXPECT_EQ(form.trace->LastSweep(), std::vector<float>(400, 3));
     EXPECT_FALSE(Chart().FramePending());
     EXPECT_EQ(Chart().FramesPainted(), held);
@@ -118,7 +120,7 @@ TEST_F(ChartView, TheStillPictureIsDrawnAnewOnANewVerticalRange) {
 TEST_F(ChartView, TheStillPictureIsDrawnAnewOnANewTimeSpanAndSize) {
     const QImage before = Picture();
     uint64_t pictures = Chart().PicturesDrawn();
-    form.trace->Plot(std::vector<int8_t>(4000, 0));  // 200 ms: new labels on the time axis
+    PlotOneChannel(*form.trace, std::vector<int8_t>(4000, 0));  // 200 ms: new labels on the time axis
     ASSERT_TRUE(WaitForNewPicture(pictures));
     EXPECT_NEAR(form.BottomAxis()->max(), 199.95, 1e-9);
     EXPECT_NE(Picture(), before) << "new tick labels";

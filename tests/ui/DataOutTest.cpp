@@ -86,7 +86,7 @@ class DataOut : public ::testing::Test {
         ASSERT_TRUE(WaitUntil([&] { return form.ring->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
     }
     void DrawSineTraces(size_t count) {
-        TraceRecorder recorder(*form.traceView);
+        TraceRecorder recorder(*form.trace, *form.traceView);
         StartSine();
         ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= count; }));
         StopAcquisition();
@@ -94,7 +94,7 @@ class DataOut : public ::testing::Test {
     }
     // Whether the plotting goes on: a new trace arrives.
     bool PlottingGoesOn() {
-        TraceRecorder recorder(*form.traceView);
+        TraceRecorder recorder(*form.trace, *form.traceView);
         return WaitUntil([&] { return !recorder.traces.empty(); });
     }
 

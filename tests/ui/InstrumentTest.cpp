@@ -44,6 +44,7 @@
 #include "WaveInThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
+#include "support/OneChannelSweep.h"
 #include "support/QtPrinting.h"
 #include "support/SavedBitmap.h"
 #include "support/TraceRecorder.h"
@@ -51,6 +52,7 @@
 
 using namespace platform::audio;
 using testing_support::BoxRecorder;
+using testing_support::PlotOneChannel;
 using testing_support::TraceRecorder;
 using testing_support::WaitUntil;
 using Mode = TSweepHold::Mode;
@@ -451,13 +453,13 @@ TEST_F(Instrument, HoldKeepsTheTraceWhileSamplesFlowAndRedrawsItOnANewRange) {
     const QString atHold = QDir(folder.path()).filePath("at-hold.bmp");
     SaveChartToBitmapFile(form->Chart, atHold);
 
-    TraceRecorder recorder(*form->traceView);
+    TraceRecorder recorder(*form->trace, *form->traceView);
     PlayAndWait(Join(Constant(4000, 50), Constant(2000, -50)), 3);
     Pick(form->cmbHorizResolution, 0);  // 10 ms
     PlayAndWait(Constant(2000, 60), 10);
     EXPECT_TRUE(recorder.traces.empty());
     EXPECT_EQ(Whole(Trace().LastSweep()), held);
-    EXPECT_EQ(form->traceView->Points().size(), 2000);
+    EXPECT_EQ(Trace().LastSweep().size(), 2000u);
     EXPECT_NEAR(form->BottomAxis()->max(), 99.95, 1e-9);
     QApplication::processEvents();
     const QString later = QDir(folder.path()).filePath("later.bmp");
@@ -650,7 +652,7 @@ class InstrumentCursors : public Instrument {
     void SetUp() override {
         Instrument::SetUp();
         Pick(form->cmbVertResolution, 2);
-        Trace().Plot(SineSweep(200, 50, 80));
+        PlotOneChannel(Trace(), SineSweep(200, 50, 80));
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         Key(Qt::CTRL | Qt::Key_K);
     }
@@ -717,12 +719,12 @@ TEST_F(InstrumentCursors, DraggingACursorChangesTheReadout) {
 
 TEST_F(InstrumentCursors, TheyStayAcrossReplotsAndKeepWithinNewRanges) {
     Cursors().SetTimeSample(0, 20);
-    Trace().Plot(SineSweep(4000, 30, 80));  // 200 ms
+    PlotOneChannel(Trace(), SineSweep(4000, 30, 80));  // 200 ms
     EXPECT_EQ(Cursors().TimeSample(0), 20);
     EXPECT_EQ(Cursors().Level(0), 50) << "not placed again";
     Cursors().SetTimeSample(1, 3000);  // 150 ms
 
-    Trace().Plot(SineSweep(200, 30, 80));  // back to 10 ms
+    PlotOneChannel(Trace(), SineSweep(200, 30, 80));  // back to 10 ms
     EXPECT_EQ(Cursors().TimeSample(0), 20);
     EXPECT_EQ(Cursors().TimeSample(1), 199) << "150 ms kept within 0..9.95 ms";
     Pick(form->cmbVertResolution, 0);  // -20 -> 20
@@ -749,7 +751,7 @@ class InstrumentBitmap : public ::testing::Test {
   protected:
     static QImage SaveOf(TMainForm& form) {
         form.show();
-        form.trace->Plot(SineSweep(4000, 100, 80));
+        PlotOneChannel(*form.trace, SineSweep(4000, 100, 80));
         return SavedBitmap(form.Chart, folder);
     }
     static void Press(TMainForm& form, QKeyCombination key) {
@@ -768,7 +770,7 @@ TEST_F(InstrumentBitmap, WithEverythingOffItIsTheChartAsBeforeTheInstrument) {
 
     TMainForm toggled;
     toggled.show();
-    toggled.trace->Plot(SineSweep(4000, 60, 40));
+    PlotOneChannel(*toggled.trace, SineSweep(4000, 60, 40));
     for (QKeyCombination key :
          {Qt::CTRL | Qt::Key_M, Qt::CTRL | Qt::Key_K, Qt::CTRL | Qt::Key_H, Qt::CTRL | Qt::Key_T,
           Qt::CTRL | Qt::Key_M, Qt::CTRL | Qt::Key_K, Qt::CTRL | Qt::Key_T})

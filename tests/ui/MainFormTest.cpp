@@ -307,7 +307,7 @@ TEST_F(MainForm, StartAndStopRunTheChosenSource) {
     for (int source = 0; source < 4; ++source) {
         SCOPED_TRACE(form->cmbSource->itemText(source).toStdString());
         Pick(form->cmbSource, source);
-        TraceRecorder recorder(*form->traceView);
+        TraceRecorder recorder(*form->trace, *form->traceView);
         const int opensBefore = device->CountOf(WaveInCall::Open);
         ClickStartStop();
         EXPECT_TRUE(form->running);
@@ -366,7 +366,7 @@ TEST_F(MainForm, APainterThatFailsIsShownAndTheNextStartRunsAfresh) {
     // and does not wait for one.
     EXPECT_FALSE(form->ring->Put(0)) << "the ring is closed";
 
-    TraceRecorder recorder(*form->traceView);
+    TraceRecorder recorder(*form->trace, *form->traceView);
     ClickStartStop();
     ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 2; }));
     EXPECT_EQ(recorder.traces[1].y.size(), 200u) << "the time span the selector shows";
@@ -632,7 +632,7 @@ TEST_F(MainForm, ADeviceThatStopsWorkingWhileRecordingToWavIsToldOnceAndStopsThe
 // The device fails, comes back, fails again: each Start after a failure tries afresh, and says so when it
 // fails.
 TEST_F(MainForm, EachStartAfterAFailureOpensTheDeviceAfresh) {
-    TraceRecorder recorder(*form->traceView);
+    TraceRecorder recorder(*form->trace, *form->traceView);
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const bool deviceBack = round == 2;

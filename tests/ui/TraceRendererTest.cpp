@@ -18,12 +18,13 @@ const TPlotFrame kFrame{QRectF(44, 19, 680, 322), 0.0, (kSamples - 1) * kPeriodM
 
 bool IsRed(QRgb p) { return qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90; }
 
-QImage Drawn(const std::vector<int8_t>& sweep, qreal devicePixelRatio = 1.0) {
+QImage Drawn(const std::vector<float>& sweep, qreal devicePixelRatio = 1.0,
+             const TPlotFrame& frame = kFrame) {
     QImage image((QSizeF(742, 376) * devicePixelRatio).toSize(), QImage::Format_RGB32);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::white);
     QPainter painter(&image);
-    DrawTrace(painter, sweep, kFrame, false);
+    DrawTrace(painter, sweep, frame, false, Qt::red);
     return image;
 }
 
@@ -56,9 +57,28 @@ TEST(TraceRenderer, ASweepOfMoreThanTwoSamplesAPixelIsDrawnAColumnAtATime) {
     EXPECT_EQ(ColumnsOf(kFrame, 2.0), 1360);
     // Each column one vertical line, whatever the samples: columns 0 to 680, the last sample standing on the
     // plot's right edge; at two device pixels a pixel, 0 to 1,360.
-    EXPECT_EQ(TraceColumns(std::vector<int8_t>(kSamples, 0), kFrame, 1.0).size(), 681u);
-    EXPECT_EQ(TraceColumns(std::vector<int8_t>(kSamples, 0), kFrame, 2.0).size(), 1361u);
-    EXPECT_EQ(TraceLine(std::vector<int8_t>(200, 0), kFrame).size(), 200);
+    EXPECT_EQ(TraceColumns(std::vector<float>(kSamples, 0), kFrame, 1.0).size(), 681u);
+    EXPECT_EQ(TraceColumns(std::vector<float>(kSamples, 0), kFrame, 2.0).size(), 1361u);
+    // A 10 ms sweep of 200 samples is a line through all 200: a zigzag between 0 and 100, sample after
+    // sample, reaches 100 at every odd sample's column and 0 at every even one's (199 · 0.05 ms over 680
+    // pixels: 3.4 pixels a sample).
+    std::vector<float> zigzag(200, 0.0f);
+    for (size_t i = 1; i < zigzag.size(); i += 2) zigzag[i] = 100.0f;
+    const TPlotFrame tenMs{QRectF(44, 19, 680, 322), 0.0, 199 * kPeriodMs, -128, 127, kPeriodMs};
+    const QImage image = Drawn(zigzag, 1.0, tenMs);
+    int reached = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int column = static_cast<int>(std::floor(44 + i / 199.0 * 680));
+        int highest = -1, lowest = -1;
+        for (int y = 0; y < image.height(); ++y)
+            if (IsRed(image.pixel(std::min(column, image.width() - 1), y))) {
+                if (highest < 0) highest = y;
+                lowest = y;
+            }
+        const int extreme = i % 2 == 1 ? highest : lowest;
+        reached += extreme >= 0 && std::abs(extreme - RowOf(i % 2 == 1 ? 100 : 0, 1.0)) <= 1.5;
+    }
+    EXPECT_EQ(reached, 200) << "every sample a corner of the line";
 }
 
 TEST(TraceRenderer, ASpikeOfOneSampleReachesItsLevelWhereverItStands) {
@@ -66,7 +86,7 @@ TEST(TraceRenderer, ASpikeOfOneSampleReachesItsLevelWhereverItStands) {
     for (int p = 113; p < kSamples; p += 7919) positions.push_back(p);
     for (const qreal ratio : {1.0, 2.0}) {
         for (const int position : positions) {
-            std::vector<int8_t> sweep(kSamples, 0);
+            std::vector<float> sweep(kSamples, 0);
             sweep[static_cast<size_t>(position)] = kSpike;
             const QImage image = Drawn(sweep, ratio);
             const int top = HighestRed(image, ColumnOf(position, ratio));
@@ -86,7 +106,7 @@ TEST(TraceRenderer, ASpikeOfOneSampleReachesItsLevelWhereverItStands) {
 }
 
 TEST(TraceRenderer, ANegativeSpikeReachesItsLevelToo) {
-    std::vector<int8_t> sweep(kSamples, 20);
+    std::vector<float> sweep(kSamples, 20);
     sweep[40000] = -120;
     const QImage image = Drawn(sweep);
     int lowest = -1;

@@ -38,12 +38,14 @@
 #include "WaveInThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
+#include "support/OneChannelSweep.h"
 #include "support/SavedBitmap.h"
 #include "support/Waiting.h"
 #include "support/WindowOnScriptedDevice.h"
 
 using namespace platform::audio;
 using testing_support::BoxRecorder;
+using testing_support::PlotOneChannel;
 using testing_support::WaitUntil;
 
 namespace {
@@ -216,7 +218,7 @@ class TriggerMarksOnChart : public TriggerControls {
     void SetUp() override {
         TriggerControls::SetUp();
         Pick(form->cmbVertResolution, 2);
-        form->trace->Plot(SineSweep(200, 50, 80));
+        PlotOneChannel(*form->trace, SineSweep(200, 50, 80));
         form->tkbTriggerLevel->setValue(20);
         emit form->tkbTriggerLevel->actionTriggered(QAbstractSlider::SliderMove);
         Pick(form->cmbTriggerType, 1);
@@ -332,7 +334,7 @@ class HeldZoom : public TriggerControls {
         TriggerControls::SetUp();
         std::vector<int8_t> sweep = Constant(1000, 0);
         sweep.resize(2000, 60);
-        form->trace->Plot(sweep);
+        PlotOneChannel(*form->trace, sweep);
         Key(Qt::CTRL | Qt::Key_H);
         Key(Qt::CTRL | Qt::Key_M);
         Settle();
@@ -427,7 +429,7 @@ class TriggerBitmap : public ::testing::Test {
   protected:
     static QImage SaveOf(TMainForm& form) {
         form.show();
-        form.trace->Plot(SineSweep(4000, 100, 80));
+        PlotOneChannel(*form.trace, SineSweep(4000, 100, 80));
         return SavedBitmap(form.Chart, folder);
     }
     inline static QTemporaryDir folder;
@@ -447,7 +449,7 @@ TEST_F(TriggerBitmap, WithTheTriggerAusenteOrEverythingOffAgainItIsTheChartAsBef
     controls->normalAction->trigger();
     controls->marksAction->trigger();
     controls->marksAction->trigger();
-    toggled.trace->Plot(SineSweep(4000, 60, 40));
+    PlotOneChannel(*toggled.trace, SineSweep(4000, 60, 40));
     toggled.trace->Hold();
     toggled.traceView->SetTimeWindow(10, 20);
     EXPECT_NE(SaveOf(toggled), reference) << "held and zoomed, another picture";

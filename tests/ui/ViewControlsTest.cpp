@@ -79,7 +79,7 @@ TEST_F(ViewControls, EverySequenceOfVerticalRangesSetsBothLimitsOfTheLastChoice)
 }
 
 TEST_F(ViewControls, ATimeSpanChosenMidSweepTakesEffectAtTheNextSample) {
-    TraceRecorder recorder(*form.traceView);
+    TraceRecorder recorder(*form.trace, *form.traceView);
     Pick(form.cmbHorizResolution, 4);  // "200 ms"
     for (int i = 0; i < 300; ++i) form.painterThread->AddSample(1);
     Pick(form.cmbHorizResolution, 0);  // "  10 ms" with the 4,000-sample sweep at slot 300
@@ -117,7 +117,7 @@ TEST_P(TimeSpans, EachEntryPlotsSweepsOfItsLengthUpToItsLastTime) {
     ASSERT_EQ(form.cmbHorizResolution->itemText(span.entry), span.entryText);
     Pick(form.cmbSource, 1);  // "Sine Wave - 250Hz"
     Pick(form.cmbHorizResolution, span.entry);
-    TraceRecorder recorder(*form.traceView);
+    TraceRecorder recorder(*form.trace, *form.traceView);
     QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 3; }));
     // Read before Stop is clicked: no plot is served in between, so the axis is that of the last trace.
@@ -195,7 +195,7 @@ TEST_F(ViewControls, TheTriggerTypeFollowsTheSelectorAndUnknownEntriesAreIgnored
 TEST_F(ViewControls, ARisingTriggerAtZeroGivesAStablePicture) {
     Pick(form.cmbTriggerType, 1);
     Pick(form.cmbHorizResolution, 0);
-    TraceRecorder recorder(*form.traceView);
+    TraceRecorder recorder(*form.trace, *form.traceView);
     form.generatorThread->StartGenerating();
     ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 12; }));
     form.generatorThread->StopGenerating();
@@ -278,7 +278,7 @@ class Saving : public ViewControls {
         return red;
     }
     void DrawOneSineTrace() {
-        TraceRecorder recorder(*form.traceView);
+        TraceRecorder recorder(*form.trace, *form.traceView);
         form.generatorThread->StartGenerating();
         ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
         form.generatorThread->StopGenerating();

@@ -142,8 +142,6 @@ class WaveInDriver {
     // back end knows of none. From any thread; it may take a while (a back end may probe its devices), but
     // never longer than SILENT_DEVICE_LIMIT: a sound system that does not answer by then is reported so.
     virtual InputDeviceListing ListInputDevices() { return {}; }
-    // The names alone: none when there are none, or when they could not be listed.
-    std::vector<std::string> InputDeviceNames() { return ListInputDevices().names; }
     // The device that the next Open records from, by one of those names; an empty name is the system's
     // default, and the choice until anything else is chosen. An open that no longer finds the chosen device
     // fails with WAVE_BAD_DEVICE. A back end without a choice records its one input whatever is chosen.
