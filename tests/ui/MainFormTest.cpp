@@ -599,7 +599,7 @@ TEST_F(MainForm, ADeviceThatStopsWorkingWhileRecordingToWavIsToldOnceAndStopsThe
     QTemporaryDir folder;
     const QString name = QDir(folder.path()).filePath(QStringLiteral("dead.wav"));
     form->show();
-    TraceRecorder recorder(*form->traceView);
+    TraceRecorder recorder(*form->trace, *form->traceView);
     ClickStartStop();
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
     form->dataOut->StartRecordingTo(name);
