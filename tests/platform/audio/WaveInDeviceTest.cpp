@@ -26,16 +26,16 @@ namespace {
 constexpr uint32_t kHeaderSize = sizeof(WaveHeader);
 constexpr uint32_t kBufferBytes = 400;  // 20 ms at 20,000 samples/s; a whole number of frames in every format
 
-WaveFormat Format8BitMono20k() { return {WAVE_FORMAT_PCM, 1, 20000, 20000, 1, 8, 0}; }
+WaveFormat Format8BitMono20k() { return {PCM_FORMAT_TAG, 1, 20000, 20000, 1, 8, 0}; }
 
 // The formats the program records: its own, and 16-bit stereo at the sound cards' usual rates.
 const std::vector<WaveFormat>& OfferedFormats() {
     static const std::vector<WaveFormat> formats = {
         Format8BitMono20k(),
-        {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0},
-        {WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0},
-        {WAVE_FORMAT_PCM, 2, 96000, 384000, 4, 16, 0},
-        {WAVE_FORMAT_PCM, 2, 192000, 768000, 4, 16, 0},
+        {PCM_FORMAT_TAG, 2, 44100, 176400, 4, 16, 0},
+        {PCM_FORMAT_TAG, 2, 48000, 192000, 4, 16, 0},
+        {PCM_FORMAT_TAG, 2, 96000, 384000, 4, 16, 0},
+        {PCM_FORMAT_TAG, 2, 192000, 768000, 4, 16, 0},
     };
     return formats;
 }
@@ -50,7 +50,7 @@ class NotificationSink : public platform::WorkerThread {
   public:
     NotificationSink() : WorkerThread(false) { StartThread(); }
     ~NotificationSink() override {
-        platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
+        platform::PostToThread(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
         EndThread();
     }
     std::vector<platform::ThreadMessage> Received() {
@@ -70,7 +70,7 @@ class NotificationSink : public platform::WorkerThread {
   protected:
     void Execute() override {
         platform::ThreadMessage message;
-        while (platform::GetThreadMessage(message, WIM_OPEN, WIM_DATA)) {
+        while (platform::GetThreadMessage(message, WAVE_IN_OPENED, WAVE_IN_DATA)) {
             std::lock_guard lock(receivedMutex_);
             received_.push_back(message);
         }
@@ -86,11 +86,11 @@ struct Buffer {
     WaveHeader header{data.data(), kBufferBytes, 0, 0, 0, 0, 0};
 };
 
-// The headers that the WIM_DATA notifications among `messages` hand back, in their order.
+// The headers that the WAVE_IN_DATA notifications among `messages` hand back, in their order.
 std::vector<WaveHeader*> HandedBack(const std::vector<platform::ThreadMessage>& messages) {
     std::vector<WaveHeader*> headers;
     for (const platform::ThreadMessage& m : messages)
-        if (m.message == WIM_DATA) headers.push_back(reinterpret_cast<WaveHeader*>(m.lParam));
+        if (m.message == WAVE_IN_DATA) headers.push_back(reinterpret_cast<WaveHeader*>(m.lParam));
     return headers;
 }
 
@@ -129,7 +129,7 @@ class DeviceFixture : public ::testing::Test {
         for (Buffer& buffer : used)
             ASSERT_EQ(device->UnprepareHeader(handle, &buffer.header, kHeaderSize), WAVE_OK);
         ASSERT_EQ(device->Close(handle), WAVE_OK);
-        ASSERT_TRUE(sink.WaitForCount(WIM_CLOSE, 1));
+        ASSERT_TRUE(sink.WaitForCount(WAVE_IN_CLOSED, 1));
     }
 
     const BackEnd backEnd;
@@ -178,21 +178,21 @@ TEST_P(DeviceContract, NotifiesOpenThenEachFullBufferInQueueOrderThenClose) {
     for (int i = 0; i < 3; ++i) PrepareAndAdd(buffers[i]);
     ASSERT_EQ(device->Start(handle), WAVE_OK);
     Record(2 * kBufferBytes);
-    ASSERT_TRUE(sink.WaitForCount(WIM_DATA, 2));
+    ASSERT_TRUE(sink.WaitForCount(WAVE_IN_DATA, 2));
     ResetUnprepareAndClose(std::span(buffers).first(3));
 
     const auto messages = sink.Received();
     ASSERT_EQ(messages.size(), 5u);  // open, three buffers (the last one by the reset), close
-    EXPECT_EQ(messages.front().message, WIM_OPEN);
-    EXPECT_EQ(messages.back().message, WIM_CLOSE);
+    EXPECT_EQ(messages.front().message, WAVE_IN_OPENED);
+    EXPECT_EQ(messages.back().message, WAVE_IN_CLOSED);
     for (const platform::ThreadMessage& m : messages) EXPECT_EQ(m.wParam, handle);
     EXPECT_EQ(HandedBack(messages),
               (std::vector<WaveHeader*>{&buffers[0].header, &buffers[1].header, &buffers[2].header}))
         << "in queue order";
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE("buffer " + std::to_string(i));
-        EXPECT_TRUE(buffers[i].header.dwFlags & WHDR_DONE);
-        EXPECT_FALSE(buffers[i].header.dwFlags & WHDR_INQUEUE);
+        EXPECT_TRUE(buffers[i].header.dwFlags & WAVE_HEADER_DONE);
+        EXPECT_FALSE(buffers[i].header.dwFlags & WAVE_HEADER_QUEUED);
         EXPECT_LE(buffers[i].header.dwBytesRecorded, kBufferBytes);
     }
     EXPECT_EQ(buffers[0].header.dwBytesRecorded, kBufferBytes) << "handed back full";
@@ -203,9 +203,9 @@ TEST_P(DeviceContract, ResetHandsBackEveryQueuedBufferAndTheDeviceWritesNoMore) 
     for (Buffer& buffer : buffers) PrepareAndAdd(buffer);
     ASSERT_EQ(device->Start(handle), WAVE_OK);
     Record(kBufferBytes);
-    ASSERT_TRUE(sink.WaitForCount(WIM_DATA, 1)) << "recording";
+    ASSERT_TRUE(sink.WaitForCount(WAVE_IN_DATA, 1)) << "recording";
     ASSERT_EQ(device->Reset(handle), WAVE_OK);
-    ASSERT_TRUE(sink.WaitForCount(WIM_DATA, 4));
+    ASSERT_TRUE(sink.WaitForCount(WAVE_IN_DATA, 4));
 
     const std::array<Buffer, 4> afterReset = buffers;  // bytes and headers as the reset left them
     Record(kBufferBytes, 0x11);
@@ -215,8 +215,8 @@ TEST_P(DeviceContract, ResetHandsBackEveryQueuedBufferAndTheDeviceWritesNoMore) 
         << "each buffer once, in queue order";
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("buffer " + std::to_string(i));
-        EXPECT_TRUE(buffers[i].header.dwFlags & WHDR_DONE);
-        EXPECT_FALSE(buffers[i].header.dwFlags & WHDR_INQUEUE);
+        EXPECT_TRUE(buffers[i].header.dwFlags & WAVE_HEADER_DONE);
+        EXPECT_FALSE(buffers[i].header.dwFlags & WAVE_HEADER_QUEUED);
         EXPECT_EQ(buffers[i].header.dwBytesRecorded, afterReset[i].header.dwBytesRecorded);
         EXPECT_EQ(buffers[i].data, afterReset[i].data);
     }
@@ -231,14 +231,14 @@ TEST_P(DeviceContract, ABufferHandedBackAndQueuedAgainComesBackInItsTurn) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         Record(kBufferBytes);
-        ASSERT_TRUE(sink.WaitForCount(WIM_DATA, round + 1));
+        ASSERT_TRUE(sink.WaitForCount(WAVE_IN_DATA, round + 1));
         WaveHeader* back = HandedBack(sink.Received())[round];
         EXPECT_EQ(back, &buffers[round % 2].header);
         EXPECT_EQ(back->dwBytesRecorded, kBufferBytes);
         ASSERT_EQ(device->AddBuffer(handle, back, kHeaderSize), WAVE_OK);
     }
     ResetUnprepareAndClose(std::span(buffers).first(2));
-    EXPECT_EQ(sink.CountOf(WIM_DATA), kRounds + 2) << "every buffer queued came back once per queuing";
+    EXPECT_EQ(sink.CountOf(WAVE_IN_DATA), kRounds + 2) << "every buffer queued came back once per queuing";
 }
 
 TEST_P(DeviceContract, EveryOpenHasAHandleOfItsOwn) {
@@ -310,7 +310,7 @@ TEST(WaveInDevice, OnlyAStartedDeviceThatDeliversNothingStopsWorking) {
 
     const auto silentBufferBack = [&]() -> const WaveHeader* {
         for (const platform::ThreadMessage& message : sink.Received())
-            if (message.message == WIM_DATA && message.wParam == silent)
+            if (message.message == WAVE_IN_DATA && message.wParam == silent)
                 return reinterpret_cast<const WaveHeader*>(message.lParam);
         return nullptr;
     };
@@ -325,11 +325,11 @@ TEST(PulseAudioDevice, RefusesWhatIsNotPcmOf8Or16BitsInOneOrTwoChannels) {
         WaveFormat format;
     };
     const Case cases[] = {
-        {"24-bit", {WAVE_FORMAT_PCM, 2, 48000, 288000, 6, 24, 0}},
-        {"four channels", {WAVE_FORMAT_PCM, 4, 48000, 384000, 8, 16, 0}},
+        {"24-bit", {PCM_FORMAT_TAG, 2, 48000, 288000, 6, 24, 0}},
+        {"four channels", {PCM_FORMAT_TAG, 4, 48000, 384000, 8, 16, 0}},
         {"not PCM", {3, 1, 20000, 20000, 1, 8, 0}},
-        {"a block that is not one frame", {WAVE_FORMAT_PCM, 2, 48000, 96000, 2, 16, 0}},
-        {"no rate", {WAVE_FORMAT_PCM, 1, 0, 0, 1, 8, 0}},
+        {"a block that is not one frame", {PCM_FORMAT_TAG, 2, 48000, 96000, 2, 16, 0}},
+        {"no rate", {PCM_FORMAT_TAG, 1, 0, 0, 1, 8, 0}},
     };
     PulseAudioWaveIn device;
     NotificationSink sink;
@@ -339,12 +339,12 @@ TEST(PulseAudioDevice, RefusesWhatIsNotPcmOf8Or16BitsInOneOrTwoChannels) {
         EXPECT_EQ(device.Open(&handle, &c.format, sink.ThreadID()), WAVE_BAD_FORMAT);
         EXPECT_FALSE(device.SupportsFormat("", c.format));
     }
-    EXPECT_EQ(sink.CountOf(WIM_OPEN), 0);
+    EXPECT_EQ(sink.CountOf(WAVE_IN_OPENED), 0);
 }
 
 TEST(WaveFormat, PcmFormatWorksOutTheFrameAndTheByteRate) {
     const WaveFormat stereo = PcmFormat(48000, 2, 16);
-    EXPECT_EQ(stereo.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(stereo.wFormatTag, PCM_FORMAT_TAG);
     EXPECT_EQ(stereo.nBlockAlign, 4);            // two channels of two bytes
     EXPECT_EQ(stereo.nAvgBytesPerSec, 192000u);  // 48,000 frames of four bytes
     EXPECT_TRUE(IsPcmFormat(stereo));

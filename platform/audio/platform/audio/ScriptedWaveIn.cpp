@@ -108,7 +108,7 @@ void ScriptedWaveIn::ReleaseHeldNotifications(std::optional<uint32_t> onlyMessag
         held_ = std::move(kept);
     }
     for (const HeldNotification& n : released)
-        PostThreadMessage(n.callbackThread, n.message, n.handle, reinterpret_cast<intptr_t>(n.header));
+        PostToThread(n.callbackThread, n.message, n.handle, reinterpret_cast<intptr_t>(n.header));
 }
 
 void ScriptedWaveIn::Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle,

@@ -15,14 +15,14 @@ std::shared_ptr<WaveInDriver> installedDriver;
 
 WaveFormat PcmFormat(uint32_t samplesPerSecond, uint16_t channels, uint16_t bitsPerSample) {
     const auto blockAlign = static_cast<uint16_t>(channels * bitsPerSample / 8);
-    return {WAVE_FORMAT_PCM, channels, samplesPerSecond, samplesPerSecond * blockAlign, blockAlign,
+    return {PCM_FORMAT_TAG, channels, samplesPerSecond, samplesPerSecond * blockAlign, blockAlign,
             bitsPerSample,   0};
 }
 
 bool IsPcmFormat(const WaveFormat& format) {
     const bool knownShape = (format.wBitsPerSample == 8 || format.wBitsPerSample == 16) &&
                             (format.nChannels == 1 || format.nChannels == 2);
-    if (format.wFormatTag != WAVE_FORMAT_PCM || !knownShape || format.nSamplesPerSec == 0) return false;
+    if (format.wFormatTag != PCM_FORMAT_TAG || !knownShape || format.nSamplesPerSec == 0) return false;
     const uint32_t blockAlign = format.nChannels * format.wBitsPerSample / 8u;
     return format.nBlockAlign == blockAlign && format.nAvgBytesPerSec == format.nSamplesPerSec * blockAlign;
 }

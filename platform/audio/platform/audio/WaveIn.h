@@ -1,12 +1,12 @@
 // The waveform-audio input device: the contract that the capture thread relies on.
 //
 // A device is opened for one recording format and one callback thread, to whose message queue it posts its
-// notifications: WIM_OPEN once it is open (before any data), WIM_DATA for each buffer it hands back (in the
-// order the buffers were queued; lParam is the header's address), WIM_CLOSE once it is closed. Each
+// notifications: WAVE_IN_OPENED once it is open (before any data), WAVE_IN_DATA for each buffer it hands back (in the
+// order the buffers were queued; lParam is the header's address), WAVE_IN_CLOSED once it is closed. Each
 // notification carries the device's handle in wParam; a handle is never used twice within a process.
 //
 // The caller prepares 32-byte headers, queues them with AddBuffer and starts recording. The device fills the
-// queued buffers one after another, writes dwBytesRecorded, sets WHDR_DONE and posts WIM_DATA. Reset stops
+// queued buffers one after another, writes dwBytesRecorded, sets WAVE_HEADER_DONE and posts WAVE_IN_DATA. Reset stops
 // recording and hands back every queued buffer as done; once it has returned, failed or not, the device
 // writes into none of the buffers again. Close fails while buffers are still queued.
 //
@@ -34,15 +34,15 @@
 
 namespace platform::audio {
 
-constexpr uint32_t WIM_OPEN = 958;
-constexpr uint32_t WIM_CLOSE = 959;
-constexpr uint32_t WIM_DATA = 960;
+constexpr uint32_t WAVE_IN_OPENED = 958;
+constexpr uint32_t WAVE_IN_CLOSED = 959;
+constexpr uint32_t WAVE_IN_DATA = 960;
 
-constexpr uint32_t WHDR_DONE = 0x01;      // the device has handed the buffer back
-constexpr uint32_t WHDR_PREPARED = 0x02;  // set by PrepareHeader, cleared by UnprepareHeader
-constexpr uint32_t WHDR_INQUEUE = 0x10;   // queued with the device
+constexpr uint32_t WAVE_HEADER_DONE = 0x01;      // the device has handed the buffer back
+constexpr uint32_t WAVE_HEADER_PREPARED = 0x02;  // set by PrepareHeader, cleared by UnprepareHeader
+constexpr uint32_t WAVE_HEADER_QUEUED = 0x10;   // queued with the device
 
-constexpr uint16_t WAVE_FORMAT_PCM = 1;
+constexpr uint16_t PCM_FORMAT_TAG = 1;
 
 constexpr std::chrono::milliseconds SILENT_DEVICE_LIMIT{2000};
 
