@@ -16,7 +16,7 @@ std::shared_ptr<WaveInDriver> installedDriver;
 WaveFormat PcmFormat(uint32_t samplesPerSecond, uint16_t channels, uint16_t bitsPerSample) {
     const auto blockAlign = static_cast<uint16_t>(channels * bitsPerSample / 8);
     return {PCM_FORMAT_TAG, channels, samplesPerSecond, samplesPerSecond * blockAlign, blockAlign,
-            bitsPerSample,   0};
+            bitsPerSample,  0};
 }
 
 bool IsPcmFormat(const WaveFormat& format) {

@@ -1,14 +1,14 @@
 // The waveform-audio input device: the contract that the capture thread relies on.
 //
 // A device is opened for one recording format and one callback thread, to whose message queue it posts its
-// notifications: WAVE_IN_OPENED once it is open (before any data), WAVE_IN_DATA for each buffer it hands back (in the
-// order the buffers were queued; lParam is the header's address), WAVE_IN_CLOSED once it is closed. Each
-// notification carries the device's handle in wParam; a handle is never used twice within a process.
+// notifications: WAVE_IN_OPENED once it is open (before any data), WAVE_IN_DATA for each buffer it hands back
+// (in the order the buffers were queued; lParam is the header's address), WAVE_IN_CLOSED once it is closed.
+// Each notification carries the device's handle in wParam; a handle is never used twice within a process.
 //
 // The caller prepares 32-byte headers, queues them with AddBuffer and starts recording. The device fills the
-// queued buffers one after another, writes dwBytesRecorded, sets WAVE_HEADER_DONE and posts WAVE_IN_DATA. Reset stops
-// recording and hands back every queued buffer as done; once it has returned, failed or not, the device
-// writes into none of the buffers again. Close fails while buffers are still queued.
+// queued buffers one after another, writes dwBytesRecorded, sets WAVE_HEADER_DONE and posts WAVE_IN_DATA.
+// Reset stops recording and hands back every queued buffer as done; once it has returned, failed or not, the
+// device writes into none of the buffers again. Close fails while buffers are still queued.
 //
 // A device that delivers nothing for SILENT_DEVICE_LIMIT while recording (its sound server has stalled or
 // gone) has stopped working: it hands back the buffer being filled, as it is, and AddBuffer and Start fail
@@ -40,7 +40,7 @@ constexpr uint32_t WAVE_IN_DATA = 960;
 
 constexpr uint32_t WAVE_HEADER_DONE = 0x01;      // the device has handed the buffer back
 constexpr uint32_t WAVE_HEADER_PREPARED = 0x02;  // set by PrepareHeader, cleared by UnprepareHeader
-constexpr uint32_t WAVE_HEADER_QUEUED = 0x10;   // queued with the device
+constexpr uint32_t WAVE_HEADER_QUEUED = 0x10;    // queued with the device
 
 constexpr uint16_t PCM_FORMAT_TAG = 1;
 
