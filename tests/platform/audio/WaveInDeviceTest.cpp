@@ -407,4 +407,73 @@ TEST(WaveInDevice, AFormatADeviceRefusesIsSaidSoAndFailsItsOpen) {
     EXPECT_EQ(device.Close(handle), WAVE_OK);
 }
 
+TEST(RecordableFormats, IncludeThePcmFormatsOfTheirRatesAndChannels) {
+    const RecordableFormats anyRateStereo{8000, 192000, {}, 2};
+    const RecordableFormats twoRatesMono{1, UINT32_MAX, {44100, 48000}, 1};
+    struct Case {
+        const char* name;
+        const RecordableFormats& formats;
+        WaveFormat format;
+        bool included;
+    };
+    const Case cases[] = {
+        {"the lowest rate", anyRateStereo, PcmFormat(8000, 2, 16), true},
+        {"the highest rate", anyRateStereo, PcmFormat(192000, 1, 8), true},
+        {"a rate between them", anyRateStereo, PcmFormat(20000, 1, 8), true},
+        {"below the lowest rate", anyRateStereo, PcmFormat(7999, 1, 16), false},
+        {"above the highest rate", anyRateStereo, PcmFormat(192001, 1, 16), false},
+        {"not PCM", anyRateStereo, {3, 1, 48000, 48000, 1, 8, 0}, false},
+        {"a listed rate", twoRatesMono, PcmFormat(48000, 1, 16), true},
+        {"a rate between the listed ones", twoRatesMono, PcmFormat(46000, 1, 16), false},
+        {"more channels than the device has", twoRatesMono, PcmFormat(48000, 2, 16), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.formats.Includes(c.format), c.included) << c.name;
+}
+
+// A card of two rates and one channel, as a back end without a converting sound server would describe it:
+// the device says so, refuses the rest when asked and at the open, and the other devices record everything.
+TEST(WaveInDevice, ADeviceOfTwoRatesAndOneChannelSaysSoAndOpensForNothingElse) {
+    ScriptedWaveIn device;
+    NotificationSink sink;
+    device.SetInputDevices({{"card", "USB Audio CODEC"}});
+    device.SetRecordableFormats("card", {1, UINT32_MAX, {44100, 48000}, 1});
+    const RecordableFormats card = device.FormatsOf("card");
+    EXPECT_EQ(card.rates, (std::vector<uint32_t>{44100, 48000}));
+    EXPECT_EQ(card.channels, 1);
+    EXPECT_TRUE(device.SupportsFormat("card", PcmFormat(44100, 1, 8)));
+    EXPECT_FALSE(device.SupportsFormat("card", PcmFormat(96000, 1, 16)));
+    EXPECT_FALSE(device.SupportsFormat("card", PcmFormat(48000, 2, 16)));
+    EXPECT_TRUE(device.SupportsFormat("", PcmFormat(96000, 2, 16))) << "the default device records it";
+    EXPECT_EQ(device.FormatsOf("").channels, 2);
+
+    device.ChooseInputDevice("card");
+    WaveInHandle handle = 0;
+    const WaveFormat stereo = PcmFormat(48000, 2, 16), mono = PcmFormat(48000, 1, 16);
+    EXPECT_EQ(device.Open(&handle, &stereo, sink.ThreadID()), WAVE_BAD_FORMAT);
+    ASSERT_EQ(device.Open(&handle, &mono, sink.ThreadID()), WAVE_OK);
+    EXPECT_EQ(device.Close(handle), WAVE_OK);
+}
+
+// Through the private server: each source at every rate up to PulseAudio's highest (48,000 Hz times 8), in
+// as many channels as the source has; two for a source no listing found, which the open judges.
+TEST(PulseAudioDevice, EverySourceRecordsEveryRateTheServerConvertsInItsOwnChannels) {
+    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs tests/audio/with_private_pulseaudio.sh";
+    PulseAudioWaveIn device;
+    ASSERT_EQ(device.ListInputDevices().outcome, InputDeviceListing::Outcome::Listed);
+    struct Case {
+        const char* source;
+        uint16_t channels;
+    };
+    for (const Case c : {Case{"", 1}, Case{"scope_test.monitor", 1}, Case{"scope_stereo.monitor", 2},
+                         Case{"no.such.source", 2}}) {
+        const RecordableFormats formats = device.FormatsOf(c.source);
+        EXPECT_EQ(formats.channels, c.channels) << c.source;
+        EXPECT_EQ(formats.lowestRate, 1u) << c.source;
+        EXPECT_EQ(formats.highestRate, 384000u) << c.source;
+        EXPECT_TRUE(formats.rates.empty()) << c.source;
+    }
+    EXPECT_TRUE(device.SupportsFormat("scope_stereo.monitor", PcmFormat(384000, 2, 16)));
+    EXPECT_FALSE(device.SupportsFormat("scope_stereo.monitor", PcmFormat(384001, 2, 16)));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/audio/WaveIn.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/Assertions.h"
@@ -25,6 +26,13 @@ bool IsPcmFormat(const WaveFormat& format) {
     if (format.wFormatTag != PCM_FORMAT_TAG || !knownShape || format.nSamplesPerSec == 0) return false;
     const uint32_t blockAlign = format.nChannels * format.wBitsPerSample / 8u;
     return format.nBlockAlign == blockAlign && format.nAvgBytesPerSec == format.nSamplesPerSec * blockAlign;
+}
+
+bool RecordableFormats::Includes(const WaveFormat& format) const {
+    const uint32_t rate = format.nSamplesPerSec;
+    const bool rateRecorded = rates.empty() ? lowestRate <= rate && rate <= highestRate
+                                            : std::find(rates.begin(), rates.end(), rate) != rates.end();
+    return IsPcmFormat(format) && format.nChannels <= channels && rateRecorded;
 }
 
 InputDeviceListing InputDeviceListing::Listed(std::vector<InputDevice> devices) {

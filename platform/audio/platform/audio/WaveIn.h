@@ -93,6 +93,19 @@ bool IsPcmFormat(const WaveFormat& format);
 
 using WaveInHandle = uint32_t;
 
+// The PCM formats a capture device records, as its back end knows them without opening it: every rate from
+// lowestRate to highestRate (a sound server that converts any rate), or only the rates listed (a sound card's
+// own), from one channel up to `channels`, at 8 and at 16 bits alike.
+struct RecordableFormats {
+    uint32_t lowestRate = 1;
+    uint32_t highestRate = UINT32_MAX;
+    std::vector<uint32_t> rates;  // when not empty, these rates alone
+    uint16_t channels = 2;
+
+    // Whether `format` is a PCM format (IsPcmFormat) of these rates and channels.
+    bool Includes(const WaveFormat& format) const;
+};
+
 // A capture device as the sound system gives it: the name it is opened by (ChooseInputDevice) and the
 // description the desktop shows ("Monitor of Built-in Audio Analog Stereo").
 struct InputDevice {
@@ -143,11 +156,16 @@ class WaveInDriver {
     // fails with WAVE_BAD_DEVICE. A back end without a choice records its one input whatever is chosen.
     virtual void ChooseInputDevice(const std::string& name) { (void)name; }
     virtual std::string ChosenInputDevice() { return {}; }
-    // Whether the device `name` ("" for the system's default) can record `format`, from what the back end
-    // knows of the device (its last listing), without opening it: quick enough for a menu about to open.
-    virtual bool SupportsFormat(const std::string& name, const WaveFormat& format) {
+    // The rates and channels that the device `name` ("" for the system's default) records, from what the
+    // back end knows of the device (its last listing), without opening it: quick enough for a menu about to
+    // open. A back end that knows nothing of its devices takes every PCM format.
+    virtual RecordableFormats FormatsOf(const std::string& name) {
         (void)name;
-        return IsPcmFormat(format);
+        return {};
+    }
+    // Whether the device `name` can record `format`: by default, whether FormatsOf includes it.
+    virtual bool SupportsFormat(const std::string& name, const WaveFormat& format) {
+        return FormatsOf(name).Includes(format);
     }
 
     // The process's device, installed once at start-up: the program installs the PulseAudio back end, tests
