@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "platform/WorkerThread.h"
+#ifdef SCOPE_WITH_PULSEAUDIO
 #include "platform/audio/PulseAudioWaveIn.h"
+#endif
+#include "platform/audio/NoInputDevice.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/CoreWaiting.h"
 
@@ -113,7 +116,11 @@ class DeviceFixture : public ::testing::Test {
     }
     static std::unique_ptr<WaveInDriver> NewDevice(BackEnd backEnd) {
         if (backEnd == BackEnd::Scripted) return std::make_unique<ScriptedWaveIn>();
+#ifdef SCOPE_WITH_PULSEAUDIO
         return std::make_unique<PulseAudioWaveIn>();
+#else
+        return nullptr;  // not in a build without PulseAudio, where no case asks for it
+#endif
     }
     // Has the device record `bytes` bytes of one value; the real input records by itself, 20,000 a second.
     void Record(size_t bytes, uint8_t value = 0x80) {
@@ -141,6 +148,11 @@ class DeviceFixture : public ::testing::Test {
 };
 
 // The same cases on every back end, in every format.
+#ifdef SCOPE_WITH_PULSEAUDIO
+constexpr BackEnd kBackEnds[] = {BackEnd::Scripted, BackEnd::PulseAudio};
+#else
+constexpr BackEnd kBackEnds[] = {BackEnd::Scripted};
+#endif
 using ContractCase = std::tuple<BackEnd, WaveFormat>;
 class DeviceContract : public ::testing::WithParamInterface<ContractCase>, public DeviceFixture {
   protected:
@@ -148,7 +160,7 @@ class DeviceContract : public ::testing::WithParamInterface<ContractCase>, publi
 };
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, DeviceContract,
-                         ::testing::Combine(::testing::Values(BackEnd::Scripted, BackEnd::PulseAudio),
+                         ::testing::Combine(::testing::ValuesIn(kBackEnds),
                                             ::testing::ValuesIn(OfferedFormats())),
                          [](const ::testing::TestParamInfo<ContractCase>& info) {
                              return NameOf(std::get<0>(info.param)) + "_" + NameOf(std::get<1>(info.param));
@@ -319,6 +331,7 @@ TEST(WaveInDevice, OnlyAStartedDeviceThatDeliversNothingStopsWorking) {
     EXPECT_EQ(silentBufferBack()->dwBytesRecorded, 0u) << "as it is";
 }
 
+#ifdef SCOPE_WITH_PULSEAUDIO
 TEST(PulseAudioDevice, RefusesWhatIsNotPcmOf8Or16BitsInOneOrTwoChannels) {
     struct Case {
         const char* name;
@@ -341,6 +354,29 @@ TEST(PulseAudioDevice, RefusesWhatIsNotPcmOf8Or16BitsInOneOrTwoChannels) {
     }
     EXPECT_EQ(sink.CountOf(WAVE_IN_OPENED), 0);
 }
+
+// Through the private server: each source at every rate up to PulseAudio's highest (48,000 Hz times 8), in
+// as many channels as the source has; two for a source no listing found, which the open judges.
+TEST(PulseAudioDevice, EverySourceRecordsEveryRateTheServerConvertsInItsOwnChannels) {
+    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs tests/audio/with_private_pulseaudio.sh";
+    PulseAudioWaveIn device;
+    ASSERT_EQ(device.ListInputDevices().outcome, InputDeviceListing::Outcome::Listed);
+    struct Case {
+        const char* source;
+        uint16_t channels;
+    };
+    for (const Case c : {Case{"", 1}, Case{"scope_test.monitor", 1}, Case{"scope_stereo.monitor", 2},
+                         Case{"no.such.source", 2}}) {
+        const RecordableFormats formats = device.FormatsOf(c.source);
+        EXPECT_EQ(formats.channels, c.channels) << c.source;
+        EXPECT_EQ(formats.lowestRate, 1u) << c.source;
+        EXPECT_EQ(formats.highestRate, 384000u) << c.source;
+        EXPECT_TRUE(formats.rates.empty()) << c.source;
+    }
+    EXPECT_TRUE(device.SupportsFormat("scope_stereo.monitor", PcmFormat(384000, 2, 16)));
+    EXPECT_FALSE(device.SupportsFormat("scope_stereo.monitor", PcmFormat(384001, 2, 16)));
+}
+#endif  // SCOPE_WITH_PULSEAUDIO
 
 TEST(WaveFormat, PcmFormatWorksOutTheFrameAndTheByteRate) {
     const WaveFormat stereo = PcmFormat(48000, 2, 16);
@@ -454,26 +490,24 @@ TEST(WaveInDevice, ADeviceOfTwoRatesAndOneChannelSaysSoAndOpensForNothingElse) {
     EXPECT_EQ(device.Close(handle), WAVE_OK);
 }
 
-// Through the private server: each source at every rate up to PulseAudio's highest (48,000 Hz times 8), in
-// as many channels as the source has; two for a source no listing found, which the open judges.
-TEST(PulseAudioDevice, EverySourceRecordsEveryRateTheServerConvertsInItsOwnChannels) {
-    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs tests/audio/with_private_pulseaudio.sh";
-    PulseAudioWaveIn device;
-    ASSERT_EQ(device.ListInputDevices().outcome, InputDeviceListing::Outcome::Listed);
-    struct Case {
-        const char* source;
-        uint16_t channels;
-    };
-    for (const Case c : {Case{"", 1}, Case{"scope_test.monitor", 1}, Case{"scope_stereo.monitor", 2},
-                         Case{"no.such.source", 2}}) {
-        const RecordableFormats formats = device.FormatsOf(c.source);
-        EXPECT_EQ(formats.channels, c.channels) << c.source;
-        EXPECT_EQ(formats.lowestRate, 1u) << c.source;
-        EXPECT_EQ(formats.highestRate, 384000u) << c.source;
-        EXPECT_TRUE(formats.rates.empty()) << c.source;
-    }
-    EXPECT_TRUE(device.SupportsFormat("scope_stereo.monitor", PcmFormat(384000, 2, 16)));
-    EXPECT_FALSE(device.SupportsFormat("scope_stereo.monitor", PcmFormat(384001, 2, 16)));
+// The device of a build without a sound system: it lists nothing, and refuses every open as a machine with no
+// sound server does, with no handle to misuse.
+TEST(NoInputDevice, ListsNoDeviceAndFailsEveryOpenForWantOfOne) {
+    NoInputDevice device;
+    NotificationSink sink;
+    const InputDeviceListing listing = device.ListInputDevices();
+    EXPECT_EQ(listing.outcome, InputDeviceListing::Outcome::Listed);
+    EXPECT_TRUE(listing.names.empty());
+    const WaveFormat format = Format8BitMono20k();
+    WaveInHandle handle = 0;
+    EXPECT_EQ(device.Open(&handle, &format, sink.ThreadID()), WAVE_BAD_DEVICE);
+    EXPECT_EQ(device.Open(&handle, nullptr, sink.ThreadID()), WAVE_INVALID_PARAM);
+    WaveHeader header{};
+    EXPECT_EQ(device.AddBuffer(handle, &header, kHeaderSize), WAVE_INVALID_HANDLE);
+    EXPECT_EQ(device.Start(handle), WAVE_INVALID_HANDLE);
+    EXPECT_EQ(device.Close(handle), WAVE_INVALID_HANDLE);
+    EXPECT_TRUE(device.SupportsFormat("", format)) << "it knows no device that would refuse a format";
+    EXPECT_EQ(sink.CountOf(WAVE_IN_OPENED), 0);
 }
 
 }  // namespace
