@@ -8,6 +8,7 @@ packages=(
     libpulse-dev libsndfile1-dev
     libfftw3-dev libkissfft-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    g++-mingw-w64-x86-64-posix  # the check that the platform layer compiles beside Windows' own headers
     pulseaudio pulseaudio-utils sox
     xvfb xdotool libx11-dev
     libxcb1-dev         # the window manager's close request, read from X11's events (platform/CloseRequests)

@@ -47,9 +47,9 @@ TWaveInThread::~TWaveInThread() {
     EndThread();
 }
 
-bool TWaveInThread::RequestStart() { return platform::PostThreadMessage(ThreadID(), WM_CAPTURE_START, 0, 0); }
-bool TWaveInThread::RequestStop() { return platform::PostThreadMessage(ThreadID(), WM_CAPTURE_STOP, 0, 0); }
-bool TWaveInThread::RequestQuit() { return platform::PostThreadMessage(ThreadID(), WM_CAPTURE_QUIT, 0, 0); }
+bool TWaveInThread::RequestStart() { return platform::PostToThread(ThreadID(), WM_CAPTURE_START, 0, 0); }
+bool TWaveInThread::RequestStop() { return platform::PostToThread(ThreadID(), WM_CAPTURE_STOP, 0, 0); }
+bool TWaveInThread::RequestQuit() { return platform::PostToThread(ThreadID(), WM_CAPTURE_QUIT, 0, 0); }
 
 void TWaveInThread::Execute() {
     std::exception_ptr failure;
@@ -74,7 +74,7 @@ void TWaveInThread::RunMessageLoop() {
     try {
         platform::ThreadMessage message;
         while (!Terminated()) {
-            if (!platform::GetThreadMessage(message, WIM_OPEN, WM_CAPTURE_QUIT)) return;
+            if (!platform::GetThreadMessage(message, WAVE_IN_OPENED, WM_CAPTURE_QUIT)) return;
             if (!HandleMessage(message)) return;
         }
     } catch (const platform::Exception& failure) {
@@ -92,13 +92,13 @@ bool TWaveInThread::HandleMessage(const platform::ThreadMessage& message) {
         case WM_CAPTURE_START:
         case WM_CAPTURE_STOP:
             return HandleRequest(LatestRequest(message.message));
-        case WIM_OPEN:
+        case WAVE_IN_OPENED:
             if (ofThisOpen && buffersOfThisOpen == 0) {
                 PrepareBuffers();
                 CheckResult(0, "WaveInStart falhou!", device->Start(hWaveIn));
             }
             break;
-        case WIM_DATA:
+        case WAVE_IN_DATA:
             if (ofThisOpen) {
                 lastHeader = *reinterpret_cast<const WaveHeader*>(message.lParam);
                 StoreSamples();
@@ -107,7 +107,7 @@ bool TWaveInThread::HandleMessage(const platform::ThreadMessage& message) {
             break;
         case WM_CAPTURE_QUIT:
             return false;
-        default:  // WIM_CLOSE and the numbers between the device's and the window's
+        default:  // WAVE_IN_CLOSED and the numbers between the device's and the window's
             break;
     }
     return true;
@@ -202,7 +202,7 @@ void TWaveInThread::StoreFrames() {
 
 void TWaveInThread::RequeueBuffer() {
     WaveHeader& header = waveHeaders[nextBuffer];
-    PLATFORM_ASSERT(header.dwFlags & WHDR_DONE,
+    PLATFORM_ASSERT(header.dwFlags & WAVE_HEADER_DONE,
                     "Um buffer apontado para ser recolocado na fila não havia sido lido!");
     CheckResult(0, "WaveInAddBuffer falhou!",
                 static_cast<int32_t>(device->AddBuffer(hWaveIn, &header, sizeof(WaveHeader))));

@@ -10,10 +10,16 @@
 #include "WindowSetup.h"
 #include "platform/Application.h"
 #include "platform/QtEventLoop.h"
+#ifdef SCOPE_WITH_PULSEAUDIO
 #include "platform/audio/PulseAudioWaveIn.h"
+using SoundDevice = platform::audio::PulseAudioWaveIn;
+#else
+#include "platform/audio/NoInputDevice.h"
+using SoundDevice = platform::audio::NoInputDevice;  // a build without libpulse has no sound device
+#endif
 
 int main(int argc, char* argv[]) {
-    const auto device = std::make_shared<platform::audio::PulseAudioWaveIn>();
+    const auto device = std::make_shared<SoundDevice>();
     platform::audio::WaveInDriver::Install(device);
     TCaptureFormat format;
     TSetup setup;  // what --setup asks for beyond the device and format

@@ -1,7 +1,5 @@
 #include "FileWriting.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -14,8 +12,8 @@ namespace {
     throw platform::Exception("Cannot create file " + fileName.toStdString());
 }
 
-bool IsPipeOrSocket(const struct stat& status) {
-    return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+bool IsPipeOrSocket(std::optional<platform::FileKind> kind) {
+    return kind == platform::FileKind::Pipe || kind == platform::FileKind::Socket;
 }
 
 // Writes and flushes; QFileDevice::close forgets an error that an earlier unbuffered write met.
@@ -37,10 +35,7 @@ void WriteInPlace(const QString& fileName, const QByteArray& contents, bool remo
 
 }  // namespace
 
-bool IsPipeOrSocket(int fd) {
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && IsPipeOrSocket(status);
-}
+bool IsPipeOrSocket(platform::OpenFile& file) { return IsPipeOrSocket(file.Kind()); }
 
 void CannotWriteToPipeOrSocket(const QString& fileName) {
     throw platform::Exception("Cannot create file " + fileName.toStdString() +
@@ -48,8 +43,7 @@ void CannotWriteToPipeOrSocket(const QString& fileName) {
 }
 
 void RefusePipeOrSocket(const QString& fileName) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(fileName).constData(), &status) == 0 && IsPipeOrSocket(status))
+    if (IsPipeOrSocket(platform::KindOfFileAt(QFile::encodeName(fileName).toStdString())))
         CannotWriteToPipeOrSocket(fileName);
 }
 

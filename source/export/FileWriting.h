@@ -12,10 +12,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/Files.h"
+
 void WriteWholeFile(const QString& fileName, const QByteArray& contents);
 
-// Whether the open descriptor `fd` is a pipe or a socket, where a write may wait for a reader indefinitely.
-bool IsPipeOrSocket(int fd);
+// Whether the open `file` is a pipe or a socket, where a write may wait for a reader indefinitely.
+bool IsPipeOrSocket(platform::OpenFile& file);
 // Raises "Cannot create file <name>: ..." when `fileName` names an existing pipe or socket (links followed).
 void RefusePipeOrSocket(const QString& fileName);
 [[noreturn]] void CannotWriteToPipeOrSocket(const QString& fileName);

@@ -1,12 +1,7 @@
 #include "WavFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 #include "FileWriting.h"
@@ -79,36 +74,31 @@ std::array<uint8_t, kHeaderBytes> Header(const TCaptureFormat& format, int64_t d
     return header.Bytes();
 }
 
-void RemoveIfRegular(int fd, const QString& name) {
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) QFile::remove(name);
+void RemoveIfRegular(platform::OpenFile& file, const QString& name) {
+    if (file.Kind() == platform::FileKind::Regular) QFile::remove(name);
 }
 
 }  // namespace
 
 TWavFile::TWavFile(const QString& name, const TCaptureFormat& captureFormat) : format(captureFormat) {
     // Opened without waiting, so that even a pipe with no reader is only looked at, never waited on.
-    fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK,
-                0666);
-    if (fd < 0) throw platform::Exception("Cannot create file " + name.toStdString());
-    if (IsPipeOrSocket(fd)) {
-        ::close(fd);
-        fd = -1;
+    file = platform::OpenFile::CreateForWriting(QFile::encodeName(name).toStdString());
+    if (!file.IsOpen()) throw platform::Exception("Cannot create file " + name.toStdString());
+    if (IsPipeOrSocket(file)) {
+        file.Close();
         CannotWriteToPipeOrSocket(name);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!WriteHeader(0)) {
         const std::string reason = Error();
-        RemoveIfRegular(fd, name);
-        ::close(fd);
-        fd = -1;
+        RemoveIfRegular(file, name);
+        file.Close();
         throw platform::Exception("Stream write error: " + reason);
     }
 }
 
 bool TWavFile::Write(const uint8_t* bytes, size_t count, int64_t& written) {
     size_t done = 0;
-    const bool all = WriteAt(kHeaderBytes + dataBytes, bytes, count, done);
+    const bool all = file.WriteAt(kHeaderBytes + dataBytes, bytes, count, done);
     dataBytes += static_cast<int64_t>(done);
     written = static_cast<int64_t>(done);
     // After a failed write too: what did reach the file stays counted.
@@ -135,42 +125,22 @@ bool TWavFile::WriteSamples(const int16_t* samples, size_t count, int64_t& writt
     return all;
 }
 
-bool TWavFile::SyncToDisk() {
-    if (::fdatasync(fd) == 0 || errno == EINVAL) return true;  // EINVAL: a device that has no disk
-    lastErrno = errno;
-    return false;
-}
+bool TWavFile::SyncToDisk() { return file.SyncToDisk(); }
 
-std::string TWavFile::Error() const { return std::strerror(lastErrno); }
+std::string TWavFile::Error() const { return std::strerror(file.Error()); }
 
 void TWavFile::Close() {
-    if (fd < 0) return;
+    if (!file.IsOpen()) return;
     // A chunk's contents are of even length: an odd count of bytes takes a zero after it.
     const uint8_t pad = 0;
     size_t padded = 0;
-    if (dataBytes % 2 == 1) WriteAt(kHeaderBytes + dataBytes, &pad, 1, padded);
+    if (dataBytes % 2 == 1) file.WriteAt(kHeaderBytes + dataBytes, &pad, 1, padded);
     WriteHeader(static_cast<int64_t>(padded));
-    ::close(fd);
-    fd = -1;
-}
-
-// Writes all of it or stops at the first error, keeping its errno; `done` counts the bytes written.
-bool TWavFile::WriteAt(int64_t offset, const uint8_t* bytes, size_t count, size_t& done) {
-    done = 0;
-    while (done < count) {
-        const ssize_t put = ::pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            lastErrno = put < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
+    file.Close();
 }
 
 bool TWavFile::WriteHeader(int64_t padBytes) {
     const std::array<uint8_t, kHeaderBytes> header = Header(format, dataBytes, padBytes);
     size_t done = 0;
-    return WriteAt(0, header.data(), header.size(), done);
+    return file.WriteAt(0, header.data(), header.size(), done);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CaptureFormat.h"
+#include "platform/Files.h"
 
 class TWavFile {
   public:
@@ -45,12 +46,10 @@ class TWavFile {
     void SkipAhead(int64_t count) { dataBytes += count; }
 
   private:
-    bool WriteAt(int64_t offset, const uint8_t* bytes, size_t count, size_t& done);
     bool WriteHeader(int64_t padBytes);
 
     const TCaptureFormat format;
-    int fd = -1;
+    platform::OpenFile file;
     int64_t dataBytes = 0;
-    int lastErrno = 0;
     std::vector<uint8_t> scratch;  // samples converted to the file's bytes
 };

@@ -1,9 +1,5 @@
 #include "Setup.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "Calibration.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -351,64 +348,45 @@ QString WhyNotRead(int error) {
     }
 }
 
-QString WhyNotRegular(mode_t mode) {
-    if (S_ISDIR(mode)) return QStringLiteral("not a regular file but a folder");
-    if (S_ISFIFO(mode)) return QStringLiteral("not a regular file but a pipe");
-    if (S_ISSOCK(mode)) return QStringLiteral("not a regular file but a socket");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("not a regular file but a device");
-    return QStringLiteral("not a regular file");
+QString WhyNotRegular(platform::FileKind kind) {
+    switch (kind) {
+        case platform::FileKind::Folder:
+            return QStringLiteral("not a regular file but a folder");
+        case platform::FileKind::Pipe:
+            return QStringLiteral("not a regular file but a pipe");
+        case platform::FileKind::Socket:
+            return QStringLiteral("not a regular file but a socket");
+        case platform::FileKind::Device:
+            return QStringLiteral("not a regular file but a device");
+        default:
+            return QStringLiteral("not a regular file");
+    }
 }
 
 QString TooLarge() { return QStringLiteral("larger than a setup can be (%1 bytes)").arg(kSetupMaxBytes); }
 
-// Closes a descriptor when it goes.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // The contents of `fileName` (a link is followed) if it is a regular file of at most kSetupMaxBytes; else
-// nothing, and `why`. Nothing here waits on the file: it is opened without blocking, so that a pipe with no
-// writer opens at once and a file of the system that streams (/proc/kmsg) gives what it holds, or EAGAIN,
-// instead of waiting for more; what it is comes from the open file itself, so that no other file can take its
-// place between the look and the read.
+// nothing, and `why`. Nothing here waits on the file (see platform::ReadRegularFile).
 std::optional<QByteArray> ReadSmallRegularFile(const QString& fileName, QString& why) {
     if (fileName.isEmpty()) {
         why = QStringLiteral("no file name was given");
         return std::nullopt;
     }
-    const Descriptor file{
-        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    struct stat status {};
-    if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
-        why = WhyNotRead(errno);
-        return std::nullopt;
+    const platform::BoundedRead read =
+        platform::ReadRegularFile(QFile::encodeName(fileName).toStdString(), kSetupMaxBytes);
+    switch (read.outcome) {
+        case platform::BoundedRead::Outcome::Read:
+            return QByteArray::fromStdString(read.contents);
+        case platform::BoundedRead::Outcome::Failed:
+            why = WhyNotRead(read.error);
+            break;
+        case platform::BoundedRead::Outcome::NotRegular:
+            why = WhyNotRegular(read.kind);
+            break;
+        case platform::BoundedRead::Outcome::TooLarge:
+            why = TooLarge();
+            break;
     }
-    if (!S_ISREG(status.st_mode)) {
-        why = WhyNotRegular(status.st_mode);
-        return std::nullopt;
-    }
-    if (status.st_size > kSetupMaxBytes) {
-        why = TooLarge();
-        return std::nullopt;
-    }
-    // The size the file states is not trusted (a file of /proc states none): reading stops one byte past the
-    // bound.
-    QByteArray contents;
-    char chunk[64 * 1024];
-    while (contents.size() <= kSetupMaxBytes) {
-        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            why = WhyNotRead(errno);
-            return std::nullopt;
-        }
-        if (got == 0) return contents;
-        contents.append(chunk, got);
-    }
-    why = TooLarge();
     return std::nullopt;
 }
 

@@ -90,7 +90,7 @@ TEST_F(Capture, OpensTheDefaultInputFor8BitMonoAt20000SamplesPerSecond) {
     StartRecording();
     const auto format = device->LastFormat();
     ASSERT_TRUE(format);
-    EXPECT_EQ(format->wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(format->wFormatTag, PCM_FORMAT_TAG);
     EXPECT_EQ(format->nChannels, 1);
     EXPECT_EQ(format->nSamplesPerSec, 20000u);
     EXPECT_EQ(format->nAvgBytesPerSec, 20000u);
@@ -419,7 +419,7 @@ TEST_F(Capture, BuffersHandedBackByAnEarlierStopAreNeverReadAfterANewStart) {
         ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Open) == opensBefore + 2; }));
         if (newBuffersFirst) {
             device->ReleaseHeldNotifications(
-                WIM_OPEN);  // blocks of the new open may reuse the freed addresses
+                WAVE_IN_OPENED);  // blocks of the new open may reuse the freed addresses
             ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == opensBefore + 2; }));
         }
         device->ReleaseHeldNotifications();

@@ -108,7 +108,7 @@ class BufferCounter : public platform::WorkerThread {
   public:
     BufferCounter() : WorkerThread(false) { StartThread(); }
     ~BufferCounter() override {
-        platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
+        platform::PostToThread(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
         EndThread();
     }
     std::atomic<int> buffersBack{0};
@@ -116,8 +116,8 @@ class BufferCounter : public platform::WorkerThread {
   protected:
     void Execute() override {
         platform::ThreadMessage message;
-        while (platform::GetThreadMessage(message, WIM_OPEN, WIM_DATA))
-            if (message.message == WIM_DATA) ++buffersBack;
+        while (platform::GetThreadMessage(message, WAVE_IN_OPENED, WAVE_IN_DATA))
+            if (message.message == WAVE_IN_DATA) ++buffersBack;
     }
 };
 
@@ -125,7 +125,7 @@ class BufferCounter : public platform::WorkerThread {
 class Recording {
   public:
     Recording(WaveInDriver& device, const platform::WorkerThread& counter,
-              const WaveFormat& format = {WAVE_FORMAT_PCM, 1, 20000, 20000, 1, 8, 0})
+              const WaveFormat& format = {PCM_FORMAT_TAG, 1, 20000, 20000, 1, 8, 0})
         : device_(device) {
         result = device_.Open(&handle_, &format, counter.ThreadID());
         if (result != WAVE_OK) return;
@@ -319,7 +319,7 @@ class BufferCollector : public platform::WorkerThread {
   public:
     explicit BufferCollector(WaveInDriver& device) : WorkerThread(false), device_(device) { StartThread(); }
     ~BufferCollector() override {
-        platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
+        platform::PostToThread(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
         EndThread();
     }
     std::vector<uint8_t> Bytes() {
@@ -331,8 +331,8 @@ class BufferCollector : public platform::WorkerThread {
   protected:
     void Execute() override {
         platform::ThreadMessage message;
-        while (platform::GetThreadMessage(message, WIM_OPEN, WIM_DATA)) {
-            if (message.message != WIM_DATA) continue;
+        while (platform::GetThreadMessage(message, WAVE_IN_OPENED, WAVE_IN_DATA)) {
+            if (message.message != WAVE_IN_DATA) continue;
             auto* header = reinterpret_cast<WaveHeader*>(message.lParam);
             {
                 std::lock_guard lock(mutex_);

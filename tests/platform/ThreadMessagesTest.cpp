@@ -21,7 +21,7 @@ class ReceivingWorker : public platform::WorkerThread {
         StartThread();
     }
     ~ReceivingWorker() override {
-        platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
+        platform::PostToThread(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
         EndThread();
     }
     std::vector<ThreadMessage> received;  // read after the thread has finished
@@ -40,9 +40,9 @@ TEST(ThreadMessages, TakesMessagesWithinTheRangeInOrderAndTheQuitMessageWhatever
     ReceivingWorker worker(958, 1027);
     const platform::ThreadId id = worker.ThreadID();
     for (uint32_t number : {958u, 957u, 1025u, 1028u, 960u})
-        EXPECT_TRUE(platform::PostThreadMessage(id, number, number, -1));
-    EXPECT_TRUE(platform::PostThreadMessage(id, platform::QUIT_MESSAGE, 0, 0));
-    EXPECT_TRUE(platform::PostThreadMessage(id, 959, 0, 0));  // behind the quit message: never taken
+        EXPECT_TRUE(platform::PostToThread(id, number, number, -1));
+    EXPECT_TRUE(platform::PostToThread(id, platform::QUIT_MESSAGE, 0, 0));
+    EXPECT_TRUE(platform::PostToThread(id, 959, 0, 0));  // behind the quit message: never taken
     worker.Resume();
     ASSERT_TRUE(testing_support::WaitUntil([&] { return worker.Finished(); }));
     std::vector<uint32_t> numbers;
@@ -52,7 +52,7 @@ TEST(ThreadMessages, TakesMessagesWithinTheRangeInOrderAndTheQuitMessageWhatever
         EXPECT_EQ(message.lParam, -1);
     }
     EXPECT_EQ(numbers, (std::vector<uint32_t>{958, 1025, 960}));
-    EXPECT_FALSE(platform::PostThreadMessage(id, 958, 0, 0)) << "the thread has ended: the post fails";
+    EXPECT_FALSE(platform::PostToThread(id, 958, 0, 0)) << "the thread has ended: the post fails";
 }
 
 // A poster that races the end of its target: every post that reported success is among the messages the end
@@ -64,7 +64,7 @@ TEST(ThreadMessages, APostRacingTheQueuesRemovalEitherLandsOrFails) {
         platform::RegisterMessageQueue(id);
         std::atomic<size_t> delivered{0};
         std::thread poster([&] {
-            while (platform::PostThreadMessage(id, 958, 0, 0)) ++delivered;
+            while (platform::PostToThread(id, 958, 0, 0)) ++delivered;
         });
         while (delivered < static_cast<size_t>(round % 7)) std::this_thread::yield();
         const size_t dropped = platform::UnregisterMessageQueue(id);
@@ -78,7 +78,7 @@ class TakingWorker : public platform::WorkerThread {
   public:
     TakingWorker() : WorkerThread(true) { StartThread(); }
     ~TakingWorker() override {
-        platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
+        platform::PostToThread(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
         EndThread();
     }
     std::vector<uint32_t> taken, rest;  // read after the thread has finished
@@ -95,8 +95,8 @@ class TakingWorker : public platform::WorkerThread {
 TEST(ThreadMessages, TakesEveryQueuedMessageOfARangeAtOnceAndLeavesTheOthersInOrder) {
     TakingWorker worker;
     for (uint32_t number : {1025u, 958u, 1027u, 1028u, 1026u, 960u, 1025u})
-        ASSERT_TRUE(platform::PostThreadMessage(worker.ThreadID(), number, 0, 0));
-    ASSERT_TRUE(platform::PostThreadMessage(worker.ThreadID(), platform::QUIT_MESSAGE, 0, 0));
+        ASSERT_TRUE(platform::PostToThread(worker.ThreadID(), number, 0, 0));
+    ASSERT_TRUE(platform::PostToThread(worker.ThreadID(), platform::QUIT_MESSAGE, 0, 0));
     worker.Resume();
     ASSERT_TRUE(testing_support::WaitUntil([&] { return worker.Finished(); }));
     EXPECT_EQ(worker.taken, (std::vector<uint32_t>{1025, 1027, 1026, 1025}));
@@ -104,7 +104,7 @@ TEST(ThreadMessages, TakesEveryQueuedMessageOfARangeAtOnceAndLeavesTheOthersInOr
 }
 
 TEST(ThreadMessages, PostingToAThreadThatNeverExistedFails) {
-    EXPECT_FALSE(platform::PostThreadMessage(platform::NewThreadId(), 958, 0, 0));
+    EXPECT_FALSE(platform::PostToThread(platform::NewThreadId(), 958, 0, 0));
 }
 
 }  // namespace

@@ -146,9 +146,9 @@ TEST(WorkerThread, AMessageQueueExistsFromConstructionUntilTheThreadEnds) {
     Observations seen;
     auto worker = std::make_unique<SynchronizingWorker>(true, 0, seen);
     const platform::ThreadId id = worker->ThreadID();
-    EXPECT_TRUE(platform::PostThreadMessage(id, platform::USER_MESSAGE, 0, 0));
+    EXPECT_TRUE(platform::PostToThread(id, platform::USER_MESSAGE, 0, 0));
     worker.reset();
-    EXPECT_FALSE(platform::PostThreadMessage(id, platform::USER_MESSAGE, 0, 0))
+    EXPECT_FALSE(platform::PostToThread(id, platform::USER_MESSAGE, 0, 0))
         << "a post to an ended thread fails";
 }
 

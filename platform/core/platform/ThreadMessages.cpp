@@ -74,7 +74,7 @@ void BindCurrentThread(ThreadId id) { currentThreadId = id; }
 
 size_t UnregisterMessageQueue(ThreadId id) { return QueueRegistry::Instance().Remove(id); }
 
-bool PostThreadMessage(ThreadId id, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+bool PostToThread(ThreadId id, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     const auto queue = QueueRegistry::Instance().Find(id);
     if (!queue) return false;
     {

@@ -34,7 +34,7 @@ void BindCurrentThread(ThreadId id);
 size_t UnregisterMessageQueue(ThreadId id);
 
 // Appends a message to thread `id`'s queue; false, and the message is lost, when that thread has no queue.
-bool PostThreadMessage(ThreadId id, uint32_t message, uintptr_t wParam, intptr_t lParam);
+bool PostToThread(ThreadId id, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Takes the next message numbered first..last (or the quit message) from the calling thread's own queue,
 // waiting for one without time limit. Returns false for the quit message, true for any other. Messages

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "platform/WorkerThread.h"
+#ifdef SCOPE_WITH_PULSEAUDIO
 #include "platform/audio/PulseAudioWaveIn.h"
+#endif
+#include "platform/audio/NoInputDevice.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/CoreWaiting.h"
 
@@ -26,16 +29,16 @@ namespace {
 constexpr uint32_t kHeaderSize = sizeof(WaveHeader);
 constexpr uint32_t kBufferBytes = 400;  // 20 ms at 20,000 samples/s; a whole number of frames in every format
 
-WaveFormat Format8BitMono20k() { return {WAVE_FORMAT_PCM, 1, 20000, 20000, 1, 8, 0}; }
+WaveFormat Format8BitMono20k() { return {PCM_FORMAT_TAG, 1, 20000, 20000, 1, 8, 0}; }
 
 // The formats the program records: its own, and 16-bit stereo at the sound cards' usual rates.
 const std::vector<WaveFormat>& OfferedFormats() {
     static const std::vector<WaveFormat> formats = {
         Format8BitMono20k(),
-        {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0},
-        {WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0},
-        {WAVE_FORMAT_PCM, 2, 96000, 384000, 4, 16, 0},
-        {WAVE_FORMAT_PCM, 2, 192000, 768000, 4, 16, 0},
+        {PCM_FORMAT_TAG, 2, 44100, 176400, 4, 16, 0},
+        {PCM_FORMAT_TAG, 2, 48000, 192000, 4, 16, 0},
+        {PCM_FORMAT_TAG, 2, 96000, 384000, 4, 16, 0},
+        {PCM_FORMAT_TAG, 2, 192000, 768000, 4, 16, 0},
     };
     return formats;
 }
@@ -50,7 +53,7 @@ class NotificationSink : public platform::WorkerThread {
   public:
     NotificationSink() : WorkerThread(false) { StartThread(); }
     ~NotificationSink() override {
-        platform::PostThreadMessage(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
+        platform::PostToThread(ThreadID(), platform::QUIT_MESSAGE, 0, 0);
         EndThread();
     }
     std::vector<platform::ThreadMessage> Received() {
@@ -70,7 +73,7 @@ class NotificationSink : public platform::WorkerThread {
   protected:
     void Execute() override {
         platform::ThreadMessage message;
-        while (platform::GetThreadMessage(message, WIM_OPEN, WIM_DATA)) {
+        while (platform::GetThreadMessage(message, WAVE_IN_OPENED, WAVE_IN_DATA)) {
             std::lock_guard lock(receivedMutex_);
             received_.push_back(message);
         }
@@ -86,11 +89,11 @@ struct Buffer {
     WaveHeader header{data.data(), kBufferBytes, 0, 0, 0, 0, 0};
 };
 
-// The headers that the WIM_DATA notifications among `messages` hand back, in their order.
+// The headers that the WAVE_IN_DATA notifications among `messages` hand back, in their order.
 std::vector<WaveHeader*> HandedBack(const std::vector<platform::ThreadMessage>& messages) {
     std::vector<WaveHeader*> headers;
     for (const platform::ThreadMessage& m : messages)
-        if (m.message == WIM_DATA) headers.push_back(reinterpret_cast<WaveHeader*>(m.lParam));
+        if (m.message == WAVE_IN_DATA) headers.push_back(reinterpret_cast<WaveHeader*>(m.lParam));
     return headers;
 }
 
@@ -113,7 +116,11 @@ class DeviceFixture : public ::testing::Test {
     }
     static std::unique_ptr<WaveInDriver> NewDevice(BackEnd backEnd) {
         if (backEnd == BackEnd::Scripted) return std::make_unique<ScriptedWaveIn>();
+#ifdef SCOPE_WITH_PULSEAUDIO
         return std::make_unique<PulseAudioWaveIn>();
+#else
+        return nullptr;  // not in a build without PulseAudio, where no case asks for it
+#endif
     }
     // Has the device record `bytes` bytes of one value; the real input records by itself, 20,000 a second.
     void Record(size_t bytes, uint8_t value = 0x80) {
@@ -129,7 +136,7 @@ class DeviceFixture : public ::testing::Test {
         for (Buffer& buffer : used)
             ASSERT_EQ(device->UnprepareHeader(handle, &buffer.header, kHeaderSize), WAVE_OK);
         ASSERT_EQ(device->Close(handle), WAVE_OK);
-        ASSERT_TRUE(sink.WaitForCount(WIM_CLOSE, 1));
+        ASSERT_TRUE(sink.WaitForCount(WAVE_IN_CLOSED, 1));
     }
 
     const BackEnd backEnd;
@@ -141,6 +148,11 @@ class DeviceFixture : public ::testing::Test {
 };
 
 // The same cases on every back end, in every format.
+#ifdef SCOPE_WITH_PULSEAUDIO
+constexpr BackEnd kBackEnds[] = {BackEnd::Scripted, BackEnd::PulseAudio};
+#else
+constexpr BackEnd kBackEnds[] = {BackEnd::Scripted};
+#endif
 using ContractCase = std::tuple<BackEnd, WaveFormat>;
 class DeviceContract : public ::testing::WithParamInterface<ContractCase>, public DeviceFixture {
   protected:
@@ -148,7 +160,7 @@ class DeviceContract : public ::testing::WithParamInterface<ContractCase>, publi
 };
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, DeviceContract,
-                         ::testing::Combine(::testing::Values(BackEnd::Scripted, BackEnd::PulseAudio),
+                         ::testing::Combine(::testing::ValuesIn(kBackEnds),
                                             ::testing::ValuesIn(OfferedFormats())),
                          [](const ::testing::TestParamInfo<ContractCase>& info) {
                              return NameOf(std::get<0>(info.param)) + "_" + NameOf(std::get<1>(info.param));
@@ -178,21 +190,21 @@ TEST_P(DeviceContract, NotifiesOpenThenEachFullBufferInQueueOrderThenClose) {
     for (int i = 0; i < 3; ++i) PrepareAndAdd(buffers[i]);
     ASSERT_EQ(device->Start(handle), WAVE_OK);
     Record(2 * kBufferBytes);
-    ASSERT_TRUE(sink.WaitForCount(WIM_DATA, 2));
+    ASSERT_TRUE(sink.WaitForCount(WAVE_IN_DATA, 2));
     ResetUnprepareAndClose(std::span(buffers).first(3));
 
     const auto messages = sink.Received();
     ASSERT_EQ(messages.size(), 5u);  // open, three buffers (the last one by the reset), close
-    EXPECT_EQ(messages.front().message, WIM_OPEN);
-    EXPECT_EQ(messages.back().message, WIM_CLOSE);
+    EXPECT_EQ(messages.front().message, WAVE_IN_OPENED);
+    EXPECT_EQ(messages.back().message, WAVE_IN_CLOSED);
     for (const platform::ThreadMessage& m : messages) EXPECT_EQ(m.wParam, handle);
     EXPECT_EQ(HandedBack(messages),
               (std::vector<WaveHeader*>{&buffers[0].header, &buffers[1].header, &buffers[2].header}))
         << "in queue order";
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE("buffer " + std::to_string(i));
-        EXPECT_TRUE(buffers[i].header.dwFlags & WHDR_DONE);
-        EXPECT_FALSE(buffers[i].header.dwFlags & WHDR_INQUEUE);
+        EXPECT_TRUE(buffers[i].header.dwFlags & WAVE_HEADER_DONE);
+        EXPECT_FALSE(buffers[i].header.dwFlags & WAVE_HEADER_QUEUED);
         EXPECT_LE(buffers[i].header.dwBytesRecorded, kBufferBytes);
     }
     EXPECT_EQ(buffers[0].header.dwBytesRecorded, kBufferBytes) << "handed back full";
@@ -203,9 +215,9 @@ TEST_P(DeviceContract, ResetHandsBackEveryQueuedBufferAndTheDeviceWritesNoMore) 
     for (Buffer& buffer : buffers) PrepareAndAdd(buffer);
     ASSERT_EQ(device->Start(handle), WAVE_OK);
     Record(kBufferBytes);
-    ASSERT_TRUE(sink.WaitForCount(WIM_DATA, 1)) << "recording";
+    ASSERT_TRUE(sink.WaitForCount(WAVE_IN_DATA, 1)) << "recording";
     ASSERT_EQ(device->Reset(handle), WAVE_OK);
-    ASSERT_TRUE(sink.WaitForCount(WIM_DATA, 4));
+    ASSERT_TRUE(sink.WaitForCount(WAVE_IN_DATA, 4));
 
     const std::array<Buffer, 4> afterReset = buffers;  // bytes and headers as the reset left them
     Record(kBufferBytes, 0x11);
@@ -215,8 +227,8 @@ TEST_P(DeviceContract, ResetHandsBackEveryQueuedBufferAndTheDeviceWritesNoMore) 
         << "each buffer once, in queue order";
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("buffer " + std::to_string(i));
-        EXPECT_TRUE(buffers[i].header.dwFlags & WHDR_DONE);
-        EXPECT_FALSE(buffers[i].header.dwFlags & WHDR_INQUEUE);
+        EXPECT_TRUE(buffers[i].header.dwFlags & WAVE_HEADER_DONE);
+        EXPECT_FALSE(buffers[i].header.dwFlags & WAVE_HEADER_QUEUED);
         EXPECT_EQ(buffers[i].header.dwBytesRecorded, afterReset[i].header.dwBytesRecorded);
         EXPECT_EQ(buffers[i].data, afterReset[i].data);
     }
@@ -231,14 +243,14 @@ TEST_P(DeviceContract, ABufferHandedBackAndQueuedAgainComesBackInItsTurn) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         Record(kBufferBytes);
-        ASSERT_TRUE(sink.WaitForCount(WIM_DATA, round + 1));
+        ASSERT_TRUE(sink.WaitForCount(WAVE_IN_DATA, round + 1));
         WaveHeader* back = HandedBack(sink.Received())[round];
         EXPECT_EQ(back, &buffers[round % 2].header);
         EXPECT_EQ(back->dwBytesRecorded, kBufferBytes);
         ASSERT_EQ(device->AddBuffer(handle, back, kHeaderSize), WAVE_OK);
     }
     ResetUnprepareAndClose(std::span(buffers).first(2));
-    EXPECT_EQ(sink.CountOf(WIM_DATA), kRounds + 2) << "every buffer queued came back once per queuing";
+    EXPECT_EQ(sink.CountOf(WAVE_IN_DATA), kRounds + 2) << "every buffer queued came back once per queuing";
 }
 
 TEST_P(DeviceContract, EveryOpenHasAHandleOfItsOwn) {
@@ -310,7 +322,7 @@ TEST(WaveInDevice, OnlyAStartedDeviceThatDeliversNothingStopsWorking) {
 
     const auto silentBufferBack = [&]() -> const WaveHeader* {
         for (const platform::ThreadMessage& message : sink.Received())
-            if (message.message == WIM_DATA && message.wParam == silent)
+            if (message.message == WAVE_IN_DATA && message.wParam == silent)
                 return reinterpret_cast<const WaveHeader*>(message.lParam);
         return nullptr;
     };
@@ -319,17 +331,18 @@ TEST(WaveInDevice, OnlyAStartedDeviceThatDeliversNothingStopsWorking) {
     EXPECT_EQ(silentBufferBack()->dwBytesRecorded, 0u) << "as it is";
 }
 
+#ifdef SCOPE_WITH_PULSEAUDIO
 TEST(PulseAudioDevice, RefusesWhatIsNotPcmOf8Or16BitsInOneOrTwoChannels) {
     struct Case {
         const char* name;
         WaveFormat format;
     };
     const Case cases[] = {
-        {"24-bit", {WAVE_FORMAT_PCM, 2, 48000, 288000, 6, 24, 0}},
-        {"four channels", {WAVE_FORMAT_PCM, 4, 48000, 384000, 8, 16, 0}},
+        {"24-bit", {PCM_FORMAT_TAG, 2, 48000, 288000, 6, 24, 0}},
+        {"four channels", {PCM_FORMAT_TAG, 4, 48000, 384000, 8, 16, 0}},
         {"not PCM", {3, 1, 20000, 20000, 1, 8, 0}},
-        {"a block that is not one frame", {WAVE_FORMAT_PCM, 2, 48000, 96000, 2, 16, 0}},
-        {"no rate", {WAVE_FORMAT_PCM, 1, 0, 0, 1, 8, 0}},
+        {"a block that is not one frame", {PCM_FORMAT_TAG, 2, 48000, 96000, 2, 16, 0}},
+        {"no rate", {PCM_FORMAT_TAG, 1, 0, 0, 1, 8, 0}},
     };
     PulseAudioWaveIn device;
     NotificationSink sink;
@@ -339,12 +352,35 @@ TEST(PulseAudioDevice, RefusesWhatIsNotPcmOf8Or16BitsInOneOrTwoChannels) {
         EXPECT_EQ(device.Open(&handle, &c.format, sink.ThreadID()), WAVE_BAD_FORMAT);
         EXPECT_FALSE(device.SupportsFormat("", c.format));
     }
-    EXPECT_EQ(sink.CountOf(WIM_OPEN), 0);
+    EXPECT_EQ(sink.CountOf(WAVE_IN_OPENED), 0);
 }
+
+// Through the private server: each source at every rate up to PulseAudio's highest (48,000 Hz times 8), in
+// as many channels as the source has; two for a source no listing found, which the open judges.
+TEST(PulseAudioDevice, EverySourceRecordsEveryRateTheServerConvertsInItsOwnChannels) {
+    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs tests/audio/with_private_pulseaudio.sh";
+    PulseAudioWaveIn device;
+    ASSERT_EQ(device.ListInputDevices().outcome, InputDeviceListing::Outcome::Listed);
+    struct Case {
+        const char* source;
+        uint16_t channels;
+    };
+    for (const Case c : {Case{"", 1}, Case{"scope_test.monitor", 1}, Case{"scope_stereo.monitor", 2},
+                         Case{"no.such.source", 2}}) {
+        const RecordableFormats formats = device.FormatsOf(c.source);
+        EXPECT_EQ(formats.channels, c.channels) << c.source;
+        EXPECT_EQ(formats.lowestRate, 1u) << c.source;
+        EXPECT_EQ(formats.highestRate, 384000u) << c.source;
+        EXPECT_TRUE(formats.rates.empty()) << c.source;
+    }
+    EXPECT_TRUE(device.SupportsFormat("scope_stereo.monitor", PcmFormat(384000, 2, 16)));
+    EXPECT_FALSE(device.SupportsFormat("scope_stereo.monitor", PcmFormat(384001, 2, 16)));
+}
+#endif  // SCOPE_WITH_PULSEAUDIO
 
 TEST(WaveFormat, PcmFormatWorksOutTheFrameAndTheByteRate) {
     const WaveFormat stereo = PcmFormat(48000, 2, 16);
-    EXPECT_EQ(stereo.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(stereo.wFormatTag, PCM_FORMAT_TAG);
     EXPECT_EQ(stereo.nBlockAlign, 4);            // two channels of two bytes
     EXPECT_EQ(stereo.nAvgBytesPerSec, 192000u);  // 48,000 frames of four bytes
     EXPECT_TRUE(IsPcmFormat(stereo));
@@ -405,6 +441,73 @@ TEST(WaveInDevice, AFormatADeviceRefusesIsSaidSoAndFailsItsOpen) {
     const WaveFormat stereo48k = PcmFormat(48000, 2, 16);
     ASSERT_EQ(device.Open(&handle, &stereo48k, sink.ThreadID()), WAVE_OK) << "the next open tries again";
     EXPECT_EQ(device.Close(handle), WAVE_OK);
+}
+
+TEST(RecordableFormats, IncludeThePcmFormatsOfTheirRatesAndChannels) {
+    const RecordableFormats anyRateStereo{8000, 192000, {}, 2};
+    const RecordableFormats twoRatesMono{1, UINT32_MAX, {44100, 48000}, 1};
+    struct Case {
+        const char* name;
+        const RecordableFormats& formats;
+        WaveFormat format;
+        bool included;
+    };
+    const Case cases[] = {
+        {"the lowest rate", anyRateStereo, PcmFormat(8000, 2, 16), true},
+        {"the highest rate", anyRateStereo, PcmFormat(192000, 1, 8), true},
+        {"a rate between them", anyRateStereo, PcmFormat(20000, 1, 8), true},
+        {"below the lowest rate", anyRateStereo, PcmFormat(7999, 1, 16), false},
+        {"above the highest rate", anyRateStereo, PcmFormat(192001, 1, 16), false},
+        {"not PCM", anyRateStereo, {3, 1, 48000, 48000, 1, 8, 0}, false},
+        {"a listed rate", twoRatesMono, PcmFormat(48000, 1, 16), true},
+        {"a rate between the listed ones", twoRatesMono, PcmFormat(46000, 1, 16), false},
+        {"more channels than the device has", twoRatesMono, PcmFormat(48000, 2, 16), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.formats.Includes(c.format), c.included) << c.name;
+}
+
+// A card of two rates and one channel, as a back end without a converting sound server would describe it:
+// the device says so, refuses the rest when asked and at the open, and the other devices record everything.
+TEST(WaveInDevice, ADeviceOfTwoRatesAndOneChannelSaysSoAndOpensForNothingElse) {
+    ScriptedWaveIn device;
+    NotificationSink sink;
+    device.SetInputDevices({{"card", "USB Audio CODEC"}});
+    device.SetRecordableFormats("card", {1, UINT32_MAX, {44100, 48000}, 1});
+    const RecordableFormats card = device.FormatsOf("card");
+    EXPECT_EQ(card.rates, (std::vector<uint32_t>{44100, 48000}));
+    EXPECT_EQ(card.channels, 1);
+    EXPECT_TRUE(device.SupportsFormat("card", PcmFormat(44100, 1, 8)));
+    EXPECT_FALSE(device.SupportsFormat("card", PcmFormat(96000, 1, 16)));
+    EXPECT_FALSE(device.SupportsFormat("card", PcmFormat(48000, 2, 16)));
+    EXPECT_TRUE(device.SupportsFormat("", PcmFormat(96000, 2, 16))) << "the default device records it";
+    EXPECT_EQ(device.FormatsOf("").channels, 2);
+
+    device.ChooseInputDevice("card");
+    WaveInHandle handle = 0;
+    const WaveFormat stereo = PcmFormat(48000, 2, 16), mono = PcmFormat(48000, 1, 16);
+    EXPECT_EQ(device.Open(&handle, &stereo, sink.ThreadID()), WAVE_BAD_FORMAT);
+    ASSERT_EQ(device.Open(&handle, &mono, sink.ThreadID()), WAVE_OK);
+    EXPECT_EQ(device.Close(handle), WAVE_OK);
+}
+
+// The device of a build without a sound system: it lists nothing, and refuses every open as a machine with no
+// sound server does, with no handle to misuse.
+TEST(NoInputDevice, ListsNoDeviceAndFailsEveryOpenForWantOfOne) {
+    NoInputDevice device;
+    NotificationSink sink;
+    const InputDeviceListing listing = device.ListInputDevices();
+    EXPECT_EQ(listing.outcome, InputDeviceListing::Outcome::Listed);
+    EXPECT_TRUE(listing.names.empty());
+    const WaveFormat format = Format8BitMono20k();
+    WaveInHandle handle = 0;
+    EXPECT_EQ(device.Open(&handle, &format, sink.ThreadID()), WAVE_BAD_DEVICE);
+    EXPECT_EQ(device.Open(&handle, nullptr, sink.ThreadID()), WAVE_INVALID_PARAM);
+    WaveHeader header{};
+    EXPECT_EQ(device.AddBuffer(handle, &header, kHeaderSize), WAVE_INVALID_HANDLE);
+    EXPECT_EQ(device.Start(handle), WAVE_INVALID_HANDLE);
+    EXPECT_EQ(device.Close(handle), WAVE_INVALID_HANDLE);
+    EXPECT_TRUE(device.SupportsFormat("", format)) << "it knows no device that would refuse a format";
+    EXPECT_EQ(sink.CountOf(WAVE_IN_OPENED), 0);
 }
 
 }  // namespace

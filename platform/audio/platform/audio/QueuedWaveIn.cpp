@@ -31,7 +31,7 @@ uint32_t QueuedWaveIn::CheckHeader(const WaveHeader* header, uint32_t headerSize
 
 void QueuedWaveIn::Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle,
                           WaveHeader* header) {
-    PostThreadMessage(callbackThread, message, handle, reinterpret_cast<intptr_t>(header));
+    PostToThread(callbackThread, message, handle, reinterpret_cast<intptr_t>(header));
 }
 
 uint32_t QueuedWaveIn::Open(WaveInHandle* handle, const WaveFormat* format, ThreadId callbackThread) {
@@ -42,7 +42,7 @@ uint32_t QueuedWaveIn::Open(WaveInHandle* handle, const WaveFormat* format, Thre
     std::lock_guard lock(devicesMutex_);
     devices_[opened].callbackThread = callbackThread;
     devices_[opened].bytesPerFrame = std::max<uint16_t>(1, format->nBlockAlign);
-    Notify(callbackThread, WIM_OPEN, opened, nullptr);
+    Notify(callbackThread, WAVE_IN_OPENED, opened, nullptr);
     return WAVE_OK;
 }
 
@@ -50,20 +50,20 @@ uint32_t QueuedWaveIn::CheckIdleHeaderLocked(WaveInHandle handle, const WaveHead
                                              uint32_t headerSize) {
     if (!FindLocked(handle)) return WAVE_INVALID_HANDLE;
     if (const uint32_t result = CheckHeader(header, headerSize); result != WAVE_OK) return result;
-    return header->dwFlags & WHDR_INQUEUE ? WAVE_STILL_QUEUED : WAVE_OK;
+    return header->dwFlags & WAVE_HEADER_QUEUED ? WAVE_STILL_QUEUED : WAVE_OK;
 }
 
 uint32_t QueuedWaveIn::PrepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) {
     std::lock_guard lock(devicesMutex_);
     const uint32_t result = CheckIdleHeaderLocked(handle, header, headerSize);
-    if (result == WAVE_OK) header->dwFlags |= WHDR_PREPARED;
+    if (result == WAVE_OK) header->dwFlags |= WAVE_HEADER_PREPARED;
     return result;
 }
 
 uint32_t QueuedWaveIn::UnprepareHeader(WaveInHandle handle, WaveHeader* header, uint32_t headerSize) {
     std::lock_guard lock(devicesMutex_);
     const uint32_t result = CheckIdleHeaderLocked(handle, header, headerSize);
-    if (result == WAVE_OK) header->dwFlags &= ~WHDR_PREPARED;  // an unprepared header is left as it is
+    if (result == WAVE_OK) header->dwFlags &= ~WAVE_HEADER_PREPARED;  // an unprepared header is left as it is
     return result;
 }
 
@@ -73,10 +73,10 @@ uint32_t QueuedWaveIn::AddBuffer(WaveInHandle handle, WaveHeader* header, uint32
     if (!device) return WAVE_INVALID_HANDLE;
     if (const uint32_t result = CheckHeader(header, headerSize); result != WAVE_OK) return result;
     if (device->failed) return WAVE_NO_DRIVER;
-    if (!(header->dwFlags & WHDR_PREPARED)) return WAVE_UNPREPARED;
-    if (header->dwFlags & WHDR_INQUEUE) return WAVE_STILL_QUEUED;
+    if (!(header->dwFlags & WAVE_HEADER_PREPARED)) return WAVE_UNPREPARED;
+    if (header->dwFlags & WAVE_HEADER_QUEUED) return WAVE_STILL_QUEUED;
     if (header->lpData == nullptr || header->dwBufferLength == 0) return WAVE_INVALID_PARAM;
-    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    header->dwFlags = (header->dwFlags & ~WAVE_HEADER_DONE) | WAVE_HEADER_QUEUED;
     header->dwBytesRecorded = 0;
     device->queue.push_back(header);
     return WAVE_OK;
@@ -126,15 +126,15 @@ uint32_t QueuedWaveIn::Close(WaveInHandle handle) {
     std::lock_guard lock(devicesMutex_);
     const ThreadId callbackThread = devices_[handle].callbackThread;
     devices_.erase(handle);
-    Notify(callbackThread, WIM_CLOSE, handle, nullptr);
+    Notify(callbackThread, WAVE_IN_CLOSED, handle, nullptr);
     return WAVE_OK;
 }
 
 void QueuedWaveIn::HandBackLocked(WaveInHandle handle, Device& device) {
     WaveHeader* header = device.queue.front();
     device.queue.pop_front();
-    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    Notify(device.callbackThread, WIM_DATA, handle, header);
+    header->dwFlags = (header->dwFlags & ~WAVE_HEADER_QUEUED) | WAVE_HEADER_DONE;
+    Notify(device.callbackThread, WAVE_IN_DATA, handle, header);
 }
 
 size_t QueuedWaveIn::Deliver(WaveInHandle handle, const uint8_t* bytes, size_t count) {

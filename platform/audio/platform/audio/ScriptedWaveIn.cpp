@@ -108,7 +108,7 @@ void ScriptedWaveIn::ReleaseHeldNotifications(std::optional<uint32_t> onlyMessag
         held_ = std::move(kept);
     }
     for (const HeldNotification& n : released)
-        PostThreadMessage(n.callbackThread, n.message, n.handle, reinterpret_cast<intptr_t>(n.header));
+        PostToThread(n.callbackThread, n.message, n.handle, reinterpret_cast<intptr_t>(n.header));
 }
 
 void ScriptedWaveIn::Notify(ThreadId callbackThread, uint32_t message, WaveInHandle handle,
@@ -162,6 +162,17 @@ void ScriptedWaveIn::RefuseFormat(const std::string& name, const WaveFormat& for
     refusedFormats_.emplace_back(name, format);
 }
 
+void ScriptedWaveIn::SetRecordableFormats(const std::string& name, RecordableFormats formats) {
+    std::lock_guard lock(scriptMutex_);
+    recordableFormats_[name] = std::move(formats);
+}
+
+RecordableFormats ScriptedWaveIn::FormatsOf(const std::string& name) {
+    std::lock_guard lock(scriptMutex_);
+    const auto found = recordableFormats_.find(name);
+    return found == recordableFormats_.end() ? RecordableFormats{} : found->second;
+}
+
 bool ScriptedWaveIn::SupportsFormat(const std::string& name, const WaveFormat& format) {
     std::lock_guard lock(scriptMutex_);
     return SupportsFormatLocked(name, format);
@@ -171,8 +182,10 @@ bool ScriptedWaveIn::SupportsFormatLocked(const std::string& name, const WaveFor
     const auto sameFormat = [&](const WaveFormat& other) {
         return std::memcmp(&other, &format, sizeof(WaveFormat)) == 0;
     };
-    return IsPcmFormat(format) &&
-           std::none_of(refusedFormats_.begin(), refusedFormats_.end(), [&](const auto& refused) {
+    const auto recordable = recordableFormats_.find(name);
+    const bool recorded =
+        recordable == recordableFormats_.end() ? IsPcmFormat(format) : recordable->second.Includes(format);
+    return recorded && std::none_of(refusedFormats_.begin(), refusedFormats_.end(), [&](const auto& refused) {
                return refused.first == name && sameFormat(refused.second);
            });
 }

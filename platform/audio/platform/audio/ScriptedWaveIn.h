@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -97,8 +98,11 @@ class ScriptedWaveIn : public QueuedWaveIn {
     void ChooseInputDevice(const std::string& name) override;
     std::string ChosenInputDevice() override;
     // From now on the device `name` ("" for the default) cannot record `format`: its open fails with
-    // WAVE_BAD_FORMAT and SupportsFormat says so. Any other well-formed PCM format it can record.
+    // WAVE_BAD_FORMAT and SupportsFormat says so. Any other well-formed PCM format it can record, unless the
+    // test said which rates and channels the device records (SetRecordableFormats), as FormatsOf answers.
     void RefuseFormat(const std::string& name, const WaveFormat& format);
+    void SetRecordableFormats(const std::string& name, RecordableFormats formats);
+    RecordableFormats FormatsOf(const std::string& name) override;
     bool SupportsFormat(const std::string& name, const WaveFormat& format) override;
     // The device each successful open recorded from, in order ("" for the system's default).
     std::vector<std::string> OpenedDevices();
@@ -140,6 +144,7 @@ class ScriptedWaveIn : public QueuedWaveIn {
     std::optional<WaveFormat> lastFormat_;
     std::vector<InputDevice> inputDevices_;
     std::vector<std::pair<std::string, WaveFormat>> refusedFormats_;
+    std::map<std::string, RecordableFormats> recordableFormats_;
     InputDeviceListing::Outcome listingOutcome_ = InputDeviceListing::Outcome::Listed;
     std::string chosenDevice_;
     std::vector<std::string> openedDevices_;

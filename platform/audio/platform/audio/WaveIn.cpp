@@ -1,5 +1,6 @@
 #include "platform/audio/WaveIn.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/Assertions.h"
@@ -15,16 +16,23 @@ std::shared_ptr<WaveInDriver> installedDriver;
 
 WaveFormat PcmFormat(uint32_t samplesPerSecond, uint16_t channels, uint16_t bitsPerSample) {
     const auto blockAlign = static_cast<uint16_t>(channels * bitsPerSample / 8);
-    return {WAVE_FORMAT_PCM, channels, samplesPerSecond, samplesPerSecond * blockAlign, blockAlign,
-            bitsPerSample,   0};
+    return {PCM_FORMAT_TAG, channels, samplesPerSecond, samplesPerSecond * blockAlign, blockAlign,
+            bitsPerSample,  0};
 }
 
 bool IsPcmFormat(const WaveFormat& format) {
     const bool knownShape = (format.wBitsPerSample == 8 || format.wBitsPerSample == 16) &&
                             (format.nChannels == 1 || format.nChannels == 2);
-    if (format.wFormatTag != WAVE_FORMAT_PCM || !knownShape || format.nSamplesPerSec == 0) return false;
+    if (format.wFormatTag != PCM_FORMAT_TAG || !knownShape || format.nSamplesPerSec == 0) return false;
     const uint32_t blockAlign = format.nChannels * format.wBitsPerSample / 8u;
     return format.nBlockAlign == blockAlign && format.nAvgBytesPerSec == format.nSamplesPerSec * blockAlign;
+}
+
+bool RecordableFormats::Includes(const WaveFormat& format) const {
+    const uint32_t rate = format.nSamplesPerSec;
+    const bool rateRecorded = rates.empty() ? lowestRate <= rate && rate <= highestRate
+                                            : std::find(rates.begin(), rates.end(), rate) != rates.end();
+    return IsPcmFormat(format) && format.nChannels <= channels && rateRecorded;
 }
 
 InputDeviceListing InputDeviceListing::Listed(std::vector<InputDevice> devices) {

@@ -1,14 +1,14 @@
 // The waveform-audio input device: the contract that the capture thread relies on.
 //
 // A device is opened for one recording format and one callback thread, to whose message queue it posts its
-// notifications: WIM_OPEN once it is open (before any data), WIM_DATA for each buffer it hands back (in the
-// order the buffers were queued; lParam is the header's address), WIM_CLOSE once it is closed. Each
-// notification carries the device's handle in wParam; a handle is never used twice within a process.
+// notifications: WAVE_IN_OPENED once it is open (before any data), WAVE_IN_DATA for each buffer it hands back
+// (in the order the buffers were queued; lParam is the header's address), WAVE_IN_CLOSED once it is closed.
+// Each notification carries the device's handle in wParam; a handle is never used twice within a process.
 //
 // The caller prepares 32-byte headers, queues them with AddBuffer and starts recording. The device fills the
-// queued buffers one after another, writes dwBytesRecorded, sets WHDR_DONE and posts WIM_DATA. Reset stops
-// recording and hands back every queued buffer as done; once it has returned, failed or not, the device
-// writes into none of the buffers again. Close fails while buffers are still queued.
+// queued buffers one after another, writes dwBytesRecorded, sets WAVE_HEADER_DONE and posts WAVE_IN_DATA.
+// Reset stops recording and hands back every queued buffer as done; once it has returned, failed or not, the
+// device writes into none of the buffers again. Close fails while buffers are still queued.
 //
 // A device that delivers nothing for SILENT_RECORDING_LIMIT while recording (its sound server has stalled
 // for that long, or hangs) has stopped working: it hands back the buffer being filled, as it is, and
@@ -38,15 +38,15 @@
 
 namespace platform::audio {
 
-constexpr uint32_t WIM_OPEN = 958;
-constexpr uint32_t WIM_CLOSE = 959;
-constexpr uint32_t WIM_DATA = 960;
+constexpr uint32_t WAVE_IN_OPENED = 958;
+constexpr uint32_t WAVE_IN_CLOSED = 959;
+constexpr uint32_t WAVE_IN_DATA = 960;
 
-constexpr uint32_t WHDR_DONE = 0x01;      // the device has handed the buffer back
-constexpr uint32_t WHDR_PREPARED = 0x02;  // set by PrepareHeader, cleared by UnprepareHeader
-constexpr uint32_t WHDR_INQUEUE = 0x10;   // queued with the device
+constexpr uint32_t WAVE_HEADER_DONE = 0x01;      // the device has handed the buffer back
+constexpr uint32_t WAVE_HEADER_PREPARED = 0x02;  // set by PrepareHeader, cleared by UnprepareHeader
+constexpr uint32_t WAVE_HEADER_QUEUED = 0x10;    // queued with the device
 
-constexpr uint16_t WAVE_FORMAT_PCM = 1;
+constexpr uint16_t PCM_FORMAT_TAG = 1;
 
 constexpr std::chrono::milliseconds SILENT_DEVICE_LIMIT{2000};
 // Longer than the stall of a few seconds that a sound server comes back from.
@@ -99,6 +99,19 @@ bool IsPcmFormat(const WaveFormat& format);
 
 using WaveInHandle = uint32_t;
 
+// The PCM formats a capture device records, as its back end knows them without opening it: every rate from
+// lowestRate to highestRate (a sound server that converts any rate), or only the rates listed (a sound card's
+// own), from one channel up to `channels`, at 8 and at 16 bits alike.
+struct RecordableFormats {
+    uint32_t lowestRate = 1;
+    uint32_t highestRate = UINT32_MAX;
+    std::vector<uint32_t> rates;  // when not empty, these rates alone
+    uint16_t channels = 2;
+
+    // Whether `format` is a PCM format (IsPcmFormat) of these rates and channels.
+    bool Includes(const WaveFormat& format) const;
+};
+
 // A capture device as the sound system gives it: the name it is opened by (ChooseInputDevice) and the
 // description the desktop shows ("Monitor of Built-in Audio Analog Stereo").
 struct InputDevice {
@@ -147,11 +160,16 @@ class WaveInDriver {
     // fails with WAVE_BAD_DEVICE. A back end without a choice records its one input whatever is chosen.
     virtual void ChooseInputDevice(const std::string& name) { (void)name; }
     virtual std::string ChosenInputDevice() { return {}; }
-    // Whether the device `name` ("" for the system's default) can record `format`, from what the back end
-    // knows of the device (its last listing), without opening it: quick enough for a menu about to open.
-    virtual bool SupportsFormat(const std::string& name, const WaveFormat& format) {
+    // The rates and channels that the device `name` ("" for the system's default) records, from what the
+    // back end knows of the device (its last listing), without opening it: quick enough for a menu about to
+    // open. A back end that knows nothing of its devices takes every PCM format.
+    virtual RecordableFormats FormatsOf(const std::string& name) {
         (void)name;
-        return IsPcmFormat(format);
+        return {};
+    }
+    // Whether the device `name` can record `format`: by default, whether FormatsOf includes it.
+    virtual bool SupportsFormat(const std::string& name, const WaveFormat& format) {
+        return FormatsOf(name).Includes(format);
     }
 
     // The process's device, installed once at start-up: the program installs the PulseAudio back end, tests

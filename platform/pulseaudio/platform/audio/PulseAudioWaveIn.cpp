@@ -444,12 +444,13 @@ std::string PulseAudioWaveIn::ChosenInputDevice() {
     return chosenDevice_;
 }
 
-bool PulseAudioWaveIn::SupportsFormat(const std::string& name, const WaveFormat& format) {
-    if (!IsRecordableFormat(format)) return false;
+RecordableFormats PulseAudioWaveIn::FormatsOf(const std::string& name) {
+    RecordableFormats formats{1, PA_RATE_MAX, {}, 2};
     std::lock_guard lock(stateMutex_);
     const auto found = sourceChannels_.find(name.empty() ? defaultSource_ : name);
     // A source the last listing did not find is left to the open to judge.
-    return found == sourceChannels_.end() || format.nChannels <= found->second;
+    if (found != sourceChannels_.end()) formats.channels = found->second;
+    return formats;
 }
 
 uint32_t PulseAudioWaveIn::OpenSource(WaveInHandle handle, const WaveFormat& format) {

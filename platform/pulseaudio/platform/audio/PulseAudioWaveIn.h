@@ -36,9 +36,10 @@ class PulseAudioWaveIn : public QueuedWaveIn {
     InputDeviceListing ListInputDevices() override;
     void ChooseInputDevice(const std::string& name) override;
     std::string ChosenInputDevice() override;
-    // From the last listing: a format of more channels than the source has is refused (the server would only
-    // copy one channel into the other); any rate the server can convert to is taken.
-    bool SupportsFormat(const std::string& name, const WaveFormat& format) override;
+    // From the last listing: no more channels than the source has (the server would only copy one channel
+    // into the other), two for a source the listing did not find (the open judges it); every rate the server
+    // can convert to.
+    RecordableFormats FormatsOf(const std::string& name) override;
 
   protected:
     uint32_t OpenSource(WaveInHandle handle, const WaveFormat& format) override;
