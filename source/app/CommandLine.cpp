@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Settings.h"
 #include "platform/audio/WaveIn.h"
 
 namespace {
@@ -97,11 +98,14 @@ std::optional<TCaptureFormat> FormatAskedFor(const QCommandLineParser& parser, c
         return value.has_value();
     };
     uint32_t channelCount = format.channels, width = format.bits;
-    if (!number(rate, format.rateHz) || format.rateHz < 1000 || format.rateHz > MAX_RATE_HZ)
-        why = QStringLiteral("--rate takes a rate from 1000 to %1 Hz, not '%2'").arg(MAX_RATE_HZ).arg(parser.value(rate));
-    else if (!number(channels, channelCount) || (channelCount != 1 && channelCount != 2))
+    if (!number(rate, format.rateHz) || !settings::IsFormatRate(format.rateHz))
+        why = QStringLiteral("--rate takes a rate from %1 to %2 Hz, not '%3'")
+                  .arg(settings::kLeastRateHz)
+                  .arg(settings::kGreatestRateHz)
+                  .arg(parser.value(rate));
+    else if (!number(channels, channelCount) || !settings::IsFormatChannels(channelCount))
         why = QStringLiteral("--channels takes 1 or 2, not '%1'").arg(parser.value(channels));
-    else if (!number(bits, width) || (width != 8 && width != 16))
+    else if (!number(bits, width) || !settings::IsFormatBits(width))
         why = QStringLiteral("--bits takes 8 or 16, not '%1'").arg(parser.value(bits));
     if (!why.isEmpty()) return std::nullopt;
     format.channels = static_cast<uint16_t>(channelCount);

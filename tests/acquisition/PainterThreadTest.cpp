@@ -9,6 +9,7 @@
 #include "support/CoreWaiting.h"
 #include "support/PainterRig.h"
 #include "support/SweepRecorder.h"
+#include "support/TriggerChange.h"
 
 using testing_support::RecordedSweep;
 using testing_support::SweepRecorder;
@@ -97,7 +98,7 @@ TEST_F(PainterSweeps, FreeRunningSweepsAreExactlyTheSweepLengthOfConsecutiveSamp
 
 TEST_F(PainterSweeps, ACrossingRestartsTheSweepAtTheCrossingSample) {
     painter.SetTimeBase(0);
-    painter.triggerType = RISING;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = RISING; });
     Feed({-5, -3, -1, 0});
     EXPECT_TRUE(painter.Triggered());
     EXPECT_EQ(painter.SweepIndex(), 1);
@@ -111,8 +112,8 @@ TEST_F(PainterSweeps, ACrossingRestartsTheSweepAtTheCrossingSample) {
 
 TEST_F(PainterSweeps, FallingTriggerRestartsTheSweep) {
     painter.SetTimeBase(0);
-    painter.triggerType = FALLING;
-    painter.triggerLevel = -20;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = FALLING; });
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.level = -20; });
     Feed({50, 0, -19, -20});
     EXPECT_TRUE(painter.Triggered());
     EXPECT_EQ(painter.SweepIndex(), 1);
@@ -120,7 +121,7 @@ TEST_F(PainterSweeps, FallingTriggerRestartsTheSweep) {
 
 TEST_F(PainterSweeps, ACrossingOnTheSampleThatFillsTheLastSlotIsNotDetected) {
     painter.SetTimeBase(0);
-    painter.triggerType = RISING;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = RISING; });
     FeedRepeated(199, -1);
     Feed({0});  // would cross, but completes the sweep
     ASSERT_EQ(recorder.sweeps.size(), 1u);
@@ -201,7 +202,7 @@ TEST_F(PainterSweeps, EachSweepTellsHowItBegan) {
     EXPECT_FALSE(recorder.sweeps[0].start.triggerSet);
     EXPECT_EQ(recorder.sweeps[0].start.arming, 5u);
 
-    painter.triggerType = RISING;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = RISING; });
     FeedRepeated(200, -5);  // ran full without a crossing
     ASSERT_EQ(recorder.sweeps.size(), 2u);
     EXPECT_FALSE(recorder.sweeps[1].start.atTrigger);
@@ -217,9 +218,9 @@ TEST_F(PainterSweeps, EachSweepTellsHowItBegan) {
     EXPECT_TRUE(recorder.sweeps[2].start.triggerSet);
     EXPECT_EQ(recorder.sweeps[2].start.arming, 7u);
 
-    painter.triggerType = FALLING;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = FALLING; });
     Feed({5, -1});               // crosses 0 falling on its second sample
-    painter.triggerType = NONE;  // no trigger chosen by the time the sweep is handed over
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = NONE; });  // no trigger chosen by the time the sweep is handed over
     FeedRepeated(199, 2);
     ASSERT_EQ(recorder.sweeps.size(), 4u);
     EXPECT_EQ(Slice(recorder.sweeps[3], 0, 2), (std::vector<int>{-1, 2}));
@@ -232,8 +233,8 @@ TEST_F(PainterSweeps, EachSweepTellsHowItBegan) {
 int Below(int n) { return -1 - n % 100; }
 
 TEST_F(PainterSweeps, PreTriggerPutsTheCrossingAtItsPositionWithTheSamplesBeforeItAcrossASpanChange) {
-    painter.triggerType = RISING;
-    painter.rules.positionPercent = 25;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = RISING; });
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.positionPercent = 25; });
     painter.SetTimeBase(1);  // 400-sample sweeps
     int n = 0;
     const auto feedUntil = [&](int end, int crossingAt) {
@@ -260,8 +261,8 @@ TEST_F(PainterSweeps, PreTriggerPutsTheCrossingAtItsPositionWithTheSamplesBefore
 
 TEST_F(PainterSweeps, NormalModeHandsOverOnlyTriggeredSweepsAndTellsOnceThatItWaits) {
     painter.SetTimeBase(0);
-    painter.triggerType = RISING;
-    painter.rules.mode = TTriggerMode::Normal;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = RISING; });
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.mode = TTriggerMode::Normal; });
     FeedRepeated(1000, -5);
     EXPECT_TRUE(recorder.sweeps.empty());
     EXPECT_EQ(recorder.waitings, 1) << "once for the whole wait";
@@ -360,8 +361,8 @@ TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitin
 }
 
 TEST_F(PainterRing, NormalModeWithoutACrossingTakesEverySampleAndQuitsAtOnce) {
-    rig.painter->triggerType = RISING;
-    rig.painter->rules.mode = TTriggerMode::Normal;
+    testing_support::ChangeTrigger(*rig.painter, [&](TTriggerSettings& t) { t.type = RISING; });
+    testing_support::ChangeTrigger(*rig.painter, [&](TTriggerSettings& t) { t.mode = TTriggerMode::Normal; });
     std::thread producer([this] {
         for (int i = 0; i < 25000; ++i) {
             ring.Put(-3);
