@@ -3,9 +3,9 @@
 #include <span>
 
 #include "FrameRing.h"
-#include "Settings.h"
 #include "SampleRing.h"
 #include "SampleTap.h"
+#include "Settings.h"
 #include "StreamTap.h"
 #include "SweepSink.h"
 
@@ -59,7 +59,8 @@ TPainterThread::~TPainterThread() {
 
 void TPainterThread::SetTimeBase(int code) {
     if (settings::kTimeSpan.Has(code))
-        lastIndex.store(format.FramesIn(settings::kTimeSpan.choices[code].value) - 1, std::memory_order_relaxed);
+        lastIndex.store(format.FramesIn(settings::kTimeSpan.choices[code].value) - 1,
+                        std::memory_order_relaxed);
 }
 
 bool TPainterThread::TriggerFires(TriggerType type, int8_t level, int8_t previous, int8_t sample) {

@@ -50,8 +50,9 @@ class TPainterThread : public platform::WorkerThread {
                    std::function<void(const std::string&)> failed = {});
     ~TPainterThread() override;
 
-    // Time-span code 0..4: sweeps of 10, 20, 50, 100 or 200 ms (200 to 4,000 samples at 20,000 Hz). Another
-    // code changes nothing. The sweep in progress goes on; the new length applies from the next sample.
+    // Time-span code: the index of an entry of settings::kTimeSpan, sweeps of 10 to 200 ms (200 to 4,000
+    // samples at 20,000 Hz). Another code changes nothing. The sweep in progress goes on; the new length
+    // applies from the next sample.
     void SetTimeBase(int code);
 
     // The trigger rule: does `sample`, after `previous`, cross `level` in the direction of `type`?

@@ -11,8 +11,8 @@
 // - Mode: Auto hands over every full sweep, crossing or not; Normal only sweeps that began at a crossing.
 // - Hold-off: for that many frames after a triggered sweep is handed over, no crossing fires.
 //
-// The position, band, mode and hold-off are read from TTriggerRules when a sweep begins (its first frame), so a
-// change takes effect at the next sweep; the trigger's type and level are taken at every frame, as always.
+// The position, band, mode and hold-off are read from TTriggerRules when a sweep begins (its first frame), so
+// a change takes effect at the next sweep; the trigger's type and level are taken at every frame, as always.
 // Whoever gathers on another thread than the one that sets the trigger takes it whole (TTriggerSettings).
 #pragma once
 
@@ -36,9 +36,9 @@ struct TTriggerRules {
     int holdOffMs = 0;
 };
 
-// The whole trigger as the window sets it: its type, level and channel and the rules. Small enough (8 bytes) to
-// go from the GUI thread to the painter as one lock-free atomic value, so that no frame, and no sweep, ever
-// sees half of a change.
+// The whole trigger as the window sets it: its type, level and channel and the rules. Small enough (8 bytes)
+// to go from the GUI thread to the painter as one lock-free atomic value, so that no frame, and no sweep,
+// ever sees half of a change.
 struct TTriggerSettings {
     TTriggerType type = TRIGGER_NONE;
     int8_t level = 0;
@@ -49,9 +49,7 @@ struct TTriggerSettings {
     uint16_t holdOffMs = 0;
 
     bool operator==(const TTriggerSettings&) const = default;
-    TTriggerRules Rules() const {
-        return {positionPercent, static_cast<float>(hysteresis), mode, holdOffMs};
-    }
+    TTriggerRules Rules() const { return {positionPercent, static_cast<float>(hysteresis), mode, holdOffMs}; }
 };
 static_assert(sizeof(TTriggerSettings) == 8 && std::atomic<TTriggerSettings>::is_always_lock_free);
 

@@ -252,7 +252,7 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
                 listed.outcome);
         const std::vector<std::string>& names = listed.names;
         if (std::find(names.begin(), names.end(), name.toStdString()) == names.end())
-            reading.problems.append({QStringLiteral("input.device"),
+            reading.problems.append({QString::fromUtf8(settings::kDeviceKey),
                                      QStringLiteral("there is no capture device named \"%1\"").arg(name)});
     }
     if (!reading.problems.isEmpty()) return ReportSetupProblems(err, program, fileName, reading.problems);
@@ -261,7 +261,7 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         if (!asked->IsDefault() && !Recordable(device, listing(), *asked))
             return ReportSetupProblems(
                 err, program, fileName,
-                {{QStringLiteral("input.format"),
+                {{QString::fromUtf8(settings::kFormatKey),
                   QStringLiteral("the capture device cannot record %1").arg(FormatText(*asked))}});
         if (format) *format = *asked;
     }

@@ -102,10 +102,11 @@ struct TVerticalRange {
     constexpr bool operator==(const TVerticalRange&) const = default;
 };
 inline constexpr TNumberChoice<TVerticalRange> kVerticalRangeChoices[] = {
-    {{-20, 20}, "-20 -> 20", 20},     {{-40, 40}, "-40 -> 40", 40},       {{-60, 60}, "-60 -> 60", 60},
-    {{-80, 80}, "-80 -> 80", 80},     {{-100, 100}, "-100 -> 100", 100}, {{-128, 127}, "-128 -> 127", 128},
+    {{-20, 20}, "-20 -> 20", 20}, {{-40, 40}, "-40 -> 40", 40},      {{-60, 60}, "-60 -> 60", 60},
+    {{-80, 80}, "-80 -> 80", 80}, {{-100, 100}, "-100 -> 100", 100}, {{-128, 127}, "-128 -> 127", 128},
 };
-inline constexpr TSetting<TNumberChoice<TVerticalRange>> kVerticalRange{"verticalRange", kVerticalRangeChoices, 5};
+inline constexpr TSetting<TNumberChoice<TVerticalRange>> kVerticalRange{"verticalRange",
+                                                                        kVerticalRangeChoices, 5};
 
 // ---- The trigger ----
 
@@ -133,7 +134,8 @@ inline constexpr TNumberChoice<int> kHysteresisChoices[] = {
 inline constexpr TSetting<TNumberChoice<int>> kHysteresis{"trigger.hysteresis", kHysteresisChoices, 0};
 
 // Auto or Normal mode: the menu's "Normal mode" switch.
-inline constexpr TWordChoice<bool> kTriggerModeChoices[] = {{false, "Auto", "auto"}, {true, "Normal", "normal"}};
+inline constexpr TWordChoice<bool> kTriggerModeChoices[] = {{false, "Auto", "auto"},
+                                                            {true, "Normal", "normal"}};
 inline constexpr TSetting<TWordChoice<bool>> kTriggerMode{"trigger.mode", kTriggerModeChoices, 0};
 
 // The hold-off in ms; 0 is none.
@@ -142,8 +144,8 @@ inline constexpr TNumberChoice<int> kHoldOffChoices[] = {
 inline constexpr TSetting<TNumberChoice<int>> kHoldOff{"trigger.holdOffMs", kHoldOffChoices, 0};
 
 // The channel (0 or 1) whose crossings the trigger looks for; the setup numbers them from 1.
-inline constexpr TNumberChoice<int> kTriggerChannelChoices[] = {
-    {0, "Trigger on channel 1", 1}, {1, "Trigger on channel 2", 2}};
+inline constexpr TNumberChoice<int> kTriggerChannelChoices[] = {{0, "Trigger on channel 1", 1},
+                                                                {1, "Trigger on channel 2", 2}};
 inline constexpr TSetting<TNumberChoice<int>> kTriggerChannel{"trigger.channel", kTriggerChannelChoices, 0};
 
 inline constexpr TFlagSetting kTriggerMarks{"trigger.marks", false};
@@ -177,7 +179,8 @@ inline constexpr TFlagSetting kCursors{"display.cursors", false};
 inline constexpr TFlagSetting kSpectrumOpen{"spectrum.open", false};
 
 inline constexpr TNumberChoice<int> kSpectrumChannelChoices[] = {{0, "Channel 1", 1}, {1, "Channel 2", 2}};
-inline constexpr TSetting<TNumberChoice<int>> kSpectrumChannel{"spectrum.channel", kSpectrumChannelChoices, 0};
+inline constexpr TSetting<TNumberChoice<int>> kSpectrumChannel{"spectrum.channel", kSpectrumChannelChoices,
+                                                               0};
 
 inline constexpr TNumberChoice<int> kFftSizeChoices[] = {
     {1024, "1,024", 1024},    {2048, "2,048", 2048},    {4096, "4,096", 4096},    {8192, "8,192", 8192},
@@ -196,7 +199,8 @@ inline constexpr TSetting<TWordChoice<int>> kWindowFunction{"spectrum.window", k
 
 // Each new spectrum weighs 1/this in the exponential average.
 inline constexpr int kExponentialWeight = 16;
-// The averaging: its kind as TAveraging::Kind gives it (0 off, 1 the latest `count`, 2 exponential) and count.
+// The averaging: its kind as TAveraging::Kind gives it (0 off, 1 the latest `count`, 2 exponential) and
+// count.
 struct TAveragingChoice {
     int kind;
     int count;
@@ -209,21 +213,24 @@ inline constexpr TWordChoice<TAveragingChoice> kAveragingChoices[] = {
     {{1, 64}, "64", "64"},
     {{2, kExponentialWeight}, "Exponential, 1/16", "exponential"},
 };
-inline constexpr TSetting<TWordChoice<TAveragingChoice>> kAveraging{"spectrum.averaging", kAveragingChoices, 0};
+inline constexpr TSetting<TWordChoice<TAveragingChoice>> kAveraging{"spectrum.averaging", kAveragingChoices,
+                                                                    0};
 
 inline constexpr TFlagSetting kPeakHold{"spectrum.peakHold", false};
 inline constexpr TFlagSetting kLogFrequency{"spectrum.logFrequency", false};
 
 inline constexpr TNumberChoice<int> kDbPerDivisionChoices[] = {
     {1, "1 dB", 1}, {2, "2 dB", 2}, {5, "5 dB", 5}, {10, "10 dB", 10}, {20, "20 dB", 20}};
-inline constexpr TSetting<TNumberChoice<int>> kDbPerDivision{"spectrum.dbPerDivision", kDbPerDivisionChoices, 3};
+inline constexpr TSetting<TNumberChoice<int>> kDbPerDivision{"spectrum.dbPerDivision", kDbPerDivisionChoices,
+                                                             3};
 
 // The level axis's top, in dBFS.
 inline constexpr TNumberChoice<int> kReferenceLevelChoices[] = {
     {20, "20 dBFS", 20},    {10, "10 dBFS", 10},    {0, "0 dBFS", 0},       {-10, "-10 dBFS", -10},
     {-20, "-20 dBFS", -20}, {-40, "-40 dBFS", -40}, {-60, "-60 dBFS", -60},
 };
-inline constexpr TSetting<TNumberChoice<int>> kReferenceLevel{"spectrum.referenceDbfs", kReferenceLevelChoices, 2};
+inline constexpr TSetting<TNumberChoice<int>> kReferenceLevel{"spectrum.referenceDbfs",
+                                                              kReferenceLevelChoices, 2};
 
 inline constexpr TFlagSetting kQualityReadout{"spectrum.quality", false};
 inline constexpr TFlagSetting kHarmonicsReadout{"spectrum.harmonics", false};

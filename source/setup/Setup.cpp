@@ -57,8 +57,6 @@ struct Entry {
     Rule rule;
 };
 
-QString Key(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
-
 // A setting's setup numbers or words, in its order.
 template <typename Value>
 std::vector<int> Numbers(const settings::TSetting<settings::TNumberChoice<Value>>& setting) {
@@ -69,23 +67,23 @@ std::vector<int> Numbers(const settings::TSetting<settings::TNumberChoice<Value>
 template <typename Value>
 QStringList Words(const settings::TSetting<settings::TWordChoice<Value>>& setting) {
     QStringList words;
-    for (const auto& choice : setting.choices) words << Key(choice.word);
+    for (const auto& choice : setting.choices) words << QString::fromUtf8(choice.word);
     return words;
 }
 
 template <typename Setting, typename Field>
 Entry ChoiceEntry(const Setting& setting, Field field) {
-    return {Key(setting.key), Choice{field, Numbers(setting)}};
+    return {QString::fromUtf8(setting.key), Choice{field, Numbers(setting)}};
 }
 template <typename Setting, typename Field>
 Entry WordEntry(const Setting& setting, Field field) {
-    return {Key(setting.key), Word{field, Words(setting)}};
+    return {QString::fromUtf8(setting.key), Word{field, Words(setting)}};
 }
 Entry RangeEntry(const settings::TRangeSetting& setting, std::optional<int> TSetup::*field) {
-    return {Key(setting.key), Range{field, setting.min, setting.max}};
+    return {QString::fromUtf8(setting.key), Range{field, setting.min, setting.max}};
 }
 Entry FlagEntry(const settings::TFlagSetting& setting, std::optional<bool> TSetup::*field) {
-    return {Key(setting.key), Flag{field}};
+    return {QString::fromUtf8(setting.key), Flag{field}};
 }
 
 const std::vector<Entry>& Entries() {
@@ -102,8 +100,8 @@ const std::vector<Entry>& Entries() {
         ChoiceEntry(kHoldOff, &TSetup::holdOffMs),
         ChoiceEntry(kTriggerChannel, &TSetup::triggerChannel),
         FlagEntry(kTriggerMarks, &TSetup::triggerMarks),
-        {Key(kDeviceKey), Text{&TSetup::device}},
-        {Key(kFormatKey), Format{&TSetup::format}},
+        {QString::fromUtf8(kDeviceKey), Text{&TSetup::device}},
+        {QString::fromUtf8(kFormatKey), Format{&TSetup::format}},
         FlagEntry(kChannel1Shown, &TSetup::channel1Shown),
         FlagEntry(kChannel2Shown, &TSetup::channel2Shown),
         FlagEntry(kXYMode, &TSetup::xyMode),
@@ -120,9 +118,9 @@ const std::vector<Entry>& Entries() {
         ChoiceEntry(kReferenceLevel, &TSetup::referenceDbfs),
         FlagEntry(kQualityReadout, &TSetup::qualityReadout),
         FlagEntry(kHarmonicsReadout, &TSetup::harmonicsReadout),
-        {Key(kCalibrationKeys[0]),
+        {QString::fromUtf8(kCalibrationKeys[0]),
          Volts{&TSetup::channel1FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
-        {Key(kCalibrationKeys[1]),
+        {QString::fromUtf8(kCalibrationKeys[1]),
          Volts{&TSetup::channel2FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
     };
     return entries;
@@ -258,7 +256,9 @@ struct Reader {
         };
         const int rate = part(
             kRateKey, [](int hz) { return settings::IsFormatRate(hz); },
-            QStringLiteral("a rate from %1 to %2 Hz").arg(settings::kLeastRateHz).arg(settings::kGreatestRateHz));
+            QStringLiteral("a rate from %1 to %2 Hz")
+                .arg(settings::kLeastRateHz)
+                .arg(settings::kGreatestRateHz));
         const int channels = part(
             kChannelsKey, [](int n) { return settings::IsFormatChannels(n); }, QStringLiteral("1 or 2"));
         const int bits = part(

@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "MenuActions.h"
+#include "Settings.h"
 #include "platform/audio/WaveIn.h"
 
 TCaptureFormatMenu::TCaptureFormatMenu(std::shared_ptr<platform::audio::WaveInDriver> sound, QWidget* menuParent)
@@ -25,13 +26,13 @@ TCaptureFormatMenu::TCaptureFormatMenu(std::shared_ptr<platform::audio::WaveInDr
         channelActions[channel]->setChecked(true);
         connect(channelActions[channel], &QAction::toggled, this,
                 [this, channel](bool on) { emit channelShown(channel, on); });
-        triggerActions[channel] = NewMenuAction(this, QStringLiteral("Trigger on channel %1").arg(channel + 1),
-                                                QKeySequence(), true);
+        const std::string_view text = settings::kTriggerChannel.choices[channel].text;
+        triggerActions[channel] = NewMenuAction(this, QString::fromUtf8(text), QKeySequence(), true);
         triggerChoices->addAction(triggerActions[channel]);
         connect(triggerActions[channel], &QAction::triggered, this,
                 [this, channel] { emit triggerChannelChosen(channel); });
     }
-    triggerActions[0]->setChecked(true);
+    triggerActions[settings::kTriggerChannel.defaultIndex]->setChecked(true);
     SetChannelsRecorded(1);
 }
 
@@ -41,7 +42,7 @@ QList<QAction*> TCaptureFormatMenu::Actions() const {
 
 std::vector<TCaptureFormat> TCaptureFormatMenu::Formats() {
     std::vector<TCaptureFormat> listed{TCaptureFormat{}};
-    for (const uint32_t rate : {44100u, 48000u, 96000u, 192000u}) listed.push_back({rate, 2, 16});
+    for (const uint32_t rate : settings::kStereoFormatRatesHz) listed.push_back({rate, 2, 16});
     return listed;
 }
 

@@ -28,8 +28,8 @@
 #include "SampleRing.h"
 #include "SampleTap.h"
 #include "SaveDialog.h"
-#include "SetupMenu.h"
 #include "Settings.h"
+#include "SetupMenu.h"
 #include "SpectrumWindow.h"
 #include "StreamTap.h"
 #include "Trace.h"
@@ -70,16 +70,19 @@ template <typename Choice>
 QComboBox* NewDropDownList(QWidget* parent, QRect geometry, const settings::TSetting<Choice>& setting) {
     auto* combo = new QComboBox(parent);
     combo->setGeometry(geometry);
-    for (const Choice& choice : setting.choices)
-        combo->addItem(QString::fromUtf8(choice.text.data(), static_cast<qsizetype>(choice.text.size())));
+    for (const Choice& choice : setting.choices) combo->addItem(QString::fromUtf8(choice.text));
     return combo;
 }
 
 // The whole trigger as the window shows it, for the painter to take in one piece: the panel's type and level
-// (the slider's position, which leads its value while the user moves it), the channel chosen, the menu's rules.
+// (the slider's position, which leads its value while the user moves it), the channel chosen, the menu's
+// rules.
+static_assert(settings::kTriggerType.choices[TRIGGER_FALLING].value == TRIGGER_FALLING);
 TTriggerSettings TriggerShown(const TMainForm& window) {
     TTriggerSettings shown;
-    shown.type = static_cast<TTriggerType>(window.cmbTriggerType->currentIndex());
+    const int type = window.cmbTriggerType->currentIndex();
+    if (settings::kTriggerType.Has(type))
+        shown.type = static_cast<TTriggerType>(settings::kTriggerType.choices[type].value);
     shown.level = static_cast<int8_t>(window.tkbTriggerLevel->sliderPosition());
     shown.channel = window.captureFormats->TriggerAction(1)->isChecked() ? 1 : 0;
     window.triggerControls->ApplyTo(shown);

@@ -59,7 +59,7 @@ QActionGroup* TTriggerControls::NewChoices(QMenu* menu,
     *chosen = setting.Default().value;
     for (const settings::TNumberChoice<int>& choice : setting.choices) {
         const int value = choice.value;
-        QAction* entry = menu->addAction(QString::fromUtf8(choice.text.data(), choice.text.size()));
+        QAction* entry = menu->addAction(QString::fromUtf8(choice.text));
         entry->setCheckable(true);
         entry->setChecked(value == *chosen);
         entry->setData(value);

@@ -28,9 +28,6 @@ using settings::TNumberChoice;
 using settings::TSetting;
 using settings::TWordChoice;
 
-// A setting's setup key, as a problem names it.
-QString Path(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
-
 // Where the setup's number or word stands among a setting's entries; -1 if nowhere.
 template <typename Value>
 int IndexOf(const TSetting<TNumberChoice<Value>>& setting, int number) {
@@ -51,7 +48,7 @@ template <typename Value>
 std::optional<QString> ValueAt(const TSetting<TWordChoice<Value>>& setting, int index) {
     if (!setting.Has(index)) return std::nullopt;
     const std::string_view word = setting.choices[index].word;
-    return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
+    return QString::fromUtf8(word);
 }
 
 // The value of a submenu's checked entry; none when no entry is checked.
@@ -134,7 +131,7 @@ void CollectInput(const TMainForm& window, TSetup& setup) {
 }
 
 void ApplyFormat(TMainForm& window, const TCaptureFormat& format, Problems& problems) {
-    const QString path = Path(settings::kFormatKey);
+    const QString path = QString::fromUtf8(settings::kFormatKey);
     if (format == window.captureFormats->Chosen()) return;
     if (!window.captureFormats->Menu()->isEnabled()) {
         problems.append({path, QStringLiteral("a recording keeps the format it began with")});
@@ -154,7 +151,7 @@ void ApplyFormat(TMainForm& window, const TCaptureFormat& format, Problems& prob
 void ApplyInput(TMainForm& window, const TSetup& setup, Problems& problems) {
     if (setup.device)
         if (const QString why = window.inputDevices->Choose(setup.device->toStdString()); !why.isEmpty())
-            problems.append({Path(settings::kDeviceKey), why});
+            problems.append({QString::fromUtf8(settings::kDeviceKey), why});
     if (setup.format) ApplyFormat(window, *setup.format, problems);
 }
 
@@ -168,14 +165,14 @@ void CollectPanel(const TMainForm& window, TSetup& setup) {
 }
 
 void ApplyPanel(TMainForm& window, const TSetup& setup, Problems& problems) {
-    ChooseIn(window, window.cmbSource, &TMainForm::cmbSourceChange, settings::kSource, setup.source, Path(settings::kSource.key),
-             problems);
+    ChooseIn(window, window.cmbSource, &TMainForm::cmbSourceChange, settings::kSource, setup.source,
+             QString::fromUtf8(settings::kSource.key), problems);
     ChooseIn(window, window.cmbHorizResolution, &TMainForm::cmbHorizResolutionChange, settings::kTimeSpan,
-             setup.timeSpanMs, Path(settings::kTimeSpan.key), problems);
+             setup.timeSpanMs, QString::fromUtf8(settings::kTimeSpan.key), problems);
     ChooseIn(window, window.cmbVertResolution, &TMainForm::cmbVertResolutionChange, settings::kVerticalRange,
-             setup.verticalRange, Path(settings::kVerticalRange.key), problems);
+             setup.verticalRange, QString::fromUtf8(settings::kVerticalRange.key), problems);
     ChooseIn(window, window.cmbTriggerType, &TMainForm::cmbTriggerTypeChange, settings::kTriggerType,
-             setup.triggerType, Path(settings::kTriggerType.key), problems);
+             setup.triggerType, QString::fromUtf8(settings::kTriggerType.key), problems);
     if (setup.triggerLevel) {
         window.tkbTriggerLevel->setValue(*setup.triggerLevel);
         window.tkbTriggerLevelChange();
@@ -187,7 +184,8 @@ void CollectTrigger(const TMainForm& window, TSetup& setup) {
     const TTriggerControls& controls = *window.triggerControls;
     setup.triggerPositionPercent = controls.PositionPercent();
     setup.hysteresis = controls.Band();
-    setup.triggerMode = ValueAt(settings::kTriggerMode, settings::IndexOfValue(settings::kTriggerMode, controls.Normal()));
+    setup.triggerMode =
+        ValueAt(settings::kTriggerMode, settings::IndexOfValue(settings::kTriggerMode, controls.Normal()));
     setup.holdOffMs = controls.HoldOffMs();
     setup.triggerChannel = window.captureFormats->TriggerAction(1)->isChecked() ? 2 : 1;
     setup.triggerMarks = controls.marksAction->isChecked();
@@ -197,14 +195,17 @@ void ApplyTrigger(TMainForm& window, const TSetup& setup, Problems& problems) {
     TTriggerControls& controls = *window.triggerControls;
     // Any position from 0 to 90 %, as a dragged marker sets it.
     if (setup.triggerPositionPercent) controls.SetPositionPercent(*setup.triggerPositionPercent);
-    ChooseByValue(controls.hysteresisMenu, setup.hysteresis, Path(settings::kHysteresis.key), problems);
+    ChooseByValue(controls.hysteresisMenu, setup.hysteresis, QString::fromUtf8(settings::kHysteresis.key),
+                  problems);
     if (setup.triggerMode)
-        Switch(controls.normalAction, *setup.triggerMode == ValueAt(settings::kTriggerMode, 1), Path(settings::kTriggerMode.key),
-               problems);
-    ChooseByValue(controls.holdOffMenu, setup.holdOffMs, Path(settings::kHoldOff.key), problems);
+        Switch(controls.normalAction, *setup.triggerMode == ValueAt(settings::kTriggerMode, 1),
+               QString::fromUtf8(settings::kTriggerMode.key), problems);
+    ChooseByValue(controls.holdOffMenu, setup.holdOffMs, QString::fromUtf8(settings::kHoldOff.key), problems);
     if (setup.triggerChannel)
-        Choose(window.captureFormats->TriggerAction(*setup.triggerChannel - 1), Path(settings::kTriggerChannel.key), problems);
-    SwitchIf(controls.marksAction, setup.triggerMarks, Path(settings::kTriggerMarks.key), problems);
+        Choose(window.captureFormats->TriggerAction(*setup.triggerChannel - 1),
+               QString::fromUtf8(settings::kTriggerChannel.key), problems);
+    SwitchIf(controls.marksAction, setup.triggerMarks, QString::fromUtf8(settings::kTriggerMarks.key),
+             problems);
 }
 
 // What the chart shows.
@@ -217,11 +218,15 @@ void CollectDisplay(const TMainForm& window, TSetup& setup) {
 }
 
 void ApplyDisplay(TMainForm& window, const TSetup& setup, Problems& problems) {
-    SwitchIf(window.captureFormats->ChannelAction(0), setup.channel1Shown, Path(settings::kChannel1Shown.key), problems);
-    SwitchIf(window.captureFormats->ChannelAction(1), setup.channel2Shown, Path(settings::kChannel2Shown.key), problems);
-    SwitchIf(window.xyMode->action, setup.xyMode, Path(settings::kXYMode.key), problems);
-    SwitchIf(window.instrument->measurementsAction, setup.measurements, Path(settings::kMeasurements.key), problems);
-    SwitchIf(window.instrument->cursorsAction, setup.cursors, Path(settings::kCursors.key), problems);
+    SwitchIf(window.captureFormats->ChannelAction(0), setup.channel1Shown,
+             QString::fromUtf8(settings::kChannel1Shown.key), problems);
+    SwitchIf(window.captureFormats->ChannelAction(1), setup.channel2Shown,
+             QString::fromUtf8(settings::kChannel2Shown.key), problems);
+    SwitchIf(window.xyMode->action, setup.xyMode, QString::fromUtf8(settings::kXYMode.key), problems);
+    SwitchIf(window.instrument->measurementsAction, setup.measurements,
+             QString::fromUtf8(settings::kMeasurements.key), problems);
+    SwitchIf(window.instrument->cursorsAction, setup.cursors, QString::fromUtf8(settings::kCursors.key),
+             problems);
 }
 
 // The spectrum window.
@@ -246,17 +251,25 @@ void ApplySpectrum(TMainForm& window, const TSetup& setup, Problems& problems) {
     const TSpectrumWindow::TMenus& menus = spectrum.Menus();
     // Channel 2 before a sweep has brought it waits for that sweep.
     if (setup.spectrumChannel) spectrum.ChooseChannelOnceRecorded(*setup.spectrumChannel - 1);
-    ChooseIn(menus.fftSize, settings::kFftSize, setup.fftSize, Path(settings::kFftSize.key), problems);
-    ChooseIn(menus.window, settings::kWindowFunction, setup.windowFunction, Path(settings::kWindowFunction.key), problems);
-    ChooseIn(menus.averaging, settings::kAveraging, setup.averaging, Path(settings::kAveraging.key), problems);
-    SwitchIf(menus.peakHold, setup.peakHold, Path(settings::kPeakHold.key), problems);
-    SwitchIf(menus.logFrequency, setup.logFrequency, Path(settings::kLogFrequency.key), problems);
-    ChooseIn(menus.dbPerDivision, settings::kDbPerDivision, setup.dbPerDivision, Path(settings::kDbPerDivision.key), problems);
-    ChooseIn(menus.referenceLevel, settings::kReferenceLevel, setup.referenceDbfs, Path(settings::kReferenceLevel.key), problems);
-    SwitchIf(menus.quality, setup.qualityReadout, Path(settings::kQualityReadout.key), problems);
-    SwitchIf(menus.harmonics, setup.harmonicsReadout, Path(settings::kHarmonicsReadout.key), problems);
+    ChooseIn(menus.fftSize, settings::kFftSize, setup.fftSize, QString::fromUtf8(settings::kFftSize.key),
+             problems);
+    ChooseIn(menus.window, settings::kWindowFunction, setup.windowFunction,
+             QString::fromUtf8(settings::kWindowFunction.key), problems);
+    ChooseIn(menus.averaging, settings::kAveraging, setup.averaging,
+             QString::fromUtf8(settings::kAveraging.key), problems);
+    SwitchIf(menus.peakHold, setup.peakHold, QString::fromUtf8(settings::kPeakHold.key), problems);
+    SwitchIf(menus.logFrequency, setup.logFrequency, QString::fromUtf8(settings::kLogFrequency.key),
+             problems);
+    ChooseIn(menus.dbPerDivision, settings::kDbPerDivision, setup.dbPerDivision,
+             QString::fromUtf8(settings::kDbPerDivision.key), problems);
+    ChooseIn(menus.referenceLevel, settings::kReferenceLevel, setup.referenceDbfs,
+             QString::fromUtf8(settings::kReferenceLevel.key), problems);
+    SwitchIf(menus.quality, setup.qualityReadout, QString::fromUtf8(settings::kQualityReadout.key), problems);
+    SwitchIf(menus.harmonics, setup.harmonicsReadout, QString::fromUtf8(settings::kHarmonicsReadout.key),
+             problems);
     // Opened last, with its choices made.
-    SwitchIf(spectrum.ToggleAction(), setup.spectrumOpen, Path(settings::kSpectrumOpen.key), problems);
+    SwitchIf(spectrum.ToggleAction(), setup.spectrumOpen, QString::fromUtf8(settings::kSpectrumOpen.key),
+             problems);
 }
 
 // Each channel's calibration, as its full scale (0: none).
@@ -273,7 +286,7 @@ void ApplyCalibration(TMainForm& window, const TSetup& setup, Problems& problems
     bool changed = false;
     for (int channel = 0; channel < 2; ++channel) {
         if (!fullScales[channel]) continue;
-        const QString path = Path(settings::kCalibrationKeys[channel]);
+        const QString path = QString::fromUtf8(settings::kCalibrationKeys[channel]);
         if (*fullScales[channel] == 0.0) {
             calibrations[channel] = TCalibration{};
         } else if (const TCalibrationOutcome outcome = CalibrateFullScale(*fullScales[channel]); outcome.calibration) {

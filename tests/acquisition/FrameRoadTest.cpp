@@ -85,7 +85,8 @@ TEST(FrameRoad, TheTriggerLooksAtTheChosenChannel) {
         SCOPED_TRACE("trigger on channel " + std::to_string(channel + 1));
         FrameRig rig({48000, 2, 16});
         rig.painter->SetTimeBase(0);  // 480 frames
-        testing_support::ChangeTrigger(*rig.painter, [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
+        testing_support::ChangeTrigger(*rig.painter,
+                                       [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
         testing_support::ChangeTrigger(*rig.painter, [&](TTriggerSettings& t) { t.level = 10; });
         testing_support::ChangeTrigger(*rig.painter, [&](TTriggerSettings& t) { t.channel = channel; });
         const auto still = [](int32_t) { return 0; };

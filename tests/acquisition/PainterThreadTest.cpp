@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <climits>
+#include <set>
 #include <thread>
 
 #include "PainterThread.h"
@@ -220,7 +221,9 @@ TEST_F(PainterSweeps, EachSweepTellsHowItBegan) {
 
     testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = FALLING; });
     Feed({5, -1});               // crosses 0 falling on its second sample
-    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = NONE; });  // no trigger chosen by the time the sweep is handed over
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) {
+        t.type = NONE;
+    });  // no trigger chosen by the time the sweep is handed over
     FeedRepeated(199, 2);
     ASSERT_EQ(recorder.sweeps.size(), 4u);
     EXPECT_EQ(Slice(recorder.sweeps[3], 0, 2), (std::vector<int>{-1, 2}));
@@ -358,6 +361,46 @@ TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitin
     ExpectSweepHoldsSamples(1, 2000);
     EXPECT_EQ(ring.FilledSlots(), SAMPLE_BUFFER_SIZE - 1);
     EXPECT_EQ(ring.ReadIndex(), 4000);
+}
+
+// The window changes the trigger while the painter runs: every sweep's trigger is one publication, never
+// part of one and part of the next. Each publication here sets six of the fields from one number, so a sweep
+// that began with half of a change shows fields that differ.
+TEST_F(PainterRing, EverySweepBeginsWithOneWholePublicationOfTheTrigger) {
+    rig.painter->SetTimeBase(0);  // 200-sample sweeps: many of them begin while the trigger changes
+    const auto publication = [](int n) {
+        // The trigger stays off and the mode Auto, so that every sweep is handed over whatever the rules.
+        return TTriggerSettings{TRIGGER_NONE,
+                                static_cast<int8_t>(n),
+                                static_cast<uint8_t>(n % 2),
+                                TTriggerMode::Auto,
+                                static_cast<uint8_t>(n),
+                                static_cast<uint8_t>(n),
+                                static_cast<uint16_t>(n)};
+    };
+    const auto isWhole = [&](const TTriggerSettings& t) { return t == publication(t.level); };
+    int torn = 0;
+    std::set<int> seen;
+    recorder.onSweep = [&](const RecordedSweep&) {
+        const TTriggerSettings& began = rig.painter->SweepTrigger();  // read while the painter waits
+        if (!isWhole(began)) ++torn;
+        seen.insert(began.level);
+    };
+    std::atomic<bool> stop{false};
+    std::thread window([&] {
+        for (int k = 0; !stop; ++k) rig.painter->SetTrigger(publication(k % 90));
+    });
+    constexpr int kSamples = 400000;  // 2,000 sweeps
+    std::thread producer = Produce(kSamples);
+    const bool drained =
+        WaitUntil([&] { return produced == kSamples && ring.FreeSlots() == SAMPLE_BUFFER_SIZE; });
+    stop = true;
+    window.join();
+    producer.join();
+    ASSERT_TRUE(drained);
+    EXPECT_EQ(recorder.sweeps.size(), static_cast<size_t>(kSamples / 200));
+    EXPECT_EQ(torn, 0) << "sweeps that began with part of a change";
+    EXPECT_GT(seen.size(), 1u) << "the trigger changed while the sweeps were gathered";
 }
 
 TEST_F(PainterRing, NormalModeWithoutACrossingTakesEverySampleAndQuitsAtOnce) {

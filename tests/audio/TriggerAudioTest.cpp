@@ -22,8 +22,8 @@
 #include "WaveInThread.h"
 #include "platform/audio/PulseAudioWaveIn.h"
 #include "support/BoxRecorder.h"
-#include "support/Waiting.h"
 #include "support/TriggerChange.h"
+#include "support/Waiting.h"
 
 using testing_support::BoxRecorder;
 using testing_support::WaitUntil;
@@ -49,7 +49,8 @@ class TriggerAudio : public ::testing::Test {
         platform::audio::WaveInDriver::Install(device);
         device->ChooseInputDevice((sink + ".monitor").toStdString());
         form = std::make_unique<TMainForm>();
-        testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
+        testing_support::ChangeTrigger(*form->painterThread,
+                                       [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
     }
     void TearDown() override {
         if (form) form->waveInThread->RequestStop();
@@ -118,7 +119,8 @@ TEST_F(TriggerAudio, OnANoisyToneThePreTriggeredCrossingStaysWithinASampleOfItsP
     // Channel 1 the tone, channel 2 the noise, mixed into one.
     Play("noisy_tone", "-r 20000 -c 2 -n", "synth 60 sine 1000 whitenoise remix 1v0.45,2v0.03");
     form->painterThread->SetTimeBase(0);  // 200 samples
-    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.positionPercent = 25; });
+    testing_support::ChangeTrigger(*form->painterThread,
+                                   [&](TTriggerSettings& t) { t.positionPercent = 25; });
     testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.hysteresis = 8; });
     const auto sweeps = WithoutGaps(Sweeps(100), 50);
     ASSERT_EQ(sweeps.size(), 50u) << "too few sweeps without a gap";
@@ -146,8 +148,10 @@ TEST_F(TriggerAudio, InNormalModeEverySweepShowsTheBurstsStart) {
     Play("tone_burst", "-n", "synth 0.01 sine 1000 vol 0.5 pad 0 0.09 repeat 599");
     form->painterThread->SetTimeBase(1);  // 400 samples, 20 ms
     testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.level = 20; });
-    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.positionPercent = 25; });
-    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.mode = TTriggerMode::Normal; });
+    testing_support::ChangeTrigger(*form->painterThread,
+                                   [&](TTriggerSettings& t) { t.positionPercent = 25; });
+    testing_support::ChangeTrigger(*form->painterThread,
+                                   [&](TTriggerSettings& t) { t.mode = TTriggerMode::Normal; });
     const auto sweeps = Sweeps(10);
     ASSERT_EQ(sweeps.size(), 10u);
     for (size_t s = 0; s < sweeps.size(); ++s) {

@@ -1,4 +1,5 @@
-// Changes some of the painter's trigger settings and keeps the others, in one publication, as the window does.
+// Changes some of the painter's trigger settings and keeps the others, in one publication, as the window
+// does.
 #pragma once
 
 #include "PainterThread.h"

@@ -93,7 +93,8 @@ class SingleSweep : public ::testing::Test {
 };
 
 TEST_F(SingleSweep, WithATriggerTheFirstSweepThatBeginsAtACrossingAfterArmingIsShownThenHeld) {
-    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
+    testing_support::ChangeTrigger(painter,
+                                   [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
     Feed(200, -5);  // a live sweep without a crossing
     ASSERT_EQ(shown.sweeps.size(), 1u);
     trace.ArmSingleSweep();
@@ -113,7 +114,8 @@ TEST_F(SingleSweep, WithATriggerTheFirstSweepThatBeginsAtACrossingAfterArmingIsS
 }
 
 TEST_F(SingleSweep, ASweepThatBeganAtACrossingBeforeTheArmingDoesNotFire) {
-    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
+    testing_support::ChangeTrigger(painter,
+                                   [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
     Feed(10, -5);
     FeedNumbered(0, 50);  // the sweep restarts at the crossing; 50 of its 200 samples are in
     trace.ArmSingleSweep();
