@@ -22,13 +22,15 @@
 #include <span>
 #include <vector>
 
+#include "Settings.h"
+
 enum class TTriggerMode : uint8_t { Auto, Normal };
 
 enum TTriggerType : uint8_t { TRIGGER_NONE = 0, TRIGGER_RISING = 1, TRIGGER_FALLING = 2 };
 
 // Read by the gatherer when a sweep begins.
 struct TTriggerRules {
-    static constexpr int kMaxPositionPercent = 90;
+    static constexpr int kMaxPositionPercent = settings::kTriggerPosition.max;
 
     int positionPercent = 0;  // 0..90; beyond is taken as the nearest end
     float hysteresis = 0;     // sample units; 0 is none

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "CaptureFormat.h"
+#include "Constants.h"
 
 namespace settings {
 
@@ -119,7 +120,7 @@ inline constexpr TWordChoice<int> kTriggerTypeChoices[] = {
 inline constexpr TSetting<TWordChoice<int>> kTriggerType{"trigger.type", kTriggerTypeChoices, 0};
 
 // The level, in sample units: the panel's slider.
-inline constexpr TRangeSetting kTriggerLevel{"trigger.level", -128, 127, 0};
+inline constexpr TRangeSetting kTriggerLevel{"trigger.level", SAMPLE_MIN, SAMPLE_MAX, 0};
 
 // The trigger position in percent of the sweep: the menu's entries; a dragged marker sets any from 0 to 90.
 inline constexpr TNumberChoice<int> kTriggerPositionChoices[] = {
