@@ -23,7 +23,8 @@ TCaptureFormatMenu::TCaptureFormatMenu(std::shared_ptr<platform::audio::WaveInDr
     for (int channel = 0; channel < 2; ++channel) {
         channelActions[channel] = NewMenuAction(this, QStringLiteral("Channel %1").arg(channel + 1),
                                                 QKeySequence(Qt::CTRL | (Qt::Key_1 + channel)), true);
-        channelActions[channel]->setChecked(true);
+        const settings::TFlagSetting& shown = channel == 0 ? settings::kChannel1Shown : settings::kChannel2Shown;
+        channelActions[channel]->setChecked(shown.defaultOn);
         connect(channelActions[channel], &QAction::toggled, this,
                 [this, channel](bool on) { emit channelShown(channel, on); });
         const std::string_view text = settings::kTriggerChannel.choices[channel].text;
