@@ -539,10 +539,9 @@ void BM_PainterTriggerRules(benchmark::State& state) {
     std::unique_ptr<TPainterThread> painters[2] = {newPainter(), newPainter()};
     for (auto& painter : painters) {
         painter->SetTimeBase(0);
-        painter->triggerType = TPainterThread::TRIGGER_RISING;
+        painter->SetTrigger({.type = TPainterThread::TRIGGER_RISING});
     }
-    painters[1]->rules.positionPercent = 25;
-    painters[1]->rules.hysteresis = 8;
+    painters[1]->SetTrigger({.type = TPainterThread::TRIGGER_RISING, .positionPercent = 25, .hysteresis = 8});
     // A second of the sine: 20,000 samples, or 192,000 stereo frames of it (each 8-bit value shifted up).
     const std::vector<int8_t> sine = GeneratorSine(blocks ? MAX_RATE_HZ : SAMPLE_RATE_HZ);
     std::vector<int16_t> frames;

@@ -5,14 +5,15 @@
 #include "FrameRing.h"
 #include "SampleRing.h"
 #include "SampleTap.h"
+#include "Settings.h"
 #include "StreamTap.h"
 #include "SweepSink.h"
 
 namespace {
 
-// Time-span code -> milliseconds a sweep spans.
-constexpr std::array<int, 5> kSpanMsOfTimeBase = {10, 20, 50, 100, 200};
-static_assert(kSpanMsOfTimeBase.back() * SAMPLE_RATE_HZ / 1000 == SWEEP_BUFFER_SIZE);
+// The painter's buffers hold the longest sweep.
+static_assert(settings::kLongestTimeSpanMs * SAMPLE_RATE_HZ / 1000 == SWEEP_BUFFER_SIZE);
+constexpr int kLongestTimeBase = settings::kTimeSpan.Count() - 1;
 
 }  // namespace
 
@@ -29,7 +30,7 @@ TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TSw
       sampleTap(samples),
       frameTap(nullptr) {
     OnFatalException(std::move(failed));
-    SetTimeBase(4);
+    SetTimeBase(kLongestTimeBase);
     StartThread("painter");
 }
 
@@ -42,11 +43,11 @@ TPainterThread::TPainterThread(bool createSuspended, TFrameRing& frames, const T
       format(captureFormat),
       trace(sweepTrace),
       streamTap(stream),
-      gatherer(format.channels, format.FramesIn(200), format.rateHz, rules),
+      gatherer(format.channels, format.FramesIn(settings::kLongestTimeSpanMs), format.rateHz, rules),
       sampleTap(nullptr),
       frameTap(tapOfFrames) {
     OnFatalException(std::move(failed));
-    SetTimeBase(4);
+    SetTimeBase(kLongestTimeBase);
     StartThread("painter");
 }
 
@@ -57,8 +58,9 @@ TPainterThread::~TPainterThread() {
 }
 
 void TPainterThread::SetTimeBase(int code) {
-    if (code >= 0 && code < static_cast<int>(kSpanMsOfTimeBase.size()))
-        lastIndex.store(format.FramesIn(kSpanMsOfTimeBase[code]) - 1, std::memory_order_relaxed);
+    if (settings::kTimeSpan.Has(code))
+        lastIndex.store(format.FramesIn(settings::kTimeSpan.choices[code].value) - 1,
+                        std::memory_order_relaxed);
 }
 
 void TPainterThread::Execute() {
@@ -96,9 +98,15 @@ void TPainterThread::Gather(const float* frame) {
     // Read once for this frame: the frame that fills the sweep and its hand-over take one length even if the
     // GUI thread changes it now. The sweep in progress takes a new length from the next frame.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
+    // The trigger in one load: the gatherer takes this frame's type and level and, if a sweep begins with
+    // it, its rules, all of one publication.
+    if (const TTriggerSettings latest = Trigger(); !(latest == frameTrigger)) {
+        frameTrigger = latest;
+        rules = latest.Rules();
+    }
+    if (gatherer.Index() == 0) sweepTrigger = frameTrigger;
     const TSweepGatherer::Step step =
-        gatherer.Add(frame, last, triggerType.load(std::memory_order_relaxed),
-                     triggerLevel.load(std::memory_order_relaxed), triggerChannel.load(std::memory_order_relaxed));
+        gatherer.Add(frame, last, frameTrigger.type, frameTrigger.level, frameTrigger.channel);
     if (step.began) sweepArming = trace.Arming();
     if (step.outcome == TSweepGatherer::Outcome::Full)
         HandOver(last);
@@ -110,7 +118,7 @@ void TPainterThread::HandOver(int32_t last) {
     TSweep gathered;
     for (int c = 0; c < gatherer.Channels(); ++c) gathered.channels[c] = gatherer.Sweep(c, last + 1);
     gathered.sampleRateHz = format.rateHz;
-    const TriggerType type = triggerType.load(std::memory_order_relaxed);
+    const TriggerType type = frameTrigger.type;
     const TSweepStart start{gatherer.FilledAtTrigger(), type == TRIGGER_RISING || type == TRIGGER_FALLING,
                             sweepArming};
     toldWaiting = false;

@@ -50,8 +50,9 @@ class TPainterThread : public platform::WorkerThread {
                    std::function<void(const std::string&)> failed = {});
     ~TPainterThread() override;
 
-    // Time-span code 0..4: sweeps of 10, 20, 50, 100 or 200 ms (200 to 4,000 samples at 20,000 Hz). Another
-    // code changes nothing. The sweep in progress goes on; the new length applies from the next sample.
+    // Time-span code: the index of an entry of settings::kTimeSpan, sweeps of 10 to 200 ms (200 to 4,000
+    // samples at 20,000 Hz). Another code changes nothing. The sweep in progress goes on; the new length
+    // applies from the next sample.
     void SetTimeBase(int code);
 
     // The step for one sample, on the painter thread (or, in tests, on the GUI thread, where the plot runs at
@@ -60,19 +61,19 @@ class TPainterThread : public platform::WorkerThread {
     // The same for one frame of the block road: a sample per channel, 16-bit (8-bit samples shifted up).
     void AddFrame(const int16_t* frame);
 
-    // Written by the GUI thread, read by the painter at every sample.
-    std::atomic<TriggerType> triggerType{TRIGGER_NONE};
-    std::atomic<int8_t> triggerLevel{0};
-    // The channel (0 or 1) whose crossings the trigger looks for; one beyond the format's channels is channel
-    // 1.
-    std::atomic<int> triggerChannel{0};
-    // Trigger position, hysteresis, mode and hold-off (SweepGatherer.h), read when a sweep begins.
-    TTriggerRules rules;
+    // The whole trigger, published by the GUI thread in one store and taken by the painter in one load at
+    // every frame: the type, level and channel (a channel beyond the format's is channel 1) at once, the
+    // position, hysteresis, mode and hold-off when a sweep begins (SweepGatherer.h). Every sweep's rules are
+    // those of one publication.
+    void SetTrigger(const TTriggerSettings& settings) { trigger.store(settings, std::memory_order_relaxed); }
+    TTriggerSettings Trigger() const { return trigger.load(std::memory_order_relaxed); }
 
     // For tests: the sweep position and trigger state, read while the painter waits.
     int32_t SweepIndex() const { return gatherer.Index(); }
     int32_t LastIndex() const { return lastIndex.load(std::memory_order_relaxed); }
     bool Triggered() const { return gatherer.Triggered(); }
+    // The trigger the sweep in progress (or the one being handed over) began with.
+    const TTriggerSettings& SweepTrigger() const { return sweepTrigger; }
 
   protected:
     void Execute() override;
@@ -89,6 +90,10 @@ class TPainterThread : public platform::WorkerThread {
     const TCaptureFormat format;
     TSweepSink& trace;
     TStreamTap* const streamTap;
+    std::atomic<TTriggerSettings> trigger{TTriggerSettings{}};
+    TTriggerSettings frameTrigger;  // the trigger of the latest frame, on the painter thread
+    TTriggerRules rules;            // its rules, which the gatherer reads when a sweep begins
+    TTriggerSettings sweepTrigger;  // the trigger of the sweep in progress
     TSweepGatherer gatherer;
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began

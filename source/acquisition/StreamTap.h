@@ -17,11 +17,13 @@
 #include <span>
 #include <vector>
 
+#include "Settings.h"
+
 class TStreamTap {
   public:
     // Blocks of 4,096 samples unless asked otherwise: 205 ms at 20,000 samples/s, 4.9 Hz between the
     // spectrum's bins (21 ms and 47 Hz at 192,000 samples/s).
-    static constexpr int32_t DEFAULT_LENGTH = 4096;
+    static constexpr int32_t DEFAULT_LENGTH = settings::kFftSize.Default().value;
     // The longest block: 3.3 s at 20,000 samples/s. Both arrays are this long from the start, so that a
     // change of length never allocates while the painter runs.
     static constexpr int32_t MAX_LENGTH = 65536;

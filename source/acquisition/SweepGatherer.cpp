@@ -60,10 +60,10 @@ TSweepGatherer::Step TSweepGatherer::Add(const float* frame, int32_t last, TTrig
 }
 
 void TSweepGatherer::BeginSweep() {
-    position = rules.positionPercent.load(std::memory_order_relaxed);
-    band = std::max(0.0f, rules.hysteresis.load(std::memory_order_relaxed));
-    mode = rules.mode.load(std::memory_order_relaxed);
-    const int holdOffMs = std::max(0, rules.holdOffMs.load(std::memory_order_relaxed));
+    position = rules.positionPercent;
+    band = std::max(0.0f, rules.hysteresis);
+    mode = rules.mode;
+    const int holdOffMs = std::max(0, rules.holdOffMs);
     holdOffFrames = static_cast<int32_t>(int64_t{rateHz} * holdOffMs / 1000);
 }
 

@@ -11,8 +11,9 @@
 // - Mode: Auto hands over every full sweep, crossing or not; Normal only sweeps that began at a crossing.
 // - Hold-off: for that many frames after a triggered sweep is handed over, no crossing fires.
 //
-// The position, band, mode and hold-off are read from TTriggerRules when a sweep begins (its first frame), so a
-// change takes effect at the next sweep; the trigger's type and level are taken at every frame, as always.
+// The position, band, mode and hold-off are read from TTriggerRules when a sweep begins (its first frame), so
+// a change takes effect at the next sweep; the trigger's type and level are taken at every frame, as always.
+// Whoever gathers on another thread than the one that sets the trigger takes it whole (TTriggerSettings).
 #pragma once
 
 #include <array>
@@ -21,19 +22,38 @@
 #include <span>
 #include <vector>
 
+#include "Settings.h"
+
 enum class TTriggerMode : uint8_t { Auto, Normal };
 
 enum TTriggerType : uint8_t { TRIGGER_NONE = 0, TRIGGER_RISING = 1, TRIGGER_FALLING = 2 };
 
-// Written by the GUI thread, read by whoever gathers when a sweep begins.
+// Read by the gatherer when a sweep begins.
 struct TTriggerRules {
-    static constexpr int kMaxPositionPercent = 90;
+    static constexpr int kMaxPositionPercent = settings::kTriggerPosition.max;
 
-    std::atomic<int> positionPercent{0};  // 0..90; beyond is taken as the nearest end
-    std::atomic<float> hysteresis{0};     // sample units; 0 is none
-    std::atomic<TTriggerMode> mode{TTriggerMode::Auto};
-    std::atomic<int> holdOffMs{0};
+    int positionPercent = 0;  // 0..90; beyond is taken as the nearest end
+    float hysteresis = 0;     // sample units; 0 is none
+    TTriggerMode mode = TTriggerMode::Auto;
+    int holdOffMs = 0;
 };
+
+// The whole trigger as the window sets it: its type, level and channel and the rules. Small enough (8 bytes)
+// to go from the GUI thread to the painter as one lock-free atomic value, so that no frame, and no sweep,
+// ever sees half of a change.
+struct TTriggerSettings {
+    TTriggerType type = TRIGGER_NONE;
+    int8_t level = 0;
+    uint8_t channel = 0;  // the channel (0 or 1) whose crossings the trigger looks for
+    TTriggerMode mode = TTriggerMode::Auto;
+    uint8_t positionPercent = 0;  // 0..90
+    uint8_t hysteresis = 0;       // the band in sample units; 0 is none
+    uint16_t holdOffMs = 0;
+
+    bool operator==(const TTriggerSettings&) const = default;
+    TTriggerRules Rules() const { return {positionPercent, static_cast<float>(hysteresis), mode, holdOffMs}; }
+};
+static_assert(sizeof(TTriggerSettings) == 8 && std::atomic<TTriggerSettings>::is_always_lock_free);
 
 // The crossing rule without a band: does `sample`, after `previous`, cross `level` in the direction of `type`?
 bool CrossingFires(TTriggerType type, float level, float previous, float sample);

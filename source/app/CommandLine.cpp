@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Settings.h"
 #include "platform/audio/WaveIn.h"
 
 namespace {
@@ -97,11 +98,14 @@ std::optional<TCaptureFormat> FormatAskedFor(const QCommandLineParser& parser, c
         return value.has_value();
     };
     uint32_t channelCount = format.channels, width = format.bits;
-    if (!number(rate, format.rateHz) || format.rateHz < 1000 || format.rateHz > MAX_RATE_HZ)
-        why = QStringLiteral("--rate takes a rate from 1000 to %1 Hz, not '%2'").arg(MAX_RATE_HZ).arg(parser.value(rate));
-    else if (!number(channels, channelCount) || (channelCount != 1 && channelCount != 2))
+    if (!number(rate, format.rateHz) || !settings::IsFormatRate(format.rateHz))
+        why = QStringLiteral("--rate takes a rate from %1 to %2 Hz, not '%3'")
+                  .arg(settings::kLeastRateHz)
+                  .arg(settings::kGreatestRateHz)
+                  .arg(parser.value(rate));
+    else if (!number(channels, channelCount) || !settings::IsFormatChannels(channelCount))
         why = QStringLiteral("--channels takes 1 or 2, not '%1'").arg(parser.value(channels));
-    else if (!number(bits, width) || (width != 8 && width != 16))
+    else if (!number(bits, width) || !settings::IsFormatBits(width))
         why = QStringLiteral("--bits takes 8 or 16, not '%1'").arg(parser.value(bits));
     if (!why.isEmpty()) return std::nullopt;
     format.channels = static_cast<uint16_t>(channelCount);
@@ -248,7 +252,7 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
                 listed.outcome);
         const std::vector<std::string>& names = listed.names;
         if (std::find(names.begin(), names.end(), name.toStdString()) == names.end())
-            reading.problems.append({QStringLiteral("input.device"),
+            reading.problems.append({QString::fromUtf8(settings::kDeviceKey),
                                      QStringLiteral("there is no capture device named \"%1\"").arg(name)});
     }
     if (!reading.problems.isEmpty()) return ReportSetupProblems(err, program, fileName, reading.problems);
@@ -257,7 +261,7 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         if (!asked->IsDefault() && !Recordable(device, listing(), *asked))
             return ReportSetupProblems(
                 err, program, fileName,
-                {{QStringLiteral("input.format"),
+                {{QString::fromUtf8(settings::kFormatKey),
                   QStringLiteral("the capture device cannot record %1").arg(FormatText(*asked))}});
         if (format) *format = *asked;
     }

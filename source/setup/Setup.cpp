@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Calibration.h"
+#include "Settings.h"
 #include "platform/Files.h"
 
 namespace {
@@ -53,40 +54,71 @@ struct Entry {
     Rule rule;
 };
 
+// A setting's setup numbers or words, in its order.
+template <typename Value>
+std::vector<int> Numbers(const settings::TSetting<settings::TNumberChoice<Value>>& setting) {
+    std::vector<int> numbers;
+    for (const auto& choice : setting.choices) numbers.push_back(choice.number);
+    return numbers;
+}
+template <typename Value>
+QStringList Words(const settings::TSetting<settings::TWordChoice<Value>>& setting) {
+    QStringList words;
+    for (const auto& choice : setting.choices) words << QString::fromUtf8(choice.word);
+    return words;
+}
+
+template <typename Setting, typename Field>
+Entry ChoiceEntry(const Setting& setting, Field field) {
+    return {QString::fromUtf8(setting.key), Choice{field, Numbers(setting)}};
+}
+template <typename Setting, typename Field>
+Entry WordEntry(const Setting& setting, Field field) {
+    return {QString::fromUtf8(setting.key), Word{field, Words(setting)}};
+}
+Entry RangeEntry(const settings::TRangeSetting& setting, std::optional<int> TSetup::*field) {
+    return {QString::fromUtf8(setting.key), Range{field, setting.min, setting.max}};
+}
+Entry FlagEntry(const settings::TFlagSetting& setting, std::optional<bool> TSetup::*field) {
+    return {QString::fromUtf8(setting.key), Flag{field}};
+}
+
 const std::vector<Entry>& Entries() {
+    using namespace settings;
     static const std::vector<Entry> entries = {
-        {"source", Word{&TSetup::source, {"audio-input", "sine", "square", "triangle"}}},
-        {"timeSpanMs", Choice{&TSetup::timeSpanMs, {10, 20, 50, 100, 200}}},
-        {"verticalRange", Choice{&TSetup::verticalRange, {20, 40, 60, 80, 100, 128}}},
-        {"trigger.type", Word{&TSetup::triggerType, {"none", "rising", "falling"}}},
-        {"trigger.level", Range{&TSetup::triggerLevel, -128, 127}},
-        {"trigger.positionPercent", Range{&TSetup::triggerPositionPercent, 0, 90}},
-        {"trigger.hysteresis", Choice{&TSetup::hysteresis, {0, 2, 4, 8, 16}}},
-        {"trigger.mode", Word{&TSetup::triggerMode, {"auto", "normal"}}},
-        {"trigger.holdOffMs", Choice{&TSetup::holdOffMs, {0, 1, 10, 100}}},
-        {"trigger.channel", Choice{&TSetup::triggerChannel, {1, 2}}},
-        {"trigger.marks", Flag{&TSetup::triggerMarks}},
-        {"input.device", Text{&TSetup::device}},
-        {"input.format", Format{&TSetup::format}},
-        {"display.channel1", Flag{&TSetup::channel1Shown}},
-        {"display.channel2", Flag{&TSetup::channel2Shown}},
-        {"display.xy", Flag{&TSetup::xyMode}},
-        {"display.measurements", Flag{&TSetup::measurements}},
-        {"display.cursors", Flag{&TSetup::cursors}},
-        {"spectrum.open", Flag{&TSetup::spectrumOpen}},
-        {"spectrum.channel", Choice{&TSetup::spectrumChannel, {1, 2}}},
-        {"spectrum.fftSize", Choice{&TSetup::fftSize, {1024, 2048, 4096, 8192, 16384, 32768, 65536}}},
-        {"spectrum.window",
-         Word{&TSetup::windowFunction, {"hann", "blackman-harris", "flat-top", "rectangular"}}},
-        {"spectrum.averaging", Word{&TSetup::averaging, {"off", "4", "16", "64", "exponential"}}},
-        {"spectrum.peakHold", Flag{&TSetup::peakHold}},
-        {"spectrum.logFrequency", Flag{&TSetup::logFrequency}},
-        {"spectrum.dbPerDivision", Choice{&TSetup::dbPerDivision, {1, 2, 5, 10, 20}}},
-        {"spectrum.referenceDbfs", Choice{&TSetup::referenceDbfs, {20, 10, 0, -10, -20, -40, -60}}},
-        {"spectrum.quality", Flag{&TSetup::qualityReadout}},
-        {"spectrum.harmonics", Flag{&TSetup::harmonicsReadout}},
-        {"calibration.channel1", Volts{&TSetup::channel1FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
-        {"calibration.channel2", Volts{&TSetup::channel2FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
+        WordEntry(kSource, &TSetup::source),
+        ChoiceEntry(kTimeSpan, &TSetup::timeSpanMs),
+        ChoiceEntry(kVerticalRange, &TSetup::verticalRange),
+        WordEntry(kTriggerType, &TSetup::triggerType),
+        RangeEntry(kTriggerLevel, &TSetup::triggerLevel),
+        RangeEntry(kTriggerPosition, &TSetup::triggerPositionPercent),
+        ChoiceEntry(kHysteresis, &TSetup::hysteresis),
+        WordEntry(kTriggerMode, &TSetup::triggerMode),
+        ChoiceEntry(kHoldOff, &TSetup::holdOffMs),
+        ChoiceEntry(kTriggerChannel, &TSetup::triggerChannel),
+        FlagEntry(kTriggerMarks, &TSetup::triggerMarks),
+        {QString::fromUtf8(kDeviceKey), Text{&TSetup::device}},
+        {QString::fromUtf8(kFormatKey), Format{&TSetup::format}},
+        FlagEntry(kChannel1Shown, &TSetup::channel1Shown),
+        FlagEntry(kChannel2Shown, &TSetup::channel2Shown),
+        FlagEntry(kXYMode, &TSetup::xyMode),
+        FlagEntry(kMeasurements, &TSetup::measurements),
+        FlagEntry(kCursors, &TSetup::cursors),
+        FlagEntry(kSpectrumOpen, &TSetup::spectrumOpen),
+        ChoiceEntry(kSpectrumChannel, &TSetup::spectrumChannel),
+        ChoiceEntry(kFftSize, &TSetup::fftSize),
+        WordEntry(kWindowFunction, &TSetup::windowFunction),
+        WordEntry(kAveraging, &TSetup::averaging),
+        FlagEntry(kPeakHold, &TSetup::peakHold),
+        FlagEntry(kLogFrequency, &TSetup::logFrequency),
+        ChoiceEntry(kDbPerDivision, &TSetup::dbPerDivision),
+        ChoiceEntry(kReferenceLevel, &TSetup::referenceDbfs),
+        FlagEntry(kQualityReadout, &TSetup::qualityReadout),
+        FlagEntry(kHarmonicsReadout, &TSetup::harmonicsReadout),
+        {QString::fromUtf8(kCalibrationKeys[0]),
+         Volts{&TSetup::channel1FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
+        {QString::fromUtf8(kCalibrationKeys[1]),
+         Volts{&TSetup::channel2FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
     };
     return entries;
 }
@@ -220,12 +252,14 @@ struct Reader {
             return 0;
         };
         const int rate = part(
-            kRateKey, [](int hz) { return hz >= 1000 && hz <= static_cast<int>(MAX_RATE_HZ); },
-            QStringLiteral("a rate from 1000 to %1 Hz").arg(MAX_RATE_HZ));
+            kRateKey, [](int hz) { return settings::IsFormatRate(hz); },
+            QStringLiteral("a rate from %1 to %2 Hz")
+                .arg(settings::kLeastRateHz)
+                .arg(settings::kGreatestRateHz));
         const int channels = part(
-            kChannelsKey, [](int n) { return n == 1 || n == 2; }, QStringLiteral("1 or 2"));
+            kChannelsKey, [](int n) { return settings::IsFormatChannels(n); }, QStringLiteral("1 or 2"));
         const int bits = part(
-            kBitsKey, [](int n) { return n == 8 || n == 16; }, QStringLiteral("8 or 16"));
+            kBitsKey, [](int n) { return settings::IsFormatBits(n); }, QStringLiteral("8 or 16"));
         if (problems.size() != before) return;
         setup.*rule.field = TCaptureFormat{static_cast<uint32_t>(rate), static_cast<uint16_t>(channels),
                                            static_cast<uint16_t>(bits)};

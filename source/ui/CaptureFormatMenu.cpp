@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "MenuActions.h"
+#include "Settings.h"
 #include "platform/audio/WaveIn.h"
 
 TCaptureFormatMenu::TCaptureFormatMenu(std::shared_ptr<platform::audio::WaveInDriver> sound, QWidget* menuParent)
@@ -22,16 +23,17 @@ TCaptureFormatMenu::TCaptureFormatMenu(std::shared_ptr<platform::audio::WaveInDr
     for (int channel = 0; channel < 2; ++channel) {
         channelActions[channel] = NewMenuAction(this, QStringLiteral("Channel %1").arg(channel + 1),
                                                 QKeySequence(Qt::CTRL | (Qt::Key_1 + channel)), true);
-        channelActions[channel]->setChecked(true);
+        const settings::TFlagSetting& shown = channel == 0 ? settings::kChannel1Shown : settings::kChannel2Shown;
+        channelActions[channel]->setChecked(shown.defaultOn);
         connect(channelActions[channel], &QAction::toggled, this,
                 [this, channel](bool on) { emit channelShown(channel, on); });
-        triggerActions[channel] = NewMenuAction(this, QStringLiteral("Trigger on channel %1").arg(channel + 1),
-                                                QKeySequence(), true);
+        const std::string_view text = settings::kTriggerChannel.choices[channel].text;
+        triggerActions[channel] = NewMenuAction(this, QString::fromUtf8(text), QKeySequence(), true);
         triggerChoices->addAction(triggerActions[channel]);
         connect(triggerActions[channel], &QAction::triggered, this,
                 [this, channel] { emit triggerChannelChosen(channel); });
     }
-    triggerActions[0]->setChecked(true);
+    triggerActions[settings::kTriggerChannel.defaultIndex]->setChecked(true);
     SetChannelsRecorded(1);
 }
 
@@ -41,7 +43,7 @@ QList<QAction*> TCaptureFormatMenu::Actions() const {
 
 std::vector<TCaptureFormat> TCaptureFormatMenu::Formats() {
     std::vector<TCaptureFormat> listed{TCaptureFormat{}};
-    for (const uint32_t rate : {44100u, 48000u, 96000u, 192000u}) listed.push_back({rate, 2, 16});
+    for (const uint32_t rate : settings::kStereoFormatRatesHz) listed.push_back({rate, 2, 16});
     return listed;
 }
 

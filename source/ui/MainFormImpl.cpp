@@ -28,6 +28,7 @@
 #include "SampleRing.h"
 #include "SampleTap.h"
 #include "SaveDialog.h"
+#include "Settings.h"
 #include "SetupMenu.h"
 #include "SpectrumWindow.h"
 #include "StreamTap.h"
@@ -64,20 +65,28 @@ QLabel* NewLabel(QWidget* parent, const char* caption, int left, int top) {
     return label;
 }
 
-struct VerticalRange {
-    double minimum, maximum;
-};
-// Symmetric ranges, but for the last: the whole range of a sample.
-constexpr VerticalRange kVerticalRanges[] = {{-20, 20}, {-40, 40},   {-60, 60},
-                                             {-80, 80}, {-100, 100}, {-128, 127}};
-constexpr int kTimeSpanCount = 5;
-constexpr int kTriggerTypeCount = 3;
-
-QComboBox* NewDropDownList(QWidget* parent, QRect geometry, std::initializer_list<const char*> items) {
+// A combo box of a setting's entries, in their order and with their texts (Settings.h).
+template <typename Choice>
+QComboBox* NewDropDownList(QWidget* parent, QRect geometry, const settings::TSetting<Choice>& setting) {
     auto* combo = new QComboBox(parent);
     combo->setGeometry(geometry);
-    for (const char* item : items) combo->addItem(QString::fromUtf8(item));
+    for (const Choice& choice : setting.choices) combo->addItem(QString::fromUtf8(choice.text));
     return combo;
+}
+
+// The whole trigger as the window shows it, for the painter to take in one piece: the panel's type and level
+// (the slider's position, which leads its value while the user moves it), the channel chosen, the menu's
+// rules.
+static_assert(settings::kTriggerType.choices[TRIGGER_FALLING].value == TRIGGER_FALLING);
+TTriggerSettings TriggerShown(const TMainForm& window) {
+    TTriggerSettings shown;
+    const int type = window.cmbTriggerType->currentIndex();
+    if (settings::kTriggerType.Has(type))
+        shown.type = static_cast<TTriggerType>(settings::kTriggerType.choices[type].value);
+    shown.level = static_cast<int8_t>(window.tkbTriggerLevel->sliderPosition());
+    shown.channel = window.captureFormats->TriggerAction(1)->isChecked() ? 1 : 0;
+    window.triggerControls->ApplyTo(shown);
+    return shown;
 }
 
 }  // namespace
@@ -135,26 +144,20 @@ void TMainForm::CreateComponents() {
 
     btnStartStop = new QPushButton(QStringLiteral("Start"), pnlControls);
     btnStartStop->setGeometry(24, 16, 75, 25);
-    cmbSource =
-        NewDropDownList(pnlControls, {56, 56, 145, 21},
-                        {"Audio Input", "Sine Wave - 250Hz", "Square Wave - 250Hz", "Triangle Wave - 250Hz"});
-    cmbHorizResolution = NewDropDownList(pnlControls, {288, 56, 145, 21},
-                                         {"  10 ms", "  20 ms", "  50 ms", "100 ms", "200 ms"});
-    cmbTriggerType =
-        NewDropDownList(pnlControls, {544, 16, 145, 21}, {"Ausente", "Ascendente", "Descendente"});
+    cmbSource = NewDropDownList(pnlControls, {56, 56, 145, 21}, settings::kSource);
+    cmbHorizResolution = NewDropDownList(pnlControls, {288, 56, 145, 21}, settings::kTimeSpan);
+    cmbTriggerType = NewDropDownList(pnlControls, {544, 16, 145, 21}, settings::kTriggerType);
     tkbTriggerLevel = new QSlider(Qt::Horizontal, pnlControls);
     tkbTriggerLevel->setGeometry(536, 56, 161, 33);
-    tkbTriggerLevel->setRange(-128, 127);
-    tkbTriggerLevel->setValue(0);
+    tkbTriggerLevel->setRange(settings::kTriggerLevel.min, settings::kTriggerLevel.max);
+    tkbTriggerLevel->setValue(settings::kTriggerLevel.defaultValue);
     tkbTriggerLevel->setTickInterval(15);
     tkbTriggerLevel->setTickPosition(QSlider::TicksBelow);
     tkbTriggerLevel->setSingleStep(1);
     tkbTriggerLevel->setPageStep(2);
     bntSaveBMP = new QPushButton(QStringLiteral("Save BMP..."), pnlControls);
     bntSaveBMP->setGeometry(120, 16, 75, 25);
-    cmbVertResolution =
-        NewDropDownList(pnlControls, {288, 16, 145, 21},
-                        {"-20 -> 20", "-40 -> 40", "-60 -> 60", "-80 -> 80", "-100 -> 100", "-128 -> 127"});
+    cmbVertResolution = NewDropDownList(pnlControls, {288, 16, 145, 21}, settings::kVerticalRange);
 
     setTabOrder(Chart, btnStartStop);
     setTabOrder(btnStartStop, cmbHorizResolution);
@@ -218,7 +221,7 @@ void TMainForm::CreateTriggerControls() {
     AddChartMenuGroup(triggerControls->Actions() << traceZoom->resetAction);
     // The painter is made anew after a failure: the rules go to whichever runs now.
     connect(triggerControls, &TTriggerControls::rulesChanged, this, [this] {
-        if (painterThread) triggerControls->ApplyTo(painterThread->rules);
+        if (painterThread) painterThread->SetTrigger(TriggerShown(*this));
         triggerMarks->SetPositionPercent(triggerControls->PositionPercent());
     });
     connect(triggerMarks, &TTriggerMarks::positionDragged, triggerControls, &TTriggerControls::SetPositionPercent);
@@ -275,10 +278,10 @@ void TMainForm::FormCreate() {
     setupMenu = new TSetupMenu(*this);
     AddChartMenuGroup(setupMenu->Actions());
     // Selecting from code runs no handler.
-    cmbSource->setCurrentIndex(0);
-    cmbHorizResolution->setCurrentIndex(3);
-    cmbTriggerType->setCurrentIndex(0);
-    cmbVertResolution->setCurrentIndex(5);
+    cmbSource->setCurrentIndex(settings::kSource.defaultIndex);
+    cmbHorizResolution->setCurrentIndex(settings::kTimeSpan.defaultIndex);
+    cmbTriggerType->setCurrentIndex(settings::kTriggerType.defaultIndex);
+    cmbVertResolution->setCurrentIndex(settings::kVerticalRange.defaultIndex);
     // The painter starts with 200 ms sweeps; the selector shows "100 ms": make the two agree.
     painterThread->SetTimeBase(cmbHorizResolution->currentIndex());
     running = false;
@@ -321,7 +324,7 @@ void TMainForm::CreateCaptureFormatMenu() {
         instrument->ShowMeasurements();
     });
     connect(captureFormats, &TCaptureFormatMenu::triggerChannelChosen, this,
-            [this](int channel) { painterThread->triggerChannel = channel; });
+            [this] { painterThread->SetTrigger(TriggerShown(*this)); });
     // A recording keeps the format it began with.
     connect(dataOut.get(), &TDataOut::recordingChanged, this,
             [this](bool recording) { captureFormats->Menu()->setEnabled(!recording); });
@@ -417,10 +420,7 @@ void TMainForm::RenewWorkers() {
     captureEnded = false;
     // The new workers take the settings the controls show.
     painterThread->SetTimeBase(cmbHorizResolution->currentIndex());
-    painterThread->triggerType = static_cast<TPainterThread::TriggerType>(cmbTriggerType->currentIndex());
-    painterThread->triggerLevel = static_cast<int8_t>(tkbTriggerLevel->value());
-    painterThread->triggerChannel = captureFormats->TriggerAction(1)->isChecked() ? 1 : 0;
-    triggerControls->ApplyTo(painterThread->rules);
+    painterThread->SetTrigger(TriggerShown(*this));
     cmbSourceChange();
     generatorThread->SetPaced(dataOut->Recording());
 }
@@ -483,20 +483,21 @@ void TMainForm::cmbSourceChange() {
 
 void TMainForm::cmbHorizResolutionChange() {
     const int entry = cmbHorizResolution->currentIndex();
-    if (entry >= 0 && entry < kTimeSpanCount) painterThread->SetTimeBase(entry);
+    if (settings::kTimeSpan.Has(entry)) painterThread->SetTimeBase(entry);
 }
 
 void TMainForm::cmbVertResolutionChange() {
     const int entry = cmbVertResolution->currentIndex();
-    if (entry < 0 || entry >= static_cast<int>(std::size(kVerticalRanges))) return;
+    if (!settings::kVerticalRange.Has(entry)) return;
+    const settings::TVerticalRange& range = settings::kVerticalRange.choices[entry].value;
     // Both limits in one call: Qt's axis, unlike a pair of setters, never meets a maximum below its minimum.
-    SetAxisRange(LeftAxis(), kVerticalRanges[entry].minimum, kVerticalRanges[entry].maximum);
+    SetAxisRange(LeftAxis(), range.minimum, range.maximum);
 }
 
 void TMainForm::cmbTriggerTypeChange() {
     const int entry = cmbTriggerType->currentIndex();
-    if (entry < 0 || entry >= kTriggerTypeCount) return;
-    painterThread->triggerType = static_cast<TPainterThread::TriggerType>(entry);
+    if (!settings::kTriggerType.Has(entry)) return;
+    painterThread->SetTrigger(TriggerShown(*this));
     triggerMarks->SetTrigger(static_cast<TTriggerType>(entry), tkbTriggerLevel->value());
 }
 
@@ -504,7 +505,7 @@ void TMainForm::tkbTriggerLevelChange() {
     const int position = tkbTriggerLevel->sliderPosition();
     lblTriggerLevel->setText(QString::number(position));
     lblTriggerLevel->adjustSize();
-    painterThread->triggerLevel = static_cast<int8_t>(position);
+    painterThread->SetTrigger(TriggerShown(*this));
     triggerMarks->SetTrigger(static_cast<TTriggerType>(cmbTriggerType->currentIndex()), position);
 }
 

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QList>
-#include <QLocale>
 #include <QLogValueAxis>
 #include <QMenu>
 #include <QPen>
@@ -19,6 +18,7 @@
 
 #include "Constants.h"
 #include "MenuActions.h"
+#include "Settings.h"
 #include "Trace.h"
 #include "TraceView.h"
 
@@ -33,16 +33,26 @@ constexpr int kStartHeight = 420;
 constexpr int kChartMinimumWidth = 320;
 constexpr int kChartMinimumHeight = 220;
 
-constexpr int kFftSizes[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
-constexpr TWindowFunction kWindows[] = {TWindowFunction::Hann, TWindowFunction::BlackmanHarris,
-                                        TWindowFunction::FlatTop, TWindowFunction::Rectangular};
-constexpr TAveraging kAveragings[] = {{},
-                                      {TAveraging::LATEST, 4},
-                                      {TAveraging::LATEST, 16},
-                                      {TAveraging::LATEST, 64},
-                                      {TAveraging::EXPONENTIAL, TSpectrumWindow::EXPONENTIAL_WEIGHT}};
-constexpr double kDbPerDivision[] = {1, 2, 5, 10, 20};
-constexpr double kReferenceLevels[] = {20, 10, 0, -10, -20, -40, -60};
+// The menus' entries are those of Settings.h, whose codes are the analysis's own.
+static_assert(static_cast<int>(TWindowFunction::Rectangular) == settings::kWindowFunction.Count() - 1);
+static_assert(TAveraging::EXPONENTIAL == settings::kAveraging.choices.back().value.kind);
+// The window starts at the settings' defaults.
+static_assert(TStreamTap::DEFAULT_LENGTH == settings::kFftSize.Default().value);
+static_assert(TSpectrumWindow::LEVEL_MAX_DBFS == settings::kReferenceLevel.Default().value);
+static_assert(TSpectrumWindow::LEVEL_MAX_DBFS - TSpectrumWindow::LEVEL_MIN_DBFS ==
+              TSpectrumWindow::LEVEL_DIVISIONS * settings::kDbPerDivision.Default().value);
+
+// A setting's entries as its submenu shows them.
+template <typename Choice>
+QStringList Texts(const settings::TSetting<Choice>& setting) {
+    QStringList texts;
+    for (const Choice& choice : setting.choices) texts << QString::fromUtf8(choice.text);
+    return texts;
+}
+
+TAveraging AveragingOf(const settings::TAveragingChoice& choice) {
+    return {static_cast<TAveraging::Kind>(choice.kind), choice.count};
+}
 
 QString Decibels(double value) { return QString::number(value, 'f', 1); }
 
@@ -52,8 +62,6 @@ QString RatioInDecibels(double ratio) { return Decibels(20.0 * std::log10(std::m
 QString Item(QString text) { return text.replace(QLatin1Char(' '), QChar::Nbsp); }
 
 QString ItemsOnALine(const QStringList& items) { return items.join(QStringLiteral("    ")); }
-
-QString FftSizeText(int size) { return QLocale(QLocale::English).toString(size); }
 
 // The peak's frequency in the digits its uncertainty allows: the last one no finer than twice the uncertainty
 // (tens of hertz, rounded, where that is coarser than 1 Hz), and none finer than 0.01 Hz.
@@ -158,14 +166,15 @@ void TSpectrumWindow::CreateFrequencyAxes(QChart* chart) {
 void TSpectrumWindow::CreateContextMenu() {
     auto* group = new QActionGroup(this);
     for (int channel = 0; channel < 2; ++channel) {
-        channelActions[channel] = new QAction(QStringLiteral("Channel %1").arg(channel + 1), group);
+        const std::string_view text = settings::kSpectrumChannel.choices[channel].text;
+        channelActions[channel] = new QAction(QString::fromUtf8(text), group);
         channelActions[channel]->setCheckable(true);
         connect(channelActions[channel], &QAction::triggered, this, [this, channel] {
             channelOnceRecorded.reset();
             ChooseChannel(channel);
         });
     }
-    channelActions[0]->setChecked(true);
+    channelActions[settings::kSpectrumChannel.defaultIndex]->setChecked(true);
     channelActions[1]->setEnabled(false);
     chartView->setContextMenuPolicy(Qt::ActionsContextMenu);
     chartView->addActions(group->actions());
@@ -177,20 +186,17 @@ void TSpectrumWindow::CreateContextMenu() {
 }
 
 void TSpectrumWindow::CreateAnalysisMenus() {
-    QStringList sizes;
-    for (int size : kFftSizes) sizes << FftSizeText(size);
-    menus.fftSize = AddChoices(QStringLiteral("FFT size"), sizes,
-                               static_cast<int>(std::ranges::find(kFftSizes, fftSize) - kFftSizes),
-                               [this](int index) { ChooseFftSize(kFftSizes[index]); });
-    menus.window = AddChoices(QStringLiteral("Window"),
-                              {QStringLiteral("Hann"), QStringLiteral("Blackman-Harris"),
-                               QStringLiteral("Flat-top (amplitude)"), QStringLiteral("Rectangular")},
-                              0, [this](int index) { ChooseWindow(kWindows[index]); });
+    using settings::kAveraging, settings::kFftSize, settings::kWindowFunction;
+    menus.fftSize =
+        AddChoices(QStringLiteral("FFT size"), Texts(kFftSize), settings::IndexOfValue(kFftSize, fftSize),
+                   [this](int index) { ChooseFftSize(kFftSize.choices[index].value); });
+    menus.window = AddChoices(
+        QStringLiteral("Window"), Texts(kWindowFunction), kWindowFunction.defaultIndex, [this](int index) {
+            ChooseWindow(static_cast<TWindowFunction>(kWindowFunction.choices[index].value));
+        });
     menus.averaging =
-        AddChoices(QStringLiteral("Averaging"),
-                   {QStringLiteral("Off"), QStringLiteral("4"), QStringLiteral("16"), QStringLiteral("64"),
-                    QStringLiteral("Exponential, 1/%1").arg(EXPONENTIAL_WEIGHT)},
-                   0, [this](int index) { ChooseAveraging(kAveragings[index]); });
+        AddChoices(QStringLiteral("Averaging"), Texts(kAveraging), kAveraging.defaultIndex,
+                   [this](int index) { ChooseAveraging(AveragingOf(kAveraging.choices[index].value)); });
     menus.peakHold = peakHoldAction =
         AddToggle(QStringLiteral("Peak hold"), [this](bool on) { ChoosePeakHold(on); });
     resetPeakHoldAction = new QAction(QStringLiteral("Reset peak hold"), this);
@@ -202,15 +208,15 @@ void TSpectrumWindow::CreateAnalysisMenus() {
 void TSpectrumWindow::CreateDisplayMenus() {
     menus.logFrequency =
         AddToggle(QStringLiteral("Logarithmic frequency"), [this](bool on) { ChooseLogFrequency(on); });
-    QStringList steps, references;
-    for (double step : kDbPerDivision) steps << QStringLiteral("%1 dB").arg(step);
-    for (double level : kReferenceLevels) references << QStringLiteral("%1 dBFS").arg(level);
-    menus.dbPerDivision = AddChoices(QStringLiteral("dB per division"), steps, 3, [this](int index) {
-        ChooseLevelRange(kDbPerDivision[index], levelTopDbfs);
-    });
-    menus.referenceLevel = AddChoices(QStringLiteral("Reference level"), references, 2, [this](int index) {
-        ChooseLevelRange((levelTopDbfs - levelBottomDbfs) / LEVEL_DIVISIONS, kReferenceLevels[index]);
-    });
+    using settings::kDbPerDivision, settings::kReferenceLevel;
+    menus.dbPerDivision = AddChoices(
+        QStringLiteral("dB per division"), Texts(kDbPerDivision), kDbPerDivision.defaultIndex,
+        [this](int index) { ChooseLevelRange(kDbPerDivision.choices[index].value, levelTopDbfs); });
+    menus.referenceLevel = AddChoices(QStringLiteral("Reference level"), Texts(kReferenceLevel),
+                                      kReferenceLevel.defaultIndex, [this](int index) {
+                                          ChooseLevelRange((levelTopDbfs - levelBottomDbfs) / LEVEL_DIVISIONS,
+                                                           kReferenceLevel.choices[index].value);
+                                      });
     menus.quality = AddToggle(QStringLiteral("THD+N, SINAD, SNR"), [this](bool on) {
         qualityShown = on;
         KeepReadoutWhole();

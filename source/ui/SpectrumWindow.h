@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "Settings.h"
 #include "Spectrum.h"
 #include "StreamTap.h"
 
@@ -52,7 +53,7 @@ class TSpectrumWindow : public QWidget {
     // loudest of its bins, so that no peak is lost and the chart draws a few thousand points, not 32,769.
     static constexpr int MOST_BINS_DRAWN_EACH = 4097;
     // Each new spectrum weighs this much in the exponential average.
-    static constexpr int EXPONENTIAL_WEIGHT = 16;
+    static constexpr int EXPONENTIAL_WEIGHT = settings::kExponentialWeight;
     // How many harmonics the readout lists on request.
     static constexpr int HARMONICS_LISTED = 9;
 

@@ -22,10 +22,6 @@ QMenu* NewSubmenu(QWidget* window, const QString& title, QKeySequence shortcut) 
 
 }  // namespace
 
-const std::vector<int> TTriggerControls::kPositions = {0, 10, 25, 50};
-const std::vector<int> TTriggerControls::kBands = {0, 2, 4, 8, 16};
-const std::vector<int> TTriggerControls::kHoldOffs = {0, 1, 10, 100};
-
 TTriggerControls::TTriggerControls(const TTrace& sweepTrace, TChartBand& band_, QWidget* window)
     : QObject(window),
       positionMenu(NewSubmenu(window, QStringLiteral("Trigger position"), QKeySequence(Qt::CTRL | Qt::Key_P))),
@@ -36,11 +32,12 @@ TTriggerControls::TTriggerControls(const TTrace& sweepTrace, TChartBand& band_, 
           NewMenuAction(this, QStringLiteral("Trigger marks"), QKeySequence(Qt::CTRL | Qt::Key_G), true)),
       trace(sweepTrace),
       chartBand(band_) {
-    positions = NewChoices(positionMenu, kPositions, nullptr, "%1 %", &position);
-    bands = NewChoices(hysteresisMenu, kBands, "Off", "%1", &band);
-    holdOffs = NewChoices(holdOffMenu, kHoldOffs, "Off", "%1 ms", &holdOff);
+    positions = NewChoices(positionMenu, settings::kTriggerPositionMenu, &position);
+    bands = NewChoices(hysteresisMenu, settings::kHysteresis, &band);
+    holdOffs = NewChoices(holdOffMenu, settings::kHoldOff, &holdOff);
     // Off at the start, as every added feature: a rising or falling trigger leaves the chart as it was.
-    marksAction->setChecked(false);
+    marksAction->setChecked(settings::kTriggerMarks.defaultOn);
+    normalAction->setChecked(settings::kTriggerMode.Default().value);
     chartBand.SetText(kWaitingKey, QString());
     // A submenu's shortcut steps to its next choice, round to the first.
     connect(positionMenu->menuAction(), &QAction::triggered, this, [this] { Step(positions); });
@@ -53,17 +50,18 @@ TTriggerControls::TTriggerControls(const TTrace& sweepTrace, TChartBand& band_, 
     connect(&trace, &TTrace::waitingChanged, this, [this] { ShowWaiting(); });
 }
 
-QActionGroup* TTriggerControls::NewChoices(QMenu* menu, const std::vector<int>& values, const char* offText,
-                                           const char* format, int* chosen) {
+QActionGroup* TTriggerControls::NewChoices(QMenu* menu,
+                                           const settings::TSetting<settings::TNumberChoice<int>>& setting,
+                                           int* chosen) {
     auto* group = new QActionGroup(this);
     // A dragged marker may stand between the menu's positions: then no entry is checked.
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (int value : values) {
-        const QString text = value == 0 && offText ? QString::fromUtf8(offText)
-                                                   : QString::fromUtf8(format).arg(value);
-        QAction* entry = menu->addAction(text);
+    *chosen = setting.Default().value;
+    for (const settings::TNumberChoice<int>& choice : setting.choices) {
+        const int value = choice.value;
+        QAction* entry = menu->addAction(QString::fromUtf8(choice.text));
         entry->setCheckable(true);
-        entry->setChecked(value == 0);
+        entry->setChecked(value == *chosen);
         entry->setData(value);
         group->addAction(entry);
         connect(entry, &QAction::triggered, this, [this, entry, chosen, value] {
@@ -97,11 +95,11 @@ void TTriggerControls::SetPositionPercent(int percent) {
 
 bool TTriggerControls::Normal() const { return normalAction->isChecked(); }
 
-void TTriggerControls::ApplyTo(TTriggerRules& rules) const {
-    rules.positionPercent = position;
-    rules.hysteresis = static_cast<float>(band);
-    rules.mode = Normal() ? TTriggerMode::Normal : TTriggerMode::Auto;
-    rules.holdOffMs = holdOff;
+void TTriggerControls::ApplyTo(TTriggerSettings& trigger) const {
+    trigger.positionPercent = static_cast<uint8_t>(position);
+    trigger.hysteresis = static_cast<uint8_t>(band);
+    trigger.mode = Normal() ? TTriggerMode::Normal : TTriggerMode::Auto;
+    trigger.holdOffMs = static_cast<uint16_t>(holdOff);
 }
 
 void TTriggerControls::ShowWaiting() {

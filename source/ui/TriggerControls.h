@@ -7,8 +7,8 @@
 
 #include <QList>
 #include <QObject>
-#include <vector>
 
+#include "Settings.h"
 #include "SweepGatherer.h"
 
 QT_BEGIN_NAMESPACE
@@ -24,11 +24,6 @@ class TTriggerControls : public QObject {
     Q_OBJECT
 
   public:
-    // The menu's choices: positions in percent, bands in sample units, hold-offs in ms (0 is Off).
-    static const std::vector<int> kPositions;
-    static const std::vector<int> kBands;
-    static const std::vector<int> kHoldOffs;
-
     TTriggerControls(const TTrace& trace, TChartBand& band, QWidget* window);
 
     // For the chart's menu, in its order.
@@ -46,15 +41,17 @@ class TTriggerControls : public QObject {
     int Band() const { return band; }
     bool Normal() const;
     int HoldOffMs() const { return holdOff; }
-    void ApplyTo(TTriggerRules& rules) const;
+    // Sets the rules' part of the whole trigger (the position, band, mode and hold-off).
+    void ApplyTo(TTriggerSettings& trigger) const;
 
   signals:
     // A rule changed: the painter takes it at its next sweep.
     void rulesChanged();
 
   private:
-    QActionGroup* NewChoices(QMenu* menu, const std::vector<int>& values, const char* offText,
-                             const char* format, int* chosen);
+    // The menu's entries (Settings.h), the first checked.
+    QActionGroup* NewChoices(QMenu* menu, const settings::TSetting<settings::TNumberChoice<int>>& setting,
+                             int* chosen);
     void Step(QActionGroup* group);
     void ShowWaiting();
 

@@ -12,6 +12,7 @@
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
 #include "MainFormImpl.h"
+#include "Settings.h"
 #include "SpectrumWindow.h"
 #include "TriggerControls.h"
 #include "XYMode.h"
@@ -21,37 +22,43 @@ namespace {
 
 using Problems = QList<TSetupProblem>;
 
-// The setup's words and numbers for the entries of each combo box and submenu, in their order there.
-const QStringList kSources = {"audio-input", "sine", "square", "triangle"};
-const std::vector<int> kTimeSpansMs = {10, 20, 50, 100, 200};
-const std::vector<int> kVerticalRanges = {20, 40, 60, 80, 100, 128};
-const QStringList kTriggerTypes = {"none", "rising", "falling"};
-const std::vector<int> kFftSizes = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
-const QStringList kWindowFunctions = {"hann", "blackman-harris", "flat-top", "rectangular"};
-const QStringList kAveragings = {"off", "4", "16", "64", "exponential"};
-const std::vector<int> kDbPerDivision = {1, 2, 5, 10, 20};
-const std::vector<int> kReferenceLevels = {20, 10, 0, -10, -20, -40, -60};
+// The setup's words and numbers for the entries of each combo box and submenu are those of Settings.h, in
+// their order there, which is the entries' order.
+using settings::TNumberChoice;
+using settings::TSetting;
+using settings::TWordChoice;
 
-template <typename List, typename Value>
-int IndexOf(const List& values, const Value& value) {
-    const auto found = std::find(values.begin(), values.end(), value);
-    return found == values.end() ? -1 : static_cast<int>(found - values.begin());
+// Where the setup's number or word stands among a setting's entries; -1 if nowhere.
+template <typename Value>
+int IndexOf(const TSetting<TNumberChoice<Value>>& setting, int number) {
+    return settings::IndexOfNumber(setting, number);
+}
+template <typename Value>
+int IndexOf(const TSetting<TWordChoice<Value>>& setting, const QString& word) {
+    return settings::IndexOfWord(setting, word.toStdString());
 }
 
-template <typename List>
-auto ValueAt(const List& values, int index) -> std::optional<std::decay_t<decltype(values[0])>> {
-    if (index < 0 || index >= static_cast<int>(values.size())) return std::nullopt;
-    return values[index];
+// The setup's number or word of a setting's entry at `index`; none beyond its entries.
+template <typename Value>
+std::optional<int> ValueAt(const TSetting<TNumberChoice<Value>>& setting, int index) {
+    if (!setting.Has(index)) return std::nullopt;
+    return setting.choices[index].number;
+}
+template <typename Value>
+std::optional<QString> ValueAt(const TSetting<TWordChoice<Value>>& setting, int index) {
+    if (!setting.Has(index)) return std::nullopt;
+    const std::string_view word = setting.choices[index].word;
+    return QString::fromUtf8(word);
 }
 
 // The value of a submenu's checked entry; none when no entry is checked.
-template <typename List>
-auto Checked(const QMenu* menu, const List& values) {
+template <typename Setting>
+auto Checked(const QMenu* menu, const Setting& setting) {
     const QList<QAction*> entries = menu->actions();
     int index = -1;
     for (int i = 0; i < entries.size(); ++i)
         if (entries[i]->isChecked()) index = i;
-    return ValueAt(values, index);
+    return ValueAt(setting, index);
 }
 
 // Chooses `entry` of an exclusive group, as a click on it would.
@@ -72,12 +79,12 @@ void Switch(QAction* entry, bool on, const QString& path, Problems& problems) {
         entry->trigger();
 }
 
-// Chooses the entry of `menu` that stands where `value` stands in `values`.
-template <typename List, typename Value>
-void ChooseIn(QMenu* menu, const List& values, const std::optional<Value>& value, const QString& path,
+// Chooses the entry of `menu` that stands where `value` stands in `setting`.
+template <typename Setting, typename Value>
+void ChooseIn(QMenu* menu, const Setting& setting, const std::optional<Value>& value, const QString& path,
               Problems& problems) {
     if (!value) return;
-    const int index = IndexOf(values, *value);
+    const int index = IndexOf(setting, *value);
     const QList<QAction*> entries = menu->actions();
     if (index < 0 || index >= entries.size())
         problems.append({path, QStringLiteral("the menu \"%1\" has no such entry").arg(menu->title())});
@@ -85,13 +92,13 @@ void ChooseIn(QMenu* menu, const List& values, const std::optional<Value>& value
         Choose(entries[index], path, problems);
 }
 
-// Chooses the entry of a panel's combo box that stands where `value` stands in `values`, then runs the
+// Chooses the entry of a panel's combo box that stands where `value` stands in `setting`, then runs the
 // combo box's handler, as the user's choice does.
-template <typename List, typename Value>
-void ChooseIn(TMainForm& window, QComboBox* combo, void (TMainForm::*handler)(), const List& values,
+template <typename Setting, typename Value>
+void ChooseIn(TMainForm& window, QComboBox* combo, void (TMainForm::*handler)(), const Setting& setting,
               const std::optional<Value>& value, const QString& path, Problems& problems) {
     if (!value) return;
-    const int index = IndexOf(values, *value);
+    const int index = IndexOf(setting, *value);
     if (index < 0 || index >= combo->count()) {
         problems.append({path, QStringLiteral("the panel has no such entry")});
         return;
@@ -124,7 +131,7 @@ void CollectInput(const TMainForm& window, TSetup& setup) {
 }
 
 void ApplyFormat(TMainForm& window, const TCaptureFormat& format, Problems& problems) {
-    const QString path = QStringLiteral("input.format");
+    const QString path = QString::fromUtf8(settings::kFormatKey);
     if (format == window.captureFormats->Chosen()) return;
     if (!window.captureFormats->Menu()->isEnabled()) {
         problems.append({path, QStringLiteral("a recording keeps the format it began with")});
@@ -144,28 +151,28 @@ void ApplyFormat(TMainForm& window, const TCaptureFormat& format, Problems& prob
 void ApplyInput(TMainForm& window, const TSetup& setup, Problems& problems) {
     if (setup.device)
         if (const QString why = window.inputDevices->Choose(setup.device->toStdString()); !why.isEmpty())
-            problems.append({QStringLiteral("input.device"), why});
+            problems.append({QString::fromUtf8(settings::kDeviceKey), why});
     if (setup.format) ApplyFormat(window, *setup.format, problems);
 }
 
 // The panel's controls.
 void CollectPanel(const TMainForm& window, TSetup& setup) {
-    setup.source = ValueAt(kSources, window.cmbSource->currentIndex());
-    setup.timeSpanMs = ValueAt(kTimeSpansMs, window.cmbHorizResolution->currentIndex());
-    setup.verticalRange = ValueAt(kVerticalRanges, window.cmbVertResolution->currentIndex());
-    setup.triggerType = ValueAt(kTriggerTypes, window.cmbTriggerType->currentIndex());
+    setup.source = ValueAt(settings::kSource, window.cmbSource->currentIndex());
+    setup.timeSpanMs = ValueAt(settings::kTimeSpan, window.cmbHorizResolution->currentIndex());
+    setup.verticalRange = ValueAt(settings::kVerticalRange, window.cmbVertResolution->currentIndex());
+    setup.triggerType = ValueAt(settings::kTriggerType, window.cmbTriggerType->currentIndex());
     setup.triggerLevel = window.tkbTriggerLevel->value();
 }
 
 void ApplyPanel(TMainForm& window, const TSetup& setup, Problems& problems) {
-    ChooseIn(window, window.cmbSource, &TMainForm::cmbSourceChange, kSources, setup.source, "source",
-             problems);
-    ChooseIn(window, window.cmbHorizResolution, &TMainForm::cmbHorizResolutionChange, kTimeSpansMs,
-             setup.timeSpanMs, "timeSpanMs", problems);
-    ChooseIn(window, window.cmbVertResolution, &TMainForm::cmbVertResolutionChange, kVerticalRanges,
-             setup.verticalRange, "verticalRange", problems);
-    ChooseIn(window, window.cmbTriggerType, &TMainForm::cmbTriggerTypeChange, kTriggerTypes,
-             setup.triggerType, "trigger.type", problems);
+    ChooseIn(window, window.cmbSource, &TMainForm::cmbSourceChange, settings::kSource, setup.source,
+             QString::fromUtf8(settings::kSource.key), problems);
+    ChooseIn(window, window.cmbHorizResolution, &TMainForm::cmbHorizResolutionChange, settings::kTimeSpan,
+             setup.timeSpanMs, QString::fromUtf8(settings::kTimeSpan.key), problems);
+    ChooseIn(window, window.cmbVertResolution, &TMainForm::cmbVertResolutionChange, settings::kVerticalRange,
+             setup.verticalRange, QString::fromUtf8(settings::kVerticalRange.key), problems);
+    ChooseIn(window, window.cmbTriggerType, &TMainForm::cmbTriggerTypeChange, settings::kTriggerType,
+             setup.triggerType, QString::fromUtf8(settings::kTriggerType.key), problems);
     if (setup.triggerLevel) {
         window.tkbTriggerLevel->setValue(*setup.triggerLevel);
         window.tkbTriggerLevelChange();
@@ -177,7 +184,8 @@ void CollectTrigger(const TMainForm& window, TSetup& setup) {
     const TTriggerControls& controls = *window.triggerControls;
     setup.triggerPositionPercent = controls.PositionPercent();
     setup.hysteresis = controls.Band();
-    setup.triggerMode = controls.Normal() ? QStringLiteral("normal") : QStringLiteral("auto");
+    setup.triggerMode =
+        ValueAt(settings::kTriggerMode, settings::IndexOfValue(settings::kTriggerMode, controls.Normal()));
     setup.holdOffMs = controls.HoldOffMs();
     setup.triggerChannel = window.captureFormats->TriggerAction(1)->isChecked() ? 2 : 1;
     setup.triggerMarks = controls.marksAction->isChecked();
@@ -187,14 +195,17 @@ void ApplyTrigger(TMainForm& window, const TSetup& setup, Problems& problems) {
     TTriggerControls& controls = *window.triggerControls;
     // Any position from 0 to 90 %, as a dragged marker sets it.
     if (setup.triggerPositionPercent) controls.SetPositionPercent(*setup.triggerPositionPercent);
-    ChooseByValue(controls.hysteresisMenu, setup.hysteresis, "trigger.hysteresis", problems);
+    ChooseByValue(controls.hysteresisMenu, setup.hysteresis, QString::fromUtf8(settings::kHysteresis.key),
+                  problems);
     if (setup.triggerMode)
-        Switch(controls.normalAction, *setup.triggerMode == QStringLiteral("normal"), "trigger.mode",
-               problems);
-    ChooseByValue(controls.holdOffMenu, setup.holdOffMs, "trigger.holdOffMs", problems);
+        Switch(controls.normalAction, *setup.triggerMode == ValueAt(settings::kTriggerMode, 1),
+               QString::fromUtf8(settings::kTriggerMode.key), problems);
+    ChooseByValue(controls.holdOffMenu, setup.holdOffMs, QString::fromUtf8(settings::kHoldOff.key), problems);
     if (setup.triggerChannel)
-        Choose(window.captureFormats->TriggerAction(*setup.triggerChannel - 1), "trigger.channel", problems);
-    SwitchIf(controls.marksAction, setup.triggerMarks, "trigger.marks", problems);
+        Choose(window.captureFormats->TriggerAction(*setup.triggerChannel - 1),
+               QString::fromUtf8(settings::kTriggerChannel.key), problems);
+    SwitchIf(controls.marksAction, setup.triggerMarks, QString::fromUtf8(settings::kTriggerMarks.key),
+             problems);
 }
 
 // What the chart shows.
@@ -207,11 +218,15 @@ void CollectDisplay(const TMainForm& window, TSetup& setup) {
 }
 
 void ApplyDisplay(TMainForm& window, const TSetup& setup, Problems& problems) {
-    SwitchIf(window.captureFormats->ChannelAction(0), setup.channel1Shown, "display.channel1", problems);
-    SwitchIf(window.captureFormats->ChannelAction(1), setup.channel2Shown, "display.channel2", problems);
-    SwitchIf(window.xyMode->action, setup.xyMode, "display.xy", problems);
-    SwitchIf(window.instrument->measurementsAction, setup.measurements, "display.measurements", problems);
-    SwitchIf(window.instrument->cursorsAction, setup.cursors, "display.cursors", problems);
+    SwitchIf(window.captureFormats->ChannelAction(0), setup.channel1Shown,
+             QString::fromUtf8(settings::kChannel1Shown.key), problems);
+    SwitchIf(window.captureFormats->ChannelAction(1), setup.channel2Shown,
+             QString::fromUtf8(settings::kChannel2Shown.key), problems);
+    SwitchIf(window.xyMode->action, setup.xyMode, QString::fromUtf8(settings::kXYMode.key), problems);
+    SwitchIf(window.instrument->measurementsAction, setup.measurements,
+             QString::fromUtf8(settings::kMeasurements.key), problems);
+    SwitchIf(window.instrument->cursorsAction, setup.cursors, QString::fromUtf8(settings::kCursors.key),
+             problems);
 }
 
 // The spectrum window.
@@ -220,13 +235,13 @@ void CollectSpectrum(const TMainForm& window, TSetup& setup) {
     const TSpectrumWindow::TMenus& menus = spectrum.Menus();
     setup.spectrumOpen = spectrum.ToggleAction()->isChecked();
     setup.spectrumChannel = spectrum.ChannelAction(1)->isChecked() ? 2 : 1;
-    setup.fftSize = Checked(menus.fftSize, kFftSizes);
-    setup.windowFunction = Checked(menus.window, kWindowFunctions);
-    setup.averaging = Checked(menus.averaging, kAveragings);
+    setup.fftSize = Checked(menus.fftSize, settings::kFftSize);
+    setup.windowFunction = Checked(menus.window, settings::kWindowFunction);
+    setup.averaging = Checked(menus.averaging, settings::kAveraging);
     setup.peakHold = menus.peakHold->isChecked();
     setup.logFrequency = menus.logFrequency->isChecked();
-    setup.dbPerDivision = Checked(menus.dbPerDivision, kDbPerDivision);
-    setup.referenceDbfs = Checked(menus.referenceLevel, kReferenceLevels);
+    setup.dbPerDivision = Checked(menus.dbPerDivision, settings::kDbPerDivision);
+    setup.referenceDbfs = Checked(menus.referenceLevel, settings::kReferenceLevel);
     setup.qualityReadout = menus.quality->isChecked();
     setup.harmonicsReadout = menus.harmonics->isChecked();
 }
@@ -236,17 +251,25 @@ void ApplySpectrum(TMainForm& window, const TSetup& setup, Problems& problems) {
     const TSpectrumWindow::TMenus& menus = spectrum.Menus();
     // Channel 2 before a sweep has brought it waits for that sweep.
     if (setup.spectrumChannel) spectrum.ChooseChannelOnceRecorded(*setup.spectrumChannel - 1);
-    ChooseIn(menus.fftSize, kFftSizes, setup.fftSize, "spectrum.fftSize", problems);
-    ChooseIn(menus.window, kWindowFunctions, setup.windowFunction, "spectrum.window", problems);
-    ChooseIn(menus.averaging, kAveragings, setup.averaging, "spectrum.averaging", problems);
-    SwitchIf(menus.peakHold, setup.peakHold, "spectrum.peakHold", problems);
-    SwitchIf(menus.logFrequency, setup.logFrequency, "spectrum.logFrequency", problems);
-    ChooseIn(menus.dbPerDivision, kDbPerDivision, setup.dbPerDivision, "spectrum.dbPerDivision", problems);
-    ChooseIn(menus.referenceLevel, kReferenceLevels, setup.referenceDbfs, "spectrum.referenceDbfs", problems);
-    SwitchIf(menus.quality, setup.qualityReadout, "spectrum.quality", problems);
-    SwitchIf(menus.harmonics, setup.harmonicsReadout, "spectrum.harmonics", problems);
+    ChooseIn(menus.fftSize, settings::kFftSize, setup.fftSize, QString::fromUtf8(settings::kFftSize.key),
+             problems);
+    ChooseIn(menus.window, settings::kWindowFunction, setup.windowFunction,
+             QString::fromUtf8(settings::kWindowFunction.key), problems);
+    ChooseIn(menus.averaging, settings::kAveraging, setup.averaging,
+             QString::fromUtf8(settings::kAveraging.key), problems);
+    SwitchIf(menus.peakHold, setup.peakHold, QString::fromUtf8(settings::kPeakHold.key), problems);
+    SwitchIf(menus.logFrequency, setup.logFrequency, QString::fromUtf8(settings::kLogFrequency.key),
+             problems);
+    ChooseIn(menus.dbPerDivision, settings::kDbPerDivision, setup.dbPerDivision,
+             QString::fromUtf8(settings::kDbPerDivision.key), problems);
+    ChooseIn(menus.referenceLevel, settings::kReferenceLevel, setup.referenceDbfs,
+             QString::fromUtf8(settings::kReferenceLevel.key), problems);
+    SwitchIf(menus.quality, setup.qualityReadout, QString::fromUtf8(settings::kQualityReadout.key), problems);
+    SwitchIf(menus.harmonics, setup.harmonicsReadout, QString::fromUtf8(settings::kHarmonicsReadout.key),
+             problems);
     // Opened last, with its choices made.
-    SwitchIf(spectrum.ToggleAction(), setup.spectrumOpen, "spectrum.open", problems);
+    SwitchIf(spectrum.ToggleAction(), setup.spectrumOpen, QString::fromUtf8(settings::kSpectrumOpen.key),
+             problems);
 }
 
 // Each channel's calibration, as its full scale (0: none).
@@ -263,7 +286,7 @@ void ApplyCalibration(TMainForm& window, const TSetup& setup, Problems& problems
     bool changed = false;
     for (int channel = 0; channel < 2; ++channel) {
         if (!fullScales[channel]) continue;
-        const QString path = QStringLiteral("calibration.channel%1").arg(channel + 1);
+        const QString path = QString::fromUtf8(settings::kCalibrationKeys[channel]);
         if (*fullScales[channel] == 0.0) {
             calibrations[channel] = TCalibration{};
         } else if (const TCalibrationOutcome outcome = CalibrateFullScale(*fullScales[channel]); outcome.calibration) {

@@ -13,6 +13,7 @@
 #include "SampleTap.h"
 #include "support/CoreWaiting.h"
 #include "support/SweepRecorder.h"
+#include "support/TriggerChange.h"
 
 using testing_support::RecordedSweep;
 using testing_support::SweepRecorder;
@@ -84,9 +85,10 @@ TEST(FrameRoad, TheTriggerLooksAtTheChosenChannel) {
         SCOPED_TRACE("trigger on channel " + std::to_string(channel + 1));
         FrameRig rig({48000, 2, 16});
         rig.painter->SetTimeBase(0);  // 480 frames
-        rig.painter->triggerType = TPainterThread::TRIGGER_RISING;
-        rig.painter->triggerLevel = 10;
-        rig.painter->triggerChannel = channel;
+        testing_support::ChangeTrigger(*rig.painter,
+                                       [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
+        testing_support::ChangeTrigger(*rig.painter, [&](TTriggerSettings& t) { t.level = 10; });
+        testing_support::ChangeTrigger(*rig.painter, [&](TTriggerSettings& t) { t.channel = channel; });
         const auto still = [](int32_t) { return 0; };
         // (i - 80) / 2 in sample units: -40 at frame 0, 9.5 at frame 99, 10 at frame 100.
         const auto rising = [](int32_t i) { return (i - 80) * 128; };

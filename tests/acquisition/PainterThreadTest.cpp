@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <climits>
+#include <set>
 #include <thread>
 
 #include "PainterThread.h"
@@ -10,6 +11,7 @@
 #include "support/CoreWaiting.h"
 #include "support/PainterRig.h"
 #include "support/SweepRecorder.h"
+#include "support/TriggerChange.h"
 
 using testing_support::RecordedSweep;
 using testing_support::SweepRecorder;
@@ -98,7 +100,7 @@ TEST_F(PainterSweeps, FreeRunningSweepsAreExactlyTheSweepLengthOfConsecutiveSamp
 
 TEST_F(PainterSweeps, ACrossingRestartsTheSweepAtTheCrossingSample) {
     painter.SetTimeBase(0);
-    painter.triggerType = RISING;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = RISING; });
     Feed({-5, -3, -1, 0});
     EXPECT_TRUE(painter.Triggered());
     EXPECT_EQ(painter.SweepIndex(), 1);
@@ -112,8 +114,8 @@ TEST_F(PainterSweeps, ACrossingRestartsTheSweepAtTheCrossingSample) {
 
 TEST_F(PainterSweeps, FallingTriggerRestartsTheSweep) {
     painter.SetTimeBase(0);
-    painter.triggerType = FALLING;
-    painter.triggerLevel = -20;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = FALLING; });
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.level = -20; });
     Feed({50, 0, -19, -20});
     EXPECT_TRUE(painter.Triggered());
     EXPECT_EQ(painter.SweepIndex(), 1);
@@ -121,7 +123,7 @@ TEST_F(PainterSweeps, FallingTriggerRestartsTheSweep) {
 
 TEST_F(PainterSweeps, ACrossingOnTheSampleThatFillsTheLastSlotIsNotDetected) {
     painter.SetTimeBase(0);
-    painter.triggerType = RISING;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = RISING; });
     FeedRepeated(199, -1);
     Feed({0});  // would cross, but completes the sweep
     ASSERT_EQ(recorder.sweeps.size(), 1u);
@@ -202,7 +204,7 @@ TEST_F(PainterSweeps, EachSweepTellsHowItBegan) {
     EXPECT_FALSE(recorder.sweeps[0].start.triggerSet);
     EXPECT_EQ(recorder.sweeps[0].start.arming, 5u);
 
-    painter.triggerType = RISING;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = RISING; });
     FeedRepeated(200, -5);  // ran full without a crossing
     ASSERT_EQ(recorder.sweeps.size(), 2u);
     EXPECT_FALSE(recorder.sweeps[1].start.atTrigger);
@@ -218,9 +220,11 @@ TEST_F(PainterSweeps, EachSweepTellsHowItBegan) {
     EXPECT_TRUE(recorder.sweeps[2].start.triggerSet);
     EXPECT_EQ(recorder.sweeps[2].start.arming, 7u);
 
-    painter.triggerType = FALLING;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = FALLING; });
     Feed({5, -1});               // crosses 0 falling on its second sample
-    painter.triggerType = NONE;  // no trigger chosen by the time the sweep is handed over
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) {
+        t.type = NONE;
+    });  // no trigger chosen by the time the sweep is handed over
     FeedRepeated(199, 2);
     ASSERT_EQ(recorder.sweeps.size(), 4u);
     EXPECT_EQ(Slice(recorder.sweeps[3], 0, 2), (std::vector<int>{-1, 2}));
@@ -233,8 +237,8 @@ TEST_F(PainterSweeps, EachSweepTellsHowItBegan) {
 int Below(int n) { return -1 - n % 100; }
 
 TEST_F(PainterSweeps, PreTriggerPutsTheCrossingAtItsPositionWithTheSamplesBeforeItAcrossASpanChange) {
-    painter.triggerType = RISING;
-    painter.rules.positionPercent = 25;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = RISING; });
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.positionPercent = 25; });
     painter.SetTimeBase(1);  // 400-sample sweeps
     int n = 0;
     const auto feedUntil = [&](int end, int crossingAt) {
@@ -261,8 +265,8 @@ TEST_F(PainterSweeps, PreTriggerPutsTheCrossingAtItsPositionWithTheSamplesBefore
 
 TEST_F(PainterSweeps, NormalModeHandsOverOnlyTriggeredSweepsAndTellsOnceThatItWaits) {
     painter.SetTimeBase(0);
-    painter.triggerType = RISING;
-    painter.rules.mode = TTriggerMode::Normal;
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = RISING; });
+    testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.mode = TTriggerMode::Normal; });
     FeedRepeated(1000, -5);
     EXPECT_TRUE(recorder.sweeps.empty());
     EXPECT_EQ(recorder.waitings, 1) << "once for the whole wait";
@@ -360,9 +364,49 @@ TEST_F(PainterRing, AFullRingTakesOneSampleForEachFreedSlotAndQuitWinsOverWaitin
     EXPECT_EQ(ring.ReadIndex(), 4000);
 }
 
+// The window changes the trigger while the painter runs: every sweep's trigger is one publication, never
+// part of one and part of the next. Each publication here sets six of the fields from one number, so a sweep
+// that began with half of a change shows fields that differ.
+TEST_F(PainterRing, EverySweepBeginsWithOneWholePublicationOfTheTrigger) {
+    rig.painter->SetTimeBase(0);  // 200-sample sweeps: many of them begin while the trigger changes
+    const auto publication = [](int n) {
+        // The trigger stays off and the mode Auto, so that every sweep is handed over whatever the rules.
+        return TTriggerSettings{TRIGGER_NONE,
+                                static_cast<int8_t>(n),
+                                static_cast<uint8_t>(n % 2),
+                                TTriggerMode::Auto,
+                                static_cast<uint8_t>(n),
+                                static_cast<uint8_t>(n),
+                                static_cast<uint16_t>(n)};
+    };
+    const auto isWhole = [&](const TTriggerSettings& t) { return t == publication(t.level); };
+    int torn = 0;
+    std::set<int> seen;
+    recorder.onSweep = [&](const RecordedSweep&) {
+        const TTriggerSettings& began = rig.painter->SweepTrigger();  // read while the painter waits
+        if (!isWhole(began)) ++torn;
+        seen.insert(began.level);
+    };
+    std::atomic<bool> stop{false};
+    std::thread window([&] {
+        for (int k = 0; !stop; ++k) rig.painter->SetTrigger(publication(k % 90));
+    });
+    constexpr int kSamples = 400000;  // 2,000 sweeps
+    std::thread producer = Produce(kSamples);
+    const bool drained =
+        WaitUntil([&] { return produced == kSamples && ring.FreeSlots() == SAMPLE_BUFFER_SIZE; });
+    stop = true;
+    window.join();
+    producer.join();
+    ASSERT_TRUE(drained);
+    EXPECT_EQ(recorder.sweeps.size(), static_cast<size_t>(kSamples / 200));
+    EXPECT_EQ(torn, 0) << "sweeps that began with part of a change";
+    EXPECT_GT(seen.size(), 1u) << "the trigger changed while the sweeps were gathered";
+}
+
 TEST_F(PainterRing, NormalModeWithoutACrossingTakesEverySampleAndQuitsAtOnce) {
-    rig.painter->triggerType = RISING;
-    rig.painter->rules.mode = TTriggerMode::Normal;
+    testing_support::ChangeTrigger(*rig.painter, [&](TTriggerSettings& t) { t.type = RISING; });
+    testing_support::ChangeTrigger(*rig.painter, [&](TTriggerSettings& t) { t.mode = TTriggerMode::Normal; });
     std::thread producer([this] {
         for (int i = 0; i < 25000; ++i) {
             ring.Put(-3);

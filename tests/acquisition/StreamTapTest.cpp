@@ -15,6 +15,7 @@
 #include "StreamTap.h"
 #include "support/CoreWaiting.h"
 #include "support/SweepRecorder.h"
+#include "support/TriggerChange.h"
 
 using testing_support::SweepRecorder;
 using testing_support::WaitUntil;
@@ -85,8 +86,8 @@ TEST_F(StreamTap, TheBlockIsTheLatestSamplesWhateverTheSweepLengthOrTrigger) {
         tap.SetWanted(false);
         Feed(kLongestSweep);  // the current sweep ends: the tap stops, whatever it did before
         painter.SetTimeBase(c.timeBase);
-        painter.triggerType = c.trigger;
-        painter.triggerLevel = c.level;
+        testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = c.trigger; });
+        testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.level = c.level; });
         tap.SetWanted(true);
         // Collecting starts at the end of the current sweep; the first block follows the first sweep that
         // ends with a whole block collected.

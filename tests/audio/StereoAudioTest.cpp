@@ -27,6 +27,7 @@
 #include "WaveInThread.h"
 #include "platform/audio/PulseAudioWaveIn.h"
 #include "support/BoxRecorder.h"
+#include "support/TriggerChange.h"
 #include "support/Waiting.h"
 
 using testing_support::BoxRecorder;
@@ -159,11 +160,13 @@ TEST_F(StereoAudio, TheSpectrumsNoiseFloorLiesBelowMinus100Dbfs) {
 
 TEST_F(StereoAudio, TheTriggerFiresOnTheChosenChannel) {
     form->painterThread->SetTimeBase(0);  // 10 ms
-    form->painterThread->triggerType = TPainterThread::TRIGGER_RISING;
-    form->painterThread->triggerLevel = 0;
+    testing_support::ChangeTrigger(*form->painterThread,
+                                   [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
+    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.level = 0; });
     for (int channel : {1, 0}) {
         SCOPED_TRACE("trigger on channel " + std::to_string(channel + 1));
-        form->painterThread->triggerChannel = channel;
+        testing_support::ChangeTrigger(*form->painterThread,
+                                       [&](TTriggerSettings& t) { t.channel = channel; });
         std::vector<std::vector<float>> begun;
         QObject context;
         QObject::connect(form->trace.get(), &TTrace::changed, &context,

@@ -22,6 +22,7 @@
 #include "WaveInThread.h"
 #include "platform/audio/PulseAudioWaveIn.h"
 #include "support/BoxRecorder.h"
+#include "support/TriggerChange.h"
 #include "support/Waiting.h"
 
 using testing_support::BoxRecorder;
@@ -48,7 +49,8 @@ class TriggerAudio : public ::testing::Test {
         platform::audio::WaveInDriver::Install(device);
         device->ChooseInputDevice((sink + ".monitor").toStdString());
         form = std::make_unique<TMainForm>();
-        form->painterThread->triggerType = TPainterThread::TRIGGER_RISING;
+        testing_support::ChangeTrigger(*form->painterThread,
+                                       [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
     }
     void TearDown() override {
         if (form) form->waveInThread->RequestStop();
@@ -117,8 +119,9 @@ TEST_F(TriggerAudio, OnANoisyToneThePreTriggeredCrossingStaysWithinASampleOfItsP
     // Channel 1 the tone, channel 2 the noise, mixed into one.
     Play("noisy_tone", "-r 20000 -c 2 -n", "synth 60 sine 1000 whitenoise remix 1v0.45,2v0.03");
     form->painterThread->SetTimeBase(0);  // 200 samples
-    form->painterThread->rules.positionPercent = 25;
-    form->painterThread->rules.hysteresis = 8;
+    testing_support::ChangeTrigger(*form->painterThread,
+                                   [&](TTriggerSettings& t) { t.positionPercent = 25; });
+    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.hysteresis = 8; });
     const auto sweeps = WithoutGaps(Sweeps(100), 50);
     ASSERT_EQ(sweeps.size(), 50u) << "too few sweeps without a gap";
     std::vector<double> crossings;
@@ -131,8 +134,8 @@ TEST_F(TriggerAudio, OnANoisyToneThePreTriggeredCrossingStaysWithinASampleOfItsP
     }
 
     // The trigger without pre-trigger and hysteresis on the same signal, its crossing between -1 and 0.
-    form->painterThread->rules.positionPercent = 0;
-    form->painterThread->rules.hysteresis = 0;
+    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.positionPercent = 0; });
+    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.hysteresis = 0; });
     std::vector<double> plain;
     for (const auto& sweep : WithoutGaps(Sweeps(100), 50)) plain.push_back(FittedCrossing(sweep, 0, 3));
     std::printf("crossing jitter (standard deviation, samples): 25 %% pre-trigger with hysteresis 8: %.3f; "
@@ -144,9 +147,11 @@ TEST_F(TriggerAudio, InNormalModeEverySweepShowsTheBurstsStart) {
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     Play("tone_burst", "-n", "synth 0.01 sine 1000 vol 0.5 pad 0 0.09 repeat 599");
     form->painterThread->SetTimeBase(1);  // 400 samples, 20 ms
-    form->painterThread->triggerLevel = 20;
-    form->painterThread->rules.positionPercent = 25;
-    form->painterThread->rules.mode = TTriggerMode::Normal;
+    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.level = 20; });
+    testing_support::ChangeTrigger(*form->painterThread,
+                                   [&](TTriggerSettings& t) { t.positionPercent = 25; });
+    testing_support::ChangeTrigger(*form->painterThread,
+                                   [&](TTriggerSettings& t) { t.mode = TTriggerMode::Normal; });
     const auto sweeps = Sweeps(10);
     ASSERT_EQ(sweeps.size(), 10u);
     for (size_t s = 0; s < sweeps.size(); ++s) {

@@ -10,6 +10,7 @@
 #include "SampleRing.h"
 #include "SweepHold.h"
 #include "Trace.h"
+#include "support/TriggerChange.h"
 
 using Mode = TSweepHold::Mode;
 
@@ -92,7 +93,8 @@ class SingleSweep : public ::testing::Test {
 };
 
 TEST_F(SingleSweep, WithATriggerTheFirstSweepThatBeginsAtACrossingAfterArmingIsShownThenHeld) {
-    painter.triggerType = TPainterThread::TRIGGER_RISING;
+    testing_support::ChangeTrigger(painter,
+                                   [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
     Feed(200, -5);  // a live sweep without a crossing
     ASSERT_EQ(shown.sweeps.size(), 1u);
     trace.ArmSingleSweep();
@@ -112,7 +114,8 @@ TEST_F(SingleSweep, WithATriggerTheFirstSweepThatBeginsAtACrossingAfterArmingIsS
 }
 
 TEST_F(SingleSweep, ASweepThatBeganAtACrossingBeforeTheArmingDoesNotFire) {
-    painter.triggerType = TPainterThread::TRIGGER_RISING;
+    testing_support::ChangeTrigger(painter,
+                                   [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
     Feed(10, -5);
     FeedNumbered(0, 50);  // the sweep restarts at the crossing; 50 of its 200 samples are in
     trace.ArmSingleSweep();

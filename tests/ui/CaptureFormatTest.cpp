@@ -162,9 +162,9 @@ TEST_F(CaptureFormat, TheTriggerFollowsTheChosenChannel) {
     StartAudio();
     QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
     FormatEntry("16-bit stereo, 44,100 Hz")->trigger();
-    EXPECT_EQ(form->painterThread->triggerChannel.load(), 1);
+    EXPECT_EQ(form->painterThread->Trigger().channel, 1);
     form->captureFormats->TriggerAction(0)->trigger();
-    EXPECT_EQ(form->painterThread->triggerChannel.load(), 0);
+    EXPECT_EQ(form->painterThread->Trigger().channel, 0);
 }
 
 }  // namespace

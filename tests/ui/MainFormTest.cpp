@@ -172,8 +172,8 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
     // Stopped: nothing produces, the painter waits with the selector's 100 ms.
     EXPECT_FALSE(form->running);
     EXPECT_EQ(form->painterThread->LastIndex(), 1999);
-    EXPECT_EQ(form->painterThread->triggerType, 0);
-    EXPECT_EQ(form->painterThread->triggerLevel, 0);
+    EXPECT_EQ(form->painterThread->Trigger().type, 0);
+    EXPECT_EQ(form->painterThread->Trigger().level, 0);
     EXPECT_EQ(form->generatorThread->waveform, 0);
     EXPECT_TRUE(device->Calls().empty());
     EXPECT_EQ(form->ring->FilledSlots(), 0);
@@ -397,9 +397,9 @@ TEST_F(MainForm, ChoosingEntriesFromCodeRunsNoHandler) {
     form->tkbTriggerLevel->setValue(40);
     EXPECT_EQ(form->generatorThread->waveform, 0);
     EXPECT_EQ(form->painterThread->LastIndex(), 1999);
-    EXPECT_EQ(form->painterThread->triggerType, 0);
+    EXPECT_EQ(form->painterThread->Trigger().type, 0);
     EXPECT_EQ(form->LeftAxis()->min(), -128);
-    EXPECT_EQ(form->painterThread->triggerLevel, 0);
+    EXPECT_EQ(form->painterThread->Trigger().level, 0);
     EXPECT_EQ(form->lblTriggerLevel->text(), "0");
 }
 

@@ -83,7 +83,7 @@ class TriggerControls : public testing_support::WindowOnScriptedDevice {
         QTest::keyClick(form->Chart, key.key(), key.keyboardModifiers());
     }
     QString Band() const { return form->chartBand->Line(); }
-    TTriggerRules& Rules() { return form->painterThread->rules; }
+    TTriggerSettings Rules() { return form->painterThread->Trigger(); }
     QChart* Chart() { return form->Chart->chart(); }
     QValueAxis* Time() { return form->BottomAxis(); }
     QPoint InView(QPointF chartPoint) { return form->Chart->mapFromScene(Chart()->mapToScene(chartPoint)); }
@@ -161,10 +161,10 @@ TEST_F(TriggerControls, TheMenuOffersEachWithAShortcutOfItsOwnAndEverythingOffAt
     EXPECT_FALSE(controls->normalAction->isChecked());
     EXPECT_FALSE(controls->marksAction->isChecked());
     EXPECT_FALSE(marks->Shown());
-    EXPECT_EQ(Rules().positionPercent.load(), 0);
-    EXPECT_EQ(Rules().hysteresis.load(), 0.0f);
-    EXPECT_EQ(Rules().mode.load(), TTriggerMode::Auto);
-    EXPECT_EQ(Rules().holdOffMs.load(), 0);
+    EXPECT_EQ(Rules().positionPercent, 0);
+    EXPECT_EQ(Rules().hysteresis, 0.0f);
+    EXPECT_EQ(Rules().mode, TTriggerMode::Auto);
+    EXPECT_EQ(Rules().holdOffMs, 0);
     EXPECT_TRUE(Band().isEmpty());
 }
 
@@ -172,24 +172,24 @@ TEST_F(TriggerControls, EachShortcutStepsThroughItsChoicesAndThePainterTakesThem
     const int positions[] = {10, 25, 50, 0};
     for (int expected : positions) {
         Key(Qt::CTRL | Qt::Key_P);
-        EXPECT_EQ(Rules().positionPercent.load(), expected);
+        EXPECT_EQ(Rules().positionPercent, expected);
         EXPECT_EQ(controls->PositionPercent(), expected);
     }
     for (float expected : {2.0f, 4.0f, 8.0f, 16.0f, 0.0f}) {
         Key(Qt::CTRL | Qt::Key_B);
-        EXPECT_EQ(Rules().hysteresis.load(), expected);
+        EXPECT_EQ(Rules().hysteresis, expected);
     }
     for (int expected : {1, 10, 100, 0}) {
         Key(Qt::CTRL | Qt::Key_O);
-        EXPECT_EQ(Rules().holdOffMs.load(), expected);
+        EXPECT_EQ(Rules().holdOffMs, expected);
     }
     Key(Qt::CTRL | Qt::Key_N);
-    EXPECT_EQ(Rules().mode.load(), TTriggerMode::Normal);
+    EXPECT_EQ(Rules().mode, TTriggerMode::Normal);
     Key(Qt::CTRL | Qt::Key_N);
-    EXPECT_EQ(Rules().mode.load(), TTriggerMode::Auto);
+    EXPECT_EQ(Rules().mode, TTriggerMode::Auto);
     // From the menu: the entry chosen is checked.
     controls->holdOffMenu->actions()[2]->trigger();
-    EXPECT_EQ(Rules().holdOffMs.load(), 10);
+    EXPECT_EQ(Rules().holdOffMs, 10);
     EXPECT_TRUE(controls->holdOffMenu->actions()[2]->isChecked());
     EXPECT_FALSE(controls->holdOffMenu->actions()[0]->isChecked());
     EXPECT_TRUE(boxes.boxes.empty());
@@ -208,7 +208,7 @@ TEST_F(TriggerControls, ClickingASubmenuOpensItAndStepsNothing) {
     QTest::mouseClick(controls->positionMenu, Qt::LeftButton, {},
                       controls->positionMenu->actionGeometry(controls->positionMenu->actions()[2]).center());
     EXPECT_EQ(controls->PositionPercent(), 25);
-    EXPECT_EQ(Rules().positionPercent.load(), 25);
+    EXPECT_EQ(Rules().positionPercent, 25);
     form->chartMenu->close();
 }
 
@@ -261,13 +261,13 @@ TEST_F(TriggerMarksOnChart, DraggingTheMarkerSetsThePosition) {
     Drag(marker, ViewPointOf(3.7, 0), Qt::LeftButton);
     // 3.7 ms of a 10 ms sweep: 37 %, between the menu's entries, none of which stays checked.
     EXPECT_EQ(controls->PositionPercent(), 37);
-    EXPECT_EQ(Rules().positionPercent.load(), 37);
+    EXPECT_EQ(Rules().positionPercent, 37);
     EXPECT_EQ(controls->positionMenu->actions()[0]->actionGroup()->checkedAction(), nullptr);
     // Beyond 90 %, it stops there.
     Drag(InView(marks->MarkerAt() + QPointF(0, -3)), ViewPointOf(9.9, 0), Qt::LeftButton);
-    EXPECT_EQ(Rules().positionPercent.load(), 90);
+    EXPECT_EQ(Rules().positionPercent, 90);
     controls->positionMenu->actions()[2]->trigger();
-    EXPECT_EQ(Rules().positionPercent.load(), 25);
+    EXPECT_EQ(Rules().positionPercent, 25);
     EXPECT_DOUBLE_EQ(marks->TriggerTimeMs(), 2.5);
 }
 

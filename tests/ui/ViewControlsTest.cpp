@@ -165,16 +165,16 @@ TEST_F(ViewControls, TheTriggerLevelFollowsTheTrackBarAsASignedValue) {
         SCOPED_TRACE(std::string(step.keyName) + " to " + step.label);
         QTest::keyClick(form.tkbTriggerLevel, step.key);
         EXPECT_EQ(form.lblTriggerLevel->text(), step.label);
-        EXPECT_EQ(form.painterThread->triggerLevel, step.level);
+        EXPECT_EQ(form.painterThread->Trigger().level, step.level);
     }
     form.tkbTriggerLevel->triggerAction(QAbstractSlider::SliderMove);  // from code: no handler
     form.tkbTriggerLevel->setSliderPosition(0);
     QTest::keyClick(form.tkbTriggerLevel, Qt::Key_Left);  // one step below 0
     EXPECT_EQ(form.lblTriggerLevel->text(), "-1");
-    EXPECT_EQ(form.painterThread->triggerLevel, -1) << "-1, not 255";
+    EXPECT_EQ(form.painterThread->Trigger().level, -1) << "-1, not 255";
     QTest::keyClick(form.tkbTriggerLevel, Qt::Key_Right);
     EXPECT_EQ(form.lblTriggerLevel->text(), "0");
-    EXPECT_EQ(form.painterThread->triggerLevel, 0);
+    EXPECT_EQ(form.painterThread->Trigger().level, 0);
 }
 
 TEST_F(ViewControls, TheTriggerTypeFollowsTheSelectorAndUnknownEntriesAreIgnored) {
@@ -186,7 +186,7 @@ TEST_F(ViewControls, TheTriggerTypeFollowsTheSelectorAndUnknownEntriesAreIgnored
     for (const Case& c : cases) {
         SCOPED_TRACE("entry " + std::to_string(c.entry));
         Pick(form.cmbTriggerType, c.entry);
-        EXPECT_EQ(form.painterThread->triggerType, c.triggerType);
+        EXPECT_EQ(form.painterThread->Trigger().type, c.triggerType);
     }
     Pick(form.cmbHorizResolution, -1);
     EXPECT_EQ(form.painterThread->LastIndex(), 1999);

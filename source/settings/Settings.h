@@ -1,0 +1,245 @@
+// Every choice the window offers, each written once: its entries (the value the program works with, the text
+// the panel or the menu shows, the word or number a setup file writes), the entry it starts at, and where a
+// setup keeps it. The panel's combo boxes, the menus, setups, the painter and the spectrum window all read
+// these tables; no other unit lists the entries again. No Qt here: texts are UTF-8, as the widgets take them.
+//
+// A table's order is the order of the entries in their combo box or submenu.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "CaptureFormat.h"
+#include "Constants.h"
+
+namespace settings {
+
+// An entry a setup writes as a number (the time span in ms, the FFT size...).
+template <typename Value>
+struct TNumberChoice {
+    Value value;
+    std::string_view text;
+    int number;
+};
+
+// An entry a setup writes as a word ("sine", "rising"...).
+template <typename Value>
+struct TWordChoice {
+    Value value;
+    std::string_view text;
+    std::string_view word;
+};
+
+// A setting of a few entries: its setup key ("spectrum.fftSize": "fftSize" in the group "spectrum"), its
+// entries and the one it starts at.
+template <typename Choice>
+struct TSetting {
+    std::string_view key;
+    std::span<const Choice> choices;
+    int defaultIndex;
+
+    constexpr const Choice& Default() const { return choices[defaultIndex]; }
+    constexpr int Count() const { return static_cast<int>(choices.size()); }
+    constexpr bool Has(int index) const { return index >= 0 && index < Count(); }
+};
+
+// A whole number from min to max.
+struct TRangeSetting {
+    std::string_view key;
+    int min, max, defaultValue;
+};
+
+// A switch, on or off.
+struct TFlagSetting {
+    std::string_view key;
+    bool defaultOn;
+};
+
+// Where an entry stands in its setting: by its value, its setup number or its setup word; -1 if nowhere.
+template <typename Choice, typename Value>
+constexpr int IndexOfValue(const TSetting<Choice>& setting, const Value& value) {
+    for (int i = 0; i < setting.Count(); ++i)
+        if (setting.choices[i].value == value) return i;
+    return -1;
+}
+template <typename Value>
+constexpr int IndexOfNumber(const TSetting<TNumberChoice<Value>>& setting, int number) {
+    for (int i = 0; i < setting.Count(); ++i)
+        if (setting.choices[i].number == number) return i;
+    return -1;
+}
+template <typename Value>
+constexpr int IndexOfWord(const TSetting<TWordChoice<Value>>& setting, std::string_view word) {
+    for (int i = 0; i < setting.Count(); ++i)
+        if (setting.choices[i].word == word) return i;
+    return -1;
+}
+
+// ---- The panel ----
+
+// The source: the capture device, or the generator's waveform (its code, TGeneratorThread::Waveform).
+enum class TSource : uint8_t { AudioInput, Sine, Square, Triangle };
+inline constexpr TWordChoice<TSource> kSourceChoices[] = {
+    {TSource::AudioInput, "Audio Input", "audio-input"},
+    {TSource::Sine, "Sine Wave - 250Hz", "sine"},
+    {TSource::Square, "Square Wave - 250Hz", "square"},
+    {TSource::Triangle, "Triangle Wave - 250Hz", "triangle"},
+};
+inline constexpr TSetting<TWordChoice<TSource>> kSource{"source", kSourceChoices, 0};
+
+// The time a sweep spans, in ms.
+inline constexpr TNumberChoice<int> kTimeSpanChoices[] = {
+    {10, "  10 ms", 10}, {20, "  20 ms", 20}, {50, "  50 ms", 50}, {100, "100 ms", 100}, {200, "200 ms", 200},
+};
+inline constexpr TSetting<TNumberChoice<int>> kTimeSpan{"timeSpanMs", kTimeSpanChoices, 3};
+// The longest sweep: the one the painter's buffers are sized for, and the one it starts with.
+inline constexpr int kLongestTimeSpanMs = kTimeSpanChoices[std::size(kTimeSpanChoices) - 1].value;
+
+// The level axis's range; the setup writes its top, but for the last (the whole range of a sample) symmetric.
+struct TVerticalRange {
+    double minimum, maximum;
+    constexpr bool operator==(const TVerticalRange&) const = default;
+};
+inline constexpr TNumberChoice<TVerticalRange> kVerticalRangeChoices[] = {
+    {{-20, 20}, "-20 -> 20", 20}, {{-40, 40}, "-40 -> 40", 40},      {{-60, 60}, "-60 -> 60", 60},
+    {{-80, 80}, "-80 -> 80", 80}, {{-100, 100}, "-100 -> 100", 100}, {{-128, 127}, "-128 -> 127", 128},
+};
+inline constexpr TSetting<TNumberChoice<TVerticalRange>> kVerticalRange{"verticalRange",
+                                                                        kVerticalRangeChoices, 5};
+
+// ---- The trigger ----
+
+// The trigger's type, as the code TTriggerType gives it (0 none, 1 rising, 2 falling).
+inline constexpr TWordChoice<int> kTriggerTypeChoices[] = {
+    {0, "Ausente", "none"},
+    {1, "Ascendente", "rising"},
+    {2, "Descendente", "falling"},
+};
+inline constexpr TSetting<TWordChoice<int>> kTriggerType{"trigger.type", kTriggerTypeChoices, 0};
+
+// The level, in sample units: the panel's slider.
+inline constexpr TRangeSetting kTriggerLevel{"trigger.level", SAMPLE_MIN, SAMPLE_MAX, 0};
+
+// The trigger position in percent of the sweep: the menu's entries; a dragged marker sets any from 0 to 90.
+inline constexpr TNumberChoice<int> kTriggerPositionChoices[] = {
+    {0, "0 %", 0}, {10, "10 %", 10}, {25, "25 %", 25}, {50, "50 %", 50}};
+inline constexpr TSetting<TNumberChoice<int>> kTriggerPositionMenu{"trigger.positionPercent",
+                                                                   kTriggerPositionChoices, 0};
+inline constexpr TRangeSetting kTriggerPosition{"trigger.positionPercent", 0, 90, 0};
+
+// The hysteresis band, in sample units; 0 is none.
+inline constexpr TNumberChoice<int> kHysteresisChoices[] = {
+    {0, "Off", 0}, {2, "2", 2}, {4, "4", 4}, {8, "8", 8}, {16, "16", 16}};
+inline constexpr TSetting<TNumberChoice<int>> kHysteresis{"trigger.hysteresis", kHysteresisChoices, 0};
+
+// Auto or Normal mode: the menu's "Normal mode" switch.
+inline constexpr TWordChoice<bool> kTriggerModeChoices[] = {{false, "Auto", "auto"},
+                                                            {true, "Normal", "normal"}};
+inline constexpr TSetting<TWordChoice<bool>> kTriggerMode{"trigger.mode", kTriggerModeChoices, 0};
+
+// The hold-off in ms; 0 is none.
+inline constexpr TNumberChoice<int> kHoldOffChoices[] = {
+    {0, "Off", 0}, {1, "1 ms", 1}, {10, "10 ms", 10}, {100, "100 ms", 100}};
+inline constexpr TSetting<TNumberChoice<int>> kHoldOff{"trigger.holdOffMs", kHoldOffChoices, 0};
+
+// The channel (0 or 1) whose crossings the trigger looks for; the setup numbers them from 1.
+inline constexpr TNumberChoice<int> kTriggerChannelChoices[] = {{0, "Trigger on channel 1", 1},
+                                                                {1, "Trigger on channel 2", 2}};
+inline constexpr TSetting<TNumberChoice<int>> kTriggerChannel{"trigger.channel", kTriggerChannelChoices, 0};
+
+inline constexpr TFlagSetting kTriggerMarks{"trigger.marks", false};
+
+// ---- The input ----
+
+inline constexpr std::string_view kDeviceKey = "input.device";
+inline constexpr std::string_view kFormatKey = "input.format";
+// What a format may be: the rates, channels and widths a setup or the command line may ask for. The menu's
+// entries are the capture format menu's (CaptureFormatMenu.cpp), which names each from its parts.
+inline constexpr int64_t kLeastRateHz = 1000;
+inline constexpr int64_t kGreatestRateHz = MAX_RATE_HZ;
+inline constexpr int64_t kFormatChannels[] = {1, 2};
+inline constexpr int64_t kFormatBits[] = {8, 16};
+constexpr bool IsFormatRate(int64_t hz) { return hz >= kLeastRateHz && hz <= kGreatestRateHz; }
+constexpr bool IsFormatChannels(int64_t n) { return n == kFormatChannels[0] || n == kFormatChannels[1]; }
+constexpr bool IsFormatBits(int64_t n) { return n == kFormatBits[0] || n == kFormatBits[1]; }
+// The menu's entries beyond the default: 16-bit stereo at each of these rates.
+inline constexpr uint32_t kStereoFormatRatesHz[] = {44100, 48000, 96000, 192000};
+
+// ---- What the chart shows ----
+
+inline constexpr TFlagSetting kChannel1Shown{"display.channel1", true};
+inline constexpr TFlagSetting kChannel2Shown{"display.channel2", true};
+inline constexpr TFlagSetting kXYMode{"display.xy", false};
+inline constexpr TFlagSetting kMeasurements{"display.measurements", false};
+inline constexpr TFlagSetting kCursors{"display.cursors", false};
+
+// ---- The spectrum window ----
+
+inline constexpr TFlagSetting kSpectrumOpen{"spectrum.open", false};
+
+inline constexpr TNumberChoice<int> kSpectrumChannelChoices[] = {{0, "Channel 1", 1}, {1, "Channel 2", 2}};
+inline constexpr TSetting<TNumberChoice<int>> kSpectrumChannel{"spectrum.channel", kSpectrumChannelChoices,
+                                                               0};
+
+inline constexpr TNumberChoice<int> kFftSizeChoices[] = {
+    {1024, "1,024", 1024},    {2048, "2,048", 2048},    {4096, "4,096", 4096},    {8192, "8,192", 8192},
+    {16384, "16,384", 16384}, {32768, "32,768", 32768}, {65536, "65,536", 65536},
+};
+inline constexpr TSetting<TNumberChoice<int>> kFftSize{"spectrum.fftSize", kFftSizeChoices, 2};
+
+// The window function, as the code TWindowFunction gives it (Hann, Blackman-Harris, flat-top, rectangular).
+inline constexpr TWordChoice<int> kWindowFunctionChoices[] = {
+    {0, "Hann", "hann"},
+    {1, "Blackman-Harris", "blackman-harris"},
+    {2, "Flat-top (amplitude)", "flat-top"},
+    {3, "Rectangular", "rectangular"},
+};
+inline constexpr TSetting<TWordChoice<int>> kWindowFunction{"spectrum.window", kWindowFunctionChoices, 0};
+
+// Each new spectrum weighs 1/this in the exponential average.
+inline constexpr int kExponentialWeight = 16;
+// The averaging: its kind as TAveraging::Kind gives it (0 off, 1 the latest `count`, 2 exponential) and
+// count.
+struct TAveragingChoice {
+    int kind;
+    int count;
+    constexpr bool operator==(const TAveragingChoice&) const = default;
+};
+inline constexpr TWordChoice<TAveragingChoice> kAveragingChoices[] = {
+    {{0, 1}, "Off", "off"},
+    {{1, 4}, "4", "4"},
+    {{1, 16}, "16", "16"},
+    {{1, 64}, "64", "64"},
+    {{2, kExponentialWeight}, "Exponential, 1/16", "exponential"},
+};
+inline constexpr TSetting<TWordChoice<TAveragingChoice>> kAveraging{"spectrum.averaging", kAveragingChoices,
+                                                                    0};
+
+inline constexpr TFlagSetting kPeakHold{"spectrum.peakHold", false};
+inline constexpr TFlagSetting kLogFrequency{"spectrum.logFrequency", false};
+
+inline constexpr TNumberChoice<int> kDbPerDivisionChoices[] = {
+    {1, "1 dB", 1}, {2, "2 dB", 2}, {5, "5 dB", 5}, {10, "10 dB", 10}, {20, "20 dB", 20}};
+inline constexpr TSetting<TNumberChoice<int>> kDbPerDivision{"spectrum.dbPerDivision", kDbPerDivisionChoices,
+                                                             3};
+
+// The level axis's top, in dBFS.
+inline constexpr TNumberChoice<int> kReferenceLevelChoices[] = {
+    {20, "20 dBFS", 20},    {10, "10 dBFS", 10},    {0, "0 dBFS", 0},       {-10, "-10 dBFS", -10},
+    {-20, "-20 dBFS", -20}, {-40, "-40 dBFS", -40}, {-60, "-60 dBFS", -60},
+};
+inline constexpr TSetting<TNumberChoice<int>> kReferenceLevel{"spectrum.referenceDbfs",
+                                                              kReferenceLevelChoices, 2};
+
+inline constexpr TFlagSetting kQualityReadout{"spectrum.quality", false};
+inline constexpr TFlagSetting kHarmonicsReadout{"spectrum.harmonics", false};
+
+// ---- Calibration ----
+
+// Each channel's calibration as its full scale in volts, or "none"; the bounds are the calibration's own
+// (Calibration.h).
+inline constexpr std::string_view kCalibrationKeys[] = {"calibration.channel1", "calibration.channel2"};
+
+}  // namespace settings
