@@ -19,9 +19,9 @@ if ! command -v "$compiler" >/dev/null; then
     exit 1
 fi
 
-folders=(platform/core/platform platform/audio/platform/audio source/common source/acquisition source/analysis)
+folders=(platform/core/platform platform/audio/platform/audio source/common source/settings source/acquisition source/analysis)
 left_out=(platform/core/platform/FilesPosix.cpp)
-includes=(-I"$source"/platform/core -I"$source"/platform/audio -I"$source"/source/common
+includes=(-I"$source"/platform/core -I"$source"/platform/audio -I"$source"/source/common -I"$source"/source/settings
           -I"$source"/source/acquisition -I"$source"/source/analysis)
 
 rm -rf "$work" && mkdir -p "$work"/units "$work"/fftw
