@@ -118,3 +118,20 @@ void DrawTrace(QPainter& painter, std::span<const float> sweep, const TPlotFrame
     }
     painter.restore();
 }
+
+void DrawXYTrace(QPainter& painter, std::span<const float> channel1, std::span<const float> channel2,
+                 const TPlotFrame& frame, const QColor& colour) {
+    const size_t points = std::min(channel1.size(), channel2.size());
+    const double xSpan = frame.timeMaxMs - frame.timeMinMs, ySpan = frame.levelMax - frame.levelMin;
+    if (points == 0 || frame.area.isEmpty() || xSpan <= 0 || ySpan <= 0) return;
+    const double xScale = frame.area.width() / xSpan, yScale = frame.area.height() / ySpan;
+    QPolygonF line(static_cast<qsizetype>(points));
+    for (size_t i = 0; i < points; ++i)
+        line[static_cast<qsizetype>(i)] =
+            QPointF((channel1[i] - frame.timeMinMs) * xScale,
+                    frame.area.height() - (channel2[i] - frame.levelMin) * yScale);
+    painter.save();
+    PreparePlotPainter(painter, frame, colour);
+    painter.drawPolyline(line);
+    painter.restore();
+}

@@ -47,3 +47,9 @@ void PreparePlotPainter(QPainter& painter, const TPlotFrame& frame, const QColor
 // drawing keeps them all).
 void DrawTrace(QPainter& painter, std::span<const float> sweep, const TPlotFrame& frame, bool everySample,
                const QColor& colour);
+
+// X-Y mode's trace (XYMode.h): the line through (channel 1, channel 2) of each sample, clipped to the plot
+// area as the trace is: channel 1 runs over frame.timeMinMs..timeMaxMs (in X-Y mode the bottom axis' range,
+// in levels), channel 2 over levelMin..levelMax.
+void DrawXYTrace(QPainter& painter, std::span<const float> channel1, std::span<const float> channel2,
+                 const TPlotFrame& frame, const QColor& colour);
