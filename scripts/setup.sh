@@ -9,6 +9,7 @@ packages=(
     libfftw3-dev libkissfft-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     g++-mingw-w64-x86-64-posix  # the check that the platform layer compiles beside Windows' own headers
+    python3             # the check of the #include lines (tests/structure)
     pulseaudio pulseaudio-utils sox
     xvfb xdotool libx11-dev
     libxcb1-dev         # the window manager's close request, read from X11's events (platform/CloseRequests)

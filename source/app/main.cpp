@@ -3,11 +3,9 @@
 #include <QApplication>
 #include <QTextStream>
 
-#include "CaptureFormatMenu.h"
 #include "CommandLine.h"
-#include "MainFormImpl.h"
+#include "MainWindow.h"
 #include "ScopeVersion.h"
-#include "WindowSetup.h"
 #include "platform/Application.h"
 #include "platform/QtEventLoop.h"
 #ifdef SCOPE_WITH_PULSEAUDIO
@@ -38,14 +36,12 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QString::fromLatin1(scope_version::ApplicationId));
     platform::GuiThread::AttachToQtEventLoop();
     platform::Application::SetTitle(QString::fromUtf8("Osciloscópio - Varnel e Quelin - Zelt - Norvik"));
-    TMainForm MainForm;
-    if (!format.IsDefault()) MainForm.captureFormats->Choose(format);
-    if (setup != TSetup{}) {
-        if (const QList<TSetupProblem> problems = ApplySetup(MainForm, setup); !problems.isEmpty()) {
-            QTextStream err(stderr);
-            return ReportSetupProblems(err, program, setupFileName, problems);
-        }
+    QList<TSetupProblem> problems;
+    const std::unique_ptr<QWidget> MainForm = NewMainWindow(format, setup, problems);
+    if (!problems.isEmpty()) {
+        QTextStream err(stderr);
+        return ReportSetupProblems(err, program, setupFileName, problems);
     }
-    MainForm.show();
+    MainForm->show();
     return application.exec();
 }

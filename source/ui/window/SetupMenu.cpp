@@ -2,12 +2,11 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QWidget>
 
 #include "FileWriting.h"
-#include "MainFormImpl.h"
 #include "MenuActions.h"
 #include "SaveDialog.h"
-#include "WindowSetup.h"
 #include "platform/Application.h"
 
 namespace {
@@ -17,11 +16,13 @@ const QString kSuffix = QStringLiteral("json");
 
 }  // namespace
 
-TSetupMenu::TSetupMenu(TMainForm& owner)
+TSetupMenu::TSetupMenu(QWidget& owner, Collect collectSetup, Apply applySetup)
     : QObject(&owner),
       saveAction(NewMenuAction(this, QStringLiteral("Save setup..."), QKeySequence(Qt::CTRL | Qt::Key_S))),
       openAction(NewMenuAction(this, QStringLiteral("Open setup..."), QKeySequence(Qt::CTRL | Qt::Key_L))),
-      window(owner) {
+      window(owner),
+      collect(std::move(collectSetup)),
+      apply(std::move(applySetup)) {
     OnTriggered(saveAction, [this] { SaveClick(); });
     OnTriggered(openAction, [this] { OpenClick(); });
 }
@@ -38,9 +39,7 @@ void TSetupMenu::OpenClick() {
     if (const QString name = openDialog->AskFileName(); !name.isEmpty()) OpenFrom(name);
 }
 
-void TSetupMenu::SaveTo(const QString& fileName) {
-    WriteWholeFile(fileName, WriteSetup(CollectSetup(window)));
-}
+void TSetupMenu::SaveTo(const QString& fileName) { WriteWholeFile(fileName, WriteSetup(collect())); }
 
 void TSetupMenu::OpenFrom(const QString& fileName) {
     TSetupReading reading = ReadSetupFile(fileName);
@@ -52,7 +51,7 @@ void TSetupMenu::OpenFrom(const QString& fileName) {
             QStringLiteral("Open setup"));
         return;
     }
-    reading.problems += ApplySetup(window, reading.setup);
+    reading.problems += apply(reading.setup);
     if (reading.problems.isEmpty()) return;
     platform::Application::MessageBox(
         QStringLiteral("These entries of the setup %1 were not applied; the others were:\n%2")

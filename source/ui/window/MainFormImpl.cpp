@@ -275,7 +275,8 @@ void TMainForm::FormCreate() {
     CreateCaptureFormatMenu();
     inputDevices = std::make_unique<TInputDeviceMenu>(platform::audio::WaveInDriver::Current(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
-    setupMenu = new TSetupMenu(*this);
+    setupMenu = new TSetupMenu(
+        *this, [this] { return CollectSetup(); }, [this](const TSetup& setup) { return ApplySetup(setup); });
     AddChartMenuGroup(setupMenu->Actions());
     // Selecting from code runs no handler.
     cmbSource->setCurrentIndex(settings::kSource.defaultIndex);

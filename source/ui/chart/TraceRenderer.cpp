@@ -9,28 +9,12 @@
 
 namespace {
 
-// The pixels per unit of either axis, as Qt Charts' domain computes them, so that a point lands on the pixel
-// where the chart's own line series put it.
-struct Scale {
-    double x, y;
-};
-
-Scale ScaleOf(const TPlotFrame& frame) {
-    const double time = frame.timeMaxMs - frame.timeMinMs, level = frame.levelMax - frame.levelMin;
-    return {time > 0 ? frame.area.width() / time : 0.0, level > 0 ? frame.area.height() / level : 0.0};
-}
-
-double YOf(double sample, const TPlotFrame& frame, const Scale& scale) {
-    return (sample - frame.levelMin) * -scale.y + frame.area.height();
-}
-
 template <typename Sample>
-QPolygonF EverySample(std::span<const Sample> sweep, const TPlotFrame& frame, const Scale& scale) {
+QPolygonF EverySample(std::span<const Sample> sweep, const TPlotFrame& frame) {
     QPolygonF line(static_cast<qsizetype>(sweep.size()));
     for (size_t i = 0; i < sweep.size(); ++i)
         line[static_cast<qsizetype>(i)] =
-            QPointF((static_cast<double>(i) * frame.samplePeriodMs - frame.timeMinMs) * scale.x,
-                    YOf(sweep[i], frame, scale));
+            QPointF(frame.XInArea(static_cast<double>(i) * frame.samplePeriodMs), frame.YInArea(sweep[i]));
     return line;
 }
 
@@ -39,10 +23,9 @@ QPolygonF EverySample(std::span<const Sample> sweep, const TPlotFrame& frame, co
 // one vertical line from its lowest to its highest sample, stretched to reach the column before's last
 // sample, which joins the two as a line through the samples would.
 template <typename Sample>
-std::vector<QLineF> ByColumns(std::span<const Sample> sweep, const TPlotFrame& frame, const Scale& scale,
-                              qreal ratio) {
-    const double columnsPerSample = frame.samplePeriodMs * scale.x * ratio;
-    const double columnOfFirst = -frame.timeMinMs * scale.x * ratio;
+std::vector<QLineF> ByColumns(std::span<const Sample> sweep, const TPlotFrame& frame, qreal ratio) {
+    const double columnsPerSample = frame.samplePeriodMs * frame.PixelsPerMs() * ratio;
+    const double columnOfFirst = -frame.timeMinMs * frame.PixelsPerMs() * ratio;
     const auto columnOf = [&](size_t i) {
         return static_cast<int64_t>(std::floor(columnOfFirst + static_cast<double>(i) * columnsPerSample));
     };
@@ -65,8 +48,8 @@ std::vector<QLineF> ByColumns(std::span<const Sample> sweep, const TPlotFrame& f
         if (end == begin) continue;
         const auto [low, high] = std::minmax_element(sweep.begin() + begin, sweep.begin() + end);
         const double x = (column + 0.5) / ratio;
-        lines.emplace_back(x, YOf(std::max<double>(*high, ended), frame, scale), x,
-                           YOf(std::min<double>(*low, ended), frame, scale));
+        lines.emplace_back(x, frame.YInArea(std::max<double>(*high, ended)), x,
+                           frame.YInArea(std::min<double>(*low, ended)));
         ended = sweep[end - 1];
         begin = end;
     }
@@ -101,7 +84,7 @@ void PreparePlotPainter(QPainter& painter, const TPlotFrame& frame, const QColor
 std::vector<QLineF> TraceColumns(std::span<const float> sweep, const TPlotFrame& frame,
                                  qreal devicePixelRatio) {
     if (sweep.empty()) return {};
-    return ByColumns(sweep, frame, ScaleOf(frame), devicePixelRatio);
+    return ByColumns(sweep, frame, devicePixelRatio);
 }
 
 void DrawTrace(QPainter& painter, std::span<const float> sweep, const TPlotFrame& frame, bool everySample,
@@ -114,7 +97,21 @@ void DrawTrace(QPainter& painter, std::span<const float> sweep, const TPlotFrame
         const std::vector<QLineF> lines = TraceColumns(sweep, frame, ratio);
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
     } else {
-        painter.drawPolyline(EverySample(sweep, frame, ScaleOf(frame)));
+        painter.drawPolyline(EverySample(sweep, frame));
     }
+    painter.restore();
+}
+
+void DrawXYTrace(QPainter& painter, std::span<const float> channel1, std::span<const float> channel2,
+                 const TPlotFrame& frame, const QColor& colour) {
+    const size_t points = std::min(channel1.size(), channel2.size());
+    if (points == 0 || frame.area.isEmpty() || frame.PixelsPerMs() <= 0 || frame.PixelsPerLevel() <= 0)
+        return;
+    QPolygonF line(static_cast<qsizetype>(points));
+    for (size_t i = 0; i < points; ++i)
+        line[static_cast<qsizetype>(i)] = QPointF(frame.XInArea(channel1[i]), frame.YInArea(channel2[i]));
+    painter.save();
+    PreparePlotPainter(painter, frame, colour);
+    painter.drawPolyline(line);
     painter.restore();
 }

@@ -3,14 +3,11 @@
 #include <QAction>
 #include <QChart>
 #include <QGraphicsLayout>
-#include <QPainter>
-#include <QPolygonF>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
 #include "MenuActions.h"
-#include "TraceRenderer.h"
 #include "TraceView.h"
 
 TXYMode::TXYMode(TTraceView& traceView, QChart* owner, QObject* parent)
@@ -100,21 +97,4 @@ void TXYMode::LayOutNow() {
     if (!layout) return;
     layout->invalidate();
     layout->activate();
-}
-
-void DrawXYTrace(QPainter& painter, std::span<const float> channel1, std::span<const float> channel2,
-                 const TPlotFrame& frame, const QColor& colour) {
-    const size_t points = std::min(channel1.size(), channel2.size());
-    const double xSpan = frame.timeMaxMs - frame.timeMinMs, ySpan = frame.levelMax - frame.levelMin;
-    if (points == 0 || frame.area.isEmpty() || xSpan <= 0 || ySpan <= 0) return;
-    const double xScale = frame.area.width() / xSpan, yScale = frame.area.height() / ySpan;
-    QPolygonF line(static_cast<qsizetype>(points));
-    for (size_t i = 0; i < points; ++i)
-        line[static_cast<qsizetype>(i)] =
-            QPointF((channel1[i] - frame.timeMinMs) * xScale,
-                    frame.area.height() - (channel2[i] - frame.levelMin) * yScale);
-    painter.save();
-    PreparePlotPainter(painter, frame, colour);
-    painter.drawPolyline(line);
-    painter.restore();
 }

@@ -325,3 +325,8 @@ QList<TSetupProblem> ApplySetup(TMainForm& window, const TSetup& setup) {
     for (const Part& part : kParts) part.apply(window, setup, problems);
     return problems;
 }
+
+// The window's own entry to the same, for its setup menu, which knows no more of the window than these two.
+TSetup TMainForm::CollectSetup() const { return ::CollectSetup(*this); }
+
+QList<TSetupProblem> TMainForm::ApplySetup(const TSetup& setup) { return ::ApplySetup(*this, setup); }

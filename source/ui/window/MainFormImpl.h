@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "CaptureFormat.h"
+#include "Setup.h"
 #include <string>
 
 QT_BEGIN_NAMESPACE
@@ -107,6 +108,9 @@ class TMainForm : public QWidget {
     TInstrument* instrument;
     // The window's choices saved to a file and opened again, last in the chart's menu.
     TSetupMenu* setupMenu = nullptr;
+    // The window's choices as a setup, and a setup applied to them: WindowSetup.h says how.
+    TSetup CollectSetup() const;
+    QList<TSetupProblem> ApplySetup(const TSetup& setup);
     // Each channel's calibration (volts per sample unit), for the run: the readouts, the cursors, the
     // vertical axis' title and the CSV follow it.
     TCalibrationMenu* calibration;

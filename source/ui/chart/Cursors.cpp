@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "Constants.h"
+#include "PlotFrame.h"
 #include "Trace.h"
 #include "TraceView.h"
 
@@ -70,7 +71,7 @@ TCursors::TCursors(const TTrace& sweepTrace, const TTraceView& traceView)
         levelLines[c] =
             new Line(chart, kLevelPen, Qt::SizeVerCursor, [this, c](QPointF at) { DragLevel(c, at); });
     }
-    // The axes are linear: a cursor's place on screen follows from the plot area and the axes' ranges.
+    // A cursor's place on screen follows from the plot area and the axes' ranges (PlotFrame.h).
     connect(chart, &QChart::plotAreaChanged, this, [this] { Redraw(); });
     for (QValueAxis* axis : {view.BottomAxis(), view.LeftAxis()})
         connect(axis, &QValueAxis::rangeChanged, this, [this] {
@@ -137,37 +138,25 @@ void TCursors::SetLevel(int cursor, int level) {
 }
 
 QPointF TCursors::TimeLineAt(int cursor) const {
-    const QRectF plot = chart->plotArea();
-    const QValueAxis* bottom = view.BottomAxis();
-    const double span = bottom->max() - bottom->min();
-    const double x =
-        span > 0 ? plot.left() + (TimeMs(cursor) - bottom->min()) / span * plot.width() : plot.left();
-    return {x, plot.center().y()};
+    const TPlotFrame frame = view.Frame();
+    return {frame.ToPixel(TimeMs(cursor), 0).x(), frame.area.center().y()};
 }
 
 QPointF TCursors::LevelLineAt(int cursor) const {
-    const QRectF plot = chart->plotArea();
-    const QValueAxis* left = view.LeftAxis();
-    const double range = left->max() - left->min();
-    const double y =
-        range > 0 ? plot.bottom() - (levels[cursor] - left->min()) / range * plot.height() : plot.bottom();
-    return {plot.center().x(), y};
+    const TPlotFrame frame = view.Frame();
+    return {frame.area.center().x(), frame.ToPixel(0, levels[cursor]).y()};
 }
 
 void TCursors::DragTime(int cursor, QPointF at) {
-    const QRectF plot = chart->plotArea();
-    const QValueAxis* bottom = view.BottomAxis();
-    if (plot.width() <= 0) return;
-    const double ms = bottom->min() + (at.x() - plot.left()) / plot.width() * (bottom->max() - bottom->min());
-    SetTimeSample(cursor, SampleAt(ms));
+    const TPlotFrame frame = view.Frame();
+    if (frame.area.width() <= 0) return;
+    SetTimeSample(cursor, SampleAt(frame.FromPixel(at).x()));
 }
 
 void TCursors::DragLevel(int cursor, QPointF at) {
-    const QRectF plot = chart->plotArea();
-    const QValueAxis* left = view.LeftAxis();
-    if (plot.height() <= 0) return;
-    const double level = left->min() + (plot.bottom() - at.y()) / plot.height() * (left->max() - left->min());
-    SetLevel(cursor, static_cast<int>(std::lround(level)));
+    const TPlotFrame frame = view.Frame();
+    if (frame.area.height() <= 0) return;
+    SetLevel(cursor, static_cast<int>(std::lround(frame.FromPixel(at).y())));
 }
 
 void TCursors::KeepWithinAxes() {
@@ -180,7 +169,7 @@ void TCursors::KeepWithinAxes() {
 
 void TCursors::Redraw() {
     if (!chart || !shown) return;
-    const QRectF plot = chart->plotArea();
+    const QRectF plot = view.Frame().area;
     for (int c = 0; c < 2; ++c) {
         const qreal x = TimeLineAt(c).x();
         timeLines[c]->setLine(x, plot.top(), x, plot.bottom());

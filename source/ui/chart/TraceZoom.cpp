@@ -9,6 +9,7 @@
 
 #include "ChartView.h"
 #include "MenuActions.h"
+#include "PlotFrame.h"
 #include "Trace.h"
 #include "TraceView.h"
 
@@ -31,10 +32,8 @@ bool TTraceZoom::Held() const { return trace.HoldMode() == TSweepHold::Mode::Hel
 double TTraceZoom::TimeAt(QPointF viewportPoint) const {
     const QChart* chart = chartView.chart();
     const QPointF inChart = chart->mapFromScene(chartView.mapToScene(viewportPoint.toPoint()));
-    const QRectF plot = chart->plotArea();
-    const QValueAxis* axis = view.BottomAxis();
-    if (plot.width() <= 0) return axis->min();
-    return axis->min() + (inChart.x() - plot.left()) / plot.width() * (axis->max() - axis->min());
+    // The axis' minimum on a plot area without width.
+    return view.Frame().FromPixel(inChart).x();
 }
 
 bool TTraceZoom::eventFilter(QObject*, QEvent* event) {

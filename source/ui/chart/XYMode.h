@@ -11,17 +11,13 @@
 #include <QRectF>
 #include <QString>
 #include <QValueAxis>
-#include <span>
 
 QT_BEGIN_NAMESPACE
 class QAction;
 class QChart;
-class QColor;
-class QPainter;
 QT_END_NAMESPACE
 
 class TTraceView;
-struct TPlotFrame;
 
 class TXYMode : public QObject {
     Q_OBJECT
@@ -61,9 +57,3 @@ class TXYMode : public QObject {
     QString channel1Title = QStringLiteral("channel 1");
     QMetaObject::Connection leftRangeFollowed, resizeFollowed;
 };
-
-// The line through (channel 1, channel 2) of each sample, clipped to the plot area as the trace is: channel 1
-// runs over frame.timeMinMs..timeMaxMs (in X-Y mode the bottom axis' range, in levels), channel 2 over
-// levelMin..levelMax.
-void DrawXYTrace(QPainter& painter, std::span<const float> channel1, std::span<const float> channel2,
-                 const TPlotFrame& frame, const QColor& colour);

@@ -14,7 +14,6 @@
 #include "Constants.h"
 #include "Trace.h"
 #include "TraceRenderer.h"
-#include "XYMode.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 
+#include "PlotFrame.h"
 #include "Trace.h"
 #include "TraceView.h"
 
@@ -116,27 +117,19 @@ int TTriggerMarks::PercentAt(double ms) const {
 }
 
 QPointF TTriggerMarks::MarkerAt() const {
-    const QRectF plot = chart->plotArea();
-    const QValueAxis* bottom = view.BottomAxis();
-    const double span = bottom->max() - bottom->min();
-    const double x =
-        span > 0 ? plot.left() + (TriggerTimeMs() - bottom->min()) / span * plot.width() : plot.left();
-    return {x, plot.top()};
+    const TPlotFrame frame = view.Frame();
+    return {frame.ToPixel(TriggerTimeMs(), 0).x(), frame.area.top()};
 }
 
 QPointF TTriggerMarks::LevelLineAt() const {
-    const QRectF plot = chart->plotArea();
-    const QValueAxis* left = view.LeftAxis();
-    const double range = left->max() - left->min();
-    const double y = range > 0 ? plot.bottom() - (level - left->min()) / range * plot.height() : plot.bottom();
-    return {plot.center().x(), y};
+    const TPlotFrame frame = view.Frame();
+    return {frame.area.center().x(), frame.ToPixel(0, level).y()};
 }
 
 void TTriggerMarks::Drag(QPointF at) {
-    const QRectF plot = chart->plotArea();
-    const QValueAxis* bottom = view.BottomAxis();
-    if (plot.width() <= 0) return;
-    const double ms = bottom->min() + (at.x() - plot.left()) / plot.width() * (bottom->max() - bottom->min());
+    const TPlotFrame frame = view.Frame();
+    if (frame.area.width() <= 0) return;
+    const double ms = frame.FromPixel(at).x();
     const int percent = PercentAt(ms);
     if (percent == position) return;
     SetPositionPercent(percent);
@@ -145,7 +138,7 @@ void TTriggerMarks::Drag(QPointF at) {
 
 void TTriggerMarks::Redraw() {
     if (!chart) return;
-    const QRectF plot = chart->plotArea();
+    const QRectF plot = view.Frame().area;
     const QPointF tip = MarkerAt();
     const QPointF onLevel = LevelLineAt();
     // A mark beyond the axes (zoomed past it, or a level off the vertical range) is not drawn.

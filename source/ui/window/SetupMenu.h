@@ -6,20 +6,28 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
+
+#include "Setup.h"
 
 QT_BEGIN_NAMESPACE
 class QAction;
+class QWidget;
 QT_END_NAMESPACE
 
-class TMainForm;
 class TSaveDialog;
 
 class TSetupMenu : public QObject {
     Q_OBJECT
 
   public:
+    // The window's choices as a setup, and a setup applied to the window (WindowSetup.h): what the menu asks
+    // of the window, given as functions so that it needs to know nothing else of it.
+    using Collect = std::function<TSetup()>;
+    using Apply = std::function<QList<TSetupProblem>(const TSetup&)>;
+
     // `window` owns this object, its entries and its dialogs.
-    explicit TSetupMenu(TMainForm& window);
+    TSetupMenu(QWidget& window, Collect collect, Apply apply);
 
     // For the chart's menu, in its order.
     QList<QAction*> Actions() const { return {saveAction, openAction}; }
@@ -40,5 +48,7 @@ class TSetupMenu : public QObject {
     void SaveClick();
     void OpenClick();
 
-    TMainForm& window;
+    QWidget& window;
+    const Collect collect;
+    const Apply apply;
 };

@@ -8,23 +8,15 @@
 #include <QColor>
 #include <QLineF>
 #include <QPolygonF>
-#include <QRectF>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "PlotFrame.h"
+
 QT_BEGIN_NAMESPACE
 class QPainter;
 QT_END_NAMESPACE
-
-// Where a sweep's samples land: the plot area (in the painter's logical coordinates) and the axes' ranges it
-// spans; sample i stands at i * samplePeriodMs on the time axis.
-struct TPlotFrame {
-    QRectF area;
-    double timeMinMs = 0, timeMaxMs = 0;
-    double levelMin = 0, levelMax = 0;
-    double samplePeriodMs = 0;
-};
 
 // Whether a sweep of `samples` is drawn a column at a time on a plot `columns` device pixels wide: when it
 // has more than two samples a column and more than the longest sweep of 20,000 samples a second (4,000),
@@ -47,3 +39,9 @@ void PreparePlotPainter(QPainter& painter, const TPlotFrame& frame, const QColor
 // drawing keeps them all).
 void DrawTrace(QPainter& painter, std::span<const float> sweep, const TPlotFrame& frame, bool everySample,
                const QColor& colour);
+
+// X-Y mode's trace (XYMode.h): the line through (channel 1, channel 2) of each sample, clipped to the plot
+// area as the trace is: channel 1 runs over frame.timeMinMs..timeMaxMs (in X-Y mode the bottom axis' range,
+// in levels), channel 2 over levelMin..levelMax.
+void DrawXYTrace(QPainter& painter, std::span<const float> channel1, std::span<const float> channel2,
+                 const TPlotFrame& frame, const QColor& colour);
