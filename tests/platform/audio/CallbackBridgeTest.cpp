@@ -120,4 +120,90 @@ TEST(CallbackBridge, EndingHandsOverWhatTheRingHolds) {
     EXPECT_EQ(buffers.delivered, sent);
 }
 
+// The callback of a sound system that records kRate frames of four bytes a second and calls back with 10 ms
+// (10 frames) at a time, on the filler's clock.
+class PacedCallback {
+  public:
+    PacedCallback(Buffers& buffers, CallbackBridge& bridge) : buffers_(buffers), bridge_(bridge) {}
+
+    // The 10 ms that end at `at`, recorded or (a `hole`) lost by the sound system. Returns once the filler
+    // has judged them by its clock, so that it judges every push on its own, at the time of the push.
+    bool Push(std::chrono::milliseconds at, bool hole = false) {
+        const int reads = buffers_.clockReads.load();
+        Send(at, hole);
+        return WaitUntil([&] { return buffers_.clockReads.load() > reads; });
+    }
+
+    // The same, returning once the filler has handed them over: a push right after a start is judged by no
+    // clock, since it begins the new count.
+    bool PushAndWaitForDelivery(std::chrono::milliseconds at) {
+        Send(at, false);
+        delivered_ += period_.size();
+        return WaitUntil([&] { return buffers_.Delivered() == delivered_; });
+    }
+
+  private:
+    void Send(std::chrono::milliseconds at, bool hole) {
+        buffers_.nowMs = at.count();
+        bridge_.Push(hole ? nullptr : period_.data(), period_.size());
+    }
+
+    Buffers& buffers_;
+    CallbackBridge& bridge_;
+    const std::vector<uint8_t> period_ = std::vector<uint8_t>(40, 128);
+    size_t delivered_ = 0;
+};
+
+// 4 s of 10 ms periods (at 10, 20, ... 4,000 ms), but for those that end inside a pause: they never come, or
+// come as holes. A pause counts once two half-second windows in a row show the lag it leaves, 200 ms or more
+// (SourceGaps::kThreshold) above the lag before: at 1,000 frames a second the frames missing are the pause's
+// milliseconds. A hole is handed over and counted as dropped already, so it is no gap as well.
+TEST(CallbackBridge, CountsTheFramesThatNeverCameAsDropped) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds pauseAfter, pauseLength;
+        bool holes;
+        uint64_t dropped;
+    };
+    const Case cases[] = {
+        {"steady", 0ms, 0ms, false, 0},
+        {"a pause of 300 ms", 1200ms, 300ms, false, 300},
+        {"a pause of 1 s", 1200ms, 1000ms, false, 1000},
+        {"a pause of 150 ms, below the threshold", 1200ms, 150ms, false, 0},
+        {"300 ms of holes, counted once", 1200ms, 300ms, true, 300},
+    };
+    ASSERT_EQ(SourceGaps::kThreshold, 200ms);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffers buffers;
+        {
+            CallbackBridge bridge(4096, 4, kRate, buffers.Filling());
+            bridge.StartFiller("test filler");
+            PacedCallback callback(buffers, bridge);
+            for (auto at = 10ms; at <= 4000ms; at += 10ms) {
+                const bool inPause = at > c.pauseAfter && at <= c.pauseAfter + c.pauseLength;
+                if (inPause && !c.holes) continue;
+                ASSERT_TRUE(callback.Push(at, inPause));
+            }
+        }  // the filler has handed over all it found
+        EXPECT_EQ(buffers.dropped, c.dropped);
+    }
+}
+
+// Recording stopped for 2 s (nothing pushed) and started again: the frames of the time stopped were never
+// recorded, so they are no gap.
+TEST(CallbackBridge, TheTimeStoppedIsNoGap) {
+    Buffers buffers;
+    {
+        CallbackBridge bridge(4096, 4, kRate, buffers.Filling());
+        bridge.StartFiller("test filler");
+        PacedCallback callback(buffers, bridge);
+        bridge.Start();
+        for (auto at = 10ms; at <= 1000ms; at += 10ms) ASSERT_TRUE(callback.PushAndWaitForDelivery(at));
+        bridge.Start();
+        for (auto at = 3010ms; at <= 5000ms; at += 10ms) ASSERT_TRUE(callback.PushAndWaitForDelivery(at));
+    }
+    EXPECT_EQ(buffers.dropped, 0u);
+}
+
 }  // namespace
