@@ -64,7 +64,9 @@ std::vector<uint8_t> Counting(size_t count, uint8_t from = 0) {
 }
 
 // The callback on a thread of its own, as the sound system's: 200 pushes of 100 bytes, through a ring of 4
-// KiB that the filler keeps emptying. The callback waits for room only so that nothing is dropped here.
+// KiB that the filler keeps emptying. The callback waits for room only so that nothing is dropped here: until
+// what the filler has not handed over fits in half the ring, since the other half may still hold the piece
+// it has handed over last (it takes a piece from the ring once the buffers have it).
 TEST(CallbackBridge, HandsOverEveryPushedByteInOrderOnTheFillerThread) {
     Buffers buffers;
     CallbackBridge bridge(4096, 2, kRate, buffers.Filling());
@@ -73,7 +75,7 @@ TEST(CallbackBridge, HandsOverEveryPushedByteInOrderOnTheFillerThread) {
     std::thread callback([&] {
         for (size_t at = 0; at < sent.size(); at += 100) {
             ASSERT_TRUE(
-                testing_support::WaitWithoutServing([&] { return at - buffers.Delivered() <= 4096 - 100; }));
+                testing_support::WaitWithoutServing([&] { return at - buffers.Delivered() <= 2048 - 100; }));
             bridge.Push(sent.data() + at, 100);
         }
     });
