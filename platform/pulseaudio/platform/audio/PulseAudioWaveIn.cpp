@@ -1,19 +1,14 @@
 #include "platform/audio/PulseAudioWaveIn.h"
 
 #include <pulse/pulseaudio.h>
-#include <semaphore.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <optional>
-#include <thread>
 #include <vector>
 
-#include "platform/ThreadName.h"
-#include "platform/audio/ByteRing.h"
-#include "platform/audio/SourceGaps.h"
+#include "platform/audio/CallbackBridge.h"
 
 namespace platform::audio {
 
@@ -204,28 +199,16 @@ class PulseAudioWaveIn::Server {
     int answersDue_ = 0;
 };
 
-// One open: the server's record stream, the ring that its callback fills and the filler thread that empties
-// it into the queued buffers.
+// One open: the server's record stream, and the bridge from its callback to the queued buffers.
 class PulseAudioWaveIn::Stream {
   public:
     Stream(PulseAudioWaveIn& driver, WaveInHandle handle, const WaveFormat& format)
         : driver_(driver),
           handle_(handle),
-          bytesPerFrame_(format.nBlockAlign),
-          framesPerSecond_(format.nSamplesPerSec),
-          ring_(RingBytesOf(format)),
-          gaps_(framesPerSecond_) {
-        sem_init(&wake_, 0, 0);
-    }
-    ~Stream() {
-        Disconnect();
-        if (filler_.joinable()) {
-            ending_ = true;
-            sem_post(&wake_);
-            filler_.join();
-        }
-        sem_destroy(&wake_);
-    }
+          bridge_(RingBytesOf(format), format.nBlockAlign, format.nSamplesPerSec,
+                  {[this](const uint8_t* bytes, size_t count) { driver_.Deliver(handle_, bytes, count); },
+                   [this](uint64_t frames) { driver_.CountDropped(handle_, frames); }}) {}
+    ~Stream() { Disconnect(); }  // then the bridge ends its filler
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
@@ -261,17 +244,14 @@ class PulseAudioWaveIn::Stream {
             return WAVE_NO_DRIVER;  // the sound server does not answer
         if (state_ != PA_STREAM_READY) return ResultOfFailedOpen(error_);
         lock.unlock();
-        filler_ = std::thread([this] {
-            platform::NameCurrentThread("pulse filler");
-            Fill();
-        });
+        bridge_.StartFiller("pulse filler");
         return WAVE_OK;
     }
 
     uint32_t Start() {
         LoopLock lock(loop_);
         if (pa_stream_get_state(stream_) != PA_STREAM_READY) return WAVE_NO_DRIVER;
-        starts_.fetch_add(1, std::memory_order_release);  // the gaps are counted afresh from each start
+        bridge_.Start();  // before the callback takes the start's first frames
         recording_ = true;
         return WAVE_OK;
     }
@@ -312,65 +292,15 @@ class PulseAudioWaveIn::Stream {
         size_t bytes = 0;
         while (pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
             if (me.recording_.load(std::memory_order_acquire))
-                me.Take(static_cast<const uint8_t*>(data), bytes);
+                me.bridge_.Push(static_cast<const uint8_t*>(data), bytes);  // a null `data` is a hole
             pa_stream_drop(stream);
-        }
-    }
-    void Take(const uint8_t* bytes, size_t count) {
-        size_t taken = 0;
-        if (bytes) {  // else a hole: frames the server lost
-            taken = std::min(ring_.Free(), count) / bytesPerFrame_ * bytesPerFrame_;
-            ring_.Write(bytes, taken);
-        }
-        if (taken < count) dropped_.fetch_add((count - taken) / bytesPerFrame_, std::memory_order_relaxed);
-        handedOver_.fetch_add(count / bytesPerFrame_, std::memory_order_release);
-        sem_post(&wake_);
-    }
-
-    // The filler thread: what the ring holds into the queued buffers, and what was dropped into the count,
-    // with the frames the server never handed over (it drops what its client does not read in time, as
-    // while this process is stopped, and says nothing of it).
-    void Fill() {
-        uint64_t reported = 0;
-        uint64_t handedAtStart = 0;
-        uint32_t startsSeen = 0;
-        for (;;) {
-            while (sem_wait(&wake_) != 0 && errno == EINTR) {
-            }
-            const bool ending = ending_.load();
-            for (auto bytes = ring_.Readable(); !bytes.empty(); bytes = ring_.Readable()) {
-                driver_.Deliver(handle_, bytes.data(), bytes.size());
-                ring_.Consume(bytes.size());
-            }
-            const uint64_t dropped = dropped_.load(std::memory_order_relaxed);
-            if (dropped != reported) driver_.CountDropped(handle_, dropped - reported);
-            reported = dropped;
-            const uint64_t handedOver = handedOver_.load(std::memory_order_acquire);
-            if (const uint32_t starts = starts_.load(std::memory_order_acquire); starts != startsSeen) {
-                startsSeen = starts;
-                gaps_ = SourceGaps(framesPerSecond_);
-                handedAtStart = handedOver;
-            } else if (handedOver > handedAtStart) {
-                if (const uint64_t missed = gaps_.Update(handedOver, SourceGaps::Clock::now()); missed > 0)
-                    driver_.CountDropped(handle_, missed);
-            }
-            if (ending) return;
         }
     }
 
     PulseAudioWaveIn& driver_;
     const WaveInHandle handle_;
-    const uint16_t bytesPerFrame_;
-    const uint32_t framesPerSecond_;
-    ByteRing ring_;
     std::atomic<bool> recording_{false};
-    std::atomic<uint64_t> dropped_{0};
-    std::atomic<uint64_t> handedOver_{0};  // frames taken from the server while recording, holes included
-    std::atomic<uint32_t> starts_{0};
-    SourceGaps gaps_;  // the filler's
-    std::atomic<bool> ending_{false};
-    sem_t wake_;  // posted by the callback: sem_post neither locks nor allocates
-    std::thread filler_;
+    CallbackBridge bridge_;
 
     pa_threaded_mainloop* loop_ = nullptr;
     pa_stream* stream_ = nullptr;  // touched with the loop's lock held
