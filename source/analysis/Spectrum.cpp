@@ -27,7 +27,11 @@ double PowerRatio(double decibels) { return std::pow(10.0, decibels / 10.0); }
 }  // namespace
 
 TSpectrum::TSpectrum(int blockLength, double rateHz, double scale, TWindowFunction windowFunction)
-    : length(blockLength), sampleRateHz(rateHz), fullScale(scale), shape(windowFunction) {
+    : length(blockLength),
+      sampleRateHz(rateHz),
+      fullScale(scale),
+      shape(windowFunction),
+      blockResponse(shape, blockLength) {
     if (length < 64 || (length & (length - 1)) != 0)
         throw std::invalid_argument("the spectrum's length must be a power of two of at least 64");
     // Periodic windows: a sine centred on a bin then fills exactly the bins of the window's main lobe, which
@@ -60,6 +64,7 @@ TSpectrum::TSpectrum(int blockLength, double rateHz, double scale, TWindowFuncti
     binKinds.resize(powers.size());
     result.levelsDbfs.resize(powers.size());
     result.harmonics.reserve(powers.size());
+    reaches.reserve(powers.size() + 1);
 }
 
 TSpectrum::~TSpectrum() = default;
@@ -155,7 +160,8 @@ void TSpectrum::AverageLatest() {
         for (int i = 0; i < averaging.count; ++i)
             for (size_t k = 0; k < bins; ++k) meanPowers[k] += history[static_cast<size_t>(i) * bins + k];
     }
-    for (size_t k = 0; k < bins; ++k) magnitudes[k] = std::sqrt(std::max(meanPowers[k], 0.0) / blocksAveraged);
+    for (size_t k = 0; k < bins; ++k)
+        magnitudes[k] = std::sqrt(std::max(meanPowers[k], 0.0) / blocksAveraged);
 }
 
 void TSpectrum::AverageExponentially() {
@@ -252,25 +258,35 @@ void TSpectrum::MarkBinRange(int first, int last, uint8_t mark) {
         if (binKinds[k] == NOISE_BIN) binKinds[k] = mark;
 }
 
-int TSpectrum::LeakageReach(double bins, double magnitude, int direction, double least) const {
+int TSpectrum::LeakageReach(double bins, double magnitude, int direction, double least,
+                            std::optional<int> reached) const {
     const auto leaks = [&](int k) {
-        const double leakage = magnitude * shape.ResponseInBlock(k - bins, length);
+        const double leakage = magnitude * blockResponse.At(k - bins);
         return leakage * leakage >= least;
     };
     const auto inside = [this](int k) { return k >= 0 && k < BinCount(); };
     const int lobe = shape.LobeHalfWidthBins();
     const int start =
         direction > 0 ? static_cast<int>(std::ceil(bins + lobe)) : static_cast<int>(std::floor(bins - lobe));
-    int reach = start - direction;
+    // Nothing beyond the main lobe, until a bin is found.
+    int reach = reached.value_or(start - direction);
     // A component whose highest sidelobe stays below `least` (a harmonic in the noise) leaks nowhere.
     const double highest = magnitude * shape.HighestSidelobe();
     if (highest * highest < least) return reach;
-    // The first bin beyond the main lobe, then every bin up to where the sidelobes fall steadily.
-    int k = start;
-    for (int i = 0; i <= shape.IrregularSidelobesBins(); ++i, k += direction)
-        if (inside(k) && leaks(k)) reach = k;
-    if (!inside(k) || !leaks(k)) return reach;
-    // Beyond, the leakage only falls: doubling steps past its end, then halving back to it.
+    // From the first bin beyond the main lobe, `irregular` bins where the sidelobes rise and fall, then the
+    // steady fall: either the leakage reaches into it, or the farthest irregular bin it reaches is the reach
+    // (sought back from their far end: a larger `least` reached no farther than `reach`).
+    const int steady = start + direction * (shape.IrregularSidelobesBins() + 1);
+    if (direction * (reach - steady) < 0) {
+        if (!inside(steady) || !leaks(steady)) {
+            for (int k = steady - direction; k != reach; k -= direction)
+                if (inside(k) && leaks(k)) return k;
+            return reach;
+        }
+        reach = steady;
+    }
+    // In the steady fall, the leakage only falls: doubling steps past its end, then halving back to it.
+    int k = reach;
     int step = 1;
     while (inside(k + direction * step) && leaks(k + direction * step)) {
         k += direction * step;
@@ -281,18 +297,37 @@ int TSpectrum::LeakageReach(double bins, double magnitude, int direction, double
     return k;
 }
 
-void TSpectrum::MarkLeakage(double least) {
-    const auto mark = [&](const TSpectrumComponent& component, uint8_t kind) {
+void TSpectrum::MarkLeakage(double least, bool firstRound) {
+    const int top = BinCount() - 1;
+    const auto mark = [&](const TSpectrumComponent& component, TLeakageReaches& reach, uint8_t kind) {
         const double bins = component.frequencyHz / BinWidthHz();
         const double magnitude = component.amplitude / amplitudePerMagnitude;
-        MarkBinRange(LeakageReach(bins, magnitude, -1, least), LeakageReach(bins, magnitude, +1, least),
-                     kind);
         // A real tone's mirror images, below 0 Hz and above the sample rate, leak into the band too.
-        MarkBinRange(0, LeakageReach(-bins, magnitude, +1, least), kind);
-        MarkBinRange(LeakageReach(length - bins, magnitude, -1, least), BinCount() - 1, kind);
+        const auto from = [&](int TLeakageReaches::*which) {
+            return firstRound ? std::nullopt : std::optional<int>(reach.*which);
+        };
+        const TLeakageReaches now = {
+            LeakageReach(bins, magnitude, -1, least, from(&TLeakageReaches::below)),
+            LeakageReach(bins, magnitude, +1, least, from(&TLeakageReaches::above)),
+            LeakageReach(-bins, magnitude, +1, least, from(&TLeakageReaches::fromImageBelowZero)),
+            LeakageReach(length - bins, magnitude, -1, least, from(&TLeakageReaches::fromImageAboveRate))};
+        if (firstRound) {
+            MarkBinRange(now.below, now.above, kind);
+            MarkBinRange(0, now.fromImageBelowZero, kind);
+            MarkBinRange(now.fromImageAboveRate, top, kind);
+        } else {
+            // What the last round's reaches hold is marked already: only what they grew by.
+            MarkBinRange(now.below, reach.below - 1, kind);
+            MarkBinRange(reach.above + 1, now.above, kind);
+            MarkBinRange(reach.fromImageBelowZero + 1, now.fromImageBelowZero, kind);
+            MarkBinRange(now.fromImageAboveRate, reach.fromImageAboveRate - 1, kind);
+        }
+        reach = now;
     };
-    mark(*result.peak, FUNDAMENTAL_BIN);
-    for (const TSpectrumComponent& harmonic : result.harmonics) mark(harmonic, HARMONIC_BIN);
+    reaches.resize(result.harmonics.size() + 1);
+    mark(*result.peak, reaches[0], FUNDAMENTAL_BIN);
+    for (size_t h = 0; h < result.harmonics.size(); ++h)
+        mark(result.harmonics[h], reaches[h + 1], HARMONIC_BIN);
 }
 
 std::optional<double> TSpectrum::MeanNoise(int firstBin) const {
@@ -319,7 +354,8 @@ void TSpectrum::MeasureQuality() {
                  HARMONIC_BIN);
 
     // The bin at half the rate has no mirror image; it is left out, as is everything below 20 Hz.
-    const int firstBin = std::max(lowestPeakBin, static_cast<int>(std::ceil(QUALITY_LOWEST_HZ / BinWidthHz())));
+    const int firstBin =
+        std::max(lowestPeakBin, static_cast<int>(std::ceil(QUALITY_LOWEST_HZ / BinWidthHz())));
     const int lastBin = length / 2 - 1;
     // The gaps between the main lobes still hold the tone's leakage, which through a Hann window stays above
     // the noise of a good 16-bit recording tens of bins away: the noise is measured where the window's
@@ -329,8 +365,9 @@ void TSpectrum::MeasureQuality() {
     const std::optional<double> allNoise = MeanNoise(firstBin);
     if (!allNoise) return;
     double noise = *allNoise;
+    // The threshold falls from round to round: a round whose estimate does not fall settles it.
     for (int round = 0; round < kNoiseRounds && noise > 0; ++round) {
-        MarkLeakage(noise / PowerRatio(LEAKAGE_BELOW_NOISE_DB));
+        MarkLeakage(noise / PowerRatio(LEAKAGE_BELOW_NOISE_DB), round == 0);
         const std::optional<double> lower = MeanNoise(firstBin);
         if (!lower) break;
         const bool settled = *lower > 0.99 * noise;

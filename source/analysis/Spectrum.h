@@ -139,12 +139,20 @@ class TSpectrum {
     void MeasureQuality();
     // The mean squared magnitude of the noise bins in the band, from `firstBin` on; none without one.
     std::optional<double> MeanNoise(int firstBin) const;
+    // How far a component's leakage reaches, in bins: below and above it, and from its mirror images below
+    // 0 Hz (upwards) and above the sample rate (downwards).
+    struct TLeakageReaches {
+        int below, above, fromImageBelowZero, fromImageAboveRate;
+    };
     // Marks the bins where the window's leakage of the peak or a harmonic (or of their mirror images below
-    // 0 Hz and above the sample rate) reaches `least` (a squared magnitude), if still noise.
-    void MarkLeakage(double least);
+    // 0 Hz and above the sample rate) reaches `least` (a squared magnitude), if still noise. Each round after
+    // the first has a lower `least`: its reaches only grow, and are sought on from the last round's.
+    void MarkLeakage(double least, bool firstRound);
     // The farthest whole number of bins from `bins` (a component's place, in bins) towards higher (+1) or
-    // lower (-1) bins where a component of that magnitude on its own bin leaks at least `least`.
-    int LeakageReach(double bins, double magnitude, int direction, double least) const;
+    // lower (-1) bins where a component of that magnitude on its own bin leaks at least `least`; sought on
+    // from `reached`, the reach for a larger `least`, if there is one.
+    int LeakageReach(double bins, double magnitude, int direction, double least,
+                     std::optional<int> reached) const;
     void MeasureThd(double noisePerBin);
     // The peak's frequency uncertainty, from the noise's mean squared magnitude per bin.
     double PeakUncertaintyHz(double noisePerBin) const;
@@ -156,17 +164,19 @@ class TSpectrum {
     const double sampleRateHz;
     const double fullScale;
     const TWindowShape shape;
+    const TBlockResponse blockResponse;  // the shape's exact response in a block of this length
     std::vector<double> window;
     double amplitudePerMagnitude;     // turns a bin's magnitude into the amplitude of a sine centred on it
     double powerPerSquaredMagnitude;  // turns a bin's squared magnitude into its share of the mean square
     int lowestPeakBin;                // the DC offset's bins lie below
     double neighbourCorrelation;      // of white noise's values in neighbouring bins
-    std::vector<double> neighbourRatios;  // for offsets 0 to 0.5 bin in even steps, increasing
+    std::vector<double> neighbourRatios;       // for offsets 0 to 0.5 bin in even steps, increasing
     std::unique_ptr<RealTransform> transform;  // FFTW's plan and buffers, kept out of this header
-    std::vector<double> powers;  // the block's squared magnitudes
-    std::vector<double> magnitudes;  // after averaging
+    std::vector<double> powers;                // the block's squared magnitudes
+    std::vector<double> magnitudes;            // after averaging
     std::vector<double> sortScratch;
-    std::vector<uint8_t> binKinds;  // for the quality: fundamental, harmonic or noise
+    std::vector<uint8_t> binKinds;         // for the quality: fundamental, harmonic or noise
+    std::vector<TLeakageReaches> reaches;  // the peak's, then each harmonic's, as the last round left them
 
     TAveraging averaging;
     int blocksAveraged = 0;

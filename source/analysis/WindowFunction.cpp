@@ -48,7 +48,8 @@ std::vector<double> TWindowShape::Values(int length) const {
         double value = 0;
         double sign = 1;
         for (size_t m = 0; m < coefficients.size(); ++m, sign = -sign)
-            value += sign * coefficients[m] * std::cos(2.0 * std::numbers::pi * static_cast<double>(m) * n / length);
+            value += sign * coefficients[m] *
+                     std::cos(2.0 * std::numbers::pi * static_cast<double>(m) * n / length);
         values[static_cast<size_t>(n)] = value;
     }
     return values;
@@ -82,4 +83,31 @@ double TWindowShape::ResponseInBlock(double offset, int length) const {
         sum += sign * coefficients[m] / 2.0 * terms;
     }
     return std::abs(std::sin(std::numbers::pi * offset) * sum) / (n * coefficients[0]);
+}
+
+TBlockResponse::TBlockResponse(const TWindowShape& shape, int blockLength)
+    : length(blockLength), scale(1.0 / (blockLength * shape.coefficients[0])) {
+    double sign = 1;
+    for (size_t m = 0; m < shape.coefficients.size(); ++m, sign = -sign) {
+        const double turn = std::numbers::pi * static_cast<double>(m) / length;
+        terms.push_back({sign * shape.coefficients[m] / 2.0, std::cos(turn), std::sin(turn)});
+    }
+}
+
+double TBlockResponse::At(double offset) const {
+    // As in ResponseInBlock(), with each shifted kernel's sin(pi (offset -+ m) / N) from the sine and cosine
+    // of pi offset / N and the term's turn.
+    if (std::abs(offset - std::round(offset)) < 1e-9) return 0.0;
+    const double angle = std::numbers::pi * offset / length;
+    const double sine = std::sin(angle), cosine = std::cos(angle);
+    double real = 0, imaginary = 0;
+    for (const TTerm& term : terms) {
+        const double inverseBelow = 1.0 / (sine * term.cosTurn - cosine * term.sinTurn);
+        const double inverseAbove = 1.0 / (sine * term.cosTurn + cosine * term.sinTurn);
+        // conj(turn) / below + turn / above
+        real += term.weight * term.cosTurn * (inverseBelow + inverseAbove);
+        imaginary += term.weight * term.sinTurn * (inverseAbove - inverseBelow);
+    }
+    return std::abs(std::sin(std::numbers::pi * offset)) * std::sqrt(real * real + imaginary * imaginary) *
+           scale;
 }

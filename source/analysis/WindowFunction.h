@@ -11,7 +11,8 @@ enum class TWindowFunction {
     Hann,
     // Four terms, sidelobes 92 dB down: for small components near a large one (distortion, noise).
     BlackmanHarris,
-    // Five terms, flat to 0.01 dB across a bin: a tone's level reads right in its largest bin wherever it lies.
+    // Five terms, flat to 0.01 dB across a bin: a tone's level reads right in its largest bin wherever it
+    // lies.
     FlatTop,
     // No window: only for signals periodic in the block; elsewhere its leakage hides everything 20 dB down.
     Rectangular,
@@ -27,8 +28,8 @@ class TWindowShape {
     // The window's mean value, its coherent gain: a sine of amplitude A centred on a bin gives that bin a
     // magnitude of A * length * gain / 2.
     double CoherentGain() const { return coefficients[0]; }
-    // The magnitude of the window's transform at `offset` bins from a sine's frequency, relative to the one at
-    // the sine's own frequency (for blocks long enough that sin(x / N) is x / N).
+    // The magnitude of the window's transform at `offset` bins from a sine's frequency, relative to the one
+    // at the sine's own frequency (for blocks long enough that sin(x / N) is x / N).
     double Response(double offset) const;
     // The same exactly, for a block of `length` samples: the response at `offset` bins (outside the main
     // lobe; 0 on a whole bin) of the periodic window, aliases included. It gives a tone's leakage into a far
@@ -46,7 +47,28 @@ class TWindowShape {
     int LobeHalfWidthBins() const { return static_cast<int>(coefficients.size()); }
 
   private:
+    friend class TBlockResponse;
+
     TWindowFunction function;
     std::vector<double> coefficients;  // a0, a1, ...
     double highestSidelobe;
+};
+
+// ResponseInBlock() for one block length, with what depends on the length alone (each term's phase turn)
+// worked out once: a sine and a sine-cosine pair for each offset, however many terms the window has.
+class TBlockResponse {
+  public:
+    TBlockResponse(const TWindowShape& shape, int length);
+
+    // The same as shape.ResponseInBlock(offset, length), to the rounding.
+    double At(double offset) const;
+
+  private:
+    struct TTerm {
+        double weight;            // the term's coefficient, its sign and the 1/2 of its two kernels
+        double cosTurn, sinTurn;  // of its phase turn, pi m / N
+    };
+    std::vector<TTerm> terms;
+    double length;
+    double scale;  // 1 / (N a0)
 };
