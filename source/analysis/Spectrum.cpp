@@ -160,8 +160,7 @@ void TSpectrum::AverageLatest() {
         for (int i = 0; i < averaging.count; ++i)
             for (size_t k = 0; k < bins; ++k) meanPowers[k] += history[static_cast<size_t>(i) * bins + k];
     }
-    for (size_t k = 0; k < bins; ++k)
-        magnitudes[k] = std::sqrt(std::max(meanPowers[k], 0.0) / blocksAveraged);
+    for (size_t k = 0; k < bins; ++k) magnitudes[k] = std::sqrt(std::max(meanPowers[k], 0.0) / blocksAveraged);
 }
 
 void TSpectrum::AverageExponentially() {
@@ -303,14 +302,14 @@ void TSpectrum::MarkLeakage(double least, bool firstRound) {
         const double bins = component.frequencyHz / BinWidthHz();
         const double magnitude = component.amplitude / amplitudePerMagnitude;
         // A real tone's mirror images, below 0 Hz and above the sample rate, leak into the band too.
-        const auto from = [&](int TLeakageReaches::*which) {
-            return firstRound ? std::nullopt : std::optional<int>(reach.*which);
+        const auto from = [firstRound](int reached) {
+            return firstRound ? std::nullopt : std::optional<int>(reached);
         };
         const TLeakageReaches now = {
-            LeakageReach(bins, magnitude, -1, least, from(&TLeakageReaches::below)),
-            LeakageReach(bins, magnitude, +1, least, from(&TLeakageReaches::above)),
-            LeakageReach(-bins, magnitude, +1, least, from(&TLeakageReaches::fromImageBelowZero)),
-            LeakageReach(length - bins, magnitude, -1, least, from(&TLeakageReaches::fromImageAboveRate))};
+            LeakageReach(bins, magnitude, -1, least, from(reach.below)),
+            LeakageReach(bins, magnitude, +1, least, from(reach.above)),
+            LeakageReach(-bins, magnitude, +1, least, from(reach.fromImageBelowZero)),
+            LeakageReach(length - bins, magnitude, -1, least, from(reach.fromImageAboveRate))};
         if (firstRound) {
             MarkBinRange(now.below, now.above, kind);
             MarkBinRange(0, now.fromImageBelowZero, kind);
@@ -354,8 +353,7 @@ void TSpectrum::MeasureQuality() {
                  HARMONIC_BIN);
 
     // The bin at half the rate has no mirror image; it is left out, as is everything below 20 Hz.
-    const int firstBin =
-        std::max(lowestPeakBin, static_cast<int>(std::ceil(QUALITY_LOWEST_HZ / BinWidthHz())));
+    const int firstBin = std::max(lowestPeakBin, static_cast<int>(std::ceil(QUALITY_LOWEST_HZ / BinWidthHz())));
     const int lastBin = length / 2 - 1;
     // The gaps between the main lobes still hold the tone's leakage, which through a Hann window stays above
     // the noise of a good 16-bit recording tens of bins away: the noise is measured where the window's

@@ -170,13 +170,14 @@ class TSpectrum {
     double powerPerSquaredMagnitude;  // turns a bin's squared magnitude into its share of the mean square
     int lowestPeakBin;                // the DC offset's bins lie below
     double neighbourCorrelation;      // of white noise's values in neighbouring bins
-    std::vector<double> neighbourRatios;       // for offsets 0 to 0.5 bin in even steps, increasing
+    std::vector<double> neighbourRatios;  // for offsets 0 to 0.5 bin in even steps, increasing
     std::unique_ptr<RealTransform> transform;  // FFTW's plan and buffers, kept out of this header
-    std::vector<double> powers;                // the block's squared magnitudes
-    std::vector<double> magnitudes;            // after averaging
+    std::vector<double> powers;  // the block's squared magnitudes
+    std::vector<double> magnitudes;  // after averaging
     std::vector<double> sortScratch;
-    std::vector<uint8_t> binKinds;         // for the quality: fundamental, harmonic or noise
-    std::vector<TLeakageReaches> reaches;  // the peak's, then each harmonic's, as the last round left them
+    std::vector<uint8_t> binKinds;  // for the quality: fundamental, harmonic or noise
+    // The peak's, then each harmonic's, as the last round left them.
+    std::vector<TLeakageReaches> reaches;
 
     TAveraging averaging;
     int blocksAveraged = 0;
