@@ -278,8 +278,17 @@ int TSpectrum::LeakageReach(double bins, double magnitude, int direction, double
     const int steady = start + direction * (shape.IrregularSidelobesBins() + 1);
     if (direction * (reach - steady) < 0) {
         if (!inside(steady) || !leaks(steady)) {
-            for (int k = steady - direction; k != reach; k -= direction)
-                if (inside(k) && leaks(k)) return k;
+            // Only where the sidelobes there can reach `least` is the leakage worked out. Each bin lies as
+            // far between two whole bins beyond the lobe as the first does, and has the same sin(pi offset).
+            const double offset = direction * (start - bins);
+            const int tenths = std::clamp(static_cast<int>((offset - lobe) * 10.0), 0, 9);
+            const double sine = std::abs(std::sin(std::numbers::pi * offset));
+            for (int k = steady - direction; k != reach; k -= direction) {
+                if (!inside(k)) continue;
+                const double bound =
+                    magnitude * sine * blockResponse.IrregularKernelsBound(direction * (k - start), tenths);
+                if (bound * bound >= least && leaks(k)) return k;
+            }
             return reach;
         }
         reach = steady;

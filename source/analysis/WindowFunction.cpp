@@ -91,12 +91,27 @@ TBlockResponse::TBlockResponse(const TWindowShape& shape, int blockLength)
         const double turn = std::numbers::pi * static_cast<double>(m) / length;
         terms.push_back({sign * shape.coefficients[m] / 2.0, std::cos(turn), std::sin(turn)});
     }
+    // Sought in steps of a hundredth of a bin, as the highest sidelobe is: far finer than the kernels'
+    // changes. Each tenth of a bin holds the most of its eleven steps, both ends included.
+    const double spare = std::pow(10.0, 1.0 / 20.0);
+    std::vector<double> steps;
+    for (int step = 0; step <= 100 * (shape.IrregularSidelobesBins() + 1); ++step)
+        steps.push_back(Kernels(shape.LobeHalfWidthBins() + step / 100.0));
+    const size_t tenths = (steps.size() - 1) / 10;
+    for (size_t tenth = 0; tenth < tenths; ++tenth) {
+        const auto first = steps.begin() + static_cast<std::ptrdiff_t>(10 * tenth);
+        irregularKernelsBounds.push_back(*std::max_element(first, first + 11) * spare);
+    }
 }
 
 double TBlockResponse::At(double offset) const {
+    if (std::abs(offset - std::round(offset)) < 1e-9) return 0.0;
+    return std::abs(std::sin(std::numbers::pi * offset)) * Kernels(offset);
+}
+
+double TBlockResponse::Kernels(double offset) const {
     // As in ResponseInBlock(), with each shifted kernel's sin(pi (offset -+ m) / N) from the sine and cosine
     // of pi offset / N and the term's turn.
-    if (std::abs(offset - std::round(offset)) < 1e-9) return 0.0;
     const double angle = std::numbers::pi * offset / length;
     const double sine = std::sin(angle), cosine = std::cos(angle);
     double real = 0, imaginary = 0;
@@ -107,6 +122,5 @@ double TBlockResponse::At(double offset) const {
         real += term.weight * term.cosTurn * (inverseBelow + inverseAbove);
         imaginary += term.weight * term.sinTurn * (inverseAbove - inverseBelow);
     }
-    return std::abs(std::sin(std::numbers::pi * offset)) * std::sqrt(real * real + imaginary * imaginary) *
-           scale;
+    return std::sqrt(real * real + imaginary * imaginary) * scale;
 }

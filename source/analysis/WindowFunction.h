@@ -4,6 +4,7 @@
 // wide its main lobe is.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 enum class TWindowFunction {
@@ -59,10 +60,20 @@ class TBlockResponse {
   public:
     TBlockResponse(const TWindowShape& shape, int length);
 
-    // The same as shape.ResponseInBlock(offset, length), to the rounding.
+    // The same as shape.ResponseInBlock(offset, length), to the rounding: |sin(pi offset)| Kernels(offset).
     double At(double offset) const;
+    // The most that Kernels() gives, with 1 dB to spare, among the irregular sidelobes: from `bins` +
+    // `tenths` / 10 to `bins` + (`tenths` + 1) / 10 bins beyond the main lobe (`bins` from 0 to
+    // shape.IrregularSidelobesBins(), `tenths` from 0 to 9). With the sine apart, what is left varies
+    // smoothly, without the zeros on whole bins: a tenth of a bin bounds it closely.
+    double IrregularKernelsBound(int bins, int tenths) const {
+        return irregularKernelsBounds[static_cast<size_t>(10 * bins + tenths)];
+    }
 
   private:
+    // The sum of the shifted Dirichlet kernels without their common sin(pi offset), over N a0.
+    double Kernels(double offset) const;
+
     struct TTerm {
         double weight;            // the term's coefficient, its sign and the 1/2 of its two kernels
         double cosTurn, sinTurn;  // of its phase turn, pi m / N
@@ -70,4 +81,6 @@ class TBlockResponse {
     std::vector<TTerm> terms;
     double length;
     double scale;  // 1 / (N a0)
+    // For each tenth of a bin of distance from the lobe's edge on.
+    std::vector<double> irregularKernelsBounds;
 };
