@@ -62,6 +62,7 @@ TSpectrum::TSpectrum(int blockLength, double rateHz, double scale, TWindowFuncti
     magnitudes.resize(powers.size());
     sortScratch.resize(powers.size());
     binKinds.resize(powers.size());
+    noiseBins.reserve(powers.size());
     result.levelsDbfs.resize(powers.size());
     result.harmonics.reserve(powers.size());
     reaches.reserve(powers.size() + 1);
@@ -259,32 +260,37 @@ void TSpectrum::MarkBinRange(int first, int last, uint8_t mark) {
 
 int TSpectrum::LeakageReach(double bins, double magnitude, int direction, double least,
                             std::optional<int> reached) const {
-    const auto leaks = [&](int k) {
-        const double leakage = magnitude * blockResponse.At(k - bins);
-        return leakage * leakage >= least;
-    };
     const auto inside = [this](int k) { return k >= 0 && k < BinCount(); };
     const int lobe = shape.LobeHalfWidthBins();
     const int start =
         direction > 0 ? static_cast<int>(std::ceil(bins + lobe)) : static_cast<int>(std::floor(bins - lobe));
     // Nothing beyond the main lobe, until a bin is found.
     int reach = reached.value_or(start - direction);
-    // A component whose highest sidelobe stays below `least` (a harmonic in the noise) leaks nowhere.
+    // A component whose highest sidelobe stays below `least` (a harmonic in the noise) leaks nowhere; nor
+    // does one on a whole bin, where every other bin holds a zero of the window's response.
     const double highest = magnitude * shape.HighestSidelobe();
-    if (highest * highest < least) return reach;
+    const double fraction = bins - std::round(bins);
+    if (highest * highest < least || std::abs(fraction) < 1e-9) return reach;
+    // Every bin lies as far between two whole bins from the component: the response's sin(pi offset) is the
+    // same in all, only the kernels change.
+    const double sine = std::abs(std::sin(std::numbers::pi * fraction));
+    const auto leaks = [&](int k) {
+        const double leakage = magnitude * sine * blockResponse.Kernels(k - bins);
+        return leakage * leakage >= least;
+    };
     // From the first bin beyond the main lobe, `irregular` bins where the sidelobes rise and fall, then the
     // steady fall: either the leakage reaches into it, or the farthest irregular bin it reaches is the reach
     // (sought back from their far end: a larger `least` reached no farther than `reach`).
     const int steady = start + direction * (shape.IrregularSidelobesBins() + 1);
     if (direction * (reach - steady) < 0) {
         if (!inside(steady) || !leaks(steady)) {
-            // Only where the sidelobes there can reach `least` is the leakage worked out. Each bin lies as
-            // far between two whole bins beyond the lobe as the first does, and has the same sin(pi offset).
-            const double offset = direction * (start - bins);
-            const int tenths = std::clamp(static_cast<int>((offset - lobe) * 10.0), 0, 9);
-            const double sine = std::abs(std::sin(std::numbers::pi * offset));
-            for (int k = steady - direction; k != reach; k -= direction) {
-                if (!inside(k)) continue;
+            // Only where the sidelobes there can reach `least` is the leakage worked out, and only in the
+            // band.
+            const int tenths = std::clamp(static_cast<int>((direction * (start - bins) - lobe) * 10.0), 0, 9);
+            const int top = BinCount() - 1;
+            const int farthest = direction > 0 ? std::min(steady - 1, top) : std::max(steady + 1, 0);
+            const int nearest = direction > 0 ? std::max(reach + 1, 0) : std::min(reach - 1, top);
+            for (int k = farthest; direction * (k - nearest) >= 0; k -= direction) {
                 const double bound =
                     magnitude * sine * blockResponse.IrregularKernelsBound(direction * (k - start), tenths);
                 if (bound * bound >= least && leaks(k)) return k;
@@ -293,8 +299,33 @@ int TSpectrum::LeakageReach(double bins, double magnitude, int direction, double
         }
         reach = steady;
     }
-    // In the steady fall, the leakage only falls: doubling steps past its end, then halving back to it.
+    // In the steady fall, the leakage only falls. The window's kernels, tabulated, tell two bins it falls
+    // below `least` between (each checked): halving steps find its end between them.
     int k = reach;
+    const auto leaksUpTo = [&](int last) {
+        int lower = k, upper = last;  // `lower` leaks, `upper` does not
+        while (upper - lower > 1 || lower - upper > 1) {
+            const int middle = lower + (upper - lower) / 2;
+            (leaks(middle) ? lower : upper) = middle;
+        }
+        return lower;
+    };
+    {
+        const TBlockResponse::TCrossing crossing =
+            blockResponse.SteadyFallTo(std::sqrt(least) / (magnitude * sine));
+        const int nearer = direction > 0 ? static_cast<int>(std::floor(bins + crossing.nearer))
+                                         : static_cast<int>(std::ceil(bins - crossing.nearer));
+        if (direction * (nearer - k) > 0 && inside(nearer) && leaks(nearer)) k = nearer;
+        const int end = direction > 0 ? BinCount() - 1 : 0;
+        int farther = end;
+        if (crossing.farther)
+            farther = direction > 0 ? std::min(end, static_cast<int>(std::ceil(bins + *crossing.farther)))
+                                    : std::max(end, static_cast<int>(std::floor(bins - *crossing.farther)));
+        if (direction * (farther - k) > 0 && !leaks(farther)) return leaksUpTo(farther);
+        if (farther == end && direction * (farther - k) >= 0) return end;
+        if (direction * (farther - k) > 0) k = farther;
+    }
+    // Otherwise doubling steps past its end, then halving back to it.
     int step = 1;
     while (inside(k + direction * step) && leaks(k + direction * step)) {
         k += direction * step;
@@ -338,16 +369,18 @@ void TSpectrum::MarkLeakage(double least, bool firstRound) {
         mark(result.harmonics[h], reaches[h + 1], HARMONIC_BIN);
 }
 
-std::optional<double> TSpectrum::MeanNoise(int firstBin) const {
+std::optional<double> TSpectrum::MeanNoise() {
+    // Each estimate has fewer bins than the last: only those are looked at again.
     double sum = 0;
-    int bins = 0;
-    for (int k = firstBin; k <= length / 2 - 1; ++k)
+    size_t kept = 0;
+    for (const int k : noiseBins)
         if (binKinds[k] == NOISE_BIN) {
             sum += magnitudes[k] * magnitudes[k];
-            ++bins;
+            noiseBins[kept++] = k;
         }
-    if (bins == 0) return std::nullopt;
-    return sum / bins;
+    noiseBins.resize(kept);
+    if (kept == 0) return std::nullopt;
+    return sum / static_cast<double>(kept);
 }
 
 void TSpectrum::MeasureQuality() {
@@ -369,13 +402,16 @@ void TSpectrum::MeasureQuality() {
     // leakage of the tone and its harmonics lies below it. Each estimate leaves out more bins and is lower,
     // until it settles; where the leakage covers the whole band (a rectangular window, a tone between bins)
     // the last estimate stands, the noise read high, the SNR low.
-    const std::optional<double> allNoise = MeanNoise(firstBin);
+    noiseBins.clear();
+    for (int k = firstBin; k <= lastBin; ++k)
+        if (binKinds[k] == NOISE_BIN) noiseBins.push_back(k);
+    const std::optional<double> allNoise = MeanNoise();
     if (!allNoise) return;
     double noise = *allNoise;
     // The threshold falls from round to round: a round whose estimate does not fall settles it.
     for (int round = 0; round < kNoiseRounds && noise > 0; ++round) {
         MarkLeakage(noise / PowerRatio(LEAKAGE_BELOW_NOISE_DB), round == 0);
-        const std::optional<double> lower = MeanNoise(firstBin);
+        const std::optional<double> lower = MeanNoise();
         if (!lower) break;
         const bool settled = *lower > 0.99 * noise;
         noise = *lower;

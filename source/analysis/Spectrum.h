@@ -137,8 +137,9 @@ class TSpectrum {
     double OffsetFromNeighbourRatio(double ratio) const;
     void MeasureHarmonics();
     void MeasureQuality();
-    // The mean squared magnitude of the noise bins in the band, from `firstBin` on; none without one.
-    std::optional<double> MeanNoise(int firstBin) const;
+    // The mean squared magnitude of the bins in `noiseBins` still noise, which are all that it keeps; none
+    // without one.
+    std::optional<double> MeanNoise();
     // How far a component's leakage reaches, in bins: below and above it, and from its mirror images below
     // 0 Hz (upwards) and above the sample rate (downwards).
     struct TLeakageReaches {
@@ -176,6 +177,8 @@ class TSpectrum {
     std::vector<double> magnitudes;  // after averaging
     std::vector<double> sortScratch;
     std::vector<uint8_t> binKinds;  // for the quality: fundamental, harmonic or noise
+    // The band's bins still noise as the last estimate of the noise found them, in order.
+    std::vector<int> noiseBins;
     // The peak's, then each harmonic's, as the last round left them.
     std::vector<TLeakageReaches> reaches;
 

@@ -102,6 +102,19 @@ TBlockResponse::TBlockResponse(const TWindowShape& shape, int blockLength)
         const auto first = steps.begin() + static_cast<std::ptrdiff_t>(10 * tenth);
         irregularKernelsBounds.push_back(*std::max_element(first, first + 11) * spare);
     }
+    for (double distance = shape.LobeHalfWidthBins() + shape.IrregularSidelobesBins() + 1;
+         distance <= blockLength / 2.0; distance *= std::pow(2.0, 1.0 / 8.0)) {
+        steadyDistances.push_back(distance);
+        steadyKernels.push_back(Kernels(distance));
+    }
+}
+
+TBlockResponse::TCrossing TBlockResponse::SteadyFallTo(double level) const {
+    const auto below = std::find_if(steadyKernels.begin(), steadyKernels.end(),
+                                    [level](double kernels) { return kernels < level; });
+    const size_t farther = static_cast<size_t>(below - steadyKernels.begin());
+    if (farther == steadyKernels.size()) return {steadyDistances.empty() ? 0.0 : steadyDistances.back(), {}};
+    return {farther == 0 ? 0.0 : steadyDistances[farther - 1], steadyDistances[farther]};
 }
 
 double TBlockResponse::At(double offset) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 enum class TWindowFunction {
@@ -62,6 +63,9 @@ class TBlockResponse {
 
     // The same as shape.ResponseInBlock(offset, length), to the rounding: |sin(pi offset)| Kernels(offset).
     double At(double offset) const;
+    // The sum of the shifted Dirichlet kernels without their common sin(pi offset), over N a0: the response
+    // of tones an offset of a whole number of bins apart differs only in it.
+    double Kernels(double offset) const;
     // The most that Kernels() gives, with 1 dB to spare, among the irregular sidelobes: from `bins` +
     // `tenths` / 10 to `bins` + (`tenths` + 1) / 10 bins beyond the main lobe (`bins` from 0 to
     // shape.IrregularSidelobesBins(), `tenths` from 0 to 9). With the sine apart, what is left varies
@@ -70,10 +74,16 @@ class TBlockResponse {
         return irregularKernelsBounds[static_cast<size_t>(10 * bins + tenths)];
     }
 
-  private:
-    // The sum of the shifted Dirichlet kernels without their common sin(pi offset), over N a0.
-    double Kernels(double offset) const;
+    // Beyond the irregular sidelobes, Kernels() falls steadily up to half the block: two distances from a
+    // tone (in bins) between which it falls to `level`, from its values at every eighth of an octave. None
+    // for the farther one where it stays above `level` up to half the block.
+    struct TCrossing {
+        double nearer;
+        std::optional<double> farther;
+    };
+    TCrossing SteadyFallTo(double level) const;
 
+  private:
     struct TTerm {
         double weight;            // the term's coefficient, its sign and the 1/2 of its two kernels
         double cosTurn, sinTurn;  // of its phase turn, pi m / N
@@ -83,4 +93,6 @@ class TBlockResponse {
     double scale;  // 1 / (N a0)
     // For each tenth of a bin of distance from the lobe's edge on.
     std::vector<double> irregularKernelsBounds;
+    // Kernels() at distances from the steady fall's start to half the block, an eighth of an octave apart.
+    std::vector<double> steadyDistances, steadyKernels;
 };
