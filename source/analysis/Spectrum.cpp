@@ -254,8 +254,10 @@ void TSpectrum::MarkBins(double frequencyHz, int halfWidth, uint8_t mark) {
 }
 
 void TSpectrum::MarkBinRange(int first, int last, uint8_t mark) {
-    for (int k = std::max(0, first); k <= std::min(BinCount() - 1, last); ++k)
-        if (binKinds[k] == NOISE_BIN) binKinds[k] = mark;
+    // The bounds worked out once: a store of a byte could change any member, as far as the compiler knows.
+    const int from = std::max(0, first), to = std::min(BinCount() - 1, last);
+    uint8_t* const kinds = binKinds.data();
+    for (int k = from; k <= to; ++k) kinds[k] = kinds[k] == NOISE_BIN ? mark : kinds[k];
 }
 
 int TSpectrum::LeakageReach(double bins, double magnitude, int direction, double least,
