@@ -260,84 +260,6 @@ void TSpectrum::MarkBinRange(int first, int last, uint8_t mark) {
     for (int k = from; k <= to; ++k) kinds[k] = kinds[k] == NOISE_BIN ? mark : kinds[k];
 }
 
-int TSpectrum::LeakageReach(double bins, double magnitude, int direction, double least,
-                            std::optional<int> reached) const {
-    const auto inside = [this](int k) { return k >= 0 && k < BinCount(); };
-    const int lobe = shape.LobeHalfWidthBins();
-    const int start =
-        direction > 0 ? static_cast<int>(std::ceil(bins + lobe)) : static_cast<int>(std::floor(bins - lobe));
-    // Nothing beyond the main lobe, until a bin is found.
-    int reach = reached.value_or(start - direction);
-    // A component whose highest sidelobe stays below `least` (a harmonic in the noise) leaks nowhere; nor
-    // does one on a whole bin, where every other bin holds a zero of the window's response.
-    const double highest = magnitude * shape.HighestSidelobe();
-    const double fraction = bins - std::round(bins);
-    if (highest * highest < least || std::abs(fraction) < 1e-9) return reach;
-    // Every bin lies as far between two whole bins from the component: the response's sin(pi offset) is the
-    // same in all, only the kernels change.
-    const double sine = std::abs(std::sin(std::numbers::pi * fraction));
-    const auto leaks = [&](int k) {
-        const double leakage = magnitude * sine * blockResponse.Kernels(k - bins);
-        return leakage * leakage >= least;
-    };
-    // From the first bin beyond the main lobe, `irregular` bins where the sidelobes rise and fall, then the
-    // steady fall: either the leakage reaches into it, or the farthest irregular bin it reaches is the reach
-    // (sought back from their far end: a larger `least` reached no farther than `reach`).
-    const int steady = start + direction * (shape.IrregularSidelobesBins() + 1);
-    if (direction * (reach - steady) < 0) {
-        if (!inside(steady) || !leaks(steady)) {
-            // Only where the sidelobes there can reach `least` is the leakage worked out, and only in the
-            // band.
-            const int tenths = std::clamp(static_cast<int>((direction * (start - bins) - lobe) * 10.0), 0, 9);
-            const int top = BinCount() - 1;
-            const int farthest = direction > 0 ? std::min(steady - 1, top) : std::max(steady + 1, 0);
-            const int nearest = direction > 0 ? std::max(reach + 1, 0) : std::min(reach - 1, top);
-            for (int k = farthest; direction * (k - nearest) >= 0; k -= direction) {
-                const double bound =
-                    magnitude * sine * blockResponse.IrregularKernelsBound(direction * (k - start), tenths);
-                if (bound * bound >= least && leaks(k)) return k;
-            }
-            return reach;
-        }
-        reach = steady;
-    }
-    // In the steady fall, the leakage only falls. The window's kernels, tabulated, tell two bins it falls
-    // below `least` between (each checked): halving steps find its end between them.
-    int k = reach;
-    const auto leaksUpTo = [&](int last) {
-        int lower = k, upper = last;  // `lower` leaks, `upper` does not
-        while (upper - lower > 1 || lower - upper > 1) {
-            const int middle = lower + (upper - lower) / 2;
-            (leaks(middle) ? lower : upper) = middle;
-        }
-        return lower;
-    };
-    {
-        const TBlockResponse::TCrossing crossing =
-            blockResponse.SteadyFallTo(std::sqrt(least) / (magnitude * sine));
-        const int nearer = direction > 0 ? static_cast<int>(std::floor(bins + crossing.nearer))
-                                         : static_cast<int>(std::ceil(bins - crossing.nearer));
-        if (direction * (nearer - k) > 0 && inside(nearer) && leaks(nearer)) k = nearer;
-        const int end = direction > 0 ? BinCount() - 1 : 0;
-        int farther = end;
-        if (crossing.farther)
-            farther = direction > 0 ? std::min(end, static_cast<int>(std::ceil(bins + *crossing.farther)))
-                                    : std::max(end, static_cast<int>(std::floor(bins - *crossing.farther)));
-        if (direction * (farther - k) > 0 && !leaks(farther)) return leaksUpTo(farther);
-        if (farther == end && direction * (farther - k) >= 0) return end;
-        if (direction * (farther - k) > 0) k = farther;
-    }
-    // Otherwise doubling steps past its end, then halving back to it.
-    int step = 1;
-    while (inside(k + direction * step) && leaks(k + direction * step)) {
-        k += direction * step;
-        step *= 2;
-    }
-    for (step /= 2; step >= 1; step /= 2)
-        if (inside(k + direction * step) && leaks(k + direction * step)) k += direction * step;
-    return k;
-}
-
 void TSpectrum::MarkLeakage(double least, bool firstRound) {
     const int top = BinCount() - 1;
     const auto mark = [&](const TSpectrumComponent& component, TLeakageReaches& reach, uint8_t kind) {
@@ -348,10 +270,10 @@ void TSpectrum::MarkLeakage(double least, bool firstRound) {
             return firstRound ? std::nullopt : std::optional<int>(reached);
         };
         const TLeakageReaches now = {
-            LeakageReach(bins, magnitude, -1, least, from(reach.below)),
-            LeakageReach(bins, magnitude, +1, least, from(reach.above)),
-            LeakageReach(-bins, magnitude, +1, least, from(reach.fromImageBelowZero)),
-            LeakageReach(length - bins, magnitude, -1, least, from(reach.fromImageAboveRate))};
+            blockResponse.Reach(bins, magnitude, -1, least, from(reach.below)),
+            blockResponse.Reach(bins, magnitude, +1, least, from(reach.above)),
+            blockResponse.Reach(-bins, magnitude, +1, least, from(reach.fromImageBelowZero)),
+            blockResponse.Reach(length - bins, magnitude, -1, least, from(reach.fromImageAboveRate))};
         if (firstRound) {
             MarkBinRange(now.below, now.above, kind);
             MarkBinRange(0, now.fromImageBelowZero, kind);

@@ -149,11 +149,6 @@ class TSpectrum {
     // 0 Hz and above the sample rate) reaches `least` (a squared magnitude), if still noise. Each round after
     // the first has a lower `least`: its reaches only grow, and are sought on from the last round's.
     void MarkLeakage(double least, bool firstRound);
-    // The farthest whole number of bins from `bins` (a component's place, in bins) towards higher (+1) or
-    // lower (-1) bins where a component of that magnitude on its own bin leaks at least `least`; sought on
-    // from `reached`, the reach for a larger `least`, if there is one.
-    int LeakageReach(double bins, double magnitude, int direction, double least,
-                     std::optional<int> reached) const;
     void MeasureThd(double noisePerBin);
     // The peak's frequency uncertainty, from the noise's mean squared magnitude per bin.
     double PeakUncertaintyHz(double noisePerBin) const;

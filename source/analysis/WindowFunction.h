@@ -83,6 +83,12 @@ class TBlockResponse {
     };
     TCrossing SteadyFallTo(double level) const;
 
+    // The farthest whole number of bins from `bins` (a component's place, in bins) towards higher (+1) or
+    // lower (-1) bins, within the band from 0 to half the rate, where a component of that magnitude on its
+    // own bin leaks at least `least` (a squared magnitude); past the main lobe's last bin if nowhere. Sought
+    // on from `reached`, the reach for a larger `least`, if there is one.
+    int Reach(double bins, double magnitude, int direction, double least, std::optional<int> reached) const;
+
   private:
     struct TTerm {
         double weight;            // the term's coefficient, its sign and the 1/2 of its two kernels
@@ -90,6 +96,9 @@ class TBlockResponse {
     };
     std::vector<TTerm> terms;
     double length;
+    int binCount;
+    int lobeHalfWidth, irregularSidelobes;
+    double highestSidelobe;
     double scale;  // 1 / (N a0)
     // For each tenth of a bin of distance from the lobe's edge on.
     std::vector<double> irregularKernelsBounds;
