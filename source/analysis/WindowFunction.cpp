@@ -101,15 +101,15 @@ TBlockResponse::TBlockResponse(const TWindowShape& shape, int blockLength)
     // changes. Each tenth of a bin holds the most of its eleven steps, both ends included.
     const double spare = std::pow(10.0, 1.0 / 20.0);
     std::vector<double> steps;
-    for (int step = 0; step <= 100 * (shape.IrregularSidelobesBins() + 1); ++step)
-        steps.push_back(Kernels(shape.LobeHalfWidthBins() + step / 100.0));
+    for (int step = 0; step <= 100 * (irregularSidelobes + 1); ++step)
+        steps.push_back(Kernels(lobeHalfWidth + step / 100.0));
     const size_t tenths = (steps.size() - 1) / 10;
     for (size_t tenth = 0; tenth < tenths; ++tenth) {
         const auto first = steps.begin() + static_cast<std::ptrdiff_t>(10 * tenth);
         irregularKernelsBounds.push_back(*std::max_element(first, first + 11) * spare);
     }
-    for (double distance = shape.LobeHalfWidthBins() + shape.IrregularSidelobesBins() + 1;
-         distance <= blockLength / 2.0; distance *= std::pow(2.0, 1.0 / 8.0)) {
+    for (double distance = lobeHalfWidth + irregularSidelobes + 1; distance <= blockLength / 2.0;
+         distance *= std::pow(2.0, 1.0 / 8.0)) {
         steadyDistances.push_back(distance);
         steadyKernels.push_back(Kernels(distance));
     }
@@ -185,32 +185,30 @@ int TBlockResponse::Reach(double bins, double magnitude, int direction, double l
         }
         reach = steady;
     }
-    // In the steady fall, the leakage only falls. The window's kernels, tabulated, tell two bins it falls
-    // below `least` between (each checked): halving steps find its end between them.
+    // In the steady fall, the leakage only falls: the window's kernels, tabulated, tell two bins its end lies
+    // between (each checked, the table being coarse), and halving steps find it there.
     int k = reach;
-    const auto leaksUpTo = [&](int last) {
-        int lower = k, upper = last;  // `lower` leaks, `upper` does not
-        while (upper - lower > 1 || lower - upper > 1) {
-            const int middle = lower + (upper - lower) / 2;
-            (leaks(middle) ? lower : upper) = middle;
+    const TCrossing crossing = SteadyFallTo(std::sqrt(least) / (magnitude * sine));
+    const int nearer = direction > 0 ? static_cast<int>(std::floor(bins + crossing.nearer))
+                                     : static_cast<int>(std::ceil(bins - crossing.nearer));
+    if (direction * (nearer - k) > 0 && inside(nearer) && leaks(nearer)) k = nearer;
+    const int end = direction > 0 ? binCount - 1 : 0;
+    int farther = end;
+    if (crossing.farther)
+        farther = direction > 0 ? std::min(end, static_cast<int>(std::ceil(bins + *crossing.farther)))
+                                : std::max(end, static_cast<int>(std::floor(bins - *crossing.farther)));
+    if (direction * (farther - k) > 0) {
+        if (!leaks(farther)) {
+            // `k` leaks, `farther` does not.
+            while (std::abs(farther - k) > 1) {
+                const int middle = k + (farther - k) / 2;
+                (leaks(middle) ? k : farther) = middle;
+            }
+            return k;
         }
-        return lower;
-    };
-    {
-        const TCrossing crossing = SteadyFallTo(std::sqrt(least) / (magnitude * sine));
-        const int nearer = direction > 0 ? static_cast<int>(std::floor(bins + crossing.nearer))
-                                         : static_cast<int>(std::ceil(bins - crossing.nearer));
-        if (direction * (nearer - k) > 0 && inside(nearer) && leaks(nearer)) k = nearer;
-        const int end = direction > 0 ? binCount - 1 : 0;
-        int farther = end;
-        if (crossing.farther)
-            farther = direction > 0 ? std::min(end, static_cast<int>(std::ceil(bins + *crossing.farther)))
-                                    : std::max(end, static_cast<int>(std::floor(bins - *crossing.farther)));
-        if (direction * (farther - k) > 0 && !leaks(farther)) return leaksUpTo(farther);
-        if (farther == end && direction * (farther - k) >= 0) return end;
-        if (direction * (farther - k) > 0) k = farther;
+        k = farther;
     }
-    // Otherwise doubling steps past its end, then halving back to it.
+    // Where the table is off, doubling steps past the end, then halving back to it.
     int step = 1;
     while (inside(k + direction * step) && leaks(k + direction * step)) {
         k += direction * step;

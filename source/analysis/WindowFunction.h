@@ -56,7 +56,9 @@ class TWindowShape {
 };
 
 // ResponseInBlock() for one block length, with what depends on the length alone (each term's phase turn)
-// worked out once: a sine and a sine-cosine pair for each offset, however many terms the window has.
+// worked out once: a sine and a sine-cosine pair for each offset, however many terms the window has. And how
+// far a tone's leakage reaches a threshold, sought with a few of those, from bounds and a table of the
+// response worked out once too.
 class TBlockResponse {
   public:
     TBlockResponse(const TWindowShape& shape, int length);
