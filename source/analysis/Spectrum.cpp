@@ -265,13 +265,13 @@ void TSpectrum::MarkLeakage(double least, bool firstRound) {
     const auto mark = [&](const TSpectrumComponent& component, TLeakageReaches& reach, uint8_t kind) {
         const double bins = component.frequencyHz / BinWidthHz();
         const double magnitude = component.amplitude / amplitudePerMagnitude;
-        // A real tone's mirror images, below 0 Hz and above the sample rate, leak into the band too.
         const auto from = [firstRound](int reached) {
             return firstRound ? std::nullopt : std::optional<int>(reached);
         };
         const TLeakageReaches now = {
             blockResponse.Reach(bins, magnitude, -1, least, from(reach.below)),
             blockResponse.Reach(bins, magnitude, +1, least, from(reach.above)),
+            // A real tone's mirror images, below 0 Hz and above the sample rate, leak into the band too.
             blockResponse.Reach(-bins, magnitude, +1, least, from(reach.fromImageBelowZero)),
             blockResponse.Reach(length - bins, magnitude, -1, least, from(reach.fromImageAboveRate))};
         if (firstRound) {
