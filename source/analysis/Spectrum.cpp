@@ -27,7 +27,11 @@ double PowerRatio(double decibels) { return std::pow(10.0, decibels / 10.0); }
 }  // namespace
 
 TSpectrum::TSpectrum(int blockLength, double rateHz, double scale, TWindowFunction windowFunction)
-    : length(blockLength), sampleRateHz(rateHz), fullScale(scale), shape(windowFunction) {
+    : length(blockLength),
+      sampleRateHz(rateHz),
+      fullScale(scale),
+      shape(windowFunction),
+      blockResponse(shape, blockLength) {
     if (length < 64 || (length & (length - 1)) != 0)
         throw std::invalid_argument("the spectrum's length must be a power of two of at least 64");
     // Periodic windows: a sine centred on a bin then fills exactly the bins of the window's main lobe, which
@@ -58,8 +62,10 @@ TSpectrum::TSpectrum(int blockLength, double rateHz, double scale, TWindowFuncti
     magnitudes.resize(powers.size());
     sortScratch.resize(powers.size());
     binKinds.resize(powers.size());
+    noiseBins.reserve(powers.size());
     result.levelsDbfs.resize(powers.size());
     result.harmonics.reserve(powers.size());
+    reaches.reserve(powers.size() + 1);
 }
 
 TSpectrum::~TSpectrum() = default;
@@ -248,63 +254,57 @@ void TSpectrum::MarkBins(double frequencyHz, int halfWidth, uint8_t mark) {
 }
 
 void TSpectrum::MarkBinRange(int first, int last, uint8_t mark) {
-    for (int k = std::max(0, first); k <= std::min(BinCount() - 1, last); ++k)
-        if (binKinds[k] == NOISE_BIN) binKinds[k] = mark;
+    // The bounds worked out once: a store of a byte could change any member, as far as the compiler knows.
+    const int from = std::max(0, first), to = std::min(BinCount() - 1, last);
+    uint8_t* const kinds = binKinds.data();
+    for (int k = from; k <= to; ++k) kinds[k] = kinds[k] == NOISE_BIN ? mark : kinds[k];
 }
 
-int TSpectrum::LeakageReach(double bins, double magnitude, int direction, double least) const {
-    const auto leaks = [&](int k) {
-        const double leakage = magnitude * shape.ResponseInBlock(k - bins, length);
-        return leakage * leakage >= least;
-    };
-    const auto inside = [this](int k) { return k >= 0 && k < BinCount(); };
-    const int lobe = shape.LobeHalfWidthBins();
-    const int start =
-        direction > 0 ? static_cast<int>(std::ceil(bins + lobe)) : static_cast<int>(std::floor(bins - lobe));
-    int reach = start - direction;
-    // A component whose highest sidelobe stays below `least` (a harmonic in the noise) leaks nowhere.
-    const double highest = magnitude * shape.HighestSidelobe();
-    if (highest * highest < least) return reach;
-    // The first bin beyond the main lobe, then every bin up to where the sidelobes fall steadily.
-    int k = start;
-    for (int i = 0; i <= shape.IrregularSidelobesBins(); ++i, k += direction)
-        if (inside(k) && leaks(k)) reach = k;
-    if (!inside(k) || !leaks(k)) return reach;
-    // Beyond, the leakage only falls: doubling steps past its end, then halving back to it.
-    int step = 1;
-    while (inside(k + direction * step) && leaks(k + direction * step)) {
-        k += direction * step;
-        step *= 2;
-    }
-    for (step /= 2; step >= 1; step /= 2)
-        if (inside(k + direction * step) && leaks(k + direction * step)) k += direction * step;
-    return k;
-}
-
-void TSpectrum::MarkLeakage(double least) {
-    const auto mark = [&](const TSpectrumComponent& component, uint8_t kind) {
+void TSpectrum::MarkLeakage(double least, bool firstRound) {
+    const int top = BinCount() - 1;
+    const auto mark = [&](const TSpectrumComponent& component, TLeakageReaches& reach, uint8_t kind) {
         const double bins = component.frequencyHz / BinWidthHz();
         const double magnitude = component.amplitude / amplitudePerMagnitude;
-        MarkBinRange(LeakageReach(bins, magnitude, -1, least), LeakageReach(bins, magnitude, +1, least),
-                     kind);
-        // A real tone's mirror images, below 0 Hz and above the sample rate, leak into the band too.
-        MarkBinRange(0, LeakageReach(-bins, magnitude, +1, least), kind);
-        MarkBinRange(LeakageReach(length - bins, magnitude, -1, least), BinCount() - 1, kind);
+        const auto from = [firstRound](int reached) {
+            return firstRound ? std::nullopt : std::optional<int>(reached);
+        };
+        const TLeakageReaches now = {
+            blockResponse.Reach(bins, magnitude, -1, least, from(reach.below)),
+            blockResponse.Reach(bins, magnitude, +1, least, from(reach.above)),
+            // A real tone's mirror images, below 0 Hz and above the sample rate, leak into the band too.
+            blockResponse.Reach(-bins, magnitude, +1, least, from(reach.fromImageBelowZero)),
+            blockResponse.Reach(length - bins, magnitude, -1, least, from(reach.fromImageAboveRate))};
+        if (firstRound) {
+            MarkBinRange(now.below, now.above, kind);
+            MarkBinRange(0, now.fromImageBelowZero, kind);
+            MarkBinRange(now.fromImageAboveRate, top, kind);
+        } else {
+            // What the last round's reaches hold is marked already: only what they grew by.
+            MarkBinRange(now.below, reach.below - 1, kind);
+            MarkBinRange(reach.above + 1, now.above, kind);
+            MarkBinRange(reach.fromImageBelowZero + 1, now.fromImageBelowZero, kind);
+            MarkBinRange(now.fromImageAboveRate, reach.fromImageAboveRate - 1, kind);
+        }
+        reach = now;
     };
-    mark(*result.peak, FUNDAMENTAL_BIN);
-    for (const TSpectrumComponent& harmonic : result.harmonics) mark(harmonic, HARMONIC_BIN);
+    reaches.resize(result.harmonics.size() + 1);
+    mark(*result.peak, reaches[0], FUNDAMENTAL_BIN);
+    for (size_t h = 0; h < result.harmonics.size(); ++h)
+        mark(result.harmonics[h], reaches[h + 1], HARMONIC_BIN);
 }
 
-std::optional<double> TSpectrum::MeanNoise(int firstBin) const {
+std::optional<double> TSpectrum::MeanNoise() {
+    // Each estimate has fewer bins than the last: only those are looked at again.
     double sum = 0;
-    int bins = 0;
-    for (int k = firstBin; k <= length / 2 - 1; ++k)
+    size_t kept = 0;
+    for (const int k : noiseBins)
         if (binKinds[k] == NOISE_BIN) {
             sum += magnitudes[k] * magnitudes[k];
-            ++bins;
+            noiseBins[kept++] = k;
         }
-    if (bins == 0) return std::nullopt;
-    return sum / bins;
+    noiseBins.resize(kept);
+    if (kept == 0) return std::nullopt;
+    return sum / static_cast<double>(kept);
 }
 
 void TSpectrum::MeasureQuality() {
@@ -326,12 +326,16 @@ void TSpectrum::MeasureQuality() {
     // leakage of the tone and its harmonics lies below it. Each estimate leaves out more bins and is lower,
     // until it settles; where the leakage covers the whole band (a rectangular window, a tone between bins)
     // the last estimate stands, the noise read high, the SNR low.
-    const std::optional<double> allNoise = MeanNoise(firstBin);
+    noiseBins.clear();
+    for (int k = firstBin; k <= lastBin; ++k)
+        if (binKinds[k] == NOISE_BIN) noiseBins.push_back(k);
+    const std::optional<double> allNoise = MeanNoise();
     if (!allNoise) return;
     double noise = *allNoise;
+    // The threshold falls from round to round: a round whose estimate does not fall settles it.
     for (int round = 0; round < kNoiseRounds && noise > 0; ++round) {
-        MarkLeakage(noise / PowerRatio(LEAKAGE_BELOW_NOISE_DB));
-        const std::optional<double> lower = MeanNoise(firstBin);
+        MarkLeakage(noise / PowerRatio(LEAKAGE_BELOW_NOISE_DB), round == 0);
+        const std::optional<double> lower = MeanNoise();
         if (!lower) break;
         const bool settled = *lower > 0.99 * noise;
         noise = *lower;

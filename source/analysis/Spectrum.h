@@ -137,14 +137,18 @@ class TSpectrum {
     double OffsetFromNeighbourRatio(double ratio) const;
     void MeasureHarmonics();
     void MeasureQuality();
-    // The mean squared magnitude of the noise bins in the band, from `firstBin` on; none without one.
-    std::optional<double> MeanNoise(int firstBin) const;
+    // The mean squared magnitude of the bins in `noiseBins` still noise, which are all that it keeps; none
+    // without one.
+    std::optional<double> MeanNoise();
+    // How far a component's leakage reaches, in bins: below and above it, and from its mirror images below
+    // 0 Hz (upwards) and above the sample rate (downwards).
+    struct TLeakageReaches {
+        int below, above, fromImageBelowZero, fromImageAboveRate;
+    };
     // Marks the bins where the window's leakage of the peak or a harmonic (or of their mirror images below
-    // 0 Hz and above the sample rate) reaches `least` (a squared magnitude), if still noise.
-    void MarkLeakage(double least);
-    // The farthest whole number of bins from `bins` (a component's place, in bins) towards higher (+1) or
-    // lower (-1) bins where a component of that magnitude on its own bin leaks at least `least`.
-    int LeakageReach(double bins, double magnitude, int direction, double least) const;
+    // 0 Hz and above the sample rate) reaches `least` (a squared magnitude), if still noise. Each round after
+    // the first has a lower `least`: its reaches only grow, and are sought on from the last round's.
+    void MarkLeakage(double least, bool firstRound);
     void MeasureThd(double noisePerBin);
     // The peak's frequency uncertainty, from the noise's mean squared magnitude per bin.
     double PeakUncertaintyHz(double noisePerBin) const;
@@ -156,6 +160,7 @@ class TSpectrum {
     const double sampleRateHz;
     const double fullScale;
     const TWindowShape shape;
+    const TBlockResponse blockResponse;  // the shape's exact response in a block of this length
     std::vector<double> window;
     double amplitudePerMagnitude;     // turns a bin's magnitude into the amplitude of a sine centred on it
     double powerPerSquaredMagnitude;  // turns a bin's squared magnitude into its share of the mean square
@@ -167,6 +172,10 @@ class TSpectrum {
     std::vector<double> magnitudes;  // after averaging
     std::vector<double> sortScratch;
     std::vector<uint8_t> binKinds;  // for the quality: fundamental, harmonic or noise
+    // The band's bins still noise as the last estimate of the noise found them, in order.
+    std::vector<int> noiseBins;
+    // The peak's, then each harmonic's, as the last round left them.
+    std::vector<TLeakageReaches> reaches;
 
     TAveraging averaging;
     int blocksAveraged = 0;

@@ -706,4 +706,76 @@ INSTANTIATE_TEST_SUITE_P(Waveforms, GeneratorSpectrum,
                                            TGeneratorThread::WAVEFORM_TRIANGLE),
                          WaveformName);
 
+// The window's leakage in a block, as the noise measurement seeks it: against the exact response
+// (TWindowShape::ResponseInBlock) evaluated at every bin of the band.
+const TWindowFunction kEveryWindow[] = {TWindowFunction::Hann, TWindowFunction::BlackmanHarris,
+                                        TWindowFunction::FlatTop, TWindowFunction::Rectangular};
+const char* const kWindowNames[] = {"Hann", "Blackman-Harris", "flat-top", "rectangular"};
+
+TEST(WindowLeakage, TheBlockResponseIsTheExactResponse) {
+    for (int w = 0; w < 4; ++w)
+        for (const int length : {64, 4096, 65536}) {
+            const TWindowShape shape(kEveryWindow[w]);
+            const TBlockResponse response(shape, length);
+            const double lobe = shape.LobeHalfWidthBins();
+            for (const double offset : {lobe + 0.3, 17.77, -29.5, length / 4.0 + 0.1, length / 2.0 - 0.4,
+                                        -length / 2.0 + 3.3, length - 10.25}) {
+                const double exact = shape.ResponseInBlock(offset, length);
+                EXPECT_NEAR(response.At(offset), exact, exact * 1e-6)
+                    << kWindowNames[w] << " at " << length << " points, " << offset << " bins away";
+            }
+            EXPECT_EQ(response.At(20.0), 0.0) << "a whole bin away, the kernels' zero";
+        }
+}
+
+// Brute force: the farthest bin of the band in `direction` beyond the main lobe where a component at `bins`
+// leaks at least `least`, from every bin's leakage (squared magnitudes, one per bin; 0 inside the lobe).
+int FarthestLeakingBin(const std::vector<double>& leakage, double bins, int lobe, int direction,
+                       double least) {
+    const int start =
+        direction > 0 ? static_cast<int>(std::ceil(bins + lobe)) : static_cast<int>(std::floor(bins - lobe));
+    int farthest = start - direction;
+    for (int k = start; k >= 0 && k < static_cast<int>(leakage.size()); k += direction)
+        if (leakage[static_cast<size_t>(k)] >= least) farthest = k;
+    return farthest;
+}
+
+TEST(WindowLeakage, TheReachIsTheFarthestLeakingBinFoundByScanningEveryBin) {
+    // Components near the band's ends and within it, on a whole bin and between; thresholds from just under
+    // the highest sidelobes to far below any (each also sought on from the reach of the threshold before).
+    for (int w = 0; w < 4; ++w)
+        for (const int length : {64, 4096, 65536}) {
+            const TWindowShape shape(kEveryWindow[w]);
+            const TBlockResponse response(shape, length);
+            const int lobe = shape.LobeHalfWidthBins();
+            const int binCount = length / 2 + 1;
+            for (const double bins : {lobe + 1.25, length / 8.0 + 0.37, length / 4.0, length / 4.0 + 0.5,
+                                      length / 2.0 - lobe - 1.2}) {
+                const double magnitude = 1000.0;
+                std::vector<double> leakage(static_cast<size_t>(binCount));
+                for (int k = 0; k < binCount; ++k)
+                    if (std::abs(k - bins) >= lobe) {
+                        const double value = magnitude * shape.ResponseInBlock(k - bins, length);
+                        leakage[static_cast<size_t>(k)] = value * value;
+                    }
+                for (const int direction : {-1, +1}) {
+                    std::optional<int> reached;
+                    for (const double belowDb : {20.0, 35.0, 50.0, 80.0, 110.0, 140.0, 170.0, 200.0, 250.0}) {
+                        const double least = std::pow(magnitude * std::pow(10.0, -belowDb / 20.0), 2);
+                        const int expected = FarthestLeakingBin(leakage, bins, lobe, direction, least);
+                        const std::string row = std::string(kWindowNames[w]) + " at " +
+                                                std::to_string(length) + " points, a component at bin " +
+                                                std::to_string(bins) +
+                                                (direction > 0 ? ", upwards, " : ", downwards, ") +
+                                                std::to_string(belowDb) + " dB below it";
+                        EXPECT_EQ(response.Reach(bins, magnitude, direction, least, std::nullopt), expected)
+                            << row;
+                        reached = response.Reach(bins, magnitude, direction, least, reached);
+                        EXPECT_EQ(*reached, expected) << row << ", sought on from the reach before";
+                    }
+                }
+            }
+        }
+}
+
 }  // namespace
