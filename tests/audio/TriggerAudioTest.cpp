@@ -17,6 +17,7 @@
 
 #include "MainFormImpl.h"
 #include "PainterThread.h"
+#include "Session.h"
 #include "SweepGatherer.h"
 #include "Trace.h"
 #include "WaveInThread.h"
@@ -48,10 +49,10 @@ class TriggerAudio : public ::testing::Test {
         platform::audio::WaveInDriver::Install(device);
         device->ChooseInputDevice((sink + ".monitor").toStdString());
         form = std::make_unique<TMainForm>();
-        form->painterThread->triggerType = TPainterThread::TRIGGER_RISING;
+        form->session->Painter().triggerType = TPainterThread::TRIGGER_RISING;
     }
     void TearDown() override {
-        if (form) form->waveInThread->RequestStop();
+        if (form) form->session->Capture().RequestStop();
         form.reset();
         player.kill();
         player.waitForFinished();
@@ -62,10 +63,10 @@ class TriggerAudio : public ::testing::Test {
         QObject context;
         QObject::connect(form->trace.get(), &TTrace::changed, &context,
                          [&] { sweeps.push_back(form->trace->LastSweep()); });
-        form->waveInThread->RequestStart();
+        form->session->Capture().RequestStart();
         EXPECT_TRUE(WaitUntil([&] { return sweeps.size() >= count + 3 || !boxes.boxes.empty(); },
                               std::chrono::seconds(60)));
-        form->waveInThread->RequestStop();
+        form->session->Capture().RequestStop();
         EXPECT_TRUE(boxes.boxes.empty());
         if (sweeps.size() < count + 3) return {};
         return {sweeps.begin() + 3, sweeps.begin() + 3 + static_cast<std::ptrdiff_t>(count)};
@@ -116,9 +117,9 @@ TEST_F(TriggerAudio, OnANoisyToneThePreTriggeredCrossingStaysWithinASampleOfItsP
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     // Channel 1 the tone, channel 2 the noise, mixed into one.
     Play("noisy_tone", "-r 20000 -c 2 -n", "synth 60 sine 1000 whitenoise remix 1v0.45,2v0.03");
-    form->painterThread->SetTimeBase(0);  // 200 samples
-    form->painterThread->rules.positionPercent = 25;
-    form->painterThread->rules.hysteresis = 8;
+    form->session->Painter().SetTimeBase(0);  // 200 samples
+    form->session->Painter().rules.positionPercent = 25;
+    form->session->Painter().rules.hysteresis = 8;
     const auto sweeps = WithoutGaps(Sweeps(100), 50);
     ASSERT_EQ(sweeps.size(), 50u) << "too few sweeps without a gap";
     std::vector<double> crossings;
@@ -131,8 +132,8 @@ TEST_F(TriggerAudio, OnANoisyToneThePreTriggeredCrossingStaysWithinASampleOfItsP
     }
 
     // The trigger without pre-trigger and hysteresis on the same signal, its crossing between -1 and 0.
-    form->painterThread->rules.positionPercent = 0;
-    form->painterThread->rules.hysteresis = 0;
+    form->session->Painter().rules.positionPercent = 0;
+    form->session->Painter().rules.hysteresis = 0;
     std::vector<double> plain;
     for (const auto& sweep : WithoutGaps(Sweeps(100), 50)) plain.push_back(FittedCrossing(sweep, 0, 3));
     std::printf("crossing jitter (standard deviation, samples): 25 %% pre-trigger with hysteresis 8: %.3f; "
@@ -143,10 +144,10 @@ TEST_F(TriggerAudio, OnANoisyToneThePreTriggeredCrossingStaysWithinASampleOfItsP
 TEST_F(TriggerAudio, InNormalModeEverySweepShowsTheBurstsStart) {
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     Play("tone_burst", "-n", "synth 0.01 sine 1000 vol 0.5 pad 0 0.09 repeat 599");
-    form->painterThread->SetTimeBase(1);  // 400 samples, 20 ms
-    form->painterThread->triggerLevel = 20;
-    form->painterThread->rules.positionPercent = 25;
-    form->painterThread->rules.mode = TTriggerMode::Normal;
+    form->session->Painter().SetTimeBase(1);  // 400 samples, 20 ms
+    form->session->Painter().triggerLevel = 20;
+    form->session->Painter().rules.positionPercent = 25;
+    form->session->Painter().rules.mode = TTriggerMode::Normal;
     const auto sweeps = Sweeps(10);
     ASSERT_EQ(sweeps.size(), 10u);
     for (size_t s = 0; s < sweeps.size(); ++s) {
