@@ -61,12 +61,14 @@ void TSession::CloseRing() {
 void TSession::EndWorkers() {
     // Closing the ring first releases a source blocked on a full ring even if the painter has already ended.
     // The sources end before the painter, whose plots the GUI thread serves while it waits for each worker.
+    ending = true;
     CloseRing();
     waveInThread.reset();
     generatorThread.reset();
     painterThread.reset();
     ring.reset();
     frameRing.reset();
+    ending = false;
 }
 
 void TSession::RenewWorkers() {
@@ -107,8 +109,10 @@ void TSession::CaptureEnded() {
 
 // The painter or the generator ended on an exception: samples no longer flow from the sources to the chart.
 // The ring is closed, so that no source waits on it for a slot that will never be freed, and the session
-// stops. The next Start makes the workers anew.
+// stops. The next Start makes the workers anew. A worker that fails while the workers are being ended (its
+// failure served while the GUI thread waits for it) is going anyway: nothing is told.
 void TSession::WorkerFailed(const std::string& message) {
+    if (ending) return;
     CloseRing();
     workersFailed = true;
     if (running) {

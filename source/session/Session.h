@@ -142,6 +142,7 @@ class TSession {
     TSource started = TSource::AudioInput;
     bool captureEnded = false;   // a failure ended the capture thread
     bool workersFailed = false;  // an exception ended the painter or the generator
+    bool ending = false;         // EndWorkers is under way
 
     // The settings every new worker takes. The painter's own time span is 200 ms until told otherwise.
     TGeneratorThread::Waveform waveform = TGeneratorThread::WAVEFORM_SINE;
