@@ -13,6 +13,7 @@
 #include "Measuring.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "Session.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "WaveInThread.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     long long samples = 0;
     QObject::connect(form.traceView.get(), &TTraceView::sweepTaken,
                      [&] { samples += static_cast<long long>(form.trace->LastSweep().size()); });
-    form.waveInThread->RequestStart();
+    form.session->Capture().RequestStart();
     RunEventLoopFor(std::chrono::seconds(2));  // let the stream settle before measuring
     samples = 0;
     const double cpuStart = ProcessCpuSeconds();
@@ -49,6 +50,6 @@ int main(int argc, char** argv) {
         "recorded and plotted %lld samples in %.1f s (%.0f samples/s); process CPU %.2f s = %.1f %% of one "
         "core\n",
         samples, wall, samples / wall, cpu, 100 * cpu / wall);
-    form.waveInThread->RequestStop();
+    form.session->Capture().RequestStop();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "MainFormImpl.h"
 #include "Measuring.h"
 #include "PainterThread.h"
+#include "Session.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "WaveInThread.h"
@@ -34,14 +35,14 @@ int main(int argc, char** argv) {
     form.show();
     std::printf("screen refresh %.0f Hz: a frame every %d ms at most\n", form.screen()->refreshRate(),
                 form.Chart->FrameIntervalMs());
-    form.waveInThread->RequestStart();
+    form.session->Capture().RequestStart();
     RunEventLoopFor(std::chrono::seconds(2));  // let the stream settle before measuring
     constexpr struct {
         int code;
         const char* name;
     } kSpans[] = {{0, "10 ms"}, {3, "100 ms"}, {4, "200 ms"}};
     for (const auto& span : kSpans) {
-        form.painterThread->SetTimeBase(span.code);
+        form.session->Painter().SetTimeBase(span.code);
         RunEventLoopFor(std::chrono::seconds(1));
         const uint64_t sweeps = form.trace->SweepsHandedOver(), frames = form.Chart->FramesPainted();
         const double gui = ThreadCpuSeconds(), process = ProcessCpuSeconds();
@@ -56,6 +57,6 @@ int main(int argc, char** argv) {
             (form.Chart->FramesPainted() - frames) / wall, 100 * (ThreadCpuSeconds() - gui) / wall,
             100 * (ProcessCpuSeconds() - process) / wall);
     }
-    form.waveInThread->RequestStop();
+    form.session->Capture().RequestStop();
     return 0;
 }

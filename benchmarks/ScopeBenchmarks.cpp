@@ -45,6 +45,7 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "SampleTap.h"
+#include "Session.h"
 #include "Trace.h"
 #include "TraceRenderer.h"
 #include "TraceView.h"
@@ -390,7 +391,7 @@ BENCHMARK(BM_QPainterPolyline)->Arg(200)->Arg(4000)->Unit(benchmark::kMillisecon
 void BM_GeneratorThroughPainter(benchmark::State& state) {
     TMainForm form;
     form.show();
-    form.painterThread->SetTimeBase(state.range(0) == 200 ? 0 : 4);
+    form.session->Painter().SetTimeBase(state.range(0) == 200 ? 0 : 4);
     long long plotted = 0;
     QObject::connect(form.traceView.get(), &TTraceView::sweepTaken, [&] { plotted += state.range(0); });
     double guiCpu = 0, wall = 0;
@@ -398,14 +399,14 @@ void BM_GeneratorThroughPainter(benchmark::State& state) {
         plotted = 0;
         const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        form.generatorThread->StartGenerating();
+        form.session->Generator().StartGenerating();
         RunEventLoopFor(std::chrono::seconds(3));
-        form.generatorThread->StopGenerating();
+        form.session->Generator().StopGenerating();
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         guiCpu += ThreadCpuSeconds() - cpuStart;
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        while (form.ring->FilledSlots() > 0) QCoreApplication::processEvents();
+        while (form.session->Ring()->FilledSlots() > 0) QCoreApplication::processEvents();
     }
     state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(plotted) / 3.0);
     state.counters["gui_cpu_share"] = benchmark::Counter(guiCpu / wall);
@@ -440,8 +441,8 @@ void BM_SaveChart(benchmark::State& state) {
     form.show();
     form.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     QCoreApplication::processEvents();
-    form.painterThread->SetTimeBase(4);
-    for (int i = 0; i < 4000; ++i) form.painterThread->AddSample(static_cast<int8_t>(i * 7));
+    form.session->Painter().SetTimeBase(4);
+    for (int i = 0; i < 4000; ++i) form.session->Painter().AddSample(static_cast<int8_t>(i * 7));
     const QString path = QDir::temp().filePath(QStringLiteral("scope-benchmark.bmp"));
     for (auto _ : state) SaveChartToBitmapFile(form.Chart, path);
     QFile::remove(path);
@@ -457,7 +458,7 @@ void BM_GeneratorThroughPainterRecording(benchmark::State& state) {
     const bool recording = state.range(0) == 1;
     TMainForm form;
     form.show();
-    form.painterThread->SetTimeBase(4);
+    form.session->Painter().SetTimeBase(4);
     QTemporaryDir folder;
     long long plotted = 0;
     QObject::connect(form.traceView.get(), &TTraceView::sweepTaken, [&] { plotted += 4000; });
@@ -466,9 +467,9 @@ void BM_GeneratorThroughPainterRecording(benchmark::State& state) {
         plotted = 0;
         if (recording) form.dataOut->StartRecordingTo(folder.filePath(QStringLiteral("benchmark.wav")));
         const auto start = std::chrono::steady_clock::now();
-        form.generatorThread->StartGenerating();
+        form.session->Generator().StartGenerating();
         RunEventLoopFor(std::chrono::seconds(3));
-        form.generatorThread->StopGenerating();
+        form.session->Generator().StopGenerating();
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (recording) {
@@ -476,7 +477,7 @@ void BM_GeneratorThroughPainterRecording(benchmark::State& state) {
             dropped = form.dataOut->Recorder()->SamplesDropped();
             form.dataOut->StopRecording();
         }
-        while (form.ring->FilledSlots() > 0) QCoreApplication::processEvents();
+        while (form.session->Ring()->FilledSlots() > 0) QCoreApplication::processEvents();
     }
     state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(plotted) / 3.0);
     if (recording) {

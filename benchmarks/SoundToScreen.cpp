@@ -23,6 +23,7 @@
 #include "ChartView.h"
 #include "MainFormImpl.h"
 #include "PainterThread.h"
+#include "Session.h"
 #include "Trace.h"
 #include "WaveInThread.h"
 #include "platform/QtEventLoop.h"
@@ -68,10 +69,10 @@ int main(int argc, char** argv) {
     device->ChooseInputDevice("latency");
     TMainForm form;
     form.captureFormats->Choose({kRate, 2, 16});
-    form.painterThread->SetTimeBase(0);
+    form.session->Painter().SetTimeBase(0);
     form.show();
 
-    form.waveInThread->RequestStart();
+    form.session->Capture().RequestStart();
 
     // The writer: a block every 5 ms by the clock, never ahead of it.
     QElapsedTimer clock;
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
     });
     writer.start();
     application.exec();
-    form.waveInThread->RequestStop();
+    form.session->Capture().RequestStop();
     std::sort(latencies.begin(), latencies.end());
     if (latencies.empty()) {
         std::printf("no tone was seen\n");

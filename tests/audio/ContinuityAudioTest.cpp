@@ -35,6 +35,7 @@
 #include "DataOut.h"
 #include "Instrument.h"
 #include "MainFormImpl.h"
+#include "Session.h"
 #include "SpectrumWindow.h"
 #include "Trace.h"
 #include "WaveInThread.h"
@@ -184,7 +185,7 @@ class RecordingAtAFormat : public ::testing::TestWithParam<FormatRow> {
         form = std::make_unique<TMainForm>();
     }
     void TearDown() override {
-        if (form) form->waveInThread->RequestStop();
+        if (form) form->session->Capture().RequestStop();
         form.reset();
     }
     const TCaptureFormat& Format() const { return GetParam().format; }
@@ -192,7 +193,7 @@ class RecordingAtAFormat : public ::testing::TestWithParam<FormatRow> {
     void StartRecording(const std::string& source, uint64_t sweeps) {
         device->ChooseInputDevice(source);
         form->captureFormats->Choose(Format());
-        form->waveInThread->RequestStart();
+        form->session->Capture().RequestStart();
         const uint64_t until = form->trace->SweepsHandedOver() + sweeps;
         ASSERT_TRUE(
             WaitUntil([&] { return form->trace->SweepsHandedOver() >= until || !boxes.boxes.empty(); },
@@ -294,10 +295,10 @@ TEST_P(RecordingAtAFormat, ACountPlayedAtTheFormatArrivesWholeInTheTraceAndTheWa
     ASSERT_TRUE(
         WaitUntil([&] { return form->trace->SweepsHandedOver() >= until; }, std::chrono::seconds(60)));
     form->dataOut->StopRecording();
-    form->waveInThread->RequestStop();
+    form->session->Capture().RequestStop();
     ASSERT_TRUE(count.Playing()) << "the count went on to the end";
 
-    const uint64_t lost = form->waveInThread->LostFrames();
+    const uint64_t lost = form->session->Capture().LostFrames();
     ExpectTheWholeCount(format, trace.codes, "the trace", lost);
     SF_INFO info{};
     ExpectTheWholeCount(format, WavCodes(wav, info), "the WAV", lost);
@@ -351,7 +352,7 @@ TEST_P(ToneAtAFormat, TheLeftTestToneReadsItsFrequencyLevelAndNoDistortion) {
     const int first = sweeps;
     const bool read = WaitUntil([&] { return (sweeps > first + 2 && readsTheTone()) || sweeps > first + 30; },
                                 std::chrono::seconds(60));
-    form->waveInThread->RequestStop();
+    form->session->Capture().RequestStop();
     std::printf("band: %s\nspectrum: %s\n", band.toStdString().c_str(), spectrum.toStdString().c_str());
     EXPECT_TRUE(read && readsTheTone()) << band.toStdString() << "\n" << spectrum.toStdString();
 }

@@ -27,6 +27,7 @@
 #include "MainFormImpl.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "Session.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "WaveInThread.h"
@@ -486,7 +487,7 @@ class RealAudio : public ::testing::Test {
     void TearDown() override { form.reset(); }
     // Has the capture thread start recording and waits for the first trace of it.
     bool StartAndWaitForATrace(TraceRecorder& recorder) {
-        form->waveInThread->RequestStart();
+        form->session->Capture().RequestStart();
         return WaitUntil([&] { return !recorder.traces.empty(); });
     }
     BoxRecorder boxes;
@@ -495,9 +496,9 @@ class RealAudio : public ::testing::Test {
 
 TEST_F(RealAudio, RecordsTheTonePlayedIntoTheDefaultSourceAt20000SamplesPerSecond) {
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
-    form->painterThread->SetTimeBase(4);  // 4,000 samples, 200 ms, 100 periods of the tone
+    form->session->Painter().SetTimeBase(4);  // 4,000 samples, 200 ms, 100 periods of the tone
     TraceRecorder recorder(*form->trace, *form->traceView);
-    form->waveInThread->RequestStart();
+    form->session->Capture().RequestStart();
     // The first traces may hold the stream's start. A player that falls behind on a busy machine leaves gaps
     // that the sound server fills with silence: a trace holding such a gap says nothing about the rate, and
     // three whole traces after the start are judged instead.
@@ -510,7 +511,7 @@ TEST_F(RealAudio, RecordsTheTonePlayedIntoTheDefaultSourceAt20000SamplesPerSecon
     ASSERT_TRUE(WaitUntil(
         [&] { return wholeTraces().size() >= 3 || recorder.traces.size() >= 40 || !boxes.boxes.empty(); }));
     ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
-    form->waveInThread->RequestStop();
+    form->session->Capture().RequestStop();
 
     const std::vector<size_t> whole = wholeTraces();
     ASSERT_GE(whole.size(), 3u) << "of " << recorder.traces.size() << " traces, too few without a gap";
@@ -531,7 +532,7 @@ TEST_F(RealAudio, ASoundServerThatGoesAwayWhileRecordingIsReportedOnce) {
     TraceRecorder recorder(*form->trace, *form->traceView);
     ASSERT_TRUE(StartAndWaitForATrace(recorder));
     ASSERT_EQ(::kill(std::atoi(server), SIGKILL), 0);
-    ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitUntil([&] { return form->session->Capture().Finished(); }, std::chrono::seconds(60)));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     std::printf("box: %s\n", boxes.boxes[0].text.toStdString().c_str());
     EXPECT_TRUE(boxes.boxes[0].text.endsWith(QString::fromUtf8(" não esperado: WaveInAddBuffer falhou!")));
@@ -588,7 +589,7 @@ TEST_F(RealAudio, AStalledSoundServerWhileRecordingIsReportedOnce) {
     TraceRecorder recorder(*form->trace, *form->traceView);
     ASSERT_TRUE(StartAndWaitForATrace(recorder));
     StoppedSoundServer stopped(server);
-    ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form->session->Capture().Finished(); }));
     EXPECT_TRUE(stopped.StillStopped());
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 6 não esperado: WaveInAddBuffer falhou!"));
@@ -596,8 +597,8 @@ TEST_F(RealAudio, AStalledSoundServerWhileRecordingIsReportedOnce) {
 
 TEST_F(RealAudio, WithoutAnAudioDeviceTheOpenFailsWithOneBox) {
     if (std::getenv("PULSE_SERVER")) GTEST_SKIP() << "an audio device is present";
-    form->waveInThread->RequestStart();
-    ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }));
+    form->session->Capture().RequestStart();
+    ASSERT_TRUE(WaitUntil([&] { return form->session->Capture().Finished(); }));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     std::printf("box: %s\n", boxes.boxes[0].text.toStdString().c_str());
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(QString::fromUtf8("Resultado ")));

@@ -16,6 +16,7 @@
 #include "DataOut.h"
 #include "MainFormImpl.h"
 #include "PainterThread.h"
+#include "Session.h"
 #include "Trace.h"
 #include "WavRecorder.h"
 #include "WaveInThread.h"
@@ -58,7 +59,7 @@ class RecordingAudio : public ::testing::TestWithParam<const char*> {
         if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
         platform::audio::WaveInDriver::Install(device);
         form = std::make_unique<TMainForm>();
-        form->painterThread->SetTimeBase(4);
+        form->session->Painter().SetTimeBase(4);
     }
     void TearDown() override { form.reset(); }
 
@@ -91,10 +92,10 @@ TEST_P(RecordingAudio, TheToneRecordedToWavReadsBackWithItsFormatLengthAndFreque
             stopped = std::chrono::steady_clock::now();
         }
     });
-    form->waveInThread->RequestStart();
+    form->session->Capture().RequestStart();
     ASSERT_TRUE(WaitUntil([&] { return plotsWhileRecording == kRecordedSweeps || !boxes.boxes.empty(); },
                           std::chrono::seconds(60)));
-    form->waveInThread->RequestStop();
+    form->session->Capture().RequestStop();
     ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
 
     const auto wav = ReadWav(name);
@@ -143,8 +144,8 @@ TEST(RecordingAudioDevice, AChosenDeviceThatIsNotThereFailsTheOpenWithTheUsualBo
     const std::vector<std::string> names = device->ListInputDevices().names;
     ASSERT_NE(std::find(names.begin(), names.end(), "scope_test.monitor"), names.end());
     device->ChooseInputDevice("USB Headset that was unplugged");
-    form.waveInThread->RequestStart();
-    ASSERT_TRUE(WaitUntil([&] { return form.waveInThread->Finished(); }));
+    form.session->Capture().RequestStart();
+    ASSERT_TRUE(WaitUntil([&] { return form.session->Capture().Finished(); }));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 2 não esperado: WaveInOpen falhou!"));
     EXPECT_EQ(boxes.boxes[0].caption, QString::fromUtf8("Exceção"));

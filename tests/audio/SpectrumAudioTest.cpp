@@ -15,6 +15,7 @@
 
 #include "MainFormImpl.h"
 #include "PainterThread.h"
+#include "Session.h"
 #include "SpectrumWindow.h"
 #include "StreamTap.h"
 #include "WaveInThread.h"
@@ -50,7 +51,7 @@ TEST(RealAudioSpectrum, FindsTheTonePlayedIntoTheDefaultSource) {
     BoxRecorder boxes;
     auto form = std::make_unique<TMainForm>();
     form->show();
-    form->painterThread->SetTimeBase(0);  // 10 ms sweeps
+    form->session->Painter().SetTimeBase(0);  // 10 ms sweeps
     form->spectrumWindow->ToggleAction()->trigger();
     // The window analyses the tap's latest block as the trace changes, so at each update that is the block
     // shown.
@@ -58,16 +59,16 @@ TEST(RealAudioSpectrum, FindsTheTonePlayedIntoTheDefaultSource) {
     std::vector<TSpectrumResult> results;
     QObject::connect(form->spectrumWindow, &TSpectrumWindow::updated, [&] {
         if (++updates <= kSettling) return;
-        if (LongestRunOfZeros(form->streamTap->Latest()) > 20)
+        if (LongestRunOfZeros(form->session->StreamTap()->Latest()) > 20)
             ++withGaps;
         else
             results.push_back(*form->spectrumWindow->Shown());
     });
-    form->waveInThread->RequestStart();
+    form->session->Capture().RequestStart();
     ASSERT_TRUE(WaitUntil([&] { return results.size() >= kCleanBlocks || !boxes.boxes.empty(); },
                           std::chrono::seconds(60)));
     ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
-    form->waveInThread->RequestStop();
+    form->session->Capture().RequestStop();
     std::printf("readout: %s\n%d blocks with a gap in the tone left out\n",
                 form->spectrumWindow->Readout()->text().toStdString().c_str(), withGaps);
 

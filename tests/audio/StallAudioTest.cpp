@@ -23,6 +23,7 @@
 #include "ChartBand.h"
 #include "DataOut.h"
 #include "MainFormImpl.h"
+#include "Session.h"
 #include "Trace.h"
 #include "WavRecorder.h"
 #include "WaveInThread.h"
@@ -69,14 +70,14 @@ class RecordingThroughTheServer {
             return false;
         form->dataOut->StartRecordingTo(fileName);
         started = std::chrono::steady_clock::now();
-        lostBefore = form->waveInThread->LostFrames();
+        lostBefore = form->session->Capture().LostFrames();
         return true;
     }
     // What the file holds so far; -1 once the recording has stopped.
     int64_t Recorded() const {
         return form->dataOut->Recorder() ? form->dataOut->Recorder()->SamplesWritten() : int64_t{-1};
     }
-    uint64_t Lost() const { return form->waveInThread->LostFrames() - lostBefore; }
+    uint64_t Lost() const { return form->session->Capture().LostFrames() - lostBefore; }
 
     std::shared_ptr<platform::audio::PulseAudioWaveIn> device =
         std::make_shared<platform::audio::PulseAudioWaveIn>();
@@ -121,7 +122,7 @@ TEST_P(StallWhileRecording, TheCaptureGoesOnAndTheWavHoldsTheTimeItRanLessWhatWa
     const StallCase& c = GetParam();
     const uint32_t rate = c.format.rateHz;
     RecordingThroughTheServer rig(c.source, c.format);
-    ASSERT_EQ(rig.form->WorkersFormat(), c.format);
+    ASSERT_EQ(rig.form->session->Format(), c.format);
     ASSERT_TRUE(rig.Start()) << rig.boxes.boxes[0].text.toStdString();
     ASSERT_TRUE(WaitUntil([&] { return rig.Recorded() >= rate || !rig.boxes.boxes.empty(); }));
 
@@ -137,13 +138,13 @@ TEST_P(StallWhileRecording, TheCaptureGoesOnAndTheWavHoldsTheTimeItRanLessWhatWa
                !rig.boxes.boxes.empty() || rig.Recorded() < 0;
     })) << "the recording goes on after the stall";
     ASSERT_TRUE(rig.boxes.boxes.empty()) << rig.boxes.boxes[0].text.toStdString();
-    EXPECT_FALSE(rig.form->waveInThread->Finished()) << "the capture goes on";
+    EXPECT_FALSE(rig.form->session->Capture().Finished()) << "the capture goes on";
     EXPECT_EQ(rig.form->btnStartStop->text(), "Stop");
 
     const uint64_t lost = rig.Lost();
     if (lost > 0) {
         EXPECT_EQ(rig.form->chartBand->Text(QStringLiteral("lost")),
-                  QStringLiteral("LOST %1").arg(rig.form->waveInThread->LostFrames()));
+                  QStringLiteral("LOST %1").arg(rig.form->session->Capture().LostFrames()));
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - rig.started).count();
     rig.form->dataOut->StopRecording();
@@ -185,7 +186,7 @@ TEST(SoundServerGone, WhileRecordingToWavIsToldOnceAndStopsTheRecording) {
     ASSERT_TRUE(rig.Start()) << rig.boxes.boxes[0].text.toStdString();
     ASSERT_TRUE(WaitUntil([&] { return rig.Recorded() > 0; }));
     ASSERT_EQ(::kill(server, SIGKILL), 0);
-    ASSERT_TRUE(WaitUntil([&] { return rig.form->waveInThread->Finished(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitUntil([&] { return rig.form->session->Capture().Finished(); }, std::chrono::seconds(60)));
     ASSERT_EQ(rig.boxes.boxes.size(), 1u);
     EXPECT_EQ(rig.boxes.boxes[0].text,
               QString::fromUtf8("Resultado 6 não esperado: WaveInAddBuffer falhou!"));

@@ -21,6 +21,7 @@
 #include "Measurements.h"
 #include "PainterThread.h"
 #include "PhaseDifference.h"
+#include "Session.h"
 #include "Spectrum.h"
 #include "StreamTap.h"
 #include "Trace.h"
@@ -85,12 +86,12 @@ class StereoAudio : public ::testing::Test {
         form->captureFormats->Choose({48000, 2, 16});
     }
     void TearDown() override {
-        if (form) form->waveInThread->RequestStop();
+        if (form) form->session->Capture().RequestStop();
         form.reset();
     }
     // Records until `sweeps` whole sweeps have come after the first (which may hold the stream's start).
     void RecordSweeps(uint64_t sweeps) {
-        form->waveInThread->RequestStart();
+        form->session->Capture().RequestStart();
         const uint64_t until = form->trace->SweepsHandedOver() + 1 + sweeps;
         ASSERT_TRUE(WaitUntil([&] { return form->trace->SweepsHandedOver() >= until || !boxes.boxes.empty(); }));
         ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
@@ -103,7 +104,7 @@ class StereoAudio : public ::testing::Test {
 };
 
 TEST_F(StereoAudio, EachChannelReadsItsToneAndItsLevel) {
-    form->painterThread->SetTimeBase(4);  // 200 ms: 9,600 frames a channel
+    form->session->Painter().SetTimeBase(4);  // 200 ms: 9,600 frames a channel
     // The first sweep after the stream's start that holds no gap on either channel.
     std::vector<float> whole[2];
     QObject context;
@@ -114,7 +115,7 @@ TEST_F(StereoAudio, EachChannelReadsItsToneAndItsLevel) {
             !HasSilentGap(right))
             whole[0] = left, whole[1] = right;
     });
-    form->waveInThread->RequestStart();
+    form->session->Capture().RequestStart();
     ASSERT_TRUE(WaitUntil([&] { return !whole[0].empty() || !boxes.boxes.empty(); }));
     ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
     ASSERT_EQ(form->trace->ChannelCount(), 2);
@@ -138,15 +139,15 @@ TEST_F(StereoAudio, EachChannelReadsItsToneAndItsLevel) {
 }
 
 TEST_F(StereoAudio, TheSpectrumsNoiseFloorLiesBelowMinus100Dbfs) {
-    form->streamTap->SetWanted(true);
+    form->session->StreamTap()->SetWanted(true);
     for (int channel = 0; channel < 2; ++channel) {
         SCOPED_TRACE("channel " + std::to_string(channel + 1));
-        form->streamTap->SetChannel(channel);
-        const uint64_t before = form->streamTap->Publications();
-        form->waveInThread->RequestStart();
+        form->session->StreamTap()->SetChannel(channel);
+        const uint64_t before = form->session->StreamTap()->Publications();
+        form->session->Capture().RequestStart();
         // Two publications after the choice: the second holds the chosen channel's samples only.
-        ASSERT_TRUE(WaitUntil([&] { return form->streamTap->Publications() >= before + 2; }));
-        const auto block = form->streamTap->Latest();
+        ASSERT_TRUE(WaitUntil([&] { return form->session->StreamTap()->Publications() >= before + 2; }));
+        const auto block = form->session->StreamTap()->Latest();
         ASSERT_GE(block.size(), 4096u);
         TSpectrum spectrum(4096, 48000.0, 128.0);
         const TSpectrumResult& result = spectrum.Analyse(block.first(4096));
@@ -159,20 +160,20 @@ TEST_F(StereoAudio, TheSpectrumsNoiseFloorLiesBelowMinus100Dbfs) {
 }
 
 TEST_F(StereoAudio, TheTriggerFiresOnTheChosenChannel) {
-    form->painterThread->SetTimeBase(0);  // 10 ms
-    testing_support::ChangeTrigger(*form->painterThread,
+    form->session->Painter().SetTimeBase(0);  // 10 ms
+    testing_support::ChangeTrigger(form->session->Painter(),
                                    [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
-    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.level = 0; });
+    testing_support::ChangeTrigger(form->session->Painter(), [&](TTriggerSettings& t) { t.level = 0; });
     for (int channel : {1, 0}) {
         SCOPED_TRACE("trigger on channel " + std::to_string(channel + 1));
-        testing_support::ChangeTrigger(*form->painterThread,
+        testing_support::ChangeTrigger(form->session->Painter(),
                                        [&](TTriggerSettings& t) { t.channel = channel; });
         std::vector<std::vector<float>> begun;
         QObject context;
         QObject::connect(form->trace.get(), &TTrace::changed, &context,
                          [&] { begun.push_back(form->trace->Channel(channel)); });
         RecordSweeps(8);
-        form->waveInThread->RequestStop();
+        form->session->Capture().RequestStop();
         ASSERT_GE(begun.size(), 8u);
         // Each sweep after the first begins at a rising crossing of 0 on that channel: its first sample at or
         // above 0, less than a step of the tone (64 · 2π · f / 48,000) above it, and rising.
@@ -219,7 +220,7 @@ TEST_F(StereoAudio, TheServerGoingAwayAt192000HzIsShownOnceAsAtTheDefaultFormat)
     RecordSweeps(1);
     EXPECT_EQ(form->trace->SampleRateHz(), 192000.0);
     ASSERT_EQ(::kill(std::atoi(server), SIGKILL), 0);
-    ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitUntil([&] { return form->session->Capture().Finished(); }, std::chrono::seconds(60)));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.endsWith(QString::fromUtf8(" não esperado: WaveInAddBuffer falhou!")))
         << boxes.boxes[0].text.toStdString();

@@ -14,6 +14,7 @@
 #include "Instrument.h"
 #include "MainFormImpl.h"
 #include "PainterThread.h"
+#include "Session.h"
 #include "Trace.h"
 #include "WaveInThread.h"
 #include "platform/audio/PulseAudioWaveIn.h"
@@ -39,7 +40,7 @@ TEST(ToneReadout, ReadsTheTonesFrequencyWithinAThousandthAndItsLevel) {
     BoxRecorder boxes;
     TMainForm form;
     form.findChild<TInstrument*>()->measurementsAction->trigger();
-    form.painterThread->SetTimeBase(4);  // 200 ms: 100 periods of the tone
+    form.session->Painter().SetTimeBase(4);  // 200 ms: 100 periods of the tone
     QStringList readouts;
     QObject::connect(form.trace.get(), &TTrace::changed, [&] {
         readouts << form.chartBand->Line();
@@ -52,9 +53,9 @@ TEST(ToneReadout, ReadsTheTonesFrequencyWithinAThousandthAndItsLevel) {
         return n >= 6 && ShowsTheTone(readouts[n - 1]) && ShowsTheTone(readouts[n - 2]) &&
                ShowsTheTone(readouts[n - 3]);
     };
-    form.waveInThread->RequestStart();
+    form.session->Capture().RequestStart();
     const bool read = WaitUntil([&] { return threeInARow() || !boxes.boxes.empty(); });
-    form.waveInThread->RequestStop();
+    form.session->Capture().RequestStop();
     ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
     EXPECT_TRUE(read) << readouts.size() << " sweeps";
 }

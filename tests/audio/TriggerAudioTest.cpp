@@ -17,6 +17,7 @@
 
 #include "MainFormImpl.h"
 #include "PainterThread.h"
+#include "Session.h"
 #include "SweepGatherer.h"
 #include "Trace.h"
 #include "WaveInThread.h"
@@ -49,11 +50,11 @@ class TriggerAudio : public ::testing::Test {
         platform::audio::WaveInDriver::Install(device);
         device->ChooseInputDevice((sink + ".monitor").toStdString());
         form = std::make_unique<TMainForm>();
-        testing_support::ChangeTrigger(*form->painterThread,
+        testing_support::ChangeTrigger(form->session->Painter(),
                                        [&](TTriggerSettings& t) { t.type = TPainterThread::TRIGGER_RISING; });
     }
     void TearDown() override {
-        if (form) form->waveInThread->RequestStop();
+        if (form) form->session->Capture().RequestStop();
         form.reset();
         player.kill();
         player.waitForFinished();
@@ -64,10 +65,10 @@ class TriggerAudio : public ::testing::Test {
         QObject context;
         QObject::connect(form->trace.get(), &TTrace::changed, &context,
                          [&] { sweeps.push_back(form->trace->LastSweep()); });
-        form->waveInThread->RequestStart();
+        form->session->Capture().RequestStart();
         EXPECT_TRUE(WaitUntil([&] { return sweeps.size() >= count + 3 || !boxes.boxes.empty(); },
                               std::chrono::seconds(60)));
-        form->waveInThread->RequestStop();
+        form->session->Capture().RequestStop();
         EXPECT_TRUE(boxes.boxes.empty());
         if (sweeps.size() < count + 3) return {};
         return {sweeps.begin() + 3, sweeps.begin() + 3 + static_cast<std::ptrdiff_t>(count)};
@@ -118,10 +119,10 @@ TEST_F(TriggerAudio, OnANoisyToneThePreTriggeredCrossingStaysWithinASampleOfItsP
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     // Channel 1 the tone, channel 2 the noise, mixed into one.
     Play("noisy_tone", "-r 20000 -c 2 -n", "synth 60 sine 1000 whitenoise remix 1v0.45,2v0.03");
-    form->painterThread->SetTimeBase(0);  // 200 samples
-    testing_support::ChangeTrigger(*form->painterThread,
+    form->session->Painter().SetTimeBase(0);  // 200 samples
+    testing_support::ChangeTrigger(form->session->Painter(),
                                    [&](TTriggerSettings& t) { t.positionPercent = 25; });
-    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.hysteresis = 8; });
+    testing_support::ChangeTrigger(form->session->Painter(), [&](TTriggerSettings& t) { t.hysteresis = 8; });
     const auto sweeps = WithoutGaps(Sweeps(100), 50);
     ASSERT_EQ(sweeps.size(), 50u) << "too few sweeps without a gap";
     std::vector<double> crossings;
@@ -134,8 +135,8 @@ TEST_F(TriggerAudio, OnANoisyToneThePreTriggeredCrossingStaysWithinASampleOfItsP
     }
 
     // The trigger without pre-trigger and hysteresis on the same signal, its crossing between -1 and 0.
-    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.positionPercent = 0; });
-    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.hysteresis = 0; });
+    testing_support::ChangeTrigger(form->session->Painter(), [&](TTriggerSettings& t) { t.positionPercent = 0; });
+    testing_support::ChangeTrigger(form->session->Painter(), [&](TTriggerSettings& t) { t.hysteresis = 0; });
     std::vector<double> plain;
     for (const auto& sweep : WithoutGaps(Sweeps(100), 50)) plain.push_back(FittedCrossing(sweep, 0, 3));
     std::printf("crossing jitter (standard deviation, samples): 25 %% pre-trigger with hysteresis 8: %.3f; "
@@ -146,11 +147,11 @@ TEST_F(TriggerAudio, OnANoisyToneThePreTriggeredCrossingStaysWithinASampleOfItsP
 TEST_F(TriggerAudio, InNormalModeEverySweepShowsTheBurstsStart) {
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs with_private_pulseaudio.sh";
     Play("tone_burst", "-n", "synth 0.01 sine 1000 vol 0.5 pad 0 0.09 repeat 599");
-    form->painterThread->SetTimeBase(1);  // 400 samples, 20 ms
-    testing_support::ChangeTrigger(*form->painterThread, [&](TTriggerSettings& t) { t.level = 20; });
-    testing_support::ChangeTrigger(*form->painterThread,
+    form->session->Painter().SetTimeBase(1);  // 400 samples, 20 ms
+    testing_support::ChangeTrigger(form->session->Painter(), [&](TTriggerSettings& t) { t.level = 20; });
+    testing_support::ChangeTrigger(form->session->Painter(),
                                    [&](TTriggerSettings& t) { t.positionPercent = 25; });
-    testing_support::ChangeTrigger(*form->painterThread,
+    testing_support::ChangeTrigger(form->session->Painter(),
                                    [&](TTriggerSettings& t) { t.mode = TTriggerMode::Normal; });
     const auto sweeps = Sweeps(10);
     ASSERT_EQ(sweeps.size(), 10u);

@@ -19,10 +19,11 @@ if ! command -v "$compiler" >/dev/null; then
     exit 1
 fi
 
-folders=(platform/core/platform platform/audio/platform/audio source/common source/settings source/acquisition source/analysis)
+folders=(platform/core/platform platform/audio/platform/audio source/common source/settings source/acquisition source/session
+         source/analysis)
 left_out=(platform/core/platform/FilesPosix.cpp)
 includes=(-I"$source"/platform/core -I"$source"/platform/audio -I"$source"/source/common -I"$source"/source/settings
-          -I"$source"/source/acquisition -I"$source"/source/analysis)
+          -I"$source"/source/acquisition -I"$source"/source/session -I"$source"/source/analysis)
 
 rm -rf "$work" && mkdir -p "$work"/units "$work"/fftw
 cp "$fftw"/fftw3.h "$work"/fftw/

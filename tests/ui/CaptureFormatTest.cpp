@@ -14,6 +14,7 @@
 #include "MainFormImpl.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "Session.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "platform/audio/ScriptedWaveIn.h"
@@ -75,8 +76,8 @@ TEST_F(CaptureFormat, TheMenuStartsAtTheDefaultAndDisablesWhatTheDeviceCannotRec
     EXPECT_EQ(names, (QStringList{"8-bit mono, 20,000 Hz", "16-bit stereo, 44,100 Hz", "16-bit stereo, 48,000 Hz",
                                   "16-bit stereo, 96,000 Hz", "16-bit stereo, 192,000 Hz"}));
     EXPECT_TRUE(FormatEntry("8-bit mono, 20,000 Hz")->isChecked());
-    EXPECT_NE(form->ring, nullptr) << "the default format's sample ring";
-    EXPECT_EQ(form->frameRing, nullptr);
+    EXPECT_NE(form->session->Ring(), nullptr) << "the default format's sample ring";
+    EXPECT_EQ(form->session->FrameRing(), nullptr);
     for (int channel = 0; channel < 2; ++channel) {
         EXPECT_FALSE(form->captureFormats->ChannelAction(channel)->isEnabled()) << "one channel is recorded";
         EXPECT_FALSE(form->captureFormats->TriggerAction(channel)->isEnabled());
@@ -89,8 +90,8 @@ TEST_F(CaptureFormat, TheMenuStartsAtTheDefaultAndDisablesWhatTheDeviceCannotRec
 
 TEST_F(CaptureFormat, AStereoFormatRecordsTwoTracesWithAColourEach) {
     FormatEntry("16-bit stereo, 48,000 Hz")->trigger();
-    EXPECT_EQ(form->ring, nullptr);
-    ASSERT_NE(form->frameRing, nullptr);
+    EXPECT_EQ(form->session->Ring(), nullptr);
+    ASSERT_NE(form->session->FrameRing(), nullptr);
     EXPECT_TRUE(form->captureFormats->ChannelAction(1)->isEnabled());
     StartAudio();
     ASSERT_EQ(device->LastFormat()->nSamplesPerSec, 48000u);
@@ -127,7 +128,7 @@ TEST_F(CaptureFormat, AStereoFormatRecordsTwoTracesWithAColourEach) {
 TEST_F(CaptureFormat, TheChosenFormatWaitsForTheNextStartAndThenBack) {
     StartAudio();
     FormatEntry("16-bit stereo, 96,000 Hz")->trigger();
-    EXPECT_NE(form->ring, nullptr) << "running: the format applies at the next Start";
+    EXPECT_NE(form->session->Ring(), nullptr) << "running: the format applies at the next Start";
     QTest::mouseClick(form->btnStartStop, Qt::LeftButton);  // Stop
     QTest::mouseClick(form->btnStartStop, Qt::LeftButton);  // Start
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 2; }));
@@ -139,7 +140,7 @@ TEST_F(CaptureFormat, TheChosenFormatWaitsForTheNextStartAndThenBack) {
     EXPECT_EQ(device->LastFormat()->nSamplesPerSec, 20000u);
     EXPECT_EQ(device->LastFormat()->nChannels, 1);
     EXPECT_EQ(device->LastFormat()->wBitsPerSample, 8);
-    EXPECT_NE(form->ring, nullptr);
+    EXPECT_NE(form->session->Ring(), nullptr);
 }
 
 TEST_F(CaptureFormat, FramesTheSoundCardDroppedShowAsLost) {
@@ -162,9 +163,9 @@ TEST_F(CaptureFormat, TheTriggerFollowsTheChosenChannel) {
     StartAudio();
     QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
     FormatEntry("16-bit stereo, 44,100 Hz")->trigger();
-    EXPECT_EQ(form->painterThread->Trigger().channel, 1);
+    EXPECT_EQ(form->session->Painter().Trigger().channel, 1);
     form->captureFormats->TriggerAction(0)->trigger();
-    EXPECT_EQ(form->painterThread->Trigger().channel, 0);
+    EXPECT_EQ(form->session->Painter().Trigger().channel, 0);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "SaveDialog.h"
+#include "Session.h"
 #include "SetupMenu.h"
 #include "Trace.h"
 #include "TraceView.h"
@@ -83,7 +84,7 @@ class DataOut : public ::testing::Test {
     }
     void StopAcquisition() {
         QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return form.ring->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
+        ASSERT_TRUE(WaitUntil([&] { return form.session->Ring()->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
     }
     void DrawSineTraces(size_t count) {
         TraceRecorder recorder(*form.trace, *form.traceView);

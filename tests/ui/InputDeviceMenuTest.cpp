@@ -13,6 +13,7 @@
 #include "InputDeviceMenu.h"
 #include "MainFormImpl.h"
 #include "SampleRing.h"
+#include "Session.h"
 #include "WaveInThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
@@ -107,7 +108,7 @@ TEST_F(InputDeviceMenu, AChosenDeviceThatHasGoneAwayFailsTheOpenWithTheUsualBox)
                            QString::fromUtf8("  Línea de entrada"), "* USB Headset Mono (not found)"}))
         << "still the choice, marked as missing";
     ClickStartStop();
-    ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form->session->Capture().Finished(); }));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 2 não esperado: WaveInOpen falhou!"));
     EXPECT_EQ(boxes.boxes[0].caption, QString::fromUtf8("Exceção"));

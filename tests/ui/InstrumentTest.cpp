@@ -38,6 +38,7 @@
 #include "PhaseText.h"
 #include "ReadingStatistics.h"
 #include "SampleRing.h"
+#include "Session.h"
 #include "StatisticsWindow.h"
 #include "Trace.h"
 #include "TraceView.h"
@@ -152,7 +153,7 @@ class Instrument : public ::testing::Test {
         ASSERT_EQ(device->Play(Bytes(samples)), 0u);
         ASSERT_TRUE(WaitUntil([&] {
             return Trace().SweepsHandedOver() == before + sweeps &&
-                   form->ring->FreeSlots() == SAMPLE_BUFFER_SIZE;
+                   form->session->Ring()->FreeSlots() == SAMPLE_BUFFER_SIZE;
         }));
     }
 
@@ -215,7 +216,7 @@ TEST_F(Instrument, ShortcutsWorkWhicheverControlHasTheFocusAndTakeNoKeyOfTheCont
                            QString::number(form->tkbTriggerLevel->value()),
                            form->lblTriggerLevel->text(),
                            form->btnStartStop->text(),
-                           QString::number(form->painterThread->LastIndex())};
+                           QString::number(form->session->Painter().LastIndex())};
     };
     const QStringList before = state();
     for (QWidget* control : controls) {
@@ -396,7 +397,7 @@ TEST_F(Instrument, TheGeneratorsSignalsRead250HzAndTheSameLevelsAtEveryTimeSpan)
             }
         }
         QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return form->ring->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
+        ASSERT_TRUE(WaitUntil([&] { return form->session->Ring()->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
     }
 }
 

@@ -35,6 +35,7 @@
 #include "MainFormImpl.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "Session.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "WavRecorder.h"
@@ -170,13 +171,13 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
     EXPECT_EQ(form->Chart->chart()->series().size(), 1);
 
     // Stopped: nothing produces, the painter waits with the selector's 100 ms.
-    EXPECT_FALSE(form->running);
-    EXPECT_EQ(form->painterThread->LastIndex(), 1999);
-    EXPECT_EQ(form->painterThread->Trigger().type, 0);
-    EXPECT_EQ(form->painterThread->Trigger().level, 0);
-    EXPECT_EQ(form->generatorThread->waveform, 0);
+    EXPECT_FALSE(form->session->Running());
+    EXPECT_EQ(form->session->Painter().LastIndex(), 1999);
+    EXPECT_EQ(form->session->Painter().Trigger().type, 0);
+    EXPECT_EQ(form->session->Painter().Trigger().level, 0);
+    EXPECT_EQ(form->session->Generator().waveform, 0);
     EXPECT_TRUE(device->Calls().empty());
-    EXPECT_EQ(form->ring->FilledSlots(), 0);
+    EXPECT_EQ(form->session->Ring()->FilledSlots(), 0);
 }
 
 // Every text measured with the window's own font (the real one, as installed by scripts/setup.sh) against the
@@ -270,9 +271,9 @@ TEST_F(MainForm, TheKeyboardStartsOnTheStartButtonAndNeverStopsOnTheChart) {
 
     // Space presses the focused button.
     QTest::keyClick(form->btnStartStop, Qt::Key_Space);
-    EXPECT_TRUE(form->running);
+    EXPECT_TRUE(form->session->Running());
     QTest::keyClick(form->btnStartStop, Qt::Key_Space);
-    EXPECT_FALSE(form->running);
+    EXPECT_FALSE(form->session->Running());
 
     // A click on the chart leaves the focus where it is.
     QTest::mouseClick(form->Chart->viewport(), Qt::LeftButton);
@@ -310,7 +311,7 @@ TEST_F(MainForm, StartAndStopRunTheChosenSource) {
         TraceRecorder recorder(*form->trace, *form->traceView);
         const int opensBefore = device->CountOf(WaveInCall::Open);
         ClickStartStop();
-        EXPECT_TRUE(form->running);
+        EXPECT_TRUE(form->session->Running());
         EXPECT_EQ(form->btnStartStop->text(), "Stop");
         EXPECT_FALSE(form->cmbSource->isEnabled());
         if (source == 0) {
@@ -326,14 +327,14 @@ TEST_F(MainForm, StartAndStopRunTheChosenSource) {
             EXPECT_TRUE(IsRunOfTable(recorder.traces[1].y, tables[source - 1]));
         }
         ClickStartStop();
-        EXPECT_FALSE(form->running);
+        EXPECT_FALSE(form->session->Running());
         EXPECT_EQ(form->btnStartStop->text(), "Start");
         EXPECT_TRUE(form->cmbSource->isEnabled());
         if (source == 0) {
             ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
         }
         // Let what the source left in the ring drain before the next source starts.
-        ASSERT_TRUE(WaitUntil([&] { return form->ring->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
+        ASSERT_TRUE(WaitUntil([&] { return form->session->Ring()->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
     }
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -358,13 +359,13 @@ TEST_F(MainForm, APainterThatFailsIsShownAndTheNextStartRunsAfresh) {
     EXPECT_EQ(boxes.boxes[0].text, "the painter met a fault.");
     EXPECT_EQ(boxes.boxes[0].caption, platform::Application::Title());
     EXPECT_EQ(boxes.boxes[0].icon, platform::Application::BoxIcon::Critical);
-    EXPECT_FALSE(form->running);
+    EXPECT_FALSE(form->session->Running());
     EXPECT_EQ(form->btnStartStop->text(), "Start");
     EXPECT_TRUE(form->cmbSource->isEnabled());
-    EXPECT_TRUE(WaitUntil([&] { return form->painterThread->Finished(); }));
+    EXPECT_TRUE(WaitUntil([&] { return form->session->Painter().Finished(); }));
     // A source that puts now (the generator, stopped either in its put or before its next one) gets no slot
     // and does not wait for one.
-    EXPECT_FALSE(form->ring->Put(0)) << "the ring is closed";
+    EXPECT_FALSE(form->session->Ring()->Put(0)) << "the ring is closed";
 
     TraceRecorder recorder(*form->trace, *form->traceView);
     ClickStartStop();
@@ -377,15 +378,15 @@ TEST_F(MainForm, APainterThatFailsIsShownAndTheNextStartRunsAfresh) {
 
 TEST_F(MainForm, TheSourceSelectorSetsTheWaveformAndAudioInputLeavesIt) {
     Pick(form->cmbSource, 3);
-    EXPECT_EQ(form->generatorThread->waveform, 2);
+    EXPECT_EQ(form->session->Generator().waveform, 2);
     Pick(form->cmbSource, 2);
-    EXPECT_EQ(form->generatorThread->waveform, 1);
+    EXPECT_EQ(form->session->Generator().waveform, 1);
     Pick(form->cmbSource, 0);
-    EXPECT_EQ(form->generatorThread->waveform, 1);
+    EXPECT_EQ(form->session->Generator().waveform, 1);
     ClickStartStop();
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }))
         << "Start runs the capture thread";
-    EXPECT_EQ(form->ring->FilledSlots(), 0) << "and not the generator";
+    EXPECT_EQ(form->session->Ring()->FilledSlots(), 0) << "and not the generator";
     ClickStartStop();
 }
 
@@ -395,11 +396,11 @@ TEST_F(MainForm, ChoosingEntriesFromCodeRunsNoHandler) {
     form->cmbTriggerType->setCurrentIndex(1);
     form->cmbVertResolution->setCurrentIndex(0);
     form->tkbTriggerLevel->setValue(40);
-    EXPECT_EQ(form->generatorThread->waveform, 0);
-    EXPECT_EQ(form->painterThread->LastIndex(), 1999);
-    EXPECT_EQ(form->painterThread->Trigger().type, 0);
+    EXPECT_EQ(form->session->Generator().waveform, 0);
+    EXPECT_EQ(form->session->Painter().LastIndex(), 1999);
+    EXPECT_EQ(form->session->Painter().Trigger().type, 0);
     EXPECT_EQ(form->LeftAxis()->min(), -128);
-    EXPECT_EQ(form->painterThread->Trigger().level, 0);
+    EXPECT_EQ(form->session->Painter().Trigger().level, 0);
     EXPECT_EQ(form->lblTriggerLevel->text(), "0");
 }
 
@@ -418,7 +419,7 @@ TEST(MainFormLifecycle, ClosingTheWindowWhileEachSourceRunsEndsEveryThread) {
         if (source == 0) {
             ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::AddBuffer) > 20; }));
         } else {
-            ASSERT_TRUE(WaitUntil([&] { return form->ring->FilledSlots() > 0; }));
+            ASSERT_TRUE(WaitUntil([&] { return form->session->Ring()->FilledSlots() > 0; }));
         }
         form->close();
         const auto start = std::chrono::steady_clock::now();
@@ -474,7 +475,7 @@ TEST(MainFormClosing, ClosingTheWindowEndsWhicheverDialogIsOpenOverIt) {
          [](TMainForm& form) {
              QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
              // The box is shown when the GUI thread serves the capture thread's call.
-             WaitUntil([&] { return form.waveInThread->Finished(); });
+             WaitUntil([&] { return form.session->Capture().Finished(); });
          },
          [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; }},
     };
@@ -528,7 +529,7 @@ TEST(MainFormClosing, ClosingTheWindowEndsWhicheverDialogIsOpenOverIt) {
         EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
         EXPECT_FALSE(form->isVisible());
         if (c.failTheOpen) {
-            EXPECT_TRUE(form->waveInThread->Finished()) << "the capture thread still waits";
+            EXPECT_TRUE(form->session->Capture().Finished()) << "the capture thread still waits";
         }
         {
             QFile file(existing);
@@ -554,7 +555,7 @@ TEST(MainFormClosing, ACaptureFailureMetAfterTheCloseShowsNoBox) {
     form.show();
     QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
     form.close();
-    ASSERT_TRUE(WaitUntil([&] { return form.waveInThread->Finished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form.session->Capture().Finished(); }));
     EXPECT_EQ(device->CountOf(WaveInCall::Open), 1);
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -577,13 +578,13 @@ TEST(MainFormErrors, AFailedOpenShowsOneRealMessageBoxThenTheWindowIsStopped) {
     });
     closer.start(5);
     QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return form.waveInThread->Finished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form.session->Capture().Finished(); }));
     EXPECT_EQ(seen, (QStringList{QString::fromUtf8("Exceção"),
                                  QString::fromUtf8("Resultado 2 não esperado: WaveInOpen falhou!"), "1",
                                  QString::number(QMessageBox::NoIcon)}));
     // Once the box is closed the window is stopped, and the next Start opens the device afresh.
     ASSERT_TRUE(WaitUntil([&] { return form.btnStartStop->text() == "Start"; }));
-    EXPECT_FALSE(form.running);
+    EXPECT_FALSE(form.session->Running());
     EXPECT_TRUE(form.cmbSource->isEnabled());
     QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
@@ -609,7 +610,7 @@ TEST_F(MainForm, ADeviceThatStopsWorkingWhileRecordingToWavIsToldOnceAndStopsThe
 
     device->StopWorking();
     ASSERT_TRUE(WaitUntil([&] { return !form->dataOut->Recording(); }));
-    ASSERT_TRUE(WaitUntil([&] { return form->waveInThread->Finished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form->session->Capture().Finished(); }));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 6 não esperado: WaveInAddBuffer falhou!"));
     EXPECT_EQ(boxes.boxes[0].caption, QString::fromUtf8("Exceção"));
@@ -651,7 +652,7 @@ TEST_F(MainForm, EachStartAfterAFailureOpensTheDeviceAfresh) {
             ASSERT_TRUE(WaitUntil([&] { return form->btnStartStop->text() == "Start"; }));
             EXPECT_TRUE(form->cmbSource->isEnabled());
         }
-        EXPECT_FALSE(form->running);
+        EXPECT_FALSE(form->session->Running());
     }
     ASSERT_EQ(boxes.boxes.size(), 2u);
     for (const auto& box : boxes.boxes)

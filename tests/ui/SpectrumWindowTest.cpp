@@ -28,6 +28,7 @@
 #include "GeneratorThread.h"
 #include "MainFormImpl.h"
 #include "PainterThread.h"
+#include "Session.h"
 #include "SpectrumWindow.h"
 #include "StreamTap.h"
 #include "Trace.h"
@@ -115,7 +116,7 @@ class SpectrumWindow : public ::testing::Test {
 
 TEST_F(SpectrumWindow, StartsClosedWithAnEntryAndItsShortcutInTheChartMenu) {
     EXPECT_FALSE(spectrum->isVisible());
-    EXPECT_FALSE(form->streamTap->Wanted());
+    EXPECT_FALSE(form->session->StreamTap()->Wanted());
     QAction* entry = MenuEntry();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry, spectrum->ToggleAction());
@@ -132,11 +133,11 @@ TEST_F(SpectrumWindow, TheMenuEntryOpensAndClosesIt) {
     MenuEntry()->trigger();
     EXPECT_TRUE(spectrum->isVisible());
     EXPECT_TRUE(MenuEntry()->isChecked());
-    EXPECT_TRUE(form->streamTap->Wanted());
+    EXPECT_TRUE(form->session->StreamTap()->Wanted());
     MenuEntry()->trigger();
     EXPECT_FALSE(spectrum->isVisible());
     EXPECT_FALSE(MenuEntry()->isChecked());
-    EXPECT_FALSE(form->streamTap->Wanted());
+    EXPECT_FALSE(form->session->StreamTap()->Wanted());
 }
 
 TEST_F(SpectrumWindow, CtrlFOpensItFromTheMainWindowAndClosesItFromEither) {
@@ -161,7 +162,7 @@ TEST_F(SpectrumWindow, ClosingItsOwnWindowUnchecksTheEntryAndStopsTheTap) {
     MenuEntry()->trigger();
     spectrum->close();
     EXPECT_FALSE(MenuEntry()->isChecked());
-    EXPECT_FALSE(form->streamTap->Wanted());
+    EXPECT_FALSE(form->session->StreamTap()->Wanted());
 }
 
 TEST_F(SpectrumWindow, ClosesWithTheMainWindowAndIsNotReopenedByANewOne) {
@@ -171,7 +172,7 @@ TEST_F(SpectrumWindow, ClosesWithTheMainWindowAndIsNotReopenedByANewOne) {
     ASSERT_TRUE(spectrum->isVisible());
     form->close();
     EXPECT_FALSE(spectrum->isVisible());
-    EXPECT_FALSE(form->streamTap->Wanted());
+    EXPECT_FALSE(form->session->StreamTap()->Wanted());
 
     // Nothing is remembered: a new main window starts with its spectrum closed, at the start size.
     const QSize startSize = TMainForm().spectrumWindow->size();
@@ -195,16 +196,16 @@ TEST_F(SpectrumWindow, WhileClosedThePainterHandsOverNoSamples) {
     form->show();
     StartGenerator(TGeneratorThread::WAVEFORM_SINE);
     ASSERT_TRUE(WaitForSweeps(200));
-    EXPECT_EQ(form->streamTap->Publications(), 0u);
+    EXPECT_EQ(form->session->StreamTap()->Publications(), 0u);
     EXPECT_TRUE(updates.empty());
 
     MenuEntry()->trigger();
     ASSERT_TRUE(WaitForUpdates(1));
     MenuEntry()->trigger();
     ASSERT_TRUE(WaitForSweeps(2));  // the sweep that stops the collecting may still publish
-    const uint64_t published = form->streamTap->Publications();
+    const uint64_t published = form->session->StreamTap()->Publications();
     ASSERT_TRUE(WaitForSweeps(200));
-    EXPECT_EQ(form->streamTap->Publications(), published);
+    EXPECT_EQ(form->session->StreamTap()->Publications(), published);
     EXPECT_EQ(spectrum->Shown(), nullptr);
     EXPECT_EQ(spectrum->Series()->count(), 0)
         << "a closed window keeps no spectrum to show at its next opening";
@@ -341,7 +342,7 @@ TEST_F(SpectrumWindow, TheFftSizeSetsTheBlockAndTheBinsAndIsKeptAcrossAClose) {
     for (int size : {65536, 1024}) {
         SCOPED_TRACE(size);
         Choose({"FFT size", QLocale(QLocale::English).toString(size)});
-        EXPECT_EQ(form->streamTap->LengthWanted(), size);
+        EXPECT_EQ(form->session->StreamTap()->LengthWanted(), size);
         EXPECT_EQ(spectrum->Shown(), nullptr) << "the former size's spectrum is gone";
         EXPECT_EQ(ReadoutText(), "Gathering " + std::to_string(size) + " samples...");
         // 65,536 samples take 3.3 s at 20,000 samples/s.

@@ -30,6 +30,7 @@
 #include "MainFormImpl.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "Session.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "TraceZoom.h"
@@ -83,7 +84,7 @@ class TriggerControls : public testing_support::WindowOnScriptedDevice {
         QTest::keyClick(form->Chart, key.key(), key.keyboardModifiers());
     }
     QString Band() const { return form->chartBand->Line(); }
-    TTriggerSettings Rules() { return form->painterThread->Trigger(); }
+    TTriggerSettings Rules() { return form->session->Painter().Trigger(); }
     QChart* Chart() { return form->Chart->chart(); }
     QValueAxis* Time() { return form->BottomAxis(); }
     QPoint InView(QPointF chartPoint) { return form->Chart->mapFromScene(Chart()->mapToScene(chartPoint)); }
@@ -120,7 +121,7 @@ class TriggerControls : public testing_support::WindowOnScriptedDevice {
         ASSERT_EQ(device->Play(Bytes(samples)), 0u);
         ASSERT_TRUE(WaitUntil([&] {
             return device->CountOf(WaveInCall::AddBuffer) == requeued &&
-                   form->ring->FreeSlots() == SAMPLE_BUFFER_SIZE;
+                   form->session->Ring()->FreeSlots() == SAMPLE_BUFFER_SIZE;
         }));
     }
     TTriggerControls* controls = nullptr;

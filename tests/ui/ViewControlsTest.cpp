@@ -23,6 +23,7 @@
 #include "MainFormImpl.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
+#include "Session.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "platform/Application.h"
@@ -81,9 +82,9 @@ TEST_F(ViewControls, EverySequenceOfVerticalRangesSetsBothLimitsOfTheLastChoice)
 TEST_F(ViewControls, ATimeSpanChosenMidSweepTakesEffectAtTheNextSample) {
     TraceRecorder recorder(*form.trace, *form.traceView);
     Pick(form.cmbHorizResolution, 4);  // "200 ms"
-    for (int i = 0; i < 300; ++i) form.painterThread->AddSample(1);
+    for (int i = 0; i < 300; ++i) form.session->Painter().AddSample(1);
     Pick(form.cmbHorizResolution, 0);  // "  10 ms" with the 4,000-sample sweep at slot 300
-    for (int i = 0; i < 100; ++i) form.painterThread->AddSample(2);
+    for (int i = 0; i < 100; ++i) form.session->Painter().AddSample(2);
     ASSERT_EQ(recorder.traces.size(), 1u);
     EXPECT_EQ(recorder.traces[0].y.size(), 200u);
     EXPECT_EQ(recorder.traces[0].y[100], 1) << "slots 0 to 100 are from before the change";
@@ -91,7 +92,7 @@ TEST_F(ViewControls, ATimeSpanChosenMidSweepTakesEffectAtTheNextSample) {
     EXPECT_NEAR(form.BottomAxis()->max(), 9.95, 1e-9);
 
     Pick(form.cmbHorizResolution, 4);
-    for (int i = 0; i < 4000; ++i) form.painterThread->AddSample(3);
+    for (int i = 0; i < 4000; ++i) form.session->Painter().AddSample(3);
     ASSERT_EQ(recorder.traces.size(), 2u);
     EXPECT_EQ(recorder.traces[1].y.size(), 4000u);
     EXPECT_NEAR(form.BottomAxis()->max(), 199.95, 1e-9);
@@ -165,16 +166,16 @@ TEST_F(ViewControls, TheTriggerLevelFollowsTheTrackBarAsASignedValue) {
         SCOPED_TRACE(std::string(step.keyName) + " to " + step.label);
         QTest::keyClick(form.tkbTriggerLevel, step.key);
         EXPECT_EQ(form.lblTriggerLevel->text(), step.label);
-        EXPECT_EQ(form.painterThread->Trigger().level, step.level);
+        EXPECT_EQ(form.session->Painter().Trigger().level, step.level);
     }
     form.tkbTriggerLevel->triggerAction(QAbstractSlider::SliderMove);  // from code: no handler
     form.tkbTriggerLevel->setSliderPosition(0);
     QTest::keyClick(form.tkbTriggerLevel, Qt::Key_Left);  // one step below 0
     EXPECT_EQ(form.lblTriggerLevel->text(), "-1");
-    EXPECT_EQ(form.painterThread->Trigger().level, -1) << "-1, not 255";
+    EXPECT_EQ(form.session->Painter().Trigger().level, -1) << "-1, not 255";
     QTest::keyClick(form.tkbTriggerLevel, Qt::Key_Right);
     EXPECT_EQ(form.lblTriggerLevel->text(), "0");
-    EXPECT_EQ(form.painterThread->Trigger().level, 0);
+    EXPECT_EQ(form.session->Painter().Trigger().level, 0);
 }
 
 TEST_F(ViewControls, TheTriggerTypeFollowsTheSelectorAndUnknownEntriesAreIgnored) {
@@ -186,19 +187,19 @@ TEST_F(ViewControls, TheTriggerTypeFollowsTheSelectorAndUnknownEntriesAreIgnored
     for (const Case& c : cases) {
         SCOPED_TRACE("entry " + std::to_string(c.entry));
         Pick(form.cmbTriggerType, c.entry);
-        EXPECT_EQ(form.painterThread->Trigger().type, c.triggerType);
+        EXPECT_EQ(form.session->Painter().Trigger().type, c.triggerType);
     }
     Pick(form.cmbHorizResolution, -1);
-    EXPECT_EQ(form.painterThread->LastIndex(), 1999);
+    EXPECT_EQ(form.session->Painter().LastIndex(), 1999);
 }
 
 TEST_F(ViewControls, ARisingTriggerAtZeroGivesAStablePicture) {
     Pick(form.cmbTriggerType, 1);
     Pick(form.cmbHorizResolution, 0);
     TraceRecorder recorder(*form.trace, *form.traceView);
-    form.generatorThread->StartGenerating();
+    form.session->Generator().StartGenerating();
     ASSERT_TRUE(WaitUntil([&] { return recorder.traces.size() >= 12; }));
-    form.generatorThread->StopGenerating();
+    form.session->Generator().StopGenerating();
     // After the first triggered sweep, every trace starts at the rising zero crossing of the sine.
     for (size_t t = 2; t < 12; ++t) {
         EXPECT_EQ(recorder.traces[t].y[0], 0) << "trace " << t;
@@ -279,10 +280,10 @@ class Saving : public ViewControls {
     }
     void DrawOneSineTrace() {
         TraceRecorder recorder(*form.trace, *form.traceView);
-        form.generatorThread->StartGenerating();
+        form.session->Generator().StartGenerating();
         ASSERT_TRUE(WaitUntil([&] { return !recorder.traces.empty(); }));
-        form.generatorThread->StopGenerating();
-        ASSERT_TRUE(WaitUntil([&] { return form.ring->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
+        form.session->Generator().StopGenerating();
+        ASSERT_TRUE(WaitUntil([&] { return form.session->Ring()->FreeSlots() == SAMPLE_BUFFER_SIZE; }));
         QApplication::processEvents();
     }
     QString InFolder(const char* name) { return QDir(folder.path()).filePath(QString::fromUtf8(name)); }

@@ -23,6 +23,7 @@
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
 #include "PainterThread.h"
+#include "Session.h"
 #include "SetupMenu.h"
 #include "SpectrumWindow.h"
 #include "TraceView.h"
@@ -72,11 +73,11 @@ QStringList Shown(TMainForm& form, platform::audio::WaveInDriver& device) {
             .arg(form.LeftAxis()->max()),
         QStringLiteral("trigger %1 (painter %2)")
             .arg(form.cmbTriggerType->currentText())
-            .arg(static_cast<int>(form.painterThread->Trigger().type)),
+            .arg(static_cast<int>(form.session->Painter().Trigger().type)),
         QStringLiteral("level %1, label %2, painter %3")
             .arg(form.tkbTriggerLevel->value())
             .arg(form.lblTriggerLevel->text())
-            .arg(form.painterThread->Trigger().level),
+            .arg(form.session->Painter().Trigger().level),
         QStringLiteral("position %1 % (entry %2)")
             .arg(trigger.PositionPercent())
             .arg(CheckedIn(trigger.positionMenu)),
@@ -85,7 +86,7 @@ QStringList Shown(TMainForm& form, platform::audio::WaveInDriver& device) {
         "hold-off " + CheckedIn(trigger.holdOffMenu),
         QStringLiteral("trigger channel %1 (painter %2)")
             .arg(OnOff(form.captureFormats->TriggerAction(1)))
-            .arg(form.painterThread->Trigger().channel),
+            .arg(form.session->Painter().Trigger().channel),
         "marks " + OnOff(trigger.marksAction),
         "device " + QString::fromStdString(device.ChosenInputDevice()),
         "format " + CheckedIn(form.captureFormats->Menu()),

@@ -10,8 +10,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QValueAxis>
-#include <chrono>
-#include <thread>
 
 #include "CalibrationDialog.h"
 #include "CaptureFailure.h"
@@ -20,31 +18,23 @@
 #include "ChartImageFile.h"
 #include "ChartView.h"
 #include "DataOut.h"
-#include "FrameRing.h"
-#include "GeneratorThread.h"
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
-#include "PainterThread.h"
-#include "SampleRing.h"
-#include "SampleTap.h"
 #include "SaveDialog.h"
+#include "Session.h"
 #include "Settings.h"
 #include "SetupMenu.h"
 #include "SpectrumWindow.h"
-#include "StreamTap.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "TraceZoom.h"
 #include "TriggerControls.h"
 #include "TriggerMarks.h"
-#include "WaveInThread.h"
 #include "WindowPlacement.h"
 #include "XYMode.h"
 #include "platform/Application.h"
 #include "platform/Assertions.h"
 #include "platform/CloseRequests.h"
-#include "platform/GuiThread.h"
-#include "platform/audio/WaveIn.h"
 
 namespace {
 
@@ -120,6 +110,7 @@ void TMainForm::CreateComponents() {
     pnlControls = new QWidget(this);
     pnlControls->setFixedHeight(kPanelHeight);
     CreateChart();
+    CreateSession();
     CreateChartMenu();
     // The chart shows no focus and takes no key: the keyboard belongs to the panel's controls.
     Chart->setFocusPolicy(Qt::NoFocus);
@@ -207,9 +198,8 @@ void TMainForm::AddChartMenuGroup(const QList<QAction*>& actions) {
 }
 
 void TMainForm::CreateSpectrumWindow() {
-    // Shared: the window, a child of this one, goes only after this window's own members.
-    streamTap = std::make_shared<TStreamTap>();
-    spectrumWindow = new TSpectrumWindow(*trace, streamTap, this);
+    // The tap is shared: the window, a child of this one, goes only after this window's own members.
+    spectrumWindow = new TSpectrumWindow(*trace, session->StreamTap(), this);
     AddChartMenuGroup({spectrumWindow->ToggleAction()});
 }
 
@@ -219,9 +209,9 @@ void TMainForm::CreateTriggerControls() {
     triggerMarks->setParent(this);
     traceZoom = new TTraceZoom(*trace, *traceView, *Chart, this);
     AddChartMenuGroup(triggerControls->Actions() << traceZoom->resetAction);
-    // The painter is made anew after a failure: the rules go to whichever runs now.
+    // The session keeps the rules for the painters it makes anew.
     connect(triggerControls, &TTriggerControls::rulesChanged, this, [this] {
-        if (painterThread) painterThread->SetTrigger(TriggerShown(*this));
+        if (session && captureFormats) session->SetTrigger(TriggerShown(*this));
         triggerMarks->SetPositionPercent(triggerControls->PositionPercent());
     });
     connect(triggerMarks, &TTriggerMarks::positionDragged, triggerControls, &TTriggerControls::SetPositionPercent);
@@ -262,18 +252,18 @@ QValueAxis* TMainForm::LeftAxis() const { return traceView->LeftAxis(); }
 QValueAxis* TMainForm::BottomAxis() const { return traceView->BottomAxis(); }
 
 void TMainForm::FormCreate() {
-    sampleTap = std::make_unique<TSampleTap>();
-    frameTap = std::make_unique<TFrameTap>();
-    captureFormats = new TCaptureFormatMenu(platform::audio::WaveInDriver::Current(), this);
+    captureFormats = new TCaptureFormatMenu(session->Device(), this);
     xyMode = new TXYMode(*traceView, Chart->chart(), this);
-    StartWorkers();
-    dataOut = std::make_unique<TDataOut>(this, Chart, *trace, *chartBand, *sampleTap);
-    dataOut->RecordFramesFrom(*frameTap, [this] { return WorkersFormat(); },
-                              [this] { return waveInThread ? waveInThread->LostFrames() : 0; });
-    connect(dataOut.get(), &TDataOut::recordingChanged, this, &TMainForm::PaceGenerator);
+    ShowWorkersFormat(session->Format());
+    dataOut = std::make_unique<TDataOut>(this, Chart, *trace, *chartBand, session->SampleTap());
+    dataOut->RecordFramesFrom(
+        session->FrameTap(), [this] { return session->Format(); },
+        [this] { return session ? session->LostFrames() : 0; });
+    connect(dataOut.get(), &TDataOut::recordingChanged, this,
+            [this](bool recording) { session->PaceForRecording(recording); });
     AddChartMenuGroup(dataOut->Actions());
     CreateCaptureFormatMenu();
-    inputDevices = std::make_unique<TInputDeviceMenu>(platform::audio::WaveInDriver::Current(), this);
+    inputDevices = std::make_unique<TInputDeviceMenu>(session->Device(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
     setupMenu = new TSetupMenu(
         *this, [this] { return CollectSetup(); }, [this](const TSetup& setup) { return ApplySetup(setup); });
@@ -284,8 +274,7 @@ void TMainForm::FormCreate() {
     cmbTriggerType->setCurrentIndex(settings::kTriggerType.defaultIndex);
     cmbVertResolution->setCurrentIndex(settings::kVerticalRange.defaultIndex);
     // The painter starts with 200 ms sweeps; the selector shows "100 ms": make the two agree.
-    painterThread->SetTimeBase(cmbHorizResolution->currentIndex());
-    running = false;
+    session->SetTimeSpan(cmbHorizResolution->currentIndex());
 }
 
 void TMainForm::BindHandlers() {
@@ -310,8 +299,7 @@ void TMainForm::FormDestroy() {
     closing = true;
     // A recording ends first: its writer takes what is left in the painter's tap.
     dataOut.reset();
-    EndWorkers();
-    sampleTap.reset();
+    session.reset();
 }
 
 void TMainForm::CreateCaptureFormatMenu() {
@@ -319,13 +307,15 @@ void TMainForm::CreateCaptureFormatMenu() {
     connect(xyMode->action, &QAction::toggled, this, &TMainForm::ShowTriggerMarks);
     // In X-Y mode the vertical axis is channel 2's.
     connect(xyMode->action, &QAction::toggled, this, &TMainForm::FollowCalibrations);
-    connect(captureFormats, &TCaptureFormatMenu::formatChosen, this, &TMainForm::FollowChosenFormat);
+    // The workers are made anew for the format chosen; while running, at the next Start.
+    connect(captureFormats, &TCaptureFormatMenu::formatChosen, this,
+            [this] { session->SetFormat(captureFormats->Chosen()); });
     connect(captureFormats, &TCaptureFormatMenu::channelShown, this, [this](int channel, bool shown) {
         traceView->ShowChannel(channel, shown);
         instrument->ShowMeasurements();
     });
     connect(captureFormats, &TCaptureFormatMenu::triggerChannelChosen, this,
-            [this] { painterThread->SetTrigger(TriggerShown(*this)); });
+            [this] { session->SetTrigger(TriggerShown(*this)); });
     // A recording keeps the format it began with.
     connect(dataOut.get(), &TDataOut::recordingChanged, this,
             [this](bool recording) { captureFormats->Menu()->setEnabled(!recording); });
@@ -333,158 +323,74 @@ void TMainForm::CreateCaptureFormatMenu() {
     connect(trace.get(), &TTrace::changed, this, &TMainForm::ShowLostFrames);
 }
 
-void TMainForm::StartWorkers() {
-    workersFormat = captureFormats->Chosen();
-    const TCaptureFormat& format = workersFormat;
-    const auto failed = [this](const std::string& message) { WorkerFailed(message); };
-    // The ring is complete before the first thread that uses it starts.
-    if (format.IsDefault()) {
-        ring = std::make_unique<SampleRing>();
-        waveInThread = NewWaveInThread();
-        painterThread =
-            std::make_unique<TPainterThread>(false, *ring, *trace, streamTap.get(), sampleTap.get(), failed);
-        generatorThread = std::make_unique<TGeneratorThread>(false, *ring, failed);
-    } else {
-        frameRing = std::make_unique<TFrameRing>();
-        waveInThread = NewWaveInThread();
-        painterThread = std::make_unique<TPainterThread>(false, *frameRing, format, *trace, streamTap.get(),
-                                                         frameTap.get(), failed);
-        generatorThread = std::make_unique<TGeneratorThread>(false, *frameRing, format, failed);
-    }
+// The session is fed by the trace, and tells the window what the user must see.
+void TMainForm::CreateSession() {
+    TSession::TEvents events;
+    // On the GUI thread, while the capture thread waits: once the window is closed no box holds the end up.
+    events.showCaptureFailure = [this](const std::string& message) {
+        if (!closing) ShowCaptureFailure(message);
+    };
+    events.captureEnded = [this] { CaptureEnded(); };
+    events.workerFailed = [this](const std::string& message) { WorkerFailed(message); };
+    events.workersRenewed = [this](const TCaptureFormat& format) { ShowWorkersFormat(format); };
+    session = std::make_unique<TSession>(*trace, std::move(events));
+}
+
+// What follows from the format the workers record at: the sample width and the channels recorded.
+void TMainForm::ShowWorkersFormat(const TCaptureFormat& format) {
     instrument->SetSampleBits(format.bits);
     captureFormats->SetChannelsRecorded(format.channels);
     xyMode->SetChannelsRecorded(format.channels);
     calibration->SetChannelsRecorded(format.channels);
 }
 
-const TCaptureFormat& TMainForm::WorkersFormat() const { return workersFormat; }
-
-void TMainForm::CloseRing() {
-    if (ring) ring->Close();
-    if (frameRing) frameRing->Close();
-}
-
-void TMainForm::EndWorkers() {
-    // Closing the ring first releases a source blocked on a full ring even if the painter has already ended.
-    // The sources end before the painter, whose plots the GUI thread serves while it waits for each worker.
-    CloseRing();
-    waveInThread.reset();
-    generatorThread.reset();
-    painterThread.reset();
-    ring.reset();
-    frameRing.reset();
-}
-
-void TMainForm::FollowChosenFormat() {
-    if (!running) RenewWorkers();
-}
-
 void TMainForm::ShowLostFrames() {
-    const uint64_t lost = waveInThread ? waveInThread->LostFrames() : 0;
+    const uint64_t lost = session ? session->LostFrames() : 0;
     chartBand->SetText(QStringLiteral("lost"), lost > 0 ? QStringLiteral("LOST %1").arg(lost) : QString());
 }
 
-// The painter or the generator ended on an exception: samples no longer flow from the sources to the chart.
-// The ring is closed, so that no source waits on it for a slot that will never be freed; the failure is shown
-// and the window is stopped. The next Start makes the workers anew.
+// A capture thread that a failure ended (its boxes closed) leaves the window stopped, and a recording of it
+// stopped.
+void TMainForm::CaptureEnded() {
+    ShowStopped();
+    if (dataOut) dataOut->StopRecordingAsTheCaptureEnded();
+}
+
+// The painter or the generator ended on an exception, and the session has stopped: the failure is shown and
+// the window is stopped. The next Start makes the workers anew.
 void TMainForm::WorkerFailed(const std::string& message) {
     if (closing) return;
-    CloseRing();
-    workersFailed = true;
-    if (running) {
-        ShowStopped();
-        waveInThread->RequestStop();
-        generatorThread->StopGenerating();
-    }
+    ShowStopped();
     platform::Application::ShowException(platform::Exception(message));
 }
 
-void TMainForm::PaceGenerator(bool recording) {
-    generatorThread->SetPaced(recording);
-    // Only the default format's generator runs ahead of the clock.
-    if (!ring || !recording || !running || cmbSource->currentIndex() == 0 || workersFailed) return;
-    // What the unpaced generator left in the ring (up to half a second of signal, made in milliseconds) is
-    // plotted before the recording begins, so that the file holds paced samples only.
-    generatorThread->StopGenerating();
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (ring->FilledSlots() > 0 && std::chrono::steady_clock::now() < bound) {
-        platform::GuiThread::ServePending();  // the painter's hand-overs
-        std::this_thread::yield();
-    }
-    generatorThread->StartGenerating();
-}
-
-void TMainForm::RenewWorkers() {
-    EndWorkers();
-    StartWorkers();
-    workersFailed = false;
-    captureEnded = false;
-    // The new workers take the settings the controls show.
-    painterThread->SetTimeBase(cmbHorizResolution->currentIndex());
-    painterThread->SetTrigger(TriggerShown(*this));
-    cmbSourceChange();
-    generatorThread->SetPaced(dataOut->Recording());
-}
-
-// A capture thread that a failure ended (its boxes closed) leaves the window stopped, and a recording of it
-// stopped; the next Start with "Audio Input" makes a new one, which opens the device afresh.
-std::unique_ptr<TWaveInThread> TMainForm::NewWaveInThread() {
-    auto ended = [this] {
-        captureEnded = true;
-        ShowStopped();
-        if (dataOut) dataOut->StopRecordingAsTheCaptureEnded();
-    };
-    // On the GUI thread, while the capture thread waits: once the window is closed no box holds the end up.
-    auto showFailure = [this](const std::string& message) {
-        if (!closing) ShowCaptureFailure(message);
-    };
-    if (ring) return std::make_unique<TWaveInThread>(false, *ring, showFailure, ended);
-    return std::make_unique<TWaveInThread>(false, *frameRing, workersFormat, showFailure, ended);
-}
-
 void TMainForm::ShowStopped() {
-    running = false;
     btnStartStop->setText(QStringLiteral("Start"));
     cmbSource->setEnabled(true);
 }
 
 void TMainForm::btnStartStopClick() {
-    const bool audioInput = cmbSource->currentIndex() == 0;
-    if (running) {
+    if (session->Running()) {
         ShowStopped();
-        if (audioInput)
-            waveInThread->RequestStop();
-        else
-            generatorThread->StopGenerating();
+        session->Stop();
     } else {
-        running = true;
         btnStartStop->setText(QStringLiteral("Stop"));
-        // Disabled while running, so that Stop always reaches the source that Start started.
+        // Disabled while running, as the source runs until Stop.
         cmbSource->setEnabled(false);
-        if (workersFailed || WorkersFormat() != captureFormats->Chosen()) RenewWorkers();
-        if (audioInput) {
-            if (captureEnded) {
-                waveInThread.reset();  // its end is at hand: it only had to leave the call that told us
-                waveInThread = NewWaveInThread();
-                captureEnded = false;
-            }
-            waveInThread->RequestStart();
-        } else {
-            generatorThread->StartGenerating();
-        }
+        session->Start(cmbSource->currentIndex() == 0 ? TSession::TSource::AudioInput
+                                                      : TSession::TSource::Generator);
     }
 }
 
 void TMainForm::cmbSourceChange() {
     // Entries 1..3 are the generator's sine, square and triangle; "Audio Input" leaves the waveform as it is.
     const int entry = cmbSource->currentIndex();
-    if (entry >= 1 && entry <= 3)
-        generatorThread->waveform = static_cast<TGeneratorThread::Waveform>(entry - 1);
+    if (entry >= 1 && entry <= 3) session->SetWaveform(static_cast<TGeneratorThread::Waveform>(entry - 1));
 }
 
 void TMainForm::cmbHorizResolutionChange() {
     const int entry = cmbHorizResolution->currentIndex();
-    if (settings::kTimeSpan.Has(entry)) painterThread->SetTimeBase(entry);
+    if (settings::kTimeSpan.Has(entry)) session->SetTimeSpan(entry);
 }
 
 void TMainForm::cmbVertResolutionChange() {
@@ -498,7 +404,7 @@ void TMainForm::cmbVertResolutionChange() {
 void TMainForm::cmbTriggerTypeChange() {
     const int entry = cmbTriggerType->currentIndex();
     if (!settings::kTriggerType.Has(entry)) return;
-    painterThread->SetTrigger(TriggerShown(*this));
+    session->SetTrigger(TriggerShown(*this));
     triggerMarks->SetTrigger(static_cast<TTriggerType>(entry), tkbTriggerLevel->value());
 }
 
@@ -506,7 +412,7 @@ void TMainForm::tkbTriggerLevelChange() {
     const int position = tkbTriggerLevel->sliderPosition();
     lblTriggerLevel->setText(QString::number(position));
     lblTriggerLevel->adjustSize();
-    painterThread->SetTrigger(TriggerShown(*this));
+    session->SetTrigger(TriggerShown(*this));
     triggerMarks->SetTrigger(static_cast<TTriggerType>(cmbTriggerType->currentIndex()), position);
 }
 

@@ -1,6 +1,6 @@
-// The main window: the controls, the chart with its trace, the sample ring that joins the sources to the
-// painter, and the three worker threads, which live from FormCreate to FormDestroy. The window wires them
-// together: each worker gets the ring (and the painter the trace), never the window.
+// The main window: the controls and the chart with its trace. It holds the session (Session.h), which owns
+// the acquisition (the rings, the three worker threads, the painter's taps) and feeds the trace; the window
+// shows it, and its handlers tell it what the user chose. The session lives until FormDestroy.
 #pragma once
 
 #include <QWidget>
@@ -20,29 +20,22 @@ class QSlider;
 class QValueAxis;
 QT_END_NAMESPACE
 
-class SampleRing;
 class TCalibrationMenu;
 class TCaptureFormatMenu;
 class TChartBand;
-class TFrameRing;
-class TFrameTap;
 class TInstrument;
 class TChartView;
 class TDataOut;
 class TInputDeviceMenu;
 class TSaveDialog;
+class TSession;
 class TSetupMenu;
-class TSampleTap;
 class TSpectrumWindow;
-class TStreamTap;
 class TTrace;
 class TTraceView;
 class TTraceZoom;
 class TTriggerControls;
 class TTriggerMarks;
-class TGeneratorThread;
-class TPainterThread;
-class TWaveInThread;
 class TXYMode;
 
 class TMainForm : public QWidget {
@@ -103,7 +96,7 @@ class TMainForm : public QWidget {
     TTraceZoom* traceZoom;
     std::unique_ptr<TInputDeviceMenu> inputDevices;
     // The capture format, its channels and the trigger's channel; X-Y mode, with two channels.
-    TCaptureFormatMenu* captureFormats;
+    TCaptureFormatMenu* captureFormats = nullptr;
     TXYMode* xyMode = nullptr;
     TInstrument* instrument;
     // The window's choices saved to a file and opened again, last in the chart's menu.
@@ -115,25 +108,12 @@ class TMainForm : public QWidget {
     // vertical axis' title and the CSV follow it.
     TCalibrationMenu* calibration;
 
-    // The spectrum of the stream's latest samples, in a window of its own (closed at the start), and the tap
-    // through which the painter hands it those samples.
-    std::shared_ptr<TStreamTap> streamTap;
+    // The spectrum of the stream's latest samples (the session's stream tap), in a window of its own (closed
+    // at the start).
     TSpectrumWindow* spectrumWindow;
 
-    // Its own fields.
-    std::unique_ptr<TWaveInThread> waveInThread;
-    std::unique_ptr<TPainterThread> painterThread;
-    std::unique_ptr<TGeneratorThread> generatorThread;
-    bool running = false;
-    // The sources put into one of them, the painter takes from it: the sample ring at the default format, the
-    // frame ring at any other.
-    std::unique_ptr<SampleRing> ring;
-    std::unique_ptr<TFrameRing> frameRing;
-    // The format the workers record and generate at.
-    const TCaptureFormat& WorkersFormat() const;
-    // A copy of every sample (or frame) the painter takes, for a recording.
-    std::unique_ptr<TSampleTap> sampleTap;
-    std::unique_ptr<TFrameTap> frameTap;
+    // The acquisition that the window shows: its workers, their ring and taps, Start and Stop.
+    std::unique_ptr<TSession> session;
 
   protected:
     // Closing the window ends the program, whatever dialog or box is open over it: each is rejected (a box as
@@ -153,22 +133,13 @@ class TMainForm : public QWidget {
     void CreateCalibrationMenu();
     void FollowCalibrations();
     void BindHandlers();
-    std::unique_ptr<TWaveInThread> NewWaveInThread();
-    void StartWorkers();
-    void EndWorkers();
-    void RenewWorkers();
+    void CreateSession();
+    // What the session tells: a capture that a failure ended, a worker that failed, workers made anew.
+    void CaptureEnded();
     void WorkerFailed(const std::string& message);
-    // A recording of the generator lasts as long as the time it ran: the generator keeps to the sample rate.
-    void PaceGenerator(bool recording);
-    bool captureEnded = false;   // a failure ended the capture thread
-    bool workersFailed = false;  // an exception ended the painter or the generator
-    bool closing = false;        // the window was closed, or is going: failures are no longer shown
+    void ShowWorkersFormat(const TCaptureFormat& format);
+    bool closing = false;  // the window was closed, or is going: failures are no longer shown
     void ShowStopped();
     void CreateCaptureFormatMenu();
-    // Renews the workers for the chosen format, unless they already record it; while running, at the next
-    // Start.
-    void FollowChosenFormat();
     void ShowLostFrames();
-    void CloseRing();
-    TCaptureFormat workersFormat;
 };

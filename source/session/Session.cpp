@@ -1,0 +1,174 @@
+#include "Session.h"
+
+#include <chrono>
+#include <thread>
+
+#include "FrameRing.h"
+#include "SampleRing.h"
+#include "SampleTap.h"
+#include "StreamTap.h"
+#include "platform/GuiThread.h"
+#include "platform/audio/WaveIn.h"
+
+TSession::TSession(TSweepSink& sweepSink, TEvents sessionEvents)
+    : sink(sweepSink),
+      events(std::move(sessionEvents)),
+      device(platform::audio::WaveInDriver::Current()),
+      sampleTap(std::make_unique<TSampleTap>()),
+      frameTap(std::make_unique<TFrameTap>()),
+      streamTap(std::make_shared<TStreamTap>()) {
+    MakeWorkers();
+}
+
+TSession::~TSession() { EndWorkers(); }
+
+void TSession::MakeWorkers() {
+    workersFormat = chosenFormat;
+    const TCaptureFormat& format = workersFormat;
+    const auto failed = [this](const std::string& message) { WorkerFailed(message); };
+    // The ring is complete before the first thread that uses it starts.
+    if (format.IsDefault()) {
+        ring = std::make_unique<SampleRing>();
+        waveInThread = NewWaveInThread();
+        painterThread =
+            std::make_unique<TPainterThread>(false, *ring, sink, streamTap.get(), sampleTap.get(), failed);
+        generatorThread = std::make_unique<TGeneratorThread>(false, *ring, failed);
+    } else {
+        frameRing = std::make_unique<TFrameRing>();
+        waveInThread = NewWaveInThread();
+        painterThread = std::make_unique<TPainterThread>(false, *frameRing, format, sink, streamTap.get(),
+                                                         frameTap.get(), failed);
+        generatorThread = std::make_unique<TGeneratorThread>(false, *frameRing, format, failed);
+    }
+}
+
+void TSession::CloseRing() {
+    if (ring) ring->Close();
+    if (frameRing) frameRing->Close();
+}
+
+void TSession::EndWorkers() {
+    // Closing the ring first releases a source blocked on a full ring even if the painter has already ended.
+    // The sources end before the painter, whose plots the GUI thread serves while it waits for each worker.
+    ending = true;
+    CloseRing();
+    waveInThread.reset();
+    generatorThread.reset();
+    painterThread.reset();
+    ring.reset();
+    frameRing.reset();
+    ending = false;
+}
+
+void TSession::RenewWorkers() {
+    EndWorkers();
+    MakeWorkers();
+    workersFailed = false;
+    captureEnded = false;
+    ApplySettings();
+    if (events.workersRenewed) events.workersRenewed(workersFormat);
+}
+
+void TSession::ApplySettings() {
+    painterThread->SetTimeBase(timeSpanCode);
+    painterThread->SetTrigger(trigger);
+    generatorThread->waveform = waveform;
+    generatorThread->SetPaced(paced);
+}
+
+// A capture thread that a failure ended (its boxes closed) leaves the session stopped; the next Start of
+// "Audio Input" makes a new one, which opens the device afresh.
+std::unique_ptr<TWaveInThread> TSession::NewWaveInThread() {
+    auto showFailure = [this](const std::string& message) {
+        if (events.showCaptureFailure) events.showCaptureFailure(message);
+    };
+    auto ended = [this] { CaptureEnded(); };
+    if (ring) return std::make_unique<TWaveInThread>(false, *ring, showFailure, ended);
+    return std::make_unique<TWaveInThread>(false, *frameRing, workersFormat, showFailure, ended);
+}
+
+void TSession::CaptureEnded() {
+    captureEnded = true;
+    running = false;
+    if (events.captureEnded) events.captureEnded();
+}
+
+// The painter or the generator ended on an exception: samples no longer flow from the sources to the chart.
+// The ring is closed, so that no source waits on it for a slot that will never be freed, and the session
+// stops. The next Start makes the workers anew. A worker that fails while the workers are being ended (its
+// failure served while the GUI thread waits for it) is going anyway: nothing is told.
+void TSession::WorkerFailed(const std::string& message) {
+    if (ending) return;
+    CloseRing();
+    workersFailed = true;
+    if (running) {
+        running = false;
+        waveInThread->RequestStop();
+        generatorThread->StopGenerating();
+    }
+    if (events.workerFailed) events.workerFailed(message);
+}
+
+void TSession::Start(TSource source) {
+    if (running) return;
+    running = true;
+    started = source;
+    if (workersFailed || workersFormat != chosenFormat) RenewWorkers();
+    if (source == TSource::AudioInput) {
+        if (captureEnded) {
+            waveInThread.reset();  // its end is at hand: it only had to leave the call that told us
+            waveInThread = NewWaveInThread();
+            captureEnded = false;
+        }
+        waveInThread->RequestStart();
+    } else {
+        generatorThread->StartGenerating();
+    }
+}
+
+void TSession::Stop() {
+    if (!running) return;
+    running = false;
+    if (started == TSource::AudioInput)
+        waveInThread->RequestStop();
+    else
+        generatorThread->StopGenerating();
+}
+
+void TSession::SetFormat(const TCaptureFormat& format) {
+    chosenFormat = format;
+    if (!running) RenewWorkers();
+}
+
+void TSession::SetWaveform(TGeneratorThread::Waveform chosen) {
+    waveform = chosen;
+    generatorThread->waveform = chosen;
+}
+
+void TSession::SetTimeSpan(int code) {
+    timeSpanCode = code;
+    painterThread->SetTimeBase(code);
+}
+
+void TSession::SetTrigger(const TTriggerSettings& settings) {
+    trigger = settings;
+    painterThread->SetTrigger(settings);
+}
+
+void TSession::PaceForRecording(bool recording) {
+    paced = recording;
+    generatorThread->SetPaced(recording);
+    // Only the default format's generator runs ahead of the clock.
+    if (!ring || !recording || !running || started == TSource::AudioInput || workersFailed) return;
+    // What the unpaced generator left in the ring (up to half a second of signal, made in milliseconds) is
+    // plotted before the recording begins, so that the file holds paced samples only.
+    generatorThread->StopGenerating();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (ring->FilledSlots() > 0 && std::chrono::steady_clock::now() < bound) {
+        platform::GuiThread::ServePending();  // the painter's hand-overs
+        std::this_thread::yield();
+    }
+    generatorThread->StartGenerating();
+}
+
+uint64_t TSession::LostFrames() const { return waveInThread ? waveInThread->LostFrames() : 0; }

@@ -1,0 +1,149 @@
+// The acquisition of one window, without the window: the ring between the sources and the painter (the
+// sample ring at the default format, the frame ring at any other), the three workers (the capture thread,
+// the generator and the painter), the painter's taps (every sample or frame for a recording, the latest
+// samples for the spectrum), the format the workers record at and the sound device they record from.
+//
+// The session starts and stops a source, makes the workers anew for another format or after a failure, and
+// keeps the settings every new painter and generator takes (time span, trigger, waveform, pacing). The
+// painter's sweeps leave through the sink it is given (the window's trace), so a test can drive a session
+// with a sink of its own. It knows nothing of Qt: what the user must see (a failure, a capture that ended)
+// reaches whoever made it through TEvents, on the GUI thread.
+//
+// All of it is called on the GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "CaptureFormat.h"
+#include "GeneratorThread.h"
+#include "PainterThread.h"
+#include "SweepGatherer.h"
+#include "WaveInThread.h"
+
+class SampleRing;
+class TFrameRing;
+class TFrameTap;
+class TSampleTap;
+class TStreamTap;
+class TSweepSink;
+
+namespace platform::audio {
+class WaveInDriver;
+}
+
+class TSession {
+  public:
+    // What Start starts: the capture of the sound device's input, or the generator's test signal.
+    enum class TSource : uint8_t { AudioInput, Generator };
+
+    // What the session tells its owner, on the GUI thread. Any of them may be left empty.
+    struct TEvents {
+        // A failing device call, to be shown to the user; the capture thread waits until it returns.
+        TShowFailure showCaptureFailure;
+        // A failure ended the capture thread, its failures shown: the session is stopped. The next Start of
+        // "Audio Input" makes a new capture thread, which opens the device afresh.
+        std::function<void()> captureEnded;
+        // The painter or the generator ended on an exception: the session has closed the ring and stopped.
+        // The next Start makes the workers anew.
+        std::function<void(const std::string& message)> workerFailed;
+        // The workers were made anew, at this format.
+        std::function<void(const TCaptureFormat& format)> workersRenewed;
+    };
+
+    // Makes the taps and the workers at the default format, the painter's sweeps going to `sink`, which
+    // outlives the session. The sound device is the one installed now.
+    explicit TSession(TSweepSink& sink, TEvents events = {});
+    // Ends the workers in the order that never deadlocks (see EndWorkers).
+    ~TSession();
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+
+    // Starts `source` (nothing while running), making the workers anew first if they failed or record
+    // another format than the one chosen.
+    void Start(TSource source);
+    // Stops the source that Start started (nothing while stopped).
+    void Stop();
+    // From Start until Stop, a failure, or a capture that a failure ended.
+    bool Running() const { return running; }
+
+    // The format to record at: while stopped the workers are made anew for it at once, while running at the
+    // next Start.
+    void SetFormat(const TCaptureFormat& format);
+    // The format the workers record and generate at.
+    const TCaptureFormat& Format() const { return workersFormat; }
+    // Ends the workers and makes them anew at the format chosen, with the settings kept.
+    void RenewWorkers();
+
+    // The settings, kept for every new worker and applied to the present ones at once.
+    // Waveform of the generator.
+    void SetWaveform(TGeneratorThread::Waveform waveform);
+    // Time-span code 0..4 (TPainterThread::SetTimeBase).
+    void SetTimeSpan(int code);
+    // The whole trigger (type, level, channel, position, band, mode, hold-off), as one value: the painter
+    // takes it whole.
+    void SetTrigger(const TTriggerSettings& settings);
+
+    // A recording of the generator lasts as long as the time it ran: while one runs the generator keeps to
+    // the sample rate.
+    void PaceForRecording(bool recording);
+
+    // Frames the device dropped since the capture thread's last open.
+    uint64_t LostFrames() const;
+
+    // The painter's taps: they live as long as the session, across renewals.
+    TSampleTap& SampleTap() { return *sampleTap; }
+    TFrameTap& FrameTap() { return *frameTap; }
+    // Shared, as the spectrum window may outlive the session.
+    const std::shared_ptr<TStreamTap>& StreamTap() const { return streamTap; }
+    // The sound device the capture thread records from.
+    const std::shared_ptr<platform::audio::WaveInDriver>& Device() const { return device; }
+
+    // The present workers and ring, for tests and benchmarks: a renewal replaces them. One of the two rings
+    // is null, as the format is the default or not.
+    TWaveInThread& Capture() { return *waveInThread; }
+    TGeneratorThread& Generator() { return *generatorThread; }
+    TPainterThread& Painter() { return *painterThread; }
+    SampleRing* Ring() { return ring.get(); }
+    TFrameRing* FrameRing() { return frameRing.get(); }
+
+  private:
+    void MakeWorkers();
+    void EndWorkers();
+    void CloseRing();
+    std::unique_ptr<TWaveInThread> NewWaveInThread();
+    void ApplySettings();
+    void WorkerFailed(const std::string& message);
+    void CaptureEnded();
+
+    TSweepSink& sink;
+    const TEvents events;
+    const std::shared_ptr<platform::audio::WaveInDriver> device;
+
+    // Before the rings and workers, so that they go after them.
+    std::unique_ptr<TSampleTap> sampleTap;
+    std::unique_ptr<TFrameTap> frameTap;
+    std::shared_ptr<TStreamTap> streamTap;
+
+    TCaptureFormat chosenFormat;
+    TCaptureFormat workersFormat;
+    std::unique_ptr<SampleRing> ring;
+    std::unique_ptr<TFrameRing> frameRing;
+    std::unique_ptr<TWaveInThread> waveInThread;
+    std::unique_ptr<TPainterThread> painterThread;
+    std::unique_ptr<TGeneratorThread> generatorThread;
+
+    bool running = false;
+    TSource started = TSource::AudioInput;
+    bool captureEnded = false;   // a failure ended the capture thread
+    bool workersFailed = false;  // an exception ended the painter or the generator
+    bool ending = false;         // EndWorkers is under way
+
+    // The settings every new worker takes. The painter's own time span is 200 ms until told otherwise.
+    TGeneratorThread::Waveform waveform = TGeneratorThread::WAVEFORM_SINE;
+    int timeSpanCode = 4;
+    TTriggerSettings trigger;
+    bool paced = false;
+};
