@@ -683,7 +683,18 @@ TEST_F(SpectrumWindow, ApplyTakesEveryEntryOfItsSettingsAndSettingsGivesItBack) 
         EXPECT_EQ(spectrum->LogFrequencyAxis()->isVisible(), on);
     }
     // All at once, opened with them, and back as one.
-    const TSpectrumSetup all{true, 0, 8192, 2, settings::TAveragingChoice{1, 16}, true, false, 5, -20, true, false};
+    TSpectrumSetup all;
+    all.open = true;
+    all.channel = 0;
+    all.fftSize = 8192;
+    all.windowFunction = 2;  // flat-top
+    all.averaging = settings::TAveragingChoice{1, 16};
+    all.peakHold = true;
+    all.logFrequency = false;
+    all.dbPerDivision = 5;
+    all.referenceDbfs = -20;
+    all.quality = true;
+    all.harmonics = false;
     EXPECT_TRUE(spectrum->Apply(all).isEmpty());
     EXPECT_EQ(spectrum->Settings(), all);
     EXPECT_TRUE(spectrum->ToggleAction()->isChecked());

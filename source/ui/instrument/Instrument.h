@@ -14,8 +14,8 @@
 #include <span>
 
 #include "Calibration.h"
-#include "MenuActions.h"
 #include "Measurements.h"
+#include "MenuActions.h"
 #include "PhaseDifference.h"
 #include "ReadingStatistics.h"
 #include "StatisticsWindow.h"

@@ -73,7 +73,8 @@ void TCaptureFormatMenu::Choose(const TCaptureFormat& format) {
 }
 
 TCaptureSetup TCaptureFormatMenu::Settings() const {
-    return {chosen, {channelActions[0]->isChecked(), channelActions[1]->isChecked()},
+    return {chosen,
+            {channelActions[0]->isChecked(), channelActions[1]->isChecked()},
             triggerActions[1]->isChecked() ? 1 : 0};
 }
 
@@ -95,8 +96,8 @@ void TCaptureFormatMenu::ApplyFormat(const TCaptureFormat& format, TRefusals& re
     }
     if (!device->SupportsFormat(device->ChosenInputDevice(),
                                 platform::audio::PcmFormat(format.rateHz, format.channels, format.bits))) {
-        refusals.append(
-            {settings::kFormatKey, QStringLiteral("the capture device cannot record %1").arg(NameOf(format))});
+        refusals.append({settings::kFormatKey,
+                         QStringLiteral("the capture device cannot record %1").arg(NameOf(format))});
         return;
     }
     Choose(format);

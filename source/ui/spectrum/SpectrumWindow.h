@@ -126,8 +126,9 @@ class TSpectrumWindow : public QWidget {
     // All of its settings as they are now.
     TSpectrumSetup Settings() const;
     // Chooses each setting `setup` holds as its entry would be chosen, the window opened or closed last with
-    // its choices made; channel 2 before two channels are recorded waits for them (ChooseChannelOnceRecorded).
-    // A value no entry has, or an entry that cannot be chosen now, is refused and the others still apply.
+    // its choices made; channel 2 before two channels are recorded waits for them
+    // (ChooseChannelOnceRecorded). A value no entry has, or an entry that cannot be chosen now, is refused
+    // and the others still apply.
     TRefusals Apply(const TSpectrumSetup& setup);
 
     // Whether an update waits for its turn: the trace changed less than 1/30 s after the last update.

@@ -436,7 +436,8 @@ auto ValueAt(const settings::TSetting<Choice>& setting, int index) {
 // combo box's handler, as the user's choice does.
 template <typename Choice, typename Value>
 void ChooseIn(TMainForm& window, QComboBox* combo, void (TMainForm::*handler)(),
-              const settings::TSetting<Choice>& setting, const std::optional<Value>& value, TRefusals& refusals) {
+              const settings::TSetting<Choice>& setting, const std::optional<Value>& value,
+              TRefusals& refusals) {
     if (!value) return;
     const int index = settings::IndexOfValue(setting, *value);
     if (index < 0 || index >= combo->count()) {
@@ -468,8 +469,8 @@ TRefusals TMainForm::ApplyPanel(const TPanelSetup& setup) {
              setup.timeSpanMs, refusals);
     ChooseIn(*this, cmbVertResolution, &TMainForm::cmbVertResolutionChange, settings::kVerticalRange,
              setup.verticalRange, refusals);
-    ChooseIn(*this, cmbTriggerType, &TMainForm::cmbTriggerTypeChange, settings::kTriggerType, setup.triggerType,
-             refusals);
+    ChooseIn(*this, cmbTriggerType, &TMainForm::cmbTriggerTypeChange, settings::kTriggerType,
+             setup.triggerType, refusals);
     if (setup.triggerLevel) {
         tkbTriggerLevel->setValue(*setup.triggerLevel);
         tkbTriggerLevelChange();

@@ -5,13 +5,13 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "CaptureFormat.h"
 #include "MenuActions.h"
 #include "Settings.h"
 #include "Setup.h"
-#include <optional>
-#include <string>
 
 QT_BEGIN_NAMESPACE
 class QAction;

@@ -23,14 +23,16 @@ using settings::TWordChoice;
 
 // The setup's number or word for `value`; none if no entry has it.
 template <typename Value>
-std::optional<int> SetupNumber(const TSetting<TNumberChoice<Value>>& setting, const std::optional<Value>& value) {
+std::optional<int> SetupNumber(const TSetting<TNumberChoice<Value>>& setting,
+                               const std::optional<Value>& value) {
     if (!value) return std::nullopt;
     const int index = settings::IndexOfValue(setting, *value);
     if (!setting.Has(index)) return std::nullopt;
     return setting.choices[index].number;
 }
 template <typename Value>
-std::optional<QString> SetupWord(const TSetting<TWordChoice<Value>>& setting, const std::optional<Value>& value) {
+std::optional<QString> SetupWord(const TSetting<TWordChoice<Value>>& setting,
+                                 const std::optional<Value>& value) {
     if (!value) return std::nullopt;
     const int index = settings::IndexOfValue(setting, *value);
     if (!setting.Has(index)) return std::nullopt;
@@ -104,7 +106,8 @@ void CollectTrigger(const TMainForm& window, TSetup& setup) {
     setup.hysteresis = SetupNumber(settings::kHysteresis, trigger.hysteresis);
     setup.triggerMode = SetupWord(settings::kTriggerMode, trigger.normal);
     setup.holdOffMs = SetupNumber(settings::kHoldOff, trigger.holdOffMs);
-    setup.triggerChannel = SetupNumber(settings::kTriggerChannel, window.captureFormats->Settings().triggerChannel);
+    setup.triggerChannel =
+        SetupNumber(settings::kTriggerChannel, window.captureFormats->Settings().triggerChannel);
     setup.triggerMarks = trigger.marks;
 }
 
