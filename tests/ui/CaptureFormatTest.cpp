@@ -169,3 +169,63 @@ TEST_F(CaptureFormat, TheTriggerFollowsTheChosenChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string CheckedIn(const QMenu* menu) {
+    for (const QAction* entry : menu->actions())
+        if (entry->isChecked()) return entry->text().toStdString();
+    return "-";
+}
+
+TEST_F(CaptureFormat, ApplyTakesEveryFormatAndTheChannelsAndSettingsGivesThemBack) {
+    TCaptureFormatMenu& menu = *form->captureFormats;
+    for (const TCaptureFormat& format : TCaptureFormatMenu::Formats()) {
+        SCOPED_TRACE(TCaptureFormatMenu::NameOf(format).toStdString());
+        TCaptureSetup setup;
+        setup.format = format;
+        EXPECT_TRUE(menu.Apply(setup).isEmpty());
+        EXPECT_EQ(menu.Settings().format, format);
+        EXPECT_EQ(CheckedIn(menu.Menu()), TCaptureFormatMenu::NameOf(format).toStdString());
+    }
+    TCaptureSetup channels;
+    channels.triggerChannel = 1;
+    channels.channelShown[0] = true;
+    channels.channelShown[1] = false;
+    EXPECT_TRUE(menu.Apply(channels).isEmpty()) << "two channels are recorded";
+    const TCaptureSetup now = menu.Settings();
+    EXPECT_EQ(now.triggerChannel, 1);
+    EXPECT_EQ(now.channelShown[0], true);
+    EXPECT_EQ(now.channelShown[1], false);
+    EXPECT_TRUE(menu.TriggerAction(1)->isChecked());
+    EXPECT_EQ(form->session->Painter().Trigger().channel, 1) << "the painter is told";
+}
+
+TEST_F(CaptureFormat, ApplyRefusesWhatCannotBeChosenNowAndTakesTheRest) {
+    TCaptureFormatMenu& menu = *form->captureFormats;
+    device->RefuseFormat("", PcmFormat(192000, 2, 16));
+    TCaptureSetup setup;
+    setup.format = TCaptureFormat{192000, 2, 16};
+    setup.triggerChannel = 1;
+    setup.channelShown[1] = false;
+    const TRefusals refusals = menu.Apply(setup);
+    ASSERT_EQ(refusals.size(), 3);
+    EXPECT_EQ(refusals[0].key, "input.format");
+    EXPECT_EQ(refusals[0].why.toStdString(), "the capture device cannot record 16-bit stereo, 192,000 Hz");
+    EXPECT_EQ(refusals[1].key, "trigger.channel");
+    EXPECT_EQ(refusals[1].why.toStdString(), "\"Trigger on channel 2\" cannot be chosen now");
+    EXPECT_EQ(refusals[2].key, "display.channel2");
+    EXPECT_EQ(refusals[2].why.toStdString(), "\"Channel 2\" cannot be switched now");
+    EXPECT_EQ(menu.Settings().format, TCaptureFormat{});
+    EXPECT_EQ(menu.Settings().triggerChannel, 0);
+    // While a recording is made the menu is disabled: the format waits, the other entries still apply.
+    menu.Menu()->setEnabled(false);
+    setup = {};
+    setup.format = TCaptureFormat{48000, 2, 16};
+    const TRefusals recording = menu.Apply(setup);
+    ASSERT_EQ(recording.size(), 1);
+    EXPECT_EQ(recording[0].why.toStdString(), "a recording keeps the format it began with");
+    EXPECT_EQ(menu.Settings().format, TCaptureFormat{});
+}
+
+}  // namespace

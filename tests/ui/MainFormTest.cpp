@@ -660,3 +660,80 @@ TEST_F(MainForm, EachStartAfterAFailureOpensTheDeviceAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainForm, ThePanelTakesEveryEntryOfItsSettingsAsTheUserChoosesThemAndGivesThemBack) {
+    for (const auto& choice : settings::kTimeSpanChoices) {
+        SCOPED_TRACE("time span " + std::string(choice.text));
+        TPanelSetup setup;
+        setup.timeSpanMs = choice.value;
+        EXPECT_TRUE(form->ApplyPanel(setup).isEmpty());
+        EXPECT_EQ(form->PanelSettings().timeSpanMs, choice.value);
+        EXPECT_EQ(form->cmbHorizResolution->currentText().toStdString(), choice.text);
+        // 20 samples a millisecond at 20,000 Hz.
+        EXPECT_EQ(form->session->Painter().LastIndex(), choice.value * 20 - 1) << "the session is told";
+    }
+    for (const auto& choice : settings::kVerticalRangeChoices) {
+        SCOPED_TRACE("vertical range " + std::string(choice.text));
+        TPanelSetup setup;
+        setup.verticalRange = choice.value;
+        EXPECT_TRUE(form->ApplyPanel(setup).isEmpty());
+        EXPECT_EQ(form->PanelSettings().verticalRange, choice.value);
+        EXPECT_EQ(form->cmbVertResolution->currentText().toStdString(), choice.text);
+        EXPECT_EQ(form->LeftAxis()->min(), choice.value.minimum);
+        EXPECT_EQ(form->LeftAxis()->max(), choice.value.maximum);
+    }
+    // The generator's waveforms (0, 1, 2) after "Audio Input"; which leaves the last as it is.
+    const struct {
+        settings::TSource source;
+        int waveform;
+    } sources[] = {{settings::TSource::Triangle, 2},
+                   {settings::TSource::Square, 1},
+                   {settings::TSource::Sine, 0},
+                   {settings::TSource::AudioInput, 0}};
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.waveform);
+        TPanelSetup setup;
+        setup.source = source.source;
+        EXPECT_TRUE(form->ApplyPanel(setup).isEmpty());
+        EXPECT_EQ(form->PanelSettings().source, source.source);
+        EXPECT_EQ(form->session->Generator().waveform, source.waveform);
+    }
+    for (const auto& choice : settings::kTriggerTypeChoices) {
+        SCOPED_TRACE("trigger " + std::string(choice.text));
+        TPanelSetup setup;
+        setup.triggerType = choice.value;
+        setup.triggerLevel = -20 + choice.value;
+        EXPECT_TRUE(form->ApplyPanel(setup).isEmpty());
+        EXPECT_EQ(form->PanelSettings().triggerType, choice.value);
+        EXPECT_EQ(form->PanelSettings().triggerLevel, -20 + choice.value);
+        EXPECT_EQ(form->cmbTriggerType->currentText().toStdString(), choice.text);
+        EXPECT_EQ(form->session->Painter().Trigger().type, choice.value);
+        EXPECT_EQ(form->session->Painter().Trigger().level, -20 + choice.value);
+        EXPECT_EQ(form->lblTriggerLevel->text().toStdString(), std::to_string(-20 + choice.value));
+    }
+}
+
+TEST_F(MainForm, ThePanelRefusesTheSourceWhileRunningAndTakesTheRest) {
+    ClickStartStop();
+    TPanelSetup setup;
+    setup.source = settings::TSource::Square;
+    setup.timeSpanMs = 20;
+    const TRefusals refusals = form->ApplyPanel(setup);
+    ASSERT_EQ(refusals.size(), 1);
+    EXPECT_EQ(refusals[0].key, "source");
+    EXPECT_EQ(refusals[0].why.toStdString(), "it is chosen while the window is stopped");
+    EXPECT_EQ(form->PanelSettings().source, settings::TSource::AudioInput);
+    EXPECT_EQ(form->PanelSettings().timeSpanMs, 20);
+    ClickStartStop();
+    // A value no entry has.
+    setup = {};
+    setup.timeSpanMs = 30;
+    const TRefusals none = form->ApplyPanel(setup);
+    ASSERT_EQ(none.size(), 1);
+    EXPECT_EQ(none[0].why.toStdString(), "the panel has no such entry");
+    EXPECT_EQ(form->PanelSettings().timeSpanMs, 20);
+}
+
+}  // namespace

@@ -613,3 +613,109 @@ TEST_F(SpectrumWindow, TheMainWindowCanBeDestroyedWithTheSpectrumOpenAndRunning)
 }
 
 }  // namespace
+
+namespace {
+
+// The text of a submenu's checked entry, or "-" when none is.
+std::string CheckedIn(const QMenu* menu) {
+    for (const QAction* entry : menu->actions())
+        if (entry->isChecked()) return entry->text().toStdString();
+    return "-";
+}
+
+}  // namespace
+
+TEST_F(SpectrumWindow, ApplyTakesEveryEntryOfItsSettingsAndSettingsGivesItBack) {
+    const TSpectrumWindow::TMenus& menus = spectrum->Menus();
+    for (const auto& choice : settings::kFftSizeChoices) {
+        SCOPED_TRACE("FFT size " + std::string(choice.text));
+        TSpectrumSetup setup;
+        setup.fftSize = choice.value;
+        EXPECT_TRUE(spectrum->Apply(setup).isEmpty());
+        EXPECT_EQ(spectrum->Settings().fftSize, choice.value);
+        EXPECT_EQ(spectrum->FftSize(), choice.value);
+        EXPECT_EQ(CheckedIn(menus.fftSize), choice.text);
+        EXPECT_EQ(form->session->StreamTap()->LengthWanted(), choice.value) << "the tap is told";
+    }
+    for (const auto& choice : settings::kWindowFunctionChoices) {
+        SCOPED_TRACE("window " + std::string(choice.text));
+        TSpectrumSetup setup;
+        setup.windowFunction = choice.value;
+        EXPECT_TRUE(spectrum->Apply(setup).isEmpty());
+        EXPECT_EQ(spectrum->Settings().windowFunction, choice.value);
+        EXPECT_EQ(CheckedIn(menus.window), choice.text);
+    }
+    for (const auto& choice : settings::kAveragingChoices) {
+        SCOPED_TRACE("averaging " + std::string(choice.text));
+        TSpectrumSetup setup;
+        setup.averaging = choice.value;
+        EXPECT_TRUE(spectrum->Apply(setup).isEmpty());
+        EXPECT_EQ(spectrum->Settings().averaging, choice.value);
+        EXPECT_EQ(CheckedIn(menus.averaging), choice.text);
+    }
+    // Each division with each reference: the level axis spans ten divisions below the reference.
+    for (const auto& division : settings::kDbPerDivisionChoices) {
+        for (const auto& reference : settings::kReferenceLevelChoices) {
+            SCOPED_TRACE(std::string(division.text) + " below " + std::string(reference.text));
+            TSpectrumSetup setup;
+            setup.dbPerDivision = division.value;
+            setup.referenceDbfs = reference.value;
+            EXPECT_TRUE(spectrum->Apply(setup).isEmpty());
+            EXPECT_EQ(spectrum->Settings().dbPerDivision, division.value);
+            EXPECT_EQ(spectrum->Settings().referenceDbfs, reference.value);
+            EXPECT_EQ(CheckedIn(menus.dbPerDivision), division.text);
+            EXPECT_EQ(CheckedIn(menus.referenceLevel), reference.text);
+            EXPECT_EQ(spectrum->LevelAxis()->max(), reference.value);
+            EXPECT_EQ(spectrum->LevelAxis()->min(), reference.value - 10 * division.value);
+        }
+    }
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        TSpectrumSetup setup;
+        setup.peakHold = setup.logFrequency = setup.quality = setup.harmonics = on;
+        EXPECT_TRUE(spectrum->Apply(setup).isEmpty());
+        const TSpectrumSetup now = spectrum->Settings();
+        EXPECT_EQ(now.peakHold, on);
+        EXPECT_EQ(now.logFrequency, on);
+        EXPECT_EQ(now.quality, on);
+        EXPECT_EQ(now.harmonics, on);
+        EXPECT_EQ(spectrum->HeldSeries()->isVisible(), on);
+        EXPECT_EQ(spectrum->LogFrequencyAxis()->isVisible(), on);
+    }
+    // All at once, opened with them, and back as one.
+    TSpectrumSetup all;
+    all.open = true;
+    all.channel = 0;
+    all.fftSize = 8192;
+    all.windowFunction = 2;  // flat-top
+    all.averaging = settings::TAveragingChoice{1, 16};
+    all.peakHold = true;
+    all.logFrequency = false;
+    all.dbPerDivision = 5;
+    all.referenceDbfs = -20;
+    all.quality = true;
+    all.harmonics = false;
+    EXPECT_TRUE(spectrum->Apply(all).isEmpty());
+    EXPECT_EQ(spectrum->Settings(), all);
+    EXPECT_TRUE(spectrum->ToggleAction()->isChecked());
+    EXPECT_TRUE(spectrum->isVisible());
+}
+
+TEST_F(SpectrumWindow, ApplyRefusesAValueNoEntryHasAndWaitsForChannel2) {
+    TSpectrumSetup setup;
+    setup.fftSize = 3000;
+    setup.referenceDbfs = 5;
+    setup.dbPerDivision = 2;
+    setup.channel = 1;
+    const TRefusals refusals = spectrum->Apply(setup);
+    ASSERT_EQ(refusals.size(), 2);
+    EXPECT_EQ(refusals[0].key, "spectrum.fftSize");
+    EXPECT_EQ(refusals[0].why.toStdString(), "the menu \"FFT size\" has no such entry");
+    EXPECT_EQ(refusals[1].key, "spectrum.referenceDbfs");
+    EXPECT_EQ(refusals[1].why.toStdString(), "the menu \"Reference level\" has no such entry");
+    EXPECT_EQ(spectrum->Settings().fftSize, 4096) << "left as it was";
+    EXPECT_EQ(spectrum->Settings().dbPerDivision, 2) << "taken";
+    // One channel recorded: channel 2 waits for a sweep that brings it.
+    EXPECT_EQ(spectrum->Settings().channel, 0);
+    EXPECT_TRUE(spectrum->ChannelAction(0)->isChecked());
+}

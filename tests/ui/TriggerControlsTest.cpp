@@ -469,3 +469,83 @@ TEST_F(TriggerBitmap, WithTheTriggerAusenteOrEverythingOffAgainItIsTheChartAsBef
 }
 
 }  // namespace
+
+namespace {
+
+// The text of a submenu's checked entry, or "-" when none is.
+std::string CheckedIn(const QMenu* menu) {
+    for (const QAction* entry : menu->actions())
+        if (entry->isChecked()) return entry->text().toStdString();
+    return "-";
+}
+
+}  // namespace
+
+TEST_F(TriggerControls, ApplyTakesEveryEntryOfItsSettingsAndSettingsGivesItBack) {
+    for (const auto& choice : settings::kHysteresisChoices) {
+        SCOPED_TRACE("hysteresis " + std::string(choice.text));
+        TTriggerSetup setup;
+        setup.hysteresis = choice.value;
+        EXPECT_TRUE(controls->Apply(setup).isEmpty());
+        EXPECT_EQ(controls->Settings().hysteresis, choice.value);
+        EXPECT_EQ(CheckedIn(controls->hysteresisMenu), choice.text);
+        EXPECT_EQ(Rules().hysteresis, choice.value) << "the painter is told";
+    }
+    for (const auto& choice : settings::kHoldOffChoices) {
+        SCOPED_TRACE("hold-off " + std::string(choice.text));
+        TTriggerSetup setup;
+        setup.holdOffMs = choice.value;
+        EXPECT_TRUE(controls->Apply(setup).isEmpty());
+        EXPECT_EQ(controls->Settings().holdOffMs, choice.value);
+        EXPECT_EQ(CheckedIn(controls->holdOffMenu), choice.text);
+        EXPECT_EQ(Rules().holdOffMs, choice.value);
+    }
+    // The menu's positions, and two a dragged marker sets: between them none is checked.
+    const struct {
+        int percent;
+        std::string checked;
+    } positions[] = {{0, "0 %"}, {10, "10 %"}, {25, "25 %"}, {50, "50 %"}, {33, "-"}, {90, "-"}};
+    for (const auto& position : positions) {
+        SCOPED_TRACE("position " + std::to_string(position.percent));
+        TTriggerSetup setup;
+        setup.positionPercent = position.percent;
+        EXPECT_TRUE(controls->Apply(setup).isEmpty());
+        EXPECT_EQ(controls->Settings().positionPercent, position.percent);
+        EXPECT_EQ(CheckedIn(controls->positionMenu), position.checked);
+        EXPECT_EQ(Rules().positionPercent, position.percent);
+    }
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        TTriggerSetup setup;
+        setup.normal = on;
+        setup.marks = on;
+        EXPECT_TRUE(controls->Apply(setup).isEmpty());
+        EXPECT_EQ(controls->Settings().normal, on);
+        EXPECT_EQ(controls->Settings().marks, on);
+        EXPECT_EQ(controls->normalAction->isChecked(), on);
+        EXPECT_EQ(controls->marksAction->isChecked(), on);
+        EXPECT_EQ(Rules().mode, on ? TTriggerMode::Normal : TTriggerMode::Auto);
+    }
+    // All at once, and back as one.
+    const TTriggerSetup all{25, 8, true, 10, true};
+    EXPECT_TRUE(controls->Apply(all).isEmpty());
+    EXPECT_EQ(controls->Settings(), all);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(TriggerControls, ApplyRefusesAValueNoEntryHasAndTakesTheOthers) {
+    TTriggerSetup setup;
+    setup.hysteresis = 3;
+    setup.holdOffMs = 10;
+    const TRefusals refusals = controls->Apply(setup);
+    ASSERT_EQ(refusals.size(), 1);
+    EXPECT_EQ(refusals[0].key, "trigger.hysteresis");
+    EXPECT_EQ(refusals[0].why.toStdString(), "the menu \"Hysteresis\" has no such entry");
+    EXPECT_EQ(controls->Settings().hysteresis, 0) << "left as it was";
+    EXPECT_EQ(CheckedIn(controls->hysteresisMenu), "Off");
+    EXPECT_EQ(controls->Settings().holdOffMs, 10);
+    // Nothing asked, nothing changed.
+    const TTriggerSetup before = controls->Settings();
+    EXPECT_TRUE(controls->Apply({}).isEmpty());
+    EXPECT_EQ(controls->Settings(), before);
+}

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 QT_BEGIN_NAMESPACE
 class QAction;
+class QMenu;
 class QObject;
 QT_END_NAMESPACE
 
@@ -21,3 +25,21 @@ void OnTriggered(QAction* action, std::function<void()> handler);
 // A text from outside the program (a device's name or description, a file name) as an entry's text that
 // shows it as it is: each "&" doubled, so that none is taken for a mnemonic and left out.
 QString LiteralEntryText(const QString& text);
+
+// A setting a setup asked for that its owner could not take now: the setting's key (Settings.h) and why.
+struct TRefusal {
+    std::string_view key;
+    QString why;
+};
+using TRefusals = QList<TRefusal>;
+
+// Chooses `entry` of an exclusive group as a click on it would; a disabled one is refused: "\"16\" cannot be
+// chosen now".
+void ChooseEntry(QAction* entry, std::string_view key, TRefusals& refusals);
+// Switches a checkable entry on or off as a click on it would; a disabled one is refused: "\"X-Y mode\"
+// cannot be switched now".
+void SwitchEntry(QAction* entry, bool on, std::string_view key, TRefusals& refusals);
+// The same, for a switch a setup may leave out.
+void SwitchEntryIf(QAction* entry, const std::optional<bool>& on, std::string_view key, TRefusals& refusals);
+// The refusal of a value that no entry of `menu` has.
+TRefusal NoSuchEntry(const QMenu* menu, std::string_view key);

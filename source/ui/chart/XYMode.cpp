@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "MenuActions.h"
+#include "Settings.h"
 #include "TraceView.h"
 
 TXYMode::TXYMode(TTraceView& traceView, QChart* owner, QObject* parent)
@@ -20,6 +21,12 @@ TXYMode::TXYMode(TTraceView& traceView, QChart* owner, QObject* parent)
 }
 
 bool TXYMode::On() const { return action->isChecked(); }
+
+TRefusals TXYMode::Apply(bool on) {
+    TRefusals refusals;
+    SwitchEntry(action, on, settings::kXYMode.key, refusals);
+    return refusals;
+}
 
 void TXYMode::SetChannelsRecorded(int channels) {
     const bool two = channels == 2;

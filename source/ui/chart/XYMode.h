@@ -12,6 +12,8 @@
 #include <QString>
 #include <QValueAxis>
 
+#include "MenuActions.h"
+
 QT_BEGIN_NAMESPACE
 class QAction;
 class QChart;
@@ -29,6 +31,8 @@ class TXYMode : public QObject {
     QAction* const action;  // "X-Y mode", Ctrl+Y, checkable
 
     bool On() const;
+    // Enters or leaves the mode as the entry would; refused while the entry is disabled (one channel).
+    TRefusals Apply(bool on);
     // Enables the entry while two channels are recorded; with one, leaves the mode.
     void SetChannelsRecorded(int channels);
     // The horizontal axis' title in X-Y mode ("channel 1", or with its calibration).

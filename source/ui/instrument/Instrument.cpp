@@ -15,10 +15,11 @@
 #include "Cursors.h"
 #include "LevelText.h"
 #include "Measurements.h"
-#include "ReadingStatistics.h"
 #include "MenuActions.h"
 #include "PhaseDifference.h"
 #include "PhaseText.h"
+#include "ReadingStatistics.h"
+#include "Settings.h"
 #include "Trace.h"
 #include "TraceView.h"
 
@@ -192,6 +193,17 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
     connect(shortcutsAction, &QAction::triggered, this, [this] { OpenShortcutsBox(); });
     connect(statisticsAction, &QAction::toggled, this, [this](bool on) { ShowStatisticsWindow(on); });
     connect(resetStatisticsAction, &QAction::triggered, this, [this] { ResetStatistics(); });
+}
+
+TInstrumentSetup TInstrument::Settings() const {
+    return {measurementsAction->isChecked(), cursorsAction->isChecked()};
+}
+
+TRefusals TInstrument::Apply(const TInstrumentSetup& setup) {
+    TRefusals refusals;
+    SwitchEntryIf(measurementsAction, setup.measurements, settings::kMeasurements.key, refusals);
+    SwitchEntryIf(cursorsAction, setup.cursors, settings::kCursors.key, refusals);
+    return refusals;
 }
 
 QList<QAction*> TInstrument::Actions() const {

@@ -15,6 +15,7 @@
 
 #include "Calibration.h"
 #include "Measurements.h"
+#include "MenuActions.h"
 #include "PhaseDifference.h"
 #include "ReadingStatistics.h"
 #include "StatisticsWindow.h"
@@ -31,6 +32,14 @@ class TCursors;
 class TTrace;
 class TTraceView;
 struct TLevelFormat;
+
+// The instrument's switches as values: the readouts, the cursors; one left empty is left as it is.
+struct TInstrumentSetup {
+    std::optional<bool> measurements;
+    std::optional<bool> cursors;
+
+    bool operator==(const TInstrumentSetup&) const = default;
+};
 
 class TInstrument : public QObject {
     Q_OBJECT
@@ -53,6 +62,10 @@ class TInstrument : public QObject {
     // switched on, or reset, in a window of their own.
     QAction* const statisticsAction;       // Ctrl+I, on/off
     QAction* const resetStatisticsAction;  // Ctrl+Shift+I
+
+    // The switches as they are now, and switched as their entries would be.
+    TInstrumentSetup Settings() const;
+    TRefusals Apply(const TInstrumentSetup& setup);
 
     TCursors& Cursors() { return *cursors; }
     // The width of the samples recorded (8 or 16), which sets the decimals of the readouts.

@@ -93,6 +93,28 @@ void TTriggerControls::SetPositionPercent(int percent) {
     emit rulesChanged();
 }
 
+TTriggerSetup TTriggerControls::Settings() const {
+    return {position, band, Normal(), holdOff, marksAction->isChecked()};
+}
+
+TRefusals TTriggerControls::Apply(const TTriggerSetup& setup) {
+    TRefusals refusals;
+    if (setup.positionPercent) SetPositionPercent(*setup.positionPercent);
+    ChooseValue(bands, hysteresisMenu, setup.hysteresis, settings::kHysteresis.key, refusals);
+    SwitchEntryIf(normalAction, setup.normal, settings::kTriggerMode.key, refusals);
+    ChooseValue(holdOffs, holdOffMenu, setup.holdOffMs, settings::kHoldOff.key, refusals);
+    SwitchEntryIf(marksAction, setup.marks, settings::kTriggerMarks.key, refusals);
+    return refusals;
+}
+
+void TTriggerControls::ChooseValue(QActionGroup* group, const QMenu* menu, std::optional<int> value,
+                                   std::string_view key, TRefusals& refusals) {
+    if (!value) return;
+    for (QAction* entry : group->actions())
+        if (entry->data().toInt() == *value) return ChooseEntry(entry, key, refusals);
+    refusals.append(NoSuchEntry(menu, key));
+}
+
 bool TTriggerControls::Normal() const { return normalAction->isChecked(); }
 
 void TTriggerControls::ApplyTo(TTriggerSettings& trigger) const {

@@ -7,7 +7,9 @@
 
 #include <QList>
 #include <QObject>
+#include <optional>
 
+#include "MenuActions.h"
 #include "Settings.h"
 #include "SweepGatherer.h"
 
@@ -19,6 +21,18 @@ QT_END_NAMESPACE
 
 class TChartBand;
 class TTrace;
+
+// The controls' settings as values (Settings.h: the position in percent, the band, Normal mode, the hold-off
+// in ms, the marks); one left empty is left as it is.
+struct TTriggerSetup {
+    std::optional<int> positionPercent;
+    std::optional<int> hysteresis;
+    std::optional<bool> normal;
+    std::optional<int> holdOffMs;
+    std::optional<bool> marks;
+
+    bool operator==(const TTriggerSetup&) const = default;
+};
 
 class TTriggerControls : public QObject {
     Q_OBJECT
@@ -41,6 +55,12 @@ class TTriggerControls : public QObject {
     int Band() const { return band; }
     bool Normal() const;
     int HoldOffMs() const { return holdOff; }
+    // All of them as they are now.
+    TTriggerSetup Settings() const;
+    // Chooses each setting `setup` holds as its entry would be chosen (any position from 0 to 90 %, as the
+    // marker is dragged); a value no entry has, or an entry that cannot be chosen now, is refused and the
+    // others still apply.
+    TRefusals Apply(const TTriggerSetup& setup);
     // Sets the rules' part of the whole trigger (the position, band, mode and hold-off).
     void ApplyTo(TTriggerSettings& trigger) const;
 
@@ -53,6 +73,9 @@ class TTriggerControls : public QObject {
     QActionGroup* NewChoices(QMenu* menu, const settings::TSetting<settings::TNumberChoice<int>>& setting,
                              int* chosen);
     void Step(QActionGroup* group);
+    // Chooses the entry of `group` whose value is `value`.
+    void ChooseValue(QActionGroup* group, const QMenu* menu, std::optional<int> value, std::string_view key,
+                     TRefusals& refusals);
     void ShowWaiting();
 
     const TTrace& trace;

@@ -72,6 +72,37 @@ void TCaptureFormatMenu::Choose(const TCaptureFormat& format) {
     emit formatChosen();
 }
 
+TCaptureSetup TCaptureFormatMenu::Settings() const {
+    return {chosen,
+            {channelActions[0]->isChecked(), channelActions[1]->isChecked()},
+            triggerActions[1]->isChecked() ? 1 : 0};
+}
+
+TRefusals TCaptureFormatMenu::Apply(const TCaptureSetup& setup) {
+    TRefusals refusals;
+    if (setup.format) ApplyFormat(*setup.format, refusals);
+    if (setup.triggerChannel)
+        ChooseEntry(TriggerAction(*setup.triggerChannel), settings::kTriggerChannel.key, refusals);
+    SwitchEntryIf(channelActions[0], setup.channelShown[0], settings::kChannel1Shown.key, refusals);
+    SwitchEntryIf(channelActions[1], setup.channelShown[1], settings::kChannel2Shown.key, refusals);
+    return refusals;
+}
+
+void TCaptureFormatMenu::ApplyFormat(const TCaptureFormat& format, TRefusals& refusals) {
+    if (format == chosen) return;
+    if (!menu->isEnabled()) {
+        refusals.append({settings::kFormatKey, QStringLiteral("a recording keeps the format it began with")});
+        return;
+    }
+    if (!device->SupportsFormat(device->ChosenInputDevice(),
+                                platform::audio::PcmFormat(format.rateHz, format.channels, format.bits))) {
+        refusals.append({settings::kFormatKey,
+                         QStringLiteral("the capture device cannot record %1").arg(NameOf(format))});
+        return;
+    }
+    Choose(format);
+}
+
 void TCaptureFormatMenu::SetChannelsRecorded(int channels) {
     const bool two = channels == 2;
     channelActions[0]->setEnabled(two);  // with one channel its trace is always drawn

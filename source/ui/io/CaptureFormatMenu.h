@@ -9,9 +9,11 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CaptureFormat.h"
+#include "MenuActions.h"
 
 QT_BEGIN_NAMESPACE
 class QAction;
@@ -23,6 +25,16 @@ QT_END_NAMESPACE
 namespace platform::audio {
 class WaveInDriver;
 }
+
+// The menu's settings as values: the format, whether each channel's trace is drawn, and the channel (0 or 1)
+// the trigger looks at; one left empty is left as it is.
+struct TCaptureSetup {
+    std::optional<TCaptureFormat> format;
+    std::optional<bool> channelShown[2];
+    std::optional<int> triggerChannel;
+
+    bool operator==(const TCaptureSetup&) const = default;
+};
 
 class TCaptureFormatMenu : public QObject {
     Q_OBJECT
@@ -40,6 +52,13 @@ class TCaptureFormatMenu : public QObject {
     const TCaptureFormat& Chosen() const { return chosen; }
     // Chooses `format` as the user would (a format of the command line's, listed if it is not yet).
     void Choose(const TCaptureFormat& format);
+    // All of them as they are now.
+    TCaptureSetup Settings() const;
+    // Chooses each setting `setup` holds as its entry would be chosen. A format is refused while the menu is
+    // disabled (a recording keeps the format it began with) or when the chosen device cannot record it; an
+    // entry that cannot be chosen now (the second channel's, with one recorded) is refused too, and the
+    // others still apply.
+    TRefusals Apply(const TCaptureSetup& setup);
     // Enables the second channel's entries while `channels` (1 or 2) are recorded.
     void SetChannelsRecorded(int channels);
 
@@ -56,6 +75,7 @@ class TCaptureFormatMenu : public QObject {
   private:
     QAction* AddFormat(const TCaptureFormat& format);
     void EnableWhatTheDeviceRecords();
+    void ApplyFormat(const TCaptureFormat& format, TRefusals& refusals);
 
     std::shared_ptr<platform::audio::WaveInDriver> device;
     QMenu* menu;

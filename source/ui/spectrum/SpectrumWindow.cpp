@@ -252,6 +252,51 @@ QAction* TSpectrumWindow::AddToggle(const QString& text, std::function<void(bool
     return action;
 }
 
+TSpectrumSetup TSpectrumWindow::Settings() const {
+    TSpectrumSetup setup;
+    setup.open = toggleAction->isChecked();
+    setup.channel = channelActions[1]->isChecked() ? 1 : 0;
+    setup.fftSize = fftSize;
+    setup.windowFunction = static_cast<int>(windowFunction);
+    setup.averaging = settings::TAveragingChoice{static_cast<int>(averaging.kind), averaging.count};
+    setup.peakHold = peakHoldAction->isChecked();
+    setup.logFrequency = logFrequency;
+    setup.dbPerDivision = static_cast<int>(std::lround((levelTopDbfs - levelBottomDbfs) / LEVEL_DIVISIONS));
+    setup.referenceDbfs = static_cast<int>(std::lround(levelTopDbfs));
+    setup.quality = qualityShown;
+    setup.harmonics = harmonicsShown;
+    return setup;
+}
+
+template <typename Choice, typename Value>
+void TSpectrumWindow::ChooseValue(QMenu* menu, const settings::TSetting<Choice>& setting,
+                                  const std::optional<Value>& value, TRefusals& refusals) {
+    if (!value) return;
+    // The submenu's entries are the setting's, in its order (AddChoices).
+    const int index = settings::IndexOfValue(setting, *value);
+    const QList<QAction*> entries = menu->actions();
+    if (index < 0 || index >= entries.size())
+        refusals.append(NoSuchEntry(menu, setting.key));
+    else
+        ChooseEntry(entries[index], setting.key, refusals);
+}
+
+TRefusals TSpectrumWindow::Apply(const TSpectrumSetup& setup) {
+    TRefusals refusals;
+    if (setup.channel) ChooseChannelOnceRecorded(*setup.channel);
+    ChooseValue(menus.fftSize, settings::kFftSize, setup.fftSize, refusals);
+    ChooseValue(menus.window, settings::kWindowFunction, setup.windowFunction, refusals);
+    ChooseValue(menus.averaging, settings::kAveraging, setup.averaging, refusals);
+    SwitchEntryIf(menus.peakHold, setup.peakHold, settings::kPeakHold.key, refusals);
+    SwitchEntryIf(menus.logFrequency, setup.logFrequency, settings::kLogFrequency.key, refusals);
+    ChooseValue(menus.dbPerDivision, settings::kDbPerDivision, setup.dbPerDivision, refusals);
+    ChooseValue(menus.referenceLevel, settings::kReferenceLevel, setup.referenceDbfs, refusals);
+    SwitchEntryIf(menus.quality, setup.quality, settings::kQualityReadout.key, refusals);
+    SwitchEntryIf(menus.harmonics, setup.harmonics, settings::kHarmonicsReadout.key, refusals);
+    SwitchEntryIf(toggleAction, setup.open, settings::kSpectrumOpen.key, refusals);
+    return refusals;
+}
+
 void TSpectrumWindow::ChooseChannel(int channel) {
     tap->SetChannel(channel);
     // The block gathered so far is the other channel's.

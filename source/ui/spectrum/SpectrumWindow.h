@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "MenuActions.h"
 #include "Settings.h"
 #include "Spectrum.h"
 #include "StreamTap.h"
@@ -37,6 +38,25 @@ class QValueAxis;
 QT_END_NAMESPACE
 
 class TTrace;
+
+// The spectrum window's settings as values, by the types of Settings.h: open or closed, the channel (0 or 1),
+// the FFT size, the window function's code, the averaging, the peak hold, the logarithmic axis, the level
+// range (dB a division, the reference in dBFS), the readout's extras. One left empty is left as it is.
+struct TSpectrumSetup {
+    std::optional<bool> open;
+    std::optional<int> channel;
+    std::optional<int> fftSize;
+    std::optional<int> windowFunction;
+    std::optional<settings::TAveragingChoice> averaging;
+    std::optional<bool> peakHold;
+    std::optional<bool> logFrequency;
+    std::optional<int> dbPerDivision;
+    std::optional<int> referenceDbfs;
+    std::optional<bool> quality;
+    std::optional<bool> harmonics;
+
+    bool operator==(const TSpectrumSetup&) const = default;
+};
 
 class TSpectrumWindow : public QWidget {
     Q_OBJECT
@@ -103,6 +123,14 @@ class TSpectrumWindow : public QWidget {
     };
     const TMenus& Menus() const { return menus; }
 
+    // All of its settings as they are now.
+    TSpectrumSetup Settings() const;
+    // Chooses each setting `setup` holds as its entry would be chosen, the window opened or closed last with
+    // its choices made; channel 2 before two channels are recorded waits for them
+    // (ChooseChannelOnceRecorded). A value no entry has, or an entry that cannot be chosen now, is refused
+    // and the others still apply.
+    TRefusals Apply(const TSpectrumSetup& setup);
+
     // Whether an update waits for its turn: the trace changed less than 1/30 s after the last update.
     bool UpdatePending() const { return deferredUpdate.isActive(); }
 
@@ -126,6 +154,10 @@ class TSpectrumWindow : public QWidget {
     QMenu* AddChoices(const QString& title, const QStringList& entries, int checked,
                       std::function<void(int)> choose);
     QAction* AddToggle(const QString& text, std::function<void(bool)> toggle);
+    // Chooses the entry of `menu`, made from `setting`, whose value is `value`.
+    template <typename Choice, typename Value>
+    static void ChooseValue(QMenu* menu, const settings::TSetting<Choice>& setting,
+                            const std::optional<Value>& value, TRefusals& refusals);
     void ChooseChannel(int channel);
     void ChooseFftSize(int length);
     void ChooseWindow(TWindowFunction window);

@@ -421,3 +421,59 @@ void TMainForm::bntSaveBMPClick() {
     const QString name = savDialog->AskFileName();
     if (!name.isEmpty()) SaveChartToBitmapFile(Chart, name);
 }
+
+namespace {
+
+// The value of a setting's entry at `index`, as a combo box made from the setting shows it; none beyond its
+// entries.
+template <typename Choice>
+auto ValueAt(const settings::TSetting<Choice>& setting, int index) {
+    using Value = decltype(Choice::value);
+    return setting.Has(index) ? std::optional<Value>(setting.choices[index].value) : std::nullopt;
+}
+
+// Chooses the entry of a panel's combo box, made from `setting`, whose value is `value`, then runs the
+// combo box's handler, as the user's choice does.
+template <typename Choice, typename Value>
+void ChooseIn(TMainForm& window, QComboBox* combo, void (TMainForm::*handler)(),
+              const settings::TSetting<Choice>& setting, const std::optional<Value>& value,
+              TRefusals& refusals) {
+    if (!value) return;
+    const int index = settings::IndexOfValue(setting, *value);
+    if (index < 0 || index >= combo->count()) {
+        refusals.append({setting.key, QStringLiteral("the panel has no such entry")});
+        return;
+    }
+    if (index == combo->currentIndex()) return;
+    if (!combo->isEnabled()) {
+        refusals.append({setting.key, QStringLiteral("it is chosen while the window is stopped")});
+        return;
+    }
+    combo->setCurrentIndex(index);
+    (window.*handler)();
+}
+
+}  // namespace
+
+TPanelSetup TMainForm::PanelSettings() const {
+    return {ValueAt(settings::kSource, cmbSource->currentIndex()),
+            ValueAt(settings::kTimeSpan, cmbHorizResolution->currentIndex()),
+            ValueAt(settings::kVerticalRange, cmbVertResolution->currentIndex()),
+            ValueAt(settings::kTriggerType, cmbTriggerType->currentIndex()), tkbTriggerLevel->value()};
+}
+
+TRefusals TMainForm::ApplyPanel(const TPanelSetup& setup) {
+    TRefusals refusals;
+    ChooseIn(*this, cmbSource, &TMainForm::cmbSourceChange, settings::kSource, setup.source, refusals);
+    ChooseIn(*this, cmbHorizResolution, &TMainForm::cmbHorizResolutionChange, settings::kTimeSpan,
+             setup.timeSpanMs, refusals);
+    ChooseIn(*this, cmbVertResolution, &TMainForm::cmbVertResolutionChange, settings::kVerticalRange,
+             setup.verticalRange, refusals);
+    ChooseIn(*this, cmbTriggerType, &TMainForm::cmbTriggerTypeChange, settings::kTriggerType,
+             setup.triggerType, refusals);
+    if (setup.triggerLevel) {
+        tkbTriggerLevel->setValue(*setup.triggerLevel);
+        tkbTriggerLevelChange();
+    }
+    return refusals;
+}

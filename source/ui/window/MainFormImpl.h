@@ -5,10 +5,13 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "CaptureFormat.h"
+#include "MenuActions.h"
+#include "Settings.h"
 #include "Setup.h"
-#include <string>
 
 QT_BEGIN_NAMESPACE
 class QAction;
@@ -37,6 +40,18 @@ class TTraceZoom;
 class TTriggerControls;
 class TTriggerMarks;
 class TXYMode;
+
+// The panel's settings as values, by the types of Settings.h: the source, the time span in ms, the vertical
+// range, the trigger's type (its TTriggerType code) and level. One left empty is left as it is.
+struct TPanelSetup {
+    std::optional<settings::TSource> source;
+    std::optional<int> timeSpanMs;
+    std::optional<settings::TVerticalRange> verticalRange;
+    std::optional<int> triggerType;
+    std::optional<int> triggerLevel;
+
+    bool operator==(const TPanelSetup&) const = default;
+};
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -73,6 +88,11 @@ class TMainForm : public QWidget {
     void tkbTriggerLevelChange();
     void bntSaveBMPClick();
     void cmbVertResolutionChange();
+
+    // The panel's settings as they are now; and chosen as the user would, each through its control and its
+    // handler. A value no entry has is refused, and so is the source while running; the others still apply.
+    TPanelSetup PanelSettings() const;
+    TRefusals ApplyPanel(const TPanelSetup& setup);
 
     QValueAxis* LeftAxis() const;
     QValueAxis* BottomAxis() const;

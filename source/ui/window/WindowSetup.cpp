@@ -1,12 +1,5 @@
 #include "WindowSetup.h"
 
-#include <QAction>
-#include <QComboBox>
-#include <QMenu>
-#include <QSlider>
-#include <algorithm>
-#include <vector>
-
 #include "CalibrationDialog.h"
 #include "CaptureFormatMenu.h"
 #include "InputDeviceMenu.h"
@@ -22,254 +15,166 @@ namespace {
 
 using Problems = QList<TSetupProblem>;
 
-// The setup's words and numbers for the entries of each combo box and submenu are those of Settings.h, in
-// their order there, which is the entries' order.
+// A setup writes each entry as the word or number Settings.h gives it; the window's parts take and give the
+// entry's value. These turn one into the other.
 using settings::TNumberChoice;
 using settings::TSetting;
 using settings::TWordChoice;
 
-// Where the setup's number or word stands among a setting's entries; -1 if nowhere.
+// The setup's number or word for `value`; none if no entry has it.
 template <typename Value>
-int IndexOf(const TSetting<TNumberChoice<Value>>& setting, int number) {
-    return settings::IndexOfNumber(setting, number);
-}
-template <typename Value>
-int IndexOf(const TSetting<TWordChoice<Value>>& setting, const QString& word) {
-    return settings::IndexOfWord(setting, word.toStdString());
-}
-
-// The setup's number or word of a setting's entry at `index`; none beyond its entries.
-template <typename Value>
-std::optional<int> ValueAt(const TSetting<TNumberChoice<Value>>& setting, int index) {
+std::optional<int> SetupNumber(const TSetting<TNumberChoice<Value>>& setting,
+                               const std::optional<Value>& value) {
+    if (!value) return std::nullopt;
+    const int index = settings::IndexOfValue(setting, *value);
     if (!setting.Has(index)) return std::nullopt;
     return setting.choices[index].number;
 }
 template <typename Value>
-std::optional<QString> ValueAt(const TSetting<TWordChoice<Value>>& setting, int index) {
+std::optional<QString> SetupWord(const TSetting<TWordChoice<Value>>& setting,
+                                 const std::optional<Value>& value) {
+    if (!value) return std::nullopt;
+    const int index = settings::IndexOfValue(setting, *value);
     if (!setting.Has(index)) return std::nullopt;
-    const std::string_view word = setting.choices[index].word;
-    return QString::fromUtf8(word);
+    return QString::fromUtf8(setting.choices[index].word);
 }
 
-// The value of a submenu's checked entry; none when no entry is checked.
-template <typename Setting>
-auto Checked(const QMenu* menu, const Setting& setting) {
-    const QList<QAction*> entries = menu->actions();
-    int index = -1;
-    for (int i = 0; i < entries.size(); ++i)
-        if (entries[i]->isChecked()) index = i;
-    return ValueAt(setting, index);
+// The value of the entry whose setup number or word this is; none, and a problem, if no entry has it.
+void NoEntry(std::string_view key, Problems& problems) {
+    problems.append({QString::fromUtf8(key), QStringLiteral("there is no such entry")});
+}
+template <typename Value>
+std::optional<Value> ValueOf(const TSetting<TNumberChoice<Value>>& setting, const std::optional<int>& number,
+                             Problems& problems) {
+    if (!number) return std::nullopt;
+    const int index = settings::IndexOfNumber(setting, *number);
+    if (!setting.Has(index)) return NoEntry(setting.key, problems), std::nullopt;
+    return setting.choices[index].value;
+}
+template <typename Value>
+std::optional<Value> ValueOf(const TSetting<TWordChoice<Value>>& setting, const std::optional<QString>& word,
+                             Problems& problems) {
+    if (!word) return std::nullopt;
+    const int index = settings::IndexOfWord(setting, word->toStdString());
+    if (!setting.Has(index)) return NoEntry(setting.key, problems), std::nullopt;
+    return setting.choices[index].value;
 }
 
-// Chooses `entry` of an exclusive group, as a click on it would.
-void Choose(QAction* entry, const QString& path, Problems& problems) {
-    if (entry->isChecked()) return;
-    if (!entry->isEnabled())
-        problems.append({path, QStringLiteral("\"%1\" cannot be chosen now").arg(entry->text())});
-    else
-        entry->trigger();
-}
-
-// Switches a checkable entry on or off, as a click on it would.
-void Switch(QAction* entry, bool on, const QString& path, Problems& problems) {
-    if (entry->isChecked() == on) return;
-    if (!entry->isEnabled())
-        problems.append({path, QStringLiteral("\"%1\" cannot be switched now").arg(entry->text())});
-    else
-        entry->trigger();
-}
-
-// Chooses the entry of `menu` that stands where `value` stands in `setting`.
-template <typename Setting, typename Value>
-void ChooseIn(QMenu* menu, const Setting& setting, const std::optional<Value>& value, const QString& path,
-              Problems& problems) {
-    if (!value) return;
-    const int index = IndexOf(setting, *value);
-    const QList<QAction*> entries = menu->actions();
-    if (index < 0 || index >= entries.size())
-        problems.append({path, QStringLiteral("the menu \"%1\" has no such entry").arg(menu->title())});
-    else
-        Choose(entries[index], path, problems);
-}
-
-// Chooses the entry of a panel's combo box that stands where `value` stands in `setting`, then runs the
-// combo box's handler, as the user's choice does.
-template <typename Setting, typename Value>
-void ChooseIn(TMainForm& window, QComboBox* combo, void (TMainForm::*handler)(), const Setting& setting,
-              const std::optional<Value>& value, const QString& path, Problems& problems) {
-    if (!value) return;
-    const int index = IndexOf(setting, *value);
-    if (index < 0 || index >= combo->count()) {
-        problems.append({path, QStringLiteral("the panel has no such entry")});
-        return;
-    }
-    if (index == combo->currentIndex()) return;
-    if (!combo->isEnabled()) {
-        problems.append({path, QStringLiteral("it is chosen while the window is stopped")});
-        return;
-    }
-    combo->setCurrentIndex(index);
-    (window.*handler)();
-}
-
-// The submenu entry whose value (QAction::data) is `value`.
-void ChooseByValue(QMenu* menu, const std::optional<int>& value, const QString& path, Problems& problems) {
-    if (!value) return;
-    for (QAction* entry : menu->actions())
-        if (entry->data().toInt() == *value) return Choose(entry, path, problems);
-    problems.append({path, QStringLiteral("the menu \"%1\" has no such entry").arg(menu->title())});
-}
-
-void SwitchIf(QAction* entry, const std::optional<bool>& on, const QString& path, Problems& problems) {
-    if (on) Switch(entry, *on, path, problems);
+void Add(const TRefusals& refusals, Problems& problems) {
+    for (const TRefusal& refusal : refusals) problems.append({QString::fromUtf8(refusal.key), refusal.why});
 }
 
 // The capture device and format: first, as what follows may need the channels they bring.
 void CollectInput(const TMainForm& window, TSetup& setup) {
     setup.device = QString::fromStdString(platform::audio::WaveInDriver::Current()->ChosenInputDevice());
-    setup.format = window.captureFormats->Chosen();
-}
-
-void ApplyFormat(TMainForm& window, const TCaptureFormat& format, Problems& problems) {
-    const QString path = QString::fromUtf8(settings::kFormatKey);
-    if (format == window.captureFormats->Chosen()) return;
-    if (!window.captureFormats->Menu()->isEnabled()) {
-        problems.append({path, QStringLiteral("a recording keeps the format it began with")});
-        return;
-    }
-    const auto device = platform::audio::WaveInDriver::Current();
-    if (!device->SupportsFormat(device->ChosenInputDevice(),
-                                platform::audio::PcmFormat(format.rateHz, format.channels, format.bits))) {
-        problems.append(
-            {path,
-             QStringLiteral("the capture device cannot record %1").arg(TCaptureFormatMenu::NameOf(format))});
-        return;
-    }
-    window.captureFormats->Choose(format);
+    setup.format = window.captureFormats->Settings().format;
 }
 
 void ApplyInput(TMainForm& window, const TSetup& setup, Problems& problems) {
     if (setup.device)
         if (const QString why = window.inputDevices->Choose(setup.device->toStdString()); !why.isEmpty())
             problems.append({QString::fromUtf8(settings::kDeviceKey), why});
-    if (setup.format) ApplyFormat(window, *setup.format, problems);
+    TCaptureSetup capture;
+    capture.format = setup.format;
+    Add(window.captureFormats->Apply(capture), problems);
 }
 
 // The panel's controls.
 void CollectPanel(const TMainForm& window, TSetup& setup) {
-    setup.source = ValueAt(settings::kSource, window.cmbSource->currentIndex());
-    setup.timeSpanMs = ValueAt(settings::kTimeSpan, window.cmbHorizResolution->currentIndex());
-    setup.verticalRange = ValueAt(settings::kVerticalRange, window.cmbVertResolution->currentIndex());
-    setup.triggerType = ValueAt(settings::kTriggerType, window.cmbTriggerType->currentIndex());
-    setup.triggerLevel = window.tkbTriggerLevel->value();
+    const TPanelSetup panel = window.PanelSettings();
+    setup.source = SetupWord(settings::kSource, panel.source);
+    setup.timeSpanMs = SetupNumber(settings::kTimeSpan, panel.timeSpanMs);
+    setup.verticalRange = SetupNumber(settings::kVerticalRange, panel.verticalRange);
+    setup.triggerType = SetupWord(settings::kTriggerType, panel.triggerType);
+    setup.triggerLevel = panel.triggerLevel;
 }
 
 void ApplyPanel(TMainForm& window, const TSetup& setup, Problems& problems) {
-    ChooseIn(window, window.cmbSource, &TMainForm::cmbSourceChange, settings::kSource, setup.source,
-             QString::fromUtf8(settings::kSource.key), problems);
-    ChooseIn(window, window.cmbHorizResolution, &TMainForm::cmbHorizResolutionChange, settings::kTimeSpan,
-             setup.timeSpanMs, QString::fromUtf8(settings::kTimeSpan.key), problems);
-    ChooseIn(window, window.cmbVertResolution, &TMainForm::cmbVertResolutionChange, settings::kVerticalRange,
-             setup.verticalRange, QString::fromUtf8(settings::kVerticalRange.key), problems);
-    ChooseIn(window, window.cmbTriggerType, &TMainForm::cmbTriggerTypeChange, settings::kTriggerType,
-             setup.triggerType, QString::fromUtf8(settings::kTriggerType.key), problems);
-    if (setup.triggerLevel) {
-        window.tkbTriggerLevel->setValue(*setup.triggerLevel);
-        window.tkbTriggerLevelChange();
-    }
+    TPanelSetup panel;
+    panel.source = ValueOf(settings::kSource, setup.source, problems);
+    panel.timeSpanMs = ValueOf(settings::kTimeSpan, setup.timeSpanMs, problems);
+    panel.verticalRange = ValueOf(settings::kVerticalRange, setup.verticalRange, problems);
+    panel.triggerType = ValueOf(settings::kTriggerType, setup.triggerType, problems);
+    panel.triggerLevel = setup.triggerLevel;
+    Add(window.ApplyPanel(panel), problems);
 }
 
-// The trigger's entries in the chart's menu.
+// The trigger's entries in the chart's menu, its channel among them.
 void CollectTrigger(const TMainForm& window, TSetup& setup) {
-    const TTriggerControls& controls = *window.triggerControls;
-    setup.triggerPositionPercent = controls.PositionPercent();
-    setup.hysteresis = controls.Band();
-    setup.triggerMode =
-        ValueAt(settings::kTriggerMode, settings::IndexOfValue(settings::kTriggerMode, controls.Normal()));
-    setup.holdOffMs = controls.HoldOffMs();
-    setup.triggerChannel = window.captureFormats->TriggerAction(1)->isChecked() ? 2 : 1;
-    setup.triggerMarks = controls.marksAction->isChecked();
+    const TTriggerSetup trigger = window.triggerControls->Settings();
+    setup.triggerPositionPercent = trigger.positionPercent;
+    setup.hysteresis = SetupNumber(settings::kHysteresis, trigger.hysteresis);
+    setup.triggerMode = SetupWord(settings::kTriggerMode, trigger.normal);
+    setup.holdOffMs = SetupNumber(settings::kHoldOff, trigger.holdOffMs);
+    setup.triggerChannel =
+        SetupNumber(settings::kTriggerChannel, window.captureFormats->Settings().triggerChannel);
+    setup.triggerMarks = trigger.marks;
 }
 
 void ApplyTrigger(TMainForm& window, const TSetup& setup, Problems& problems) {
-    TTriggerControls& controls = *window.triggerControls;
+    TTriggerSetup trigger;
     // Any position from 0 to 90 %, as a dragged marker sets it.
-    if (setup.triggerPositionPercent) controls.SetPositionPercent(*setup.triggerPositionPercent);
-    ChooseByValue(controls.hysteresisMenu, setup.hysteresis, QString::fromUtf8(settings::kHysteresis.key),
-                  problems);
-    if (setup.triggerMode)
-        Switch(controls.normalAction, *setup.triggerMode == ValueAt(settings::kTriggerMode, 1),
-               QString::fromUtf8(settings::kTriggerMode.key), problems);
-    ChooseByValue(controls.holdOffMenu, setup.holdOffMs, QString::fromUtf8(settings::kHoldOff.key), problems);
-    if (setup.triggerChannel)
-        Choose(window.captureFormats->TriggerAction(*setup.triggerChannel - 1),
-               QString::fromUtf8(settings::kTriggerChannel.key), problems);
-    SwitchIf(controls.marksAction, setup.triggerMarks, QString::fromUtf8(settings::kTriggerMarks.key),
-             problems);
+    trigger.positionPercent = setup.triggerPositionPercent;
+    trigger.hysteresis = ValueOf(settings::kHysteresis, setup.hysteresis, problems);
+    trigger.normal = ValueOf(settings::kTriggerMode, setup.triggerMode, problems);
+    trigger.holdOffMs = ValueOf(settings::kHoldOff, setup.holdOffMs, problems);
+    trigger.marks = setup.triggerMarks;
+    Add(window.triggerControls->Apply(trigger), problems);
+    TCaptureSetup capture;
+    capture.triggerChannel = ValueOf(settings::kTriggerChannel, setup.triggerChannel, problems);
+    Add(window.captureFormats->Apply(capture), problems);
 }
 
 // What the chart shows.
 void CollectDisplay(const TMainForm& window, TSetup& setup) {
-    setup.channel1Shown = window.captureFormats->ChannelAction(0)->isChecked();
-    setup.channel2Shown = window.captureFormats->ChannelAction(1)->isChecked();
+    const TCaptureSetup capture = window.captureFormats->Settings();
+    setup.channel1Shown = capture.channelShown[0];
+    setup.channel2Shown = capture.channelShown[1];
     setup.xyMode = window.xyMode->On();
-    setup.measurements = window.instrument->measurementsAction->isChecked();
-    setup.cursors = window.instrument->cursorsAction->isChecked();
+    const TInstrumentSetup instrument = window.instrument->Settings();
+    setup.measurements = instrument.measurements;
+    setup.cursors = instrument.cursors;
 }
 
 void ApplyDisplay(TMainForm& window, const TSetup& setup, Problems& problems) {
-    SwitchIf(window.captureFormats->ChannelAction(0), setup.channel1Shown,
-             QString::fromUtf8(settings::kChannel1Shown.key), problems);
-    SwitchIf(window.captureFormats->ChannelAction(1), setup.channel2Shown,
-             QString::fromUtf8(settings::kChannel2Shown.key), problems);
-    SwitchIf(window.xyMode->action, setup.xyMode, QString::fromUtf8(settings::kXYMode.key), problems);
-    SwitchIf(window.instrument->measurementsAction, setup.measurements,
-             QString::fromUtf8(settings::kMeasurements.key), problems);
-    SwitchIf(window.instrument->cursorsAction, setup.cursors, QString::fromUtf8(settings::kCursors.key),
-             problems);
+    TCaptureSetup capture;
+    capture.channelShown[0] = setup.channel1Shown;
+    capture.channelShown[1] = setup.channel2Shown;
+    Add(window.captureFormats->Apply(capture), problems);
+    if (setup.xyMode) Add(window.xyMode->Apply(*setup.xyMode), problems);
+    Add(window.instrument->Apply({setup.measurements, setup.cursors}), problems);
 }
 
 // The spectrum window.
 void CollectSpectrum(const TMainForm& window, TSetup& setup) {
-    const TSpectrumWindow& spectrum = *window.spectrumWindow;
-    const TSpectrumWindow::TMenus& menus = spectrum.Menus();
-    setup.spectrumOpen = spectrum.ToggleAction()->isChecked();
-    setup.spectrumChannel = spectrum.ChannelAction(1)->isChecked() ? 2 : 1;
-    setup.fftSize = Checked(menus.fftSize, settings::kFftSize);
-    setup.windowFunction = Checked(menus.window, settings::kWindowFunction);
-    setup.averaging = Checked(menus.averaging, settings::kAveraging);
-    setup.peakHold = menus.peakHold->isChecked();
-    setup.logFrequency = menus.logFrequency->isChecked();
-    setup.dbPerDivision = Checked(menus.dbPerDivision, settings::kDbPerDivision);
-    setup.referenceDbfs = Checked(menus.referenceLevel, settings::kReferenceLevel);
-    setup.qualityReadout = menus.quality->isChecked();
-    setup.harmonicsReadout = menus.harmonics->isChecked();
+    const TSpectrumSetup spectrum = window.spectrumWindow->Settings();
+    setup.spectrumOpen = spectrum.open;
+    setup.spectrumChannel = SetupNumber(settings::kSpectrumChannel, spectrum.channel);
+    setup.fftSize = SetupNumber(settings::kFftSize, spectrum.fftSize);
+    setup.windowFunction = SetupWord(settings::kWindowFunction, spectrum.windowFunction);
+    setup.averaging = SetupWord(settings::kAveraging, spectrum.averaging);
+    setup.peakHold = spectrum.peakHold;
+    setup.logFrequency = spectrum.logFrequency;
+    setup.dbPerDivision = SetupNumber(settings::kDbPerDivision, spectrum.dbPerDivision);
+    setup.referenceDbfs = SetupNumber(settings::kReferenceLevel, spectrum.referenceDbfs);
+    setup.qualityReadout = spectrum.quality;
+    setup.harmonicsReadout = spectrum.harmonics;
 }
 
 void ApplySpectrum(TMainForm& window, const TSetup& setup, Problems& problems) {
-    TSpectrumWindow& spectrum = *window.spectrumWindow;
-    const TSpectrumWindow::TMenus& menus = spectrum.Menus();
-    // Channel 2 before a sweep has brought it waits for that sweep.
-    if (setup.spectrumChannel) spectrum.ChooseChannelOnceRecorded(*setup.spectrumChannel - 1);
-    ChooseIn(menus.fftSize, settings::kFftSize, setup.fftSize, QString::fromUtf8(settings::kFftSize.key),
-             problems);
-    ChooseIn(menus.window, settings::kWindowFunction, setup.windowFunction,
-             QString::fromUtf8(settings::kWindowFunction.key), problems);
-    ChooseIn(menus.averaging, settings::kAveraging, setup.averaging,
-             QString::fromUtf8(settings::kAveraging.key), problems);
-    SwitchIf(menus.peakHold, setup.peakHold, QString::fromUtf8(settings::kPeakHold.key), problems);
-    SwitchIf(menus.logFrequency, setup.logFrequency, QString::fromUtf8(settings::kLogFrequency.key),
-             problems);
-    ChooseIn(menus.dbPerDivision, settings::kDbPerDivision, setup.dbPerDivision,
-             QString::fromUtf8(settings::kDbPerDivision.key), problems);
-    ChooseIn(menus.referenceLevel, settings::kReferenceLevel, setup.referenceDbfs,
-             QString::fromUtf8(settings::kReferenceLevel.key), problems);
-    SwitchIf(menus.quality, setup.qualityReadout, QString::fromUtf8(settings::kQualityReadout.key), problems);
-    SwitchIf(menus.harmonics, setup.harmonicsReadout, QString::fromUtf8(settings::kHarmonicsReadout.key),
-             problems);
-    // Opened last, with its choices made.
-    SwitchIf(spectrum.ToggleAction(), setup.spectrumOpen, QString::fromUtf8(settings::kSpectrumOpen.key),
-             problems);
+    TSpectrumSetup spectrum;
+    spectrum.open = setup.spectrumOpen;
+    spectrum.channel = ValueOf(settings::kSpectrumChannel, setup.spectrumChannel, problems);
+    spectrum.fftSize = ValueOf(settings::kFftSize, setup.fftSize, problems);
+    spectrum.windowFunction = ValueOf(settings::kWindowFunction, setup.windowFunction, problems);
+    spectrum.averaging = ValueOf(settings::kAveraging, setup.averaging, problems);
+    spectrum.peakHold = setup.peakHold;
+    spectrum.logFrequency = setup.logFrequency;
+    spectrum.dbPerDivision = ValueOf(settings::kDbPerDivision, setup.dbPerDivision, problems);
+    spectrum.referenceDbfs = ValueOf(settings::kReferenceLevel, setup.referenceDbfs, problems);
+    spectrum.quality = setup.qualityReadout;
+    spectrum.harmonics = setup.harmonicsReadout;
+    Add(window.spectrumWindow->Apply(spectrum), problems);
 }
 
 // Each channel's calibration, as its full scale (0: none).

@@ -1,8 +1,10 @@
-// The window's side of a setup (Setup.h): its choices gathered into one, and one applied to it. Applying
-// chooses each entry the setup holds as the user would, through the same combo box, slider or menu entry, so
-// that every consequence follows; an entry the window cannot take now (a device that is not listed, a format
-// the device cannot record, the source while running, an entry disabled for want of a second channel) is
-// left as it is and named among the problems, and every other entry is still applied.
+// The window's side of a setup (Setup.h): its choices gathered into one, and one applied to it. Each part of
+// the window gives and takes its settings as values (Settings(), Apply(): the panel, the trigger's controls,
+// the capture format menu, the instrument, X-Y mode, the spectrum window, the calibrations); this unit only
+// turns the setup's words and numbers into those values and back. Applying chooses each entry as the user
+// would, so that every consequence follows; an entry the window cannot take now (a device that is not listed,
+// a format the device cannot record, the source while running, an entry disabled for want of a second
+// channel) is left as it is and named among the problems, and every other entry is still applied.
 #pragma once
 
 #include <QList>
