@@ -53,7 +53,8 @@ TGeneratorThread::TGeneratorThread(bool createSuspended, SampleRing& ring,
                                    std::function<void(const std::string&)> failed)
     : TGeneratorThread(createSuspended, std::make_unique<TSampleRoad>(ring), nullptr, std::move(failed)) {}
 
-TGeneratorThread::TGeneratorThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
+TGeneratorThread::TGeneratorThread(bool createSuspended, TFrameRing& frames,
+                                   const TCaptureFormat& captureFormat,
                                    std::function<void(const std::string&)> failed)
     : TGeneratorThread(createSuspended, std::make_unique<TFrameRoad>(frames, captureFormat), nullptr,
                        std::move(failed)) {}

@@ -18,8 +18,8 @@ constexpr int kLongestTimeBase = settings::kTimeSpan.Count() - 1;
 
 }  // namespace
 
-TPainterThread::TPainterThread(bool createSuspended, TRoad& theRoad, TSweepSink& sweepTrace, TStreamTap* stream,
-                               TSampleTap* samples, TFrameTap* tapOfFrames,
+TPainterThread::TPainterThread(bool createSuspended, TRoad& theRoad, TSweepSink& sweepTrace,
+                               TStreamTap* stream, TSampleTap* samples, TFrameTap* tapOfFrames,
                                std::function<void(const std::string&)> failed)
     : TPainterThread(createSuspended, nullptr, &theRoad, sweepTrace, stream, samples, tapOfFrames,
                      std::move(failed)) {}
@@ -33,8 +33,8 @@ TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TSw
 TPainterThread::TPainterThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
                                TSweepSink& sweepTrace, TStreamTap* stream, TFrameTap* tapOfFrames,
                                std::function<void(const std::string&)> failed)
-    : TPainterThread(createSuspended, std::make_unique<TFrameRoad>(frames, captureFormat), nullptr, sweepTrace,
-                     stream, nullptr, tapOfFrames, std::move(failed)) {}
+    : TPainterThread(createSuspended, std::make_unique<TFrameRoad>(frames, captureFormat), nullptr,
+                     sweepTrace, stream, nullptr, tapOfFrames, std::move(failed)) {}
 
 TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> madeRoad, TRoad* givenRoad,
                                TSweepSink& sweepTrace, TStreamTap* stream, TSampleTap* samples,

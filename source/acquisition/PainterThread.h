@@ -44,7 +44,8 @@ class TPainterThread : public platform::WorkerThread {
     // for whoever opens it (the WAV recorder); the taps outlive the painter too. An exception that ends the
     // painter is handed to `failed` on the GUI thread.
     TPainterThread(bool createSuspended, TRoad& road, TSweepSink& trace, TStreamTap* streamTap,
-                   TSampleTap* sampleTap, TFrameTap* frameTap, std::function<void(const std::string&)> failed);
+                   TSampleTap* sampleTap, TFrameTap* frameTap,
+                   std::function<void(const std::string&)> failed);
     // The same from the default format's road through `ring`, which outlives the painter.
     TPainterThread(bool createSuspended, SampleRing& ring, TSweepSink& trace, TStreamTap* streamTap = nullptr,
                    TSampleTap* sampleTap = nullptr, std::function<void(const std::string&)> failed = {});

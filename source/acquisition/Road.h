@@ -5,8 +5,8 @@
 // The default format's road (TSampleRoad) is the program's own: every recorded byte is put as a signed sample
 // into the sample ring, sample by sample, a full ring holding the producer there, and the painter takes one
 // sample at a time. Every other format's (TFrameRoad) puts and takes blocks of 16-bit frames through the
-// frame ring. Either road's puts wait while its ring is full and return false, leaving the rest unput, once it
-// is closing.
+// frame ring. Either road's puts wait while its ring is full and return false, leaving the rest unput, once
+// it is closing.
 #pragma once
 
 #include <cstdint>

@@ -40,8 +40,8 @@ TWaveInThread::TWaveInThread(bool createSuspended, std::unique_ptr<TRoad> madeRo
       endedByFailure(std::move(ended)) {
     // The default format's 2,000 bytes (0.1 s) a buffer, as ever; any other's 10 ms.
     const WaveFormat pcm = PcmFormat(format.rateHz, format.channels, format.bits);
-    const size_t bufferBytes = format.IsDefault() ? WAVE_BUFFER_SIZE
-                                                  : static_cast<size_t>(format.rateHz / 100) * pcm.nBlockAlign;
+    const size_t bufferBytes =
+        format.IsDefault() ? WAVE_BUFFER_SIZE : static_cast<size_t>(format.rateHz / 100) * pcm.nBlockAlign;
     for (auto& data : waveData) data.resize(bufferBytes);
     StartThread("capture");
 }

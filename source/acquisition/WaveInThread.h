@@ -44,7 +44,8 @@ class TWaveInThread : public platform::WorkerThread {
     // thread. A failing device call is shown through `showFailure`. When a failure ends the thread (after its
     // boxes were closed), `ended` runs on the GUI thread while this thread waits; not when the thread is
     // being ended by its destructor.
-    TWaveInThread(bool createSuspended, TRoad& road, TShowFailure showFailure, std::function<void()> ended = {});
+    TWaveInThread(bool createSuspended, TRoad& road, TShowFailure showFailure,
+                  std::function<void()> ended = {});
     // The same into the default format's road through `ring`, or another format's through `frames`; the
     // ring outlives the thread.
     TWaveInThread(bool createSuspended, SampleRing& ring, TShowFailure showFailure,

@@ -158,7 +158,9 @@ void TSession::PaceForRecording(bool recording) {
     paced = recording;
     generatorThread->SetPaced(recording);
     // Only the default format's generator runs ahead of the clock.
-    if (!workersFormat.IsDefault() || !recording || !running || started == TSource::AudioInput || workersFailed) return;
+    if (!workersFormat.IsDefault() || !recording || !running || started == TSource::AudioInput ||
+        workersFailed)
+        return;
     // What the unpaced generator left in the ring (up to half a second of signal, made in milliseconds) is
     // plotted before the recording begins, so that the file holds paced samples only.
     generatorThread->StopGenerating();

@@ -1,7 +1,7 @@
 // The acquisition of one window, without the window: the road between the sources and the painter (Road.h:
-// through the sample ring at the default format, the frame ring at any other), the three workers (the capture thread,
-// the generator and the painter), the painter's taps (every sample or frame for a recording, the latest
-// samples for the spectrum), the format the workers record at and the sound device they record from.
+// through the sample ring at the default format, the frame ring at any other), the three workers (the capture
+// thread, the generator and the painter), the painter's taps (every sample or frame for a recording, the
+// latest samples for the spectrum), the format the workers record at and the sound device they record from.
 //
 // The session starts and stops a source, makes the workers anew for another format or after a failure, and
 // keeps the settings every new painter and generator takes (time span, trigger, waveform, pacing). The
