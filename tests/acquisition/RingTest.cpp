@@ -71,11 +71,11 @@ TYPED_TEST(RingOf, APutThatMeetsAFullRingWaitsAndACloseEndsItWithTheRestUnput) {
     ASSERT_EQ(put.wait_for(kGenerousBound), std::future_status::ready) << "the close did not wake the put";
     EXPECT_FALSE(put.get());
     EXPECT_EQ(this->ring.FilledSlots(), slots) << "nothing more went in";
-    EXPECT_FALSE(this->PutMarks({1})) << "a closed ring takes nothing, however free";
     // The painter still takes what is there, in order: the filling, then the put's first two.
     for (int i = 0; i < slots - 2; ++i) ASSERT_EQ(this->TakeMark(), i % 100) << "slot " << i;
     EXPECT_EQ(this->TakeMark(), 101);
     EXPECT_EQ(this->TakeMark(), 102);
+    EXPECT_FALSE(this->PutMarks({1})) << "a closed ring takes nothing, however free";
     EXPECT_EQ(this->ring.FilledSlots(), 0);
     EXPECT_EQ(this->ring.FreeSlots(), slots);
 }
