@@ -7,8 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "FrameRing.h"
-#include "SampleRing.h"
+#include "Road.h"
 
 namespace {
 
@@ -46,16 +45,26 @@ class Pace {
 
 }  // namespace
 
-TGeneratorThread::TGeneratorThread(bool createSuspended, SampleRing& sampleRing,
+TGeneratorThread::TGeneratorThread(bool createSuspended, TRoad& theRoad,
                                    std::function<void(const std::string&)> failed)
-    : WorkerThread(createSuspended), ring(&sampleRing) {
-    OnFatalException(std::move(failed));
-    StartThread("generator");
-}
+    : TGeneratorThread(createSuspended, nullptr, &theRoad, std::move(failed)) {}
 
-TGeneratorThread::TGeneratorThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
+TGeneratorThread::TGeneratorThread(bool createSuspended, SampleRing& ring,
                                    std::function<void(const std::string&)> failed)
-    : WorkerThread(createSuspended), frameRing(&frames), format(captureFormat) {
+    : TGeneratorThread(createSuspended, std::make_unique<TSampleRoad>(ring), nullptr, std::move(failed)) {}
+
+TGeneratorThread::TGeneratorThread(bool createSuspended, TFrameRing& frames,
+                                   const TCaptureFormat& captureFormat,
+                                   std::function<void(const std::string&)> failed)
+    : TGeneratorThread(createSuspended, std::make_unique<TFrameRoad>(frames, captureFormat), nullptr,
+                       std::move(failed)) {}
+
+TGeneratorThread::TGeneratorThread(bool createSuspended, std::unique_ptr<TRoad> madeRoad, TRoad* givenRoad,
+                                   std::function<void(const std::string&)> failed)
+    : WorkerThread(createSuspended),
+      ownRoad(std::move(madeRoad)),
+      road(givenRoad ? *givenRoad : *ownRoad),
+      format(road.Format()) {
     OnFatalException(std::move(failed));
     StartThread("generator");
 }
@@ -94,40 +103,47 @@ double TGeneratorThread::WaveformAt(Waveform waveform, double phase) {
     }
 }
 
-void TGeneratorThread::Execute() {
-    if (ring)
-        ProduceSamples();
-    else
-        ProduceFrames();
-}
+// Only the default format's generator runs ahead of the clock, while no recording paces it.
+bool TGeneratorThread::Paced() const { return paced.load(std::memory_order_relaxed) || !format.IsDefault(); }
 
-void TGeneratorThread::ProduceFrames() {
-    // A paced block at a time.
-    const auto blockFrames = static_cast<int32_t>(format.rateHz / kPacedBlocksPerSecond);
-    std::vector<int16_t> block(static_cast<size_t>(blockFrames) * format.channels);
-    const auto copy = [](const int16_t* from, int16_t* to, int32_t count) {
-        std::copy_n(from, count, to);
-        return from + count;
-    };
+void TGeneratorThread::Execute() {
+    waveTables = BuildWaveTables();
+    // At the default format a sample at a time, so that a stop, a waveform or a pacing takes effect at the
+    // next sample; at any other a paced block at a time.
+    const auto paceFrames = static_cast<int32_t>(format.rateHz / kPacedBlocksPerSecond);
+    const int32_t putFrames = format.IsDefault() ? 1 : paceFrames;
+    std::vector<int16_t> frames(static_cast<size_t>(putFrames) * format.channels);
     platform::WaitableObject* const handles[] = {&quitEvent, &runEvent};
-    Pace pace(blockFrames);
+    Pace pace(paceFrames);
     bool pacing = false;
     for (;;) {
-        // As for samples below.
+        // A pace does not count the time the generator was switched off.
         if (!runEvent.IsSignalled()) pacing = false;
+        // Quit first: with both events set the thread ends without producing.
         if (platform::WaitForAny(handles, 2) == 0) return;
+        const int next = FillFrames(frames.data(), putFrames, position.load(std::memory_order_relaxed));
+        // A closed ring takes nothing more: the window is closing, and so is this thread.
+        if (!road.PutFrames(frames.data(), putFrames)) return;
+        position.store(next, std::memory_order_relaxed);
+        if (!Paced()) {
+            pacing = false;
+            continue;
+        }
         if (!pacing) pace.Restart();
         pacing = true;
-        FillFrames(block.data(), blockFrames);
-        if (!frameRing->Put(block.data(), blockFrames, format.channels, copy)) return;
-        pace.Count(blockFrames);
+        pace.Count(putFrames);
     }
 }
 
-void TGeneratorThread::FillFrames(int16_t* into, int32_t frames) {
+int TGeneratorThread::FillFrames(int16_t* into, int32_t frames, int at) {
     const Waveform chosen = waveform.load(std::memory_order_relaxed);
+    if (format.IsDefault()) {
+        // The tables, a period of 80 samples, shifted up.
+        for (int32_t i = 0; i < frames; ++i, at = (at + 1) % WAVE_TABLE_SIZE)
+            into[i] = static_cast<int16_t>(waveTables[chosen][at] * static_cast<int>(FINE_PER_SAMPLE));
+        return at;
+    }
     const auto rate = static_cast<int64_t>(format.rateHz);
-    int at = position.load(std::memory_order_relaxed);
     const auto fine = [this](double value) {
         // 8-bit samples are whole, as the tables' are (truncated toward zero); 16-bit ones in 1/256.
         const double scaled =
@@ -142,29 +158,5 @@ void TGeneratorThread::FillFrames(int16_t* into, int32_t frames) {
             *into++ = fine(WaveformAt(chosen, phase < 0.25 ? phase + 0.75 : phase - 0.25));
         at = static_cast<int>((at + 1) % rate);
     }
-    position.store(at, std::memory_order_relaxed);
-}
-
-void TGeneratorThread::ProduceSamples() {
-    waveTables = BuildWaveTables();
-    platform::WaitableObject* const handles[] = {&quitEvent, &runEvent};
-    Pace pace(PACED_BLOCK);
-    bool pacing = false;
-    for (;;) {
-        // A pace does not count the time the generator was switched off.
-        if (!runEvent.IsSignalled()) pacing = false;
-        // Quit first: with both events set the thread ends without producing.
-        if (platform::WaitForAny(handles, 2) == 0) return;
-        const int at = position.load(std::memory_order_relaxed);
-        // A closed ring takes nothing more: the window is closing, and so is this thread.
-        if (!ring->Put(waveTables[waveform.load(std::memory_order_relaxed)][at])) return;
-        position.store((at + 1) % WAVE_TABLE_SIZE, std::memory_order_relaxed);
-        if (!paced.load(std::memory_order_relaxed)) {
-            pacing = false;
-            continue;
-        }
-        if (!pacing) pace.Restart();
-        pacing = true;
-        pace.Count(1);
-    }
+    return at;
 }

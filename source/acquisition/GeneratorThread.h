@@ -1,17 +1,19 @@
-// The test-signal generator: while switched on, it puts period after period of an 80-sample waveform (sine,
-// square or triangle; 250 Hz at 0.05 ms per sample) into the sample ring, as fast as the ring accepts them.
-// Paced (while a recording runs, so that a recording lasts as long as the time it ran), it keeps to the
-// sample rate instead: after every block of samples it waits until the block's time has come.
+// The test-signal generator: while switched on, it puts a 250 Hz waveform (sine, square or triangle) into its
+// road (Road.h). At the default format that is period after period of an 80-sample table (0.05 ms per
+// sample), a sample at a time, as fast as the ring accepts them; paced (while a recording runs, so that a
+// recording lasts as long as the time it ran), it keeps to the sample rate instead: after every block of
+// samples it waits until the block's time has come.
 //
-// At any other capture format it puts blocks of frames into the frame ring, always paced, each sample
-// worked out from the exact phase of a 250 Hz period at that rate (so 250 Hz exactly, at 44,100 Hz too);
-// with two channels, channel 2 runs a quarter period behind channel 1.
+// At any other capture format it puts blocks of frames, always paced, each sample worked out from the exact
+// phase of a 250 Hz period at that rate (so 250 Hz exactly, at 44,100 Hz too); with two channels, channel 2
+// runs a quarter period behind channel 1.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "CaptureFormat.h"
@@ -21,6 +23,7 @@
 
 class SampleRing;
 class TFrameRing;
+class TRoad;
 
 constexpr int WAVE_TABLE_SIZE = 80;
 static_assert(SAMPLE_RATE_HZ / WAVE_TABLE_SIZE == 250, "one period of a table is 250 Hz on the time axis");
@@ -30,11 +33,13 @@ class TGeneratorThread : public platform::WorkerThread {
   public:
     enum Waveform : uint8_t { WAVEFORM_SINE = 0, WAVEFORM_SQUARE = 1, WAVEFORM_TRIANGLE = 2 };
 
-    // Puts into `ring`, which outlives the generator. An exception that ends the generator is handed to
-    // `failed` on the GUI thread.
+    // Puts into `road`, at its format; the road outlives the generator. An exception that ends the generator
+    // is handed to `failed` on the GUI thread.
+    TGeneratorThread(bool createSuspended, TRoad& road, std::function<void(const std::string&)> failed = {});
+    // The same into the default format's road through `ring`, or another format's through `frames`; the
+    // ring outlives the generator.
     TGeneratorThread(bool createSuspended, SampleRing& ring,
                      std::function<void(const std::string&)> failed = {});
-    // At `format` (not the default), into the blocks of `frames`, which outlives the generator.
     TGeneratorThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& format,
                      std::function<void(const std::string&)> failed = {});
     ~TGeneratorThread() override;
@@ -59,13 +64,15 @@ class TGeneratorThread : public platform::WorkerThread {
     void Execute() override;
 
   private:
-    void ProduceSamples();
-    void ProduceFrames();
-    // The next `frames` frames of the chosen waveform, at the format, interleaved.
-    void FillFrames(int16_t* into, int32_t frames);
+    TGeneratorThread(bool createSuspended, std::unique_ptr<TRoad> ownRoad, TRoad* road,
+                     std::function<void(const std::string&)> failed);
+    // The next `frames` frames of the chosen waveform from `at`, at the format, interleaved; returns the
+    // position after them.
+    int FillFrames(int16_t* into, int32_t frames, int at);
+    bool Paced() const;
 
-    SampleRing* const ring = nullptr;
-    TFrameRing* const frameRing = nullptr;
+    const std::unique_ptr<TRoad> ownRoad;  // the road this generator made over a ring it was given
+    TRoad& road;
     const TCaptureFormat format;
     std::array<WaveTable, 3> waveTables{};
     platform::Event runEvent{platform::EventReset::Manual, false};

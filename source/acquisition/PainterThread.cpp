@@ -3,6 +3,7 @@
 #include <span>
 
 #include "FrameRing.h"
+#include "Road.h"
 #include "SampleRing.h"
 #include "SampleTap.h"
 #include "Settings.h"
@@ -17,34 +18,35 @@ constexpr int kLongestTimeBase = settings::kTimeSpan.Count() - 1;
 
 }  // namespace
 
+TPainterThread::TPainterThread(bool createSuspended, TRoad& theRoad, TSweepSink& sweepTrace,
+                               TStreamTap* stream, TSampleTap* samples, TFrameTap* tapOfFrames,
+                               std::function<void(const std::string&)> failed)
+    : TPainterThread(createSuspended, nullptr, &theRoad, sweepTrace, stream, samples, tapOfFrames,
+                     std::move(failed)) {}
+
 TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TSweepSink& sweepTrace,
                                TStreamTap* stream, TSampleTap* samples,
                                std::function<void(const std::string&)> failed)
-    : WorkerThread(createSuspended),
-      ring(&sampleRing),
-      frameRing(nullptr),
-      format(),
-      trace(sweepTrace),
-      streamTap(stream),
-      gatherer(1, SWEEP_BUFFER_SIZE, SAMPLE_RATE_HZ, rules),
-      sampleTap(samples),
-      frameTap(nullptr) {
-    OnFatalException(std::move(failed));
-    SetTimeBase(kLongestTimeBase);
-    StartThread("painter");
-}
+    : TPainterThread(createSuspended, std::make_unique<TSampleRoad>(sampleRing), nullptr, sweepTrace, stream,
+                     samples, nullptr, std::move(failed)) {}
 
 TPainterThread::TPainterThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
                                TSweepSink& sweepTrace, TStreamTap* stream, TFrameTap* tapOfFrames,
                                std::function<void(const std::string&)> failed)
+    : TPainterThread(createSuspended, std::make_unique<TFrameRoad>(frames, captureFormat), nullptr,
+                     sweepTrace, stream, nullptr, tapOfFrames, std::move(failed)) {}
+
+TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> madeRoad, TRoad* givenRoad,
+                               TSweepSink& sweepTrace, TStreamTap* stream, TSampleTap* samples,
+                               TFrameTap* tapOfFrames, std::function<void(const std::string&)> failed)
     : WorkerThread(createSuspended),
-      ring(nullptr),
-      frameRing(&frames),
-      format(captureFormat),
+      ownRoad(std::move(madeRoad)),
+      road(givenRoad ? *givenRoad : *ownRoad),
+      format(road.Format()),
       trace(sweepTrace),
       streamTap(stream),
       gatherer(format.channels, format.FramesIn(settings::kLongestTimeSpanMs), format.rateHz, rules),
-      sampleTap(nullptr),
+      sampleTap(samples),
       frameTap(tapOfFrames) {
     OnFatalException(std::move(failed));
     SetTimeBase(kLongestTimeBase);
@@ -66,14 +68,18 @@ void TPainterThread::SetTimeBase(int code) {
 void TPainterThread::Execute() {
     // The slot of each sample (or block) is freed only after it has been fully processed (and plotted, if it
     // ended a sweep).
-    if (ring) {
-        while (ring->Take(quitEvent, [this](int8_t s) { AddSample(s); })) {
-        }
-        return;
+    road.Feed(quitEvent, *this);
+}
+
+void TSampleRoad::Feed(platform::Event& quit, TPainterThread& painter) {
+    while (ring.Take(quit, [&painter](int8_t s) { painter.AddSample(s); })) {
     }
-    while (frameRing->Take(quitEvent, [this](const TFrameRing::Block& block) {
+}
+
+void TFrameRoad::Feed(platform::Event& quit, TPainterThread& painter) {
+    while (ring.Take(quit, [&painter](const TFrameRing::Block& block) {
         const int16_t* frame = block.samples.data();
-        for (int32_t i = 0; i < block.frames; ++i, frame += block.channels) AddFrame(frame);
+        for (int32_t i = 0; i < block.frames; ++i, frame += block.channels) painter.AddFrame(frame);
     })) {
     }
 }

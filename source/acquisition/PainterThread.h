@@ -5,15 +5,15 @@
 // single sweep). In Normal mode it tells the trace, once for each wait, that sweeps pass for want of a
 // crossing.
 //
-// At the default format it takes sample after sample from the sample ring; at any other it takes blocks of
-// frames from the frame ring (FrameRing.h), so that 192,000 stereo frames a second cost a semaphore per block,
-// not per sample.
+// It takes them from its road (Road.h): at the default format sample after sample (AddSample), at any other
+// frame after frame of each block the road hands over (AddFrame).
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +25,7 @@
 
 class SampleRing;
 class TFrameRing;
+class TRoad;
 class TFrameTap;
 class TSampleTap;
 class TStreamTap;
@@ -37,10 +38,15 @@ class TPainterThread : public platform::WorkerThread {
     static constexpr TriggerType TRIGGER_RISING = ::TRIGGER_RISING;
     static constexpr TriggerType TRIGGER_FALLING = ::TRIGGER_FALLING;
 
-    // Takes samples from `ring` and hands full sweeps to `trace`; both outlive the painter. A `streamTap`, if
-    // given, sees every sample and publishes at every plot (see StreamTap.h); a `sampleTap`, if given, gets a
-    // copy of every sample for whoever opens it (the WAV recorder); both outlive the painter too. An
-    // exception that ends the painter is handed to `failed` on the GUI thread.
+    // Takes samples from `road`, at its format, and hands full sweeps to `trace`; both outlive the painter. A
+    // `streamTap`, if given, sees every sample and publishes at every plot (see StreamTap.h); a `sampleTap`
+    // (at the default format) or a `frameTap` (at any other), if given, gets a copy of every sample or frame
+    // for whoever opens it (the WAV recorder); the taps outlive the painter too. An exception that ends the
+    // painter is handed to `failed` on the GUI thread.
+    TPainterThread(bool createSuspended, TRoad& road, TSweepSink& trace, TStreamTap* streamTap,
+                   TSampleTap* sampleTap, TFrameTap* frameTap,
+                   std::function<void(const std::string&)> failed);
+    // The same from the default format's road through `ring`, which outlives the painter.
     TPainterThread(bool createSuspended, SampleRing& ring, TSweepSink& trace, TStreamTap* streamTap = nullptr,
                    TSampleTap* sampleTap = nullptr, std::function<void(const std::string&)> failed = {});
     // At `format` (not the default), from the blocks of `frames` instead, with a tap of whole frames;
@@ -79,14 +85,17 @@ class TPainterThread : public platform::WorkerThread {
     void Execute() override;
 
   private:
+    TPainterThread(bool createSuspended, std::unique_ptr<TRoad> ownRoad, TRoad* road, TSweepSink& trace,
+                   TStreamTap* streamTap, TSampleTap* sampleTap, TFrameTap* frameTap,
+                   std::function<void(const std::string&)> failed);
     // One frame, in sample units: the gathering common to both roads.
     void Gather(const float* frame);
     void HandOver(int32_t last);
     void TellWaiting();
 
     platform::Event quitEvent{platform::EventReset::Manual, false};
-    SampleRing* const ring;
-    TFrameRing* const frameRing;
+    const std::unique_ptr<TRoad> ownRoad;  // the road this painter made over a ring it was given
+    TRoad& road;
     const TCaptureFormat format;
     TSweepSink& trace;
     TStreamTap* const streamTap;

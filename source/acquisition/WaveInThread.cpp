@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "Constants.h"
-#include "FrameRing.h"
-#include "SampleRing.h"
+#include "Road.h"
 
 using namespace platform::audio;
 
@@ -16,28 +15,34 @@ void CheckResult(int32_t expected, const char* text, int32_t actual) {
     throw platform::Exception("Resultado " + std::to_string(actual) + " não esperado: " + text);
 }
 
-TWaveInThread::TWaveInThread(bool createSuspended, SampleRing& sampleRing, TShowFailure show,
+TWaveInThread::TWaveInThread(bool createSuspended, TRoad& theRoad, TShowFailure show,
                              std::function<void()> ended)
-    : WorkerThread(createSuspended),
-      ring(&sampleRing),
-      device(WaveInDriver::Current()),
-      showFailure(std::move(show)),
-      endedByFailure(std::move(ended)) {
-    for (auto& data : waveData) data.resize(WAVE_BUFFER_SIZE);
-    StartThread("capture");
-}
+    : TWaveInThread(createSuspended, nullptr, &theRoad, std::move(show), std::move(ended)) {}
+
+TWaveInThread::TWaveInThread(bool createSuspended, SampleRing& ring, TShowFailure show,
+                             std::function<void()> ended)
+    : TWaveInThread(createSuspended, std::make_unique<TSampleRoad>(ring), nullptr, std::move(show),
+                    std::move(ended)) {}
 
 TWaveInThread::TWaveInThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
                              TShowFailure show, std::function<void()> ended)
+    : TWaveInThread(createSuspended, std::make_unique<TFrameRoad>(frames, captureFormat), nullptr,
+                    std::move(show), std::move(ended)) {}
+
+TWaveInThread::TWaveInThread(bool createSuspended, std::unique_ptr<TRoad> madeRoad, TRoad* givenRoad,
+                             TShowFailure show, std::function<void()> ended)
     : WorkerThread(createSuspended),
-      frameRing(&frames),
-      format(captureFormat),
+      ownRoad(std::move(madeRoad)),
+      road(givenRoad ? *givenRoad : *ownRoad),
+      format(road.Format()),
       device(WaveInDriver::Current()),
       showFailure(std::move(show)),
       endedByFailure(std::move(ended)) {
-    // 10 ms a buffer.
+    // The default format's 2,000 bytes (0.1 s) a buffer, as ever; any other's 10 ms.
     const WaveFormat pcm = PcmFormat(format.rateHz, format.channels, format.bits);
-    for (auto& data : waveData) data.resize(static_cast<size_t>(format.rateHz / 100) * pcm.nBlockAlign);
+    const size_t bufferBytes =
+        format.IsDefault() ? WAVE_BUFFER_SIZE : static_cast<size_t>(format.rateHz / 100) * pcm.nBlockAlign;
+    for (auto& data : waveData) data.resize(bufferBytes);
     StartThread("capture");
 }
 
@@ -165,39 +170,9 @@ void TWaveInThread::PrepareBuffers() {
 void TWaveInThread::StoreSamples() {
     if (uint64_t lost = 0; device->GetDroppedFrames(hWaveIn, &lost) == WAVE_OK)
         lostFrames.store(lost, std::memory_order_relaxed);
-    if (frameRing) return StoreFrames();
-    const auto count = static_cast<int32_t>(lastHeader.dwBytesRecorded);
-    // Read in place from the recorded block; a full ring holds the thread here, sample by sample. A closed
-    // ring takes nothing more: the window is closing, and the rest of the block goes nowhere.
-    for (int32_t i = 0; i < count; ++i)
-        if (!ring->Put(static_cast<int8_t>(lastHeader.lpData[i] ^ 0x80))) return;
-}
-
-// The sound card's samples as the frame ring's 16-bit ones. Each returns where it stopped in the buffer: a
-// 16-bit sample takes two of its bytes.
-namespace {
-
-// Little-endian 16-bit samples, read bytewise: the buffer need not be aligned for int16_t.
-const uint8_t* FromPcm16(const uint8_t* from, int16_t* to, int32_t count) {
-    for (int32_t i = 0; i < count; ++i, from += 2)
-        to[i] = static_cast<int16_t>(static_cast<uint16_t>(from[0] | from[1] << 8));
-    return from;
-}
-
-// Unsigned 8-bit samples, made signed and shifted up to 16 bits.
-const uint8_t* FromPcm8(const uint8_t* from, int16_t* to, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
-        to[i] = static_cast<int16_t>(static_cast<int8_t>(from[i] ^ 0x80) * 256);
-    return from + count;
-}
-
-}  // namespace
-
-void TWaveInThread::StoreFrames() {
-    const int32_t channels = format.channels;
-    const auto frames = static_cast<int32_t>(lastHeader.dwBytesRecorded / (format.bits / 8 * channels));
-    // A closed ring takes nothing more, as above.
-    frameRing->Put(lastHeader.lpData, frames, channels, format.bits == 16 ? FromPcm16 : FromPcm8);
+    // A full ring holds the thread here. A closed ring takes nothing more: the window is closing, and the
+    // rest of the block goes nowhere.
+    road.PutRecorded(lastHeader.lpData, lastHeader.dwBytesRecorded);
 }
 
 void TWaveInThread::RequeueBuffer() {

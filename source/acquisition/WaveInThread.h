@@ -1,7 +1,7 @@
-// The sound-card capture thread: on request it opens the chosen input for 8-bit mono PCM at 20,000
-// samples/s, records into 20 rotating buffers of 2,000 bytes, and puts every recorded byte into the sample
-// ring as a signed sample. At any other capture format it records into 20 buffers of 10 ms (so that the
-// trace follows the sound closely) and puts each buffer's frames into the frame ring, 16-bit. It works only from its message queue: the window's requests and the device's
+// The sound-card capture thread: on request it opens the chosen input at its road's format (Road.h), by
+// default 8-bit mono PCM at 20,000 samples/s into 20 rotating buffers of 2,000 bytes, at any other format
+// into 20 buffers of 10 ms (so that the trace follows the sound closely), and puts every recorded buffer
+// into the road. It works only from its message queue: the window's requests and the device's
 // notifications. A failing device call is shown to the user (in a message box on the GUI thread, while this
 // thread waits for it to be closed) and ends the thread.
 #pragma once
@@ -22,6 +22,7 @@
 
 class SampleRing;
 class TFrameRing;
+class TRoad;
 
 // Shows a failure's message to the user; runs on the GUI thread and returns once the user has seen it.
 using TShowFailure = std::function<void(const std::string& message)>;
@@ -39,13 +40,16 @@ void CheckResult(int32_t expected, const char* text, int32_t actual);
 
 class TWaveInThread : public platform::WorkerThread {
   public:
-    // Records from the installed waveform-audio device into `ring`, which outlives the thread. A failing
-    // device call is shown through `showFailure`. When a failure ends the thread (after its boxes were
-    // closed), `ended` runs on the GUI thread while this thread waits; not when the thread is being ended by
-    // its destructor.
+    // Records from the installed waveform-audio device into `road`, at its format; the road outlives the
+    // thread. A failing device call is shown through `showFailure`. When a failure ends the thread (after its
+    // boxes were closed), `ended` runs on the GUI thread while this thread waits; not when the thread is
+    // being ended by its destructor.
+    TWaveInThread(bool createSuspended, TRoad& road, TShowFailure showFailure,
+                  std::function<void()> ended = {});
+    // The same into the default format's road through `ring`, or another format's through `frames`; the
+    // ring outlives the thread.
     TWaveInThread(bool createSuspended, SampleRing& ring, TShowFailure showFailure,
                   std::function<void()> ended = {});
-    // At `format` (not the default), into `frames`, which outlives the thread.
     TWaveInThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& format,
                   TShowFailure showFailure, std::function<void()> ended = {});
     ~TWaveInThread() override;
@@ -69,8 +73,9 @@ class TWaveInThread : public platform::WorkerThread {
     bool HandleRequest(uint32_t request);  // false: leave the loop
     void OpenDevice();
     void PrepareBuffers();
+    TWaveInThread(bool createSuspended, std::unique_ptr<TRoad> ownRoad, TRoad* road, TShowFailure showFailure,
+                  std::function<void()> ended);
     void StoreSamples();
-    void StoreFrames();
     void RequeueBuffer();
     void CloseDevice();
     void CloseDeviceSteps();
@@ -78,8 +83,8 @@ class TWaveInThread : public platform::WorkerThread {
 
     platform::audio::WaveInHandle hWaveIn = 0;
     int32_t nextBuffer = 0;
-    SampleRing* const ring = nullptr;
-    TFrameRing* const frameRing = nullptr;
+    const std::unique_ptr<TRoad> ownRoad;  // the road this thread made over a ring it was given
+    TRoad& road;
     const TCaptureFormat format;
     // Reused by every open: a notification of an earlier open names that open's handle and is dropped before
     // its header is read, and once the device is reset it writes into none of the buffers.

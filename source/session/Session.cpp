@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "FrameRing.h"
+#include "Road.h"
 #include "SampleRing.h"
 #include "SampleTap.h"
 #include "StreamTap.h"
@@ -24,28 +25,26 @@ TSession::~TSession() { EndWorkers(); }
 
 void TSession::MakeWorkers() {
     workersFormat = chosenFormat;
-    const TCaptureFormat& format = workersFormat;
     const auto failed = [this](const std::string& message) { WorkerFailed(message); };
-    // The ring is complete before the first thread that uses it starts.
-    if (format.IsDefault()) {
-        ring = std::make_unique<SampleRing>();
-        waveInThread = NewWaveInThread();
-        painterThread =
-            std::make_unique<TPainterThread>(false, *ring, sink, streamTap.get(), sampleTap.get(), failed);
-        generatorThread = std::make_unique<TGeneratorThread>(false, *ring, failed);
-    } else {
-        frameRing = std::make_unique<TFrameRing>();
-        waveInThread = NewWaveInThread();
-        painterThread = std::make_unique<TPainterThread>(false, *frameRing, format, sink, streamTap.get(),
-                                                         frameTap.get(), failed);
-        generatorThread = std::make_unique<TGeneratorThread>(false, *frameRing, format, failed);
-    }
+    // The road is complete before the first thread that uses it starts.
+    road = MakeRoad();
+    waveInThread = NewWaveInThread();
+    painterThread = std::make_unique<TPainterThread>(false, *road, sink, streamTap.get(), sampleTap.get(),
+                                                     frameTap.get(), failed);
+    generatorThread = std::make_unique<TGeneratorThread>(false, *road, failed);
 }
 
-void TSession::CloseRing() {
-    if (ring) ring->Close();
-    if (frameRing) frameRing->Close();
+// The default format's road through the sample ring; any other's through the frame ring.
+std::unique_ptr<TRoad> TSession::MakeRoad() {
+    if (workersFormat.IsDefault()) {
+        ring = std::make_unique<SampleRing>();
+        return std::make_unique<TSampleRoad>(*ring);
+    }
+    frameRing = std::make_unique<TFrameRing>();
+    return std::make_unique<TFrameRoad>(*frameRing, workersFormat);
 }
+
+void TSession::CloseRing() { road->Close(); }
 
 void TSession::EndWorkers() {
     // Closing the ring first releases a source blocked on a full ring even if the painter has already ended.
@@ -55,6 +54,7 @@ void TSession::EndWorkers() {
     waveInThread.reset();
     generatorThread.reset();
     painterThread.reset();
+    road.reset();
     ring.reset();
     frameRing.reset();
     ending = false;
@@ -83,8 +83,7 @@ std::unique_ptr<TWaveInThread> TSession::NewWaveInThread() {
         if (events.showCaptureFailure) events.showCaptureFailure(message);
     };
     auto ended = [this] { CaptureEnded(); };
-    if (ring) return std::make_unique<TWaveInThread>(false, *ring, showFailure, ended);
-    return std::make_unique<TWaveInThread>(false, *frameRing, workersFormat, showFailure, ended);
+    return std::make_unique<TWaveInThread>(false, *road, showFailure, ended);
 }
 
 void TSession::CaptureEnded() {
@@ -159,12 +158,14 @@ void TSession::PaceForRecording(bool recording) {
     paced = recording;
     generatorThread->SetPaced(recording);
     // Only the default format's generator runs ahead of the clock.
-    if (!ring || !recording || !running || started == TSource::AudioInput || workersFailed) return;
+    if (!workersFormat.IsDefault() || !recording || !running || started == TSource::AudioInput ||
+        workersFailed)
+        return;
     // What the unpaced generator left in the ring (up to half a second of signal, made in milliseconds) is
     // plotted before the recording begins, so that the file holds paced samples only.
     generatorThread->StopGenerating();
     const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (ring->FilledSlots() > 0 && std::chrono::steady_clock::now() < bound) {
+    while (road->FilledSlots() > 0 && std::chrono::steady_clock::now() < bound) {
         platform::GuiThread::ServePending();  // the painter's hand-overs
         std::this_thread::yield();
     }

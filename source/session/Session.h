@@ -1,7 +1,7 @@
-// The acquisition of one window, without the window: the ring between the sources and the painter (the
-// sample ring at the default format, the frame ring at any other), the three workers (the capture thread,
-// the generator and the painter), the painter's taps (every sample or frame for a recording, the latest
-// samples for the spectrum), the format the workers record at and the sound device they record from.
+// The acquisition of one window, without the window: the road between the sources and the painter (Road.h:
+// through the sample ring at the default format, the frame ring at any other), the three workers (the capture
+// thread, the generator and the painter), the painter's taps (every sample or frame for a recording, the
+// latest samples for the spectrum), the format the workers record at and the sound device they record from.
 //
 // The session starts and stops a source, makes the workers anew for another format or after a failure, and
 // keeps the settings every new painter and generator takes (time span, trigger, waveform, pacing). The
@@ -25,6 +25,7 @@
 
 class SampleRing;
 class TFrameRing;
+class TRoad;
 class TFrameTap;
 class TSampleTap;
 class TStreamTap;
@@ -111,6 +112,7 @@ class TSession {
 
   private:
     void MakeWorkers();
+    std::unique_ptr<TRoad> MakeRoad();
     void EndWorkers();
     void CloseRing();
     std::unique_ptr<TWaveInThread> NewWaveInThread();
@@ -131,6 +133,7 @@ class TSession {
     TCaptureFormat workersFormat;
     std::unique_ptr<SampleRing> ring;
     std::unique_ptr<TFrameRing> frameRing;
+    std::unique_ptr<TRoad> road;  // through one of the two rings
     std::unique_ptr<TWaveInThread> waveInThread;
     std::unique_ptr<TPainterThread> painterThread;
     std::unique_ptr<TGeneratorThread> generatorThread;
