@@ -23,6 +23,7 @@
 #include "support/QtPrinting.h"
 #include "support/Waiting.h"
 #include "support/WindowOnScriptedDevice.h"
+#include "support/MenuEntries.h"
 
 using namespace platform::audio;
 using testing_support::BoxRecorder;
@@ -172,11 +173,7 @@ TEST_F(CaptureFormat, TheTriggerFollowsTheChosenChannel) {
 
 namespace {
 
-std::string CheckedIn(const QMenu* menu) {
-    for (const QAction* entry : menu->actions())
-        if (entry->isChecked()) return entry->text().toStdString();
-    return "-";
-}
+using testing_support::CheckedIn;
 
 TEST_F(CaptureFormat, ApplyTakesEveryFormatAndTheChannelsAndSettingsGivesThemBack) {
     TCaptureFormatMenu& menu = *form->captureFormats;

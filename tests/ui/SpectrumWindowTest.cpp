@@ -35,6 +35,7 @@
 #include "TraceView.h"
 #include "support/QtPrinting.h"
 #include "support/Waiting.h"
+#include "support/MenuEntries.h"
 
 using testing_support::WaitUntil;
 
@@ -614,16 +615,7 @@ TEST_F(SpectrumWindow, TheMainWindowCanBeDestroyedWithTheSpectrumOpenAndRunning)
 
 }  // namespace
 
-namespace {
-
-// The text of a submenu's checked entry, or "-" when none is.
-std::string CheckedIn(const QMenu* menu) {
-    for (const QAction* entry : menu->actions())
-        if (entry->isChecked()) return entry->text().toStdString();
-    return "-";
-}
-
-}  // namespace
+using testing_support::CheckedIn;
 
 TEST_F(SpectrumWindow, ApplyTakesEveryEntryOfItsSettingsAndSettingsGivesItBack) {
     const TSpectrumWindow::TMenus& menus = spectrum->Menus();

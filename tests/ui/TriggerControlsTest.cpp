@@ -43,6 +43,7 @@
 #include "support/SavedBitmap.h"
 #include "support/Waiting.h"
 #include "support/WindowOnScriptedDevice.h"
+#include "support/MenuEntries.h"
 
 using namespace platform::audio;
 using testing_support::BoxRecorder;
@@ -470,16 +471,7 @@ TEST_F(TriggerBitmap, WithTheTriggerAusenteOrEverythingOffAgainItIsTheChartAsBef
 
 }  // namespace
 
-namespace {
-
-// The text of a submenu's checked entry, or "-" when none is.
-std::string CheckedIn(const QMenu* menu) {
-    for (const QAction* entry : menu->actions())
-        if (entry->isChecked()) return entry->text().toStdString();
-    return "-";
-}
-
-}  // namespace
+using testing_support::CheckedIn;
 
 TEST_F(TriggerControls, ApplyTakesEveryEntryOfItsSettingsAndSettingsGivesItBack) {
     for (const auto& choice : settings::kHysteresisChoices) {
