@@ -43,12 +43,15 @@
 #include "support/BoxRecorder.h"
 #include "support/ComboBoxes.h"
 #include "support/Waiting.h"
+#include "support/WavReading.h"
 
 using testing_support::BoxRecorder;
 using testing_support::Pick;
 using testing_support::WaitUntil;
 
 namespace {
+
+using testing_support::WavCodes;
 
 struct FormatRow {
     const char* name;
@@ -151,20 +154,6 @@ QByteArray CountBytes(const TCaptureFormat& format, int64_t frames) {
             if (format.bits == 16) bytes.append(static_cast<char>(code >> 8));
         }
     return bytes;
-}
-
-// The samples of a WAV file as codes (its bytes as they are: unsigned at 8 bits, little-endian at 16).
-std::vector<uint32_t> WavCodes(const QString& path, SF_INFO& info) {
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file) return {};
-    const int width = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? 2 : 1;
-    std::vector<uint8_t> bytes(static_cast<size_t>(info.frames * info.channels * width));
-    bytes.resize(static_cast<size_t>(sf_read_raw(file, bytes.data(), static_cast<sf_count_t>(bytes.size()))));
-    sf_close(file);
-    std::vector<uint32_t> codes;
-    for (size_t i = 0; i + width <= bytes.size(); i += width)
-        codes.push_back(width == 2 ? bytes[i] | uint32_t{bytes[i + 1]} << 8 : bytes[i]);
-    return codes;
 }
 
 // Runs a PulseAudio client tool of the private server to its end; its standard output, trimmed.

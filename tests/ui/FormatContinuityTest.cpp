@@ -28,6 +28,7 @@
 #include "WaveInThread.h"
 #include "support/ComboBoxes.h"
 #include "support/Waiting.h"
+#include "support/WavReading.h"
 #include "support/WindowOnScriptedDevice.h"
 
 using namespace platform::audio;
@@ -35,6 +36,8 @@ using testing_support::Pick;
 using testing_support::WaitUntil;
 
 namespace {
+
+using testing_support::WavCodes;
 
 struct FormatRow {
     const char* name;
@@ -119,21 +122,6 @@ std::vector<uint32_t> CsvCodes(const QString& path, const TCaptureFormat& format
         const QStringList fields = in.readLine().split(',');
         for (qsizetype f = 1; f < fields.size(); ++f) codes.push_back(CodeOf(format, fields[f].toDouble()));
     }
-    return codes;
-}
-
-// The samples of a WAV file as codes (its bytes as they are: unsigned at 8 bits, little-endian at 16), and
-// its format.
-std::vector<uint32_t> WavCodes(const QString& path, SF_INFO& info) {
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file) return {};
-    const int width = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? 2 : 1;
-    std::vector<uint8_t> bytes(static_cast<size_t>(info.frames * info.channels * width));
-    bytes.resize(static_cast<size_t>(sf_read_raw(file, bytes.data(), static_cast<sf_count_t>(bytes.size()))));
-    sf_close(file);
-    std::vector<uint32_t> codes;
-    for (size_t i = 0; i + width <= bytes.size(); i += width)
-        codes.push_back(width == 2 ? bytes[i] | uint32_t{bytes[i + 1]} << 8 : bytes[i]);
     return codes;
 }
 
