@@ -201,15 +201,15 @@ TEST_F(Session, StartsRecordsAndStopsAtEachFormat) {
 TEST_F(Session, RenewsForAnotherFormatWithTheSettingsItKeeps) {
     Make();
     session->SetTimeSpan(1);  // 20 ms
-    session->SetTriggerType(TRIGGER_FALLING);
-    session->SetTriggerLevel(-5);
-    session->SetTriggerChannel(1);
-    TTriggerRules rules;
-    rules.positionPercent = 25;
-    rules.hysteresis = 4;
-    rules.mode = TTriggerMode::Normal;
-    rules.holdOffMs = 10;
-    session->SetTriggerRules(rules);
+    TTriggerSettings trigger;
+    trigger.type = TRIGGER_FALLING;
+    trigger.level = -5;
+    trigger.channel = 1;
+    trigger.positionPercent = 25;
+    trigger.hysteresis = 4;
+    trigger.mode = TTriggerMode::Normal;
+    trigger.holdOffMs = 10;
+    session->SetTrigger(trigger);
     session->SetWaveform(TGeneratorThread::WAVEFORM_TRIANGLE);
     EXPECT_TRUE(events.renewals.empty()) << "nothing renewed yet";
 
@@ -227,13 +227,7 @@ TEST_F(Session, RenewsForAnotherFormatWithTheSettingsItKeeps) {
         EXPECT_EQ(session->FrameRing() != nullptr, !r.format.IsDefault());
         TPainterThread& painter = session->Painter();
         EXPECT_EQ(painter.LastIndex(), r.lastIndex);
-        EXPECT_EQ(painter.triggerType, TRIGGER_FALLING);
-        EXPECT_EQ(painter.triggerLevel, -5);
-        EXPECT_EQ(painter.triggerChannel, 1);
-        EXPECT_EQ(painter.rules.positionPercent, 25);
-        EXPECT_EQ(painter.rules.hysteresis, 4.0f);
-        EXPECT_EQ(painter.rules.mode, TTriggerMode::Normal);
-        EXPECT_EQ(painter.rules.holdOffMs, 10);
+        EXPECT_EQ(painter.Trigger(), trigger);
         EXPECT_EQ(session->Generator().waveform, TGeneratorThread::WAVEFORM_TRIANGLE);
     }
 }
