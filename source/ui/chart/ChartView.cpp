@@ -18,6 +18,10 @@ TChartView::TChartView(QChart* chart, QWidget* parent) : QChartView(chart, paren
     // Every repaint goes through RequestFrame: a change of the scene makes the still picture stale and asks
     // for a frame, so bursts of changes (a readout and a cursor at each sweep) cost one paint.
     setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
+    // The still picture covers the whole viewport, and is drawn over what lies under the scene: Qt need not
+    // fill the viewport's background before each paint. A picture taken of the chart gets that fill from
+    // paintEvent.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(scene(), &QGraphicsScene::changed, this, [this] {
         pictureStale = true;
         RequestFrame();
@@ -48,7 +52,9 @@ void TChartView::paintEvent(QPaintEvent* event) {
         PaintFrame(painter);
         return;
     }
-    // A picture taken of the chart: drawn afresh, through Qt Charts, then the overlay.
+    // A picture taken of the chart: drawn afresh, on the viewport's background as Qt would have filled it,
+    // through Qt Charts, then the overlay.
+    painter.fillRect(viewport()->rect(), viewport()->palette().brush(viewport()->backgroundRole()));
     painter.end();
     QChartView::paintEvent(event);
     painter.begin(viewport());
