@@ -7,14 +7,16 @@
 # For each time span (10, 100 and 200 ms; xoscope at 1, 10 and 20 ms a division over its ten divisions), the
 # three programs take turns, in an order reversed every round, so that a busy machine weighs on all alike.
 # Each line: program, span, round, its CPU and the X server's, in % of one core. Optional arguments: rounds
-# (3), seconds measured (15), spans ("10 100 200"), and a capture format as "RATE CHANNELS BITS" (the
-# program's default when left out; xoscope then records at RATE, else at 22,050 Hz).
+# (3), seconds measured (15), spans ("10 100 200"), and a capture format and source as "RATE CHANNELS BITS
+# SOURCE" (the program's default format and the default source when left out), such as "48000 2 16
+# scope_stereo.monitor"; xoscope then records SOURCE at RATE, else the default source at 22,050 Hz.
 set -euo pipefail
 now=$1 before=$2 rounds=${3:-3} seconds=${4:-15} spans=${5:-10 100 200} format=${6:-}
 format_options=() xoscope_rate=22050
 if [ -n "$format" ]; then
-    read -r rate channels bits <<<"$format"
-    format_options=(--rate "$rate" --channels "$channels" --bits "$bits") xoscope_rate=$rate
+    read -r rate channels bits source <<<"$format"
+    format_options=(--rate "$rate" --channels "$channels" --bits "$bits" --device "$source") xoscope_rate=$rate
+    export PULSE_SOURCE=$source  # xoscope records the default source
 fi
 ticks=$(getconf CLK_TCK)
 
