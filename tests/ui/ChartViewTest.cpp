@@ -3,10 +3,12 @@
 // Charts draws the chart; no paint is left waiting once the chart stands still.
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QChart>
 #include <QComboBox>
 #include <QLineSeries>
 #include <QValueAxis>
+#include <cmath>
 
 #include "ChartView.h"
 #include "MainFormImpl.h"
@@ -134,3 +136,33 @@ TEST_F(ChartView, TheStillPictureIsDrawnAnewOnANewTimeSpanAndSize) {
 }
 
 }  // namespace
+
+// The viewport is opaque: Qt fills nothing under a paint, so the still picture and the trace must cover every
+// pixel. What the window's backing store holds of the chart is, pixel for pixel, the picture taken of the
+// chart (as a saved bitmap is), at the start and with a sine on it.
+TEST_F(ChartView, TheFrameOnScreenIsThePictureTakenOfTheChart) {
+    auto* store = dynamic_cast<QImage*>(form.Chart->window()->backingStore()->paintDevice());
+    ASSERT_NE(store, nullptr) << "the offscreen screen's backing store is an image";
+    const auto onScreen = [&] {
+        const QPoint at = Chart().viewport()->mapTo(Chart().window(), QPoint(0, 0));
+        const qreal ratio = Chart().devicePixelRatioF();
+        return store->copy(QRect(at * ratio, Chart().viewport()->size() * ratio))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto taken = [&] { return DrawnByQtCharts().convertToFormat(QImage::Format_RGB32); };
+    // Whatever lay in the backing store before cannot show through.
+    store->fill(Qt::magenta);
+    uint64_t frames = Chart().FramesPainted();
+    Chart().RequestFrame();
+    ASSERT_TRUE(WaitUntil([&] { return Chart().FramesPainted() > frames && !Chart().FramePending(); }));
+    EXPECT_EQ(onScreen(), taken()) << "at the start";
+
+    std::vector<int8_t> sine(400);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = static_cast<int8_t>(std::lround(60 * std::sin(i * 0.05)));
+    store->fill(Qt::magenta);
+    frames = Chart().FramesPainted();
+    PlotOneChannel(*form.trace, sine);
+    ASSERT_TRUE(WaitUntil([&] { return Chart().FramesPainted() > frames && !Chart().FramePending(); }));
+    EXPECT_EQ(onScreen(), taken()) << "with a sine";
+}
