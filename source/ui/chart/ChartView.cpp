@@ -24,14 +24,27 @@ TChartView::TChartView(QChart* chart, QWidget* parent) : QChartView(chart, paren
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(scene(), &QGraphicsScene::changed, this, [this] {
         pictureStale = true;
+        // A frame already asked for may be of the plot area alone: it becomes one of the whole view.
+        if (framePosted) viewport()->update();
         RequestFrame();
     });
     frameTimer.setSingleShot(true);
     frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&frameTimer, &QTimer::timeout, this, [this] {
         framePosted = true;
-        viewport()->update();
+        // With the still parts unchanged, only the overlay's pixels can differ from what the screen shows.
+        if (pictureStale)
+            viewport()->update();
+        else
+            viewport()->update(OverlayBounds());
     });
+}
+
+// The plot area in the viewport, widened to whole pixels and by one more: the overlay draws nowhere else.
+QRect TChartView::OverlayBounds() const {
+    const QRectF area = chart()->plotArea();
+    const QRect scene = mapFromScene(chart()->mapToScene(area)).boundingRect();
+    return scene.adjusted(-1, -1, 1, 1).intersected(viewport()->rect());
 }
 
 int TChartView::FrameIntervalMs() const {
