@@ -7,9 +7,17 @@
 # For each time span (10, 100 and 200 ms; xoscope at 1, 10 and 20 ms a division over its ten divisions), the
 # three programs take turns, in an order reversed every round, so that a busy machine weighs on all alike.
 # Each line: program, span, round, its CPU and the X server's, in % of one core. Optional arguments: rounds
-# (3), seconds measured (15), spans ("10 100 200").
+# (3), seconds measured (15), spans ("10 100 200"), and a capture format and source as "RATE CHANNELS BITS
+# SOURCE" (the program's default format and the default source when left out), such as "48000 2 16
+# scope_stereo.monitor"; xoscope then records SOURCE at RATE, else the default source at 22,050 Hz.
 set -euo pipefail
-now=$1 before=$2 rounds=${3:-3} seconds=${4:-15} spans=${5:-10 100 200}
+now=$1 before=$2 rounds=${3:-3} seconds=${4:-15} spans=${5:-10 100 200} format=${6:-}
+format_options=() xoscope_rate=22050
+if [ -n "$format" ]; then
+    read -r rate channels bits source <<<"$format"
+    format_options=(--rate "$rate" --channels "$channels" --bits "$bits" --device "$source") xoscope_rate=$rate
+    export PULSE_SOURCE=$source  # xoscope records the default source
+fi
 ticks=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -40,7 +48,7 @@ launch() {
     local which=$1 span=$2
     if [ "$which" = xoscope ]; then
         for attempt in 1 2; do
-            QT_QPA_PLATFORM= xoscope -r 22050 -s "$((span / 10))" >/dev/null 2>&1 &
+            QT_QPA_PLATFORM= xoscope -r "$xoscope_rate" -s "$((span / 10))" >/dev/null 2>&1 &
             pid=$!
             wait_window xoscope && return
             kill "$pid" 2>/dev/null || true
@@ -52,7 +60,7 @@ launch() {
     # Now and then a program started the moment its display came up does not live to show its window:
     # it is started once more.
     for attempt in 1 2; do
-        QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
+        QT_QPA_PLATFORM=xcb "$program" "${format_options[@]}" >/dev/null 2>&1 &
         pid=$!
         wait_window "Trabalho Prático I" && break
         kill "$pid" 2>/dev/null || true

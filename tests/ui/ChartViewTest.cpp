@@ -3,10 +3,13 @@
 // Charts draws the chart; no paint is left waiting once the chart stands still.
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QChart>
 #include <QComboBox>
 #include <QLineSeries>
 #include <QValueAxis>
+#include <cmath>
+#include <functional>
 
 #include "ChartView.h"
 #include "MainFormImpl.h"
@@ -134,3 +137,56 @@ TEST_F(ChartView, TheStillPictureIsDrawnAnewOnANewTimeSpanAndSize) {
 }
 
 }  // namespace
+
+// The viewport is opaque: Qt fills nothing under a paint, so the still picture and the trace must cover every
+// pixel they paint. What the window's backing store holds of the chart is, pixel for pixel, the picture taken
+// of the chart (as a saved bitmap is), at the start and with a sine on it; a sweep that leaves the scene as
+// it was repaints the plot area alone.
+TEST_F(ChartView, TheFrameOnScreenIsThePictureTakenOfTheChart) {
+    auto* store = dynamic_cast<QImage*>(form.Chart->window()->backingStore()->paintDevice());
+    ASSERT_NE(store, nullptr) << "the offscreen screen's backing store is an image";
+    const qreal ratio = Chart().devicePixelRatioF();
+    const auto onScreen = [&] {
+        const QPoint at = Chart().viewport()->mapTo(Chart().window(), QPoint(0, 0));
+        return store->copy(QRect(at * ratio, Chart().viewport()->size() * ratio))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto taken = [&] { return DrawnByQtCharts().convertToFormat(QImage::Format_RGB32); };
+    const auto paintAfter = [&](const std::function<void()>& change) {
+        store->fill(Qt::magenta);  // whatever lay in the backing store before cannot show through
+        const uint64_t frames = Chart().FramesPainted();
+        change();
+        return WaitUntil([&] { return Chart().FramesPainted() > frames && !Chart().FramePending(); });
+    };
+    const auto sine = [](double phase) {
+        std::vector<int8_t> samples(400);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] =
+                static_cast<int8_t>(std::lround(60 * std::sin(phase + 0.05 * static_cast<double>(i))));
+        return samples;
+    };
+
+    ASSERT_TRUE(paintAfter([&] { Chart().viewport()->update(); }));
+    EXPECT_EQ(onScreen(), taken()) << "at the start";
+    ASSERT_TRUE(paintAfter([&] { PlotOneChannel(*form.trace, sine(0)); }));
+    EXPECT_EQ(onScreen(), taken()) << "a sine on a new time axis: the whole view";
+
+    const uint64_t pictures = Chart().PicturesDrawn();
+    ASSERT_TRUE(paintAfter([&] { PlotOneChannel(*form.trace, sine(1)); }));
+    EXPECT_EQ(Chart().PicturesDrawn(), pictures) << "the same axes";
+    const QImage shown = onScreen(), expected = taken();
+    // The plot area, as Qt Charts puts it in the view.
+    const QRect plot =
+        Chart().mapFromScene(Chart().chart()->mapToScene(Chart().chart()->plotArea())).boundingRect();
+    const QRect inPixels(plot.topLeft() * ratio, plot.size() * ratio);
+    int left = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) == QColor(Qt::magenta).rgb() && !inPixels.contains(x, y)) {
+                ++left;
+                continue;
+            }
+            ASSERT_EQ(shown.pixel(x, y), expected.pixel(x, y)) << "at " << x << ", " << y;
+        }
+    EXPECT_GT(left, shown.width()) << "the axes and labels outside the plot area were not painted again";
+}

@@ -18,16 +18,33 @@ TChartView::TChartView(QChart* chart, QWidget* parent) : QChartView(chart, paren
     // Every repaint goes through RequestFrame: a change of the scene makes the still picture stale and asks
     // for a frame, so bursts of changes (a readout and a cursor at each sweep) cost one paint.
     setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
+    // The still picture covers the whole viewport, and is drawn over what lies under the scene: Qt need not
+    // fill the viewport's background before each paint. A picture taken of the chart gets that fill from
+    // paintEvent.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(scene(), &QGraphicsScene::changed, this, [this] {
         pictureStale = true;
+        // A frame already asked for may be of the plot area alone: it becomes one of the whole view.
+        if (framePosted) viewport()->update();
         RequestFrame();
     });
     frameTimer.setSingleShot(true);
     frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&frameTimer, &QTimer::timeout, this, [this] {
         framePosted = true;
-        viewport()->update();
+        // With the still parts unchanged, only the overlay's pixels can differ from what the screen shows.
+        if (pictureStale)
+            viewport()->update();
+        else
+            viewport()->update(OverlayBounds());
     });
+}
+
+// The plot area in the viewport, widened to whole pixels and by one more: the overlay draws nowhere else.
+QRect TChartView::OverlayBounds() const {
+    const QRectF area = chart()->plotArea();
+    const QRect scene = mapFromScene(chart()->mapToScene(area)).boundingRect();
+    return scene.adjusted(-1, -1, 1, 1).intersected(viewport()->rect());
 }
 
 int TChartView::FrameIntervalMs() const {
@@ -48,7 +65,9 @@ void TChartView::paintEvent(QPaintEvent* event) {
         PaintFrame(painter);
         return;
     }
-    // A picture taken of the chart: drawn afresh, through Qt Charts, then the overlay.
+    // A picture taken of the chart: drawn afresh, on the viewport's background as Qt would have filled it,
+    // through Qt Charts, then the overlay.
+    painter.fillRect(viewport()->rect(), viewport()->palette().brush(viewport()->backgroundRole()));
     painter.end();
     QChartView::paintEvent(event);
     painter.begin(viewport());

@@ -27,8 +27,10 @@ class TChartView : public QChartView {
 
     explicit TChartView(QChart* chart, QWidget* parent = nullptr);
 
+    // The overlay draws within the chart's plot area (widened by less than a pixel) and nowhere else.
     void SetOverlay(Overlay draw) { overlay = std::move(draw); }
-    // A paint of the overlay, no sooner than a screen frame after the last one.
+    // A paint of the overlay, no sooner than a screen frame after the last one: of the plot area alone
+    // while the chart's scene stays as it was.
     void RequestFrame();
 
     // A paint has been asked for and not yet made.
@@ -51,6 +53,7 @@ class TChartView : public QChartView {
     bool PaintsToScreen(QPainter& painter) const;
     void PaintFrame(QPainter& painter);
     void DrawPicture(qreal devicePixelRatio);
+    QRect OverlayBounds() const;
 
     Overlay overlay;
     QImage picture;

@@ -122,6 +122,30 @@ TEST(CallbackBridge, EndingHandsOverWhatTheRingHolds) {
     EXPECT_EQ(buffers.delivered, sent);
 }
 
+// A bridge that wakes its filler once 300 bytes have come: pushes of 100 bytes wake it at every third, a hole
+// at once, a flush at once with whatever the ring holds. Each wake-up with frames pushed reads the filler's
+// clock once (the gaps are judged then), so the clock's reads count the wake-ups.
+TEST(CallbackBridge, WakesTheFillerOnceEnoughHasComeOrAtAHoleOrAFlush) {
+    Buffers buffers;
+    const std::vector<uint8_t> sent = Counting(900);
+    CallbackBridge bridge(4096, 1, kRate, buffers.Filling(), 300);
+    bridge.StartFiller("test filler");
+    for (size_t at = 0; at < sent.size(); at += 100) bridge.Push(sent.data() + at, 100);
+    ASSERT_TRUE(WaitUntil([&] { return buffers.Delivered() == 900 && buffers.clockReads == 3; }));
+
+    bridge.Push(sent.data(), 100);  // a third of the way to the next wake-up: it waits in the ring
+    bridge.Flush();
+    ASSERT_TRUE(WaitUntil([&] { return buffers.Delivered() == 1000 && buffers.clockReads >= 4; }));
+    bridge.Push(nullptr, 10);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(buffers.mutex);
+        return buffers.dropped == 10;
+    }));
+    EXPECT_EQ(buffers.clockReads, 5)
+        << "nine pushes, a flush and a hole: five wake-ups, the next push's included";
+    EXPECT_EQ(std::vector<uint8_t>(buffers.delivered.begin(), buffers.delivered.begin() + 900), sent);
+}
+
 // The callback of a sound system that records kRate frames of four bytes a second and calls back with 10 ms
 // (10 frames) at a time, on the filler's clock.
 class PacedCallback {

@@ -9,11 +9,12 @@
 namespace platform::audio {
 
 CallbackBridge::CallbackBridge(size_t ringBytes, uint16_t bytesPerFrame, uint32_t framesPerSecond,
-                               Filling filling)
+                               Filling filling, size_t wakeBytes)
     : bytesPerFrame_(bytesPerFrame),
       framesPerSecond_(framesPerSecond),
       filling_(std::move(filling)),
       ring_(ringBytes),
+      wakeBytes_(wakeBytes),
       gaps_(framesPerSecond) {
     sem_init(&wake_, 0, 0);
 }
@@ -44,6 +45,15 @@ void CallbackBridge::Push(const uint8_t* bytes, size_t count) {
     }
     if (taken < count) dropped_.fetch_add((count - taken) / bytesPerFrame_, std::memory_order_relaxed);
     handedOver_.fetch_add(count / bytesPerFrame_, std::memory_order_release);
+    sinceWake_ += count;
+    if (!bytes || sinceWake_ >= wakeBytes_ || flushing_.exchange(false)) {
+        sinceWake_ = 0;
+        sem_post(&wake_);
+    }
+}
+
+void CallbackBridge::Flush() {
+    flushing_ = true;
     sem_post(&wake_);
 }
 

@@ -32,8 +32,12 @@ class CallbackBridge {
         std::function<SourceGaps::Clock::time_point()> now = SourceGaps::Clock::now;
     };
 
-    // A ring of at least `ringBytes`, of frames of `bytesPerFrame` bytes recorded at `framesPerSecond`.
-    CallbackBridge(size_t ringBytes, uint16_t bytesPerFrame, uint32_t framesPerSecond, Filling filling);
+    // A ring of at least `ringBytes`, of frames of `bytesPerFrame` bytes recorded at `framesPerSecond`. The
+    // callback wakes the filler once `wakeBytes` have come since its last wake-up (at every push with 0), or
+    // at once with a hole, or after Flush: a sound system that calls back in pieces smaller than a queued
+    // buffer need not wake the filler when no buffer can be filled yet.
+    CallbackBridge(size_t ringBytes, uint16_t bytesPerFrame, uint32_t framesPerSecond, Filling filling,
+                   size_t wakeBytes = 0);
     // Ends the filler thread once it has handed over what the ring holds. The sound system must call back no
     // more by then.
     ~CallbackBridge();
@@ -52,6 +56,10 @@ class CallbackBridge {
     // null, `count` bytes' worth of frames that the sound system lost. No lock, no allocation.
     void Push(const uint8_t* bytes, size_t count);
 
+    // Wakes the filler to hand over what the ring holds, however little, and has the next push wake it too
+    // (one in progress may have taken its bytes before the wake-up and leave them after it). From any thread.
+    void Flush();
+
   private:
     void Fill();
     void CountGaps();
@@ -64,7 +72,10 @@ class CallbackBridge {
     std::atomic<uint64_t> handedOver_{0};  // frames pushed, holes included
     std::atomic<uint32_t> starts_{0};
     std::atomic<bool> ending_{false};
-    sem_t wake_;  // posted by the callback: sem_post neither locks nor allocates
+    std::atomic<bool> flushing_{false};
+    const size_t wakeBytes_;
+    size_t sinceWake_ = 0;  // the callback's own: bytes pushed since it last woke the filler
+    sem_t wake_;            // posted by the callback: sem_post neither locks nor allocates
     std::thread filler_;
 
     // The filler's own.
