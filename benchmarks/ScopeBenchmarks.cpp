@@ -36,12 +36,12 @@
 #include "ChartImageFile.h"
 #include "ChartView.h"
 #include "DataOut.h"
+#include "FrameRing.h"
 #include "GeneratorThread.h"
 #include "Instrument.h"
 #include "MainFormImpl.h"
 #include "Measurements.h"
 #include "Measuring.h"
-#include "FrameRing.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
 #include "SampleTap.h"
@@ -220,13 +220,14 @@ void BM_PlotAtFormat(benchmark::State& state) {
     const auto sine = [&](int spanMs, double lag) {
         std::vector<float> samples(static_cast<size_t>(rate * spanMs / 1000));
         for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<float>(std::round(100 * 256 * std::sin(2 * M_PI * (1000.0 * i / rate - lag))) / 256);
+            samples[i] = static_cast<float>(
+                std::round(100 * 256 * std::sin(2 * M_PI * (1000.0 * i / rate - lag))) / 256);
         return samples;
     };
     const std::vector<float> shortSweep[2] = {sine(10, 0), sine(10, 0.25)};
     const std::vector<float> longSweep[2] = {sine(200, 0), sine(200, 0.25)};
     QPixmap target(shortForm.Chart->size());
-    const auto plot = [&](TMainForm& form, const std::vector<float> (&sweep)[2]) {
+    const auto plot = [&](TMainForm& form, const std::vector<float>(&sweep)[2]) {
         TSweep handed;
         handed.channels[0] = sweep[0];
         if (channels == 2) handed.channels[1] = sweep[1];
@@ -546,7 +547,8 @@ void BM_PainterTriggerRules(benchmark::State& state) {
     // A second of the sine: 20,000 samples, or 192,000 stereo frames of it (each 8-bit value shifted up).
     const std::vector<int8_t> sine = GeneratorSine(blocks ? MAX_RATE_HZ : SAMPLE_RATE_HZ);
     std::vector<int16_t> frames;
-    for (int8_t s : sine) frames.insert(frames.end(), {static_cast<int16_t>(s * 256), static_cast<int16_t>(s * 128)});
+    for (int8_t s : sine)
+        frames.insert(frames.end(), {static_cast<int16_t>(s * 256), static_cast<int16_t>(s * 128)});
     const auto feed = [&](TPainterThread& painter) {
         const double start = ThreadCpuSeconds();
         if (blocks) {

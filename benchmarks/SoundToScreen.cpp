@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     platform::GuiThread::AttachToQtEventLoop();
     QTemporaryDir folder;
     const QString fifo = folder.filePath("latency.fifo");
-    if (QProcess::execute("pactl", {"load-module", "module-pipe-source", "source_name=latency", "file=" + fifo,
-                                    "format=s16le", "rate=48000", "channels=2"}) != 0) {
+    if (QProcess::execute("pactl", {"load-module", "module-pipe-source", "source_name=latency",
+                                    "file=" + fifo, "format=s16le", "rate=48000", "channels=2"}) != 0) {
         std::fprintf(stderr, "no pipe source: run under tests/audio/with_private_pulseaudio.sh\n");
         return 1;
     }
@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
         std::printf("no tone was seen\n");
         return 1;
     }
-    std::printf("sound to screen at 48,000 Hz stereo, 10 ms sweeps: %zu tones, median %.0f ms, min %.0f, max %.0f\n",
-                latencies.size(), latencies[latencies.size() / 2], latencies.front(), latencies.back());
+    std::printf(
+        "sound to screen at 48,000 Hz stereo, 10 ms sweeps: %zu tones, median %.0f ms, min %.0f, max %.0f\n",
+        latencies.size(), latencies[latencies.size() / 2], latencies.front(), latencies.back());
     return 0;
 }

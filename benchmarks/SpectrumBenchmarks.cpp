@@ -195,9 +195,9 @@ void BM_SpectrumWindowUpdateLargestAveraged(benchmark::State& state) {
     form.show();
     TSpectrumWindow* window = form.spectrumWindow;
     window->show();
-    for (const QStringList& path : {QStringList{"FFT size", "65,536"}, QStringList{"Averaging", "64"},
-                                    QStringList{"Peak hold"}, QStringList{"THD+N, SINAD, SNR"},
-                                    QStringList{"Harmonic levels"}})
+    for (const QStringList& path :
+         {QStringList{"FFT size", "65,536"}, QStringList{"Averaging", "64"}, QStringList{"Peak hold"},
+          QStringList{"THD+N, SINAD, SNR"}, QStringList{"Harmonic levels"}})
         ChooseInSpectrumMenu(window, path);
     QCoreApplication::processEvents();
     const std::vector<float> samples = SquareSamplesOf(kLargest);

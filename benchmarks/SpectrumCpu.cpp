@@ -62,10 +62,13 @@ int main(int argc, char** argv) {
                                                    static_cast<uint16_t>(std::atoi(argv[2])),
                                                    static_cast<uint16_t>(std::atoi(argv[3]))});
     if (argc >= 6) {
-        ChooseInSpectrumMenu(*form.spectrumWindow, QStringLiteral("FFT size"), QString::fromLocal8Bit(argv[4]));
-        ChooseInSpectrumMenu(*form.spectrumWindow, QStringLiteral("Averaging"), QString::fromLocal8Bit(argv[5]));
+        ChooseInSpectrumMenu(*form.spectrumWindow, QStringLiteral("FFT size"),
+                             QString::fromLocal8Bit(argv[4]));
+        ChooseInSpectrumMenu(*form.spectrumWindow, QStringLiteral("Averaging"),
+                             QString::fromLocal8Bit(argv[5]));
     }
-    form.cmbHorizResolution->setCurrentIndex(0);  // 10 ms sweeps: 100 hand-overs a second, chosen as a user would
+    form.cmbHorizResolution->setCurrentIndex(
+        0);  // 10 ms sweeps: 100 hand-overs a second, chosen as a user would
     emit form.cmbHorizResolution->activated(0);
     long long sweeps = 0, updates = 0;
     QObject::connect(form.traceView.get(), &TTraceView::sweepTaken, [&] { ++sweeps; });

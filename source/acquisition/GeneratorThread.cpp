@@ -96,8 +96,9 @@ double TGeneratorThread::WaveformAt(Waveform waveform, double phase) {
         case WAVEFORM_SQUARE:
             return phase < 0.5 ? 80.0 : -80.0;
         case WAVEFORM_TRIANGLE:
-            return phase < 0.25 ? 320.0 * phase : phase < 0.75 ? 80.0 - 320.0 * (phase - 0.25)
-                                                               : 320.0 * (phase - 0.75) - 80.0;
+            return phase < 0.25   ? 320.0 * phase
+                   : phase < 0.75 ? 80.0 - 320.0 * (phase - 0.25)
+                                  : 320.0 * (phase - 0.75) - 80.0;
         default:
             return 80.0 * std::sin(2.0 * std::numbers::pi * phase);
     }

@@ -1,8 +1,8 @@
 // The painter thread: the single consumer of the sources' samples. It gathers them into sweeps of 10 to
-// 200 ms, restarts a sweep at a rising or falling crossing of the trigger level on the trigger's channel (with
-// the pre-trigger, hysteresis, mode and hold-off of SweepGatherer.h), and hands each full sweep to the trace
-// (a TSweepSink) on the GUI thread, waiting until it is drawn, together with how the sweep began (for the
-// single sweep). In Normal mode it tells the trace, once for each wait, that sweeps pass for want of a
+// 200 ms, restarts a sweep at a rising or falling crossing of the trigger level on the trigger's channel
+// (with the pre-trigger, hysteresis, mode and hold-off of SweepGatherer.h), and hands each full sweep to the
+// trace (a TSweepSink) on the GUI thread, waiting until it is drawn, together with how the sweep began (for
+// the single sweep). In Normal mode it tells the trace, once for each wait, that sweeps pass for want of a
 // crossing.
 //
 // It takes them from its road (Road.h): at the default format sample after sample (AddSample), at any other

@@ -2,7 +2,8 @@
 // sweeps of one or two channels.
 //
 // - The trigger: a rising or falling crossing of the level on the trigger's channel restarts the sweep.
-// - Trigger position (pre-trigger), 0 to 90 % of the sweep: the crossing lands that far into the sweep, and the
+// - Trigger position (pre-trigger), 0 to 90 % of the sweep: the crossing lands that far into the sweep, and
+// the
 //   frames before it are the stream's own that led up to it, kept in a history as long as the longest
 //   pre-trigger. A crossing can fire once the history holds them.
 // - Hysteresis, a band in sample units: a rising trigger fires only when the signal has been below the level
@@ -55,7 +56,8 @@ struct TTriggerSettings {
 };
 static_assert(sizeof(TTriggerSettings) == 8 && std::atomic<TTriggerSettings>::is_always_lock_free);
 
-// The crossing rule without a band: does `sample`, after `previous`, cross `level` in the direction of `type`?
+// The crossing rule without a band: does `sample`, after `previous`, cross `level` in the direction of
+// `type`?
 bool CrossingFires(TTriggerType type, float level, float previous, float sample);
 
 // Frames before the crossing for a position of `percent` on a sweep of `length` frames.

@@ -93,7 +93,8 @@ bool SteadyIntervals(const std::vector<Crossing>& crossings) {
     const double intervals = static_cast<double>(crossings.size() - 1);
     const double mean = Distance(crossings.front(), crossings.back()) / intervals;
     double sumOfSquares = 0;
-    for (size_t k = 1; k < crossings.size(); ++k) sumOfSquares += std::pow(Distance(crossings[k - 1], crossings[k]), 2);
+    for (size_t k = 1; k < crossings.size(); ++k)
+        sumOfSquares += std::pow(Distance(crossings[k - 1], crossings[k]), 2);
     const double variance = std::max(0.0, sumOfSquares / intervals - mean * mean);
     return std::sqrt(variance) <= kMaximumIntervalSpread * mean;
 }
@@ -108,14 +109,16 @@ TPeriod FitPeriod(const std::vector<Crossing>& crossings) {
     meanPlace /= count;
     double covariance = 0, spread = 0;
     for (size_t k = 0; k < crossings.size(); ++k) {
-        covariance += (static_cast<double>(k) - middle) * (Distance(crossings.front(), crossings[k]) - meanPlace);
+        covariance +=
+            (static_cast<double>(k) - middle) * (Distance(crossings.front(), crossings[k]) - meanPlace);
         spread += std::pow(static_cast<double>(k) - middle, 2);
     }
     const double period = covariance / spread;
     double residuals = 0;
     for (size_t k = 0; k < crossings.size(); ++k)
         residuals += std::pow(Distance(crossings.front(), crossings[k]) - meanPlace -
-                                  period * (static_cast<double>(k) - middle), 2);
+                                  period * (static_cast<double>(k) - middle),
+                              2);
     // Two degrees of freedom are the line's; with fewer than two left the scatter tells nothing.
     const double scatter = crossings.size() >= 4 ? std::sqrt(residuals / (count - 2)) : 0.0;
     return {period, std::max(scatter, kCrossingTimingFloor) / std::sqrt(spread)};
@@ -213,9 +216,11 @@ std::vector<int> KeyMaxima(const std::vector<double>& nsdf) {
 // The highest lag within `reach` of `around` if it is a peak (higher than both sides of the range), else 0.
 int PeakNear(const std::vector<double>& nsdf, double around, double reach) {
     const int first = std::max(1, static_cast<int>(std::ceil(around - reach)));
-    const int last = std::min(static_cast<int>(nsdf.size()) - 2, static_cast<int>(std::floor(around + reach)));
+    const int last =
+        std::min(static_cast<int>(nsdf.size()) - 2, static_cast<int>(std::floor(around + reach)));
     if (last - first < 2) return 0;
-    const int best = static_cast<int>(std::max_element(nsdf.begin() + first, nsdf.begin() + last + 1) - nsdf.begin());
+    const int best =
+        static_cast<int>(std::max_element(nsdf.begin() + first, nsdf.begin() + last + 1) - nsdf.begin());
     return best > first && best < last && nsdf[best] >= kLeastClarity ? best : 0;
 }
 
@@ -277,8 +282,8 @@ std::optional<TPeriod> PeriodFromCrossings(std::span<const double> sweep, double
     const TPeriod period = FitPeriod(crossings);
     // Two or three crossings are steady by chance on a complex wave that crosses its mid level at uneven
     // places: the sweep must also repeat itself a period later.
-    const double least = 2 * period.samples > static_cast<double>(sweep.size()) ? kLeastClarityUnderTwoPeriods
-                                                                                : kLeastClarity;
+    const double least =
+        2 * period.samples > static_cast<double>(sweep.size()) ? kLeastClarityUnderTwoPeriods : kLeastClarity;
     if (period.samples >= kShortestAutocorrelationPeriod && Likeness(sweep, period.samples) < least)
         return std::nullopt;
     return period;
@@ -316,7 +321,8 @@ std::optional<TPeriod> PeriodFromSpectrum(std::span<const double> sweep) {
     if (n < 16) return std::nullopt;
     std::vector<double> windowed = WithoutMean(sweep);
     for (size_t i = 0; i < n; ++i)
-        windowed[i] *= 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
+        windowed[i] *=
+            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
 
     // At least twice as many points as samples: a line falls within a quarter of a window's bin of a point,
     // and the golden section below finds it between them.
@@ -335,7 +341,8 @@ std::optional<TPeriod> PeriodFromSpectrum(std::span<const double> sweep) {
     }
     if (strongest == 0 || total == 0) return std::nullopt;
     double line = 0;
-    for (int k = std::max(0, strongest - lobe); k <= std::min(half, strongest + lobe); ++k) line += transform.Power(k);
+    for (int k = std::max(0, strongest - lobe); k <= std::min(half, strongest + lobe); ++k)
+        line += transform.Power(k);
     const double share = line / total;
     if (share < kLeastToneShare) return std::nullopt;
 

@@ -161,7 +161,8 @@ void TSpectrum::AverageLatest() {
         for (int i = 0; i < averaging.count; ++i)
             for (size_t k = 0; k < bins; ++k) meanPowers[k] += history[static_cast<size_t>(i) * bins + k];
     }
-    for (size_t k = 0; k < bins; ++k) magnitudes[k] = std::sqrt(std::max(meanPowers[k], 0.0) / blocksAveraged);
+    for (size_t k = 0; k < bins; ++k)
+        magnitudes[k] = std::sqrt(std::max(meanPowers[k], 0.0) / blocksAveraged);
 }
 
 void TSpectrum::AverageExponentially() {
@@ -319,7 +320,8 @@ void TSpectrum::MeasureQuality() {
                  HARMONIC_BIN);
 
     // The bin at half the rate has no mirror image; it is left out, as is everything below 20 Hz.
-    const int firstBin = std::max(lowestPeakBin, static_cast<int>(std::ceil(QUALITY_LOWEST_HZ / BinWidthHz())));
+    const int firstBin =
+        std::max(lowestPeakBin, static_cast<int>(std::ceil(QUALITY_LOWEST_HZ / BinWidthHz())));
     const int lastBin = length / 2 - 1;
     // The gaps between the main lobes still hold the tone's leakage, which through a Hann window stays above
     // the noise of a good 16-bit recording tens of bins away: the noise is measured where the window's

@@ -166,10 +166,10 @@ class TSpectrum {
     double powerPerSquaredMagnitude;  // turns a bin's squared magnitude into its share of the mean square
     int lowestPeakBin;                // the DC offset's bins lie below
     double neighbourCorrelation;      // of white noise's values in neighbouring bins
-    std::vector<double> neighbourRatios;  // for offsets 0 to 0.5 bin in even steps, increasing
+    std::vector<double> neighbourRatios;       // for offsets 0 to 0.5 bin in even steps, increasing
     std::unique_ptr<RealTransform> transform;  // FFTW's plan and buffers, kept out of this header
-    std::vector<double> powers;  // the block's squared magnitudes
-    std::vector<double> magnitudes;  // after averaging
+    std::vector<double> powers;                // the block's squared magnitudes
+    std::vector<double> magnitudes;            // after averaging
     std::vector<double> sortScratch;
     std::vector<uint8_t> binKinds;  // for the quality: fundamental, harmonic or noise
     // The band's bins still noise as the last estimate of the noise found them, in order.

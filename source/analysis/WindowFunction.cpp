@@ -49,7 +49,8 @@ std::vector<double> TWindowShape::Values(int length) const {
         double value = 0;
         double sign = 1;
         for (size_t m = 0; m < coefficients.size(); ++m, sign = -sign)
-            value += sign * coefficients[m] * std::cos(2.0 * std::numbers::pi * static_cast<double>(m) * n / length);
+            value += sign * coefficients[m] *
+                     std::cos(2.0 * std::numbers::pi * static_cast<double>(m) * n / length);
         values[static_cast<size_t>(n)] = value;
     }
     return values;

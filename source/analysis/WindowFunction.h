@@ -13,7 +13,8 @@ enum class TWindowFunction {
     Hann,
     // Four terms, sidelobes 92 dB down: for small components near a large one (distortion, noise).
     BlackmanHarris,
-    // Five terms, flat to 0.01 dB across a bin: a tone's level reads right in its largest bin wherever it lies.
+    // Five terms, flat to 0.01 dB across a bin: a tone's level reads right in its largest bin wherever it
+    // lies.
     FlatTop,
     // No window: only for signals periodic in the block; elsewhere its leakage hides everything 20 dB down.
     Rectangular,
@@ -29,8 +30,8 @@ class TWindowShape {
     // The window's mean value, its coherent gain: a sine of amplitude A centred on a bin gives that bin a
     // magnitude of A * length * gain / 2.
     double CoherentGain() const { return coefficients[0]; }
-    // The magnitude of the window's transform at `offset` bins from a sine's frequency, relative to the one at
-    // the sine's own frequency (for blocks long enough that sin(x / N) is x / N).
+    // The magnitude of the window's transform at `offset` bins from a sine's frequency, relative to the one
+    // at the sine's own frequency (for blocks long enough that sin(x / N) is x / N).
     double Response(double offset) const;
     // The same exactly, for a block of `length` samples: the response at `offset` bins (outside the main
     // lobe; 0 on a whole bin) of the periodic window, aliases included. It gives a tone's leakage into a far

@@ -88,8 +88,8 @@ std::optional<uint32_t> WholeNumber(const QString& text) {
 // The format that --rate, --channels and --bits ask for (each left out keeps the default's value), or why
 // it is not one.
 std::optional<TCaptureFormat> FormatAskedFor(const QCommandLineParser& parser, const QCommandLineOption& rate,
-                                             const QCommandLineOption& channels, const QCommandLineOption& bits,
-                                             QString& why) {
+                                             const QCommandLineOption& channels,
+                                             const QCommandLineOption& bits, QString& why) {
     TCaptureFormat format;
     const auto number = [&](const QCommandLineOption& option, uint32_t& into) {
         if (!parser.isSet(option)) return true;
@@ -158,13 +158,15 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
                        "one of those --list-devices shows, instead of the "
                        "system's default."),
         QStringLiteral("name"));
-    const QCommandLineOption rate(QStringLiteral("rate"),
-                                  QStringLiteral("Records and generates <hz> samples a second (default 20000)."),
-                                  QStringLiteral("hz"));
+    const QCommandLineOption rate(
+        QStringLiteral("rate"),
+        QStringLiteral("Records and generates <hz> samples a second (default 20000)."), QStringLiteral("hz"));
     const QCommandLineOption channels(QStringLiteral("channels"),
-                                      QStringLiteral("Records 1 or 2 channels (default 1)."), QStringLiteral("n"));
+                                      QStringLiteral("Records 1 or 2 channels (default 1)."),
+                                      QStringLiteral("n"));
     const QCommandLineOption bits(QStringLiteral("bits"),
-                                  QStringLiteral("Records 8- or 16-bit samples (default 8)."), QStringLiteral("n"));
+                                  QStringLiteral("Records 8- or 16-bit samples (default 8)."),
+                                  QStringLiteral("n"));
     parser.addOption(listDevices);
     parser.addOption(chooseDevice);
     parser.addOptions({rate, channels, bits});

@@ -51,11 +51,11 @@ struct FrameRig {
 TEST(FrameRoad, SweepsSpanTheirMillisecondsInSampleUnitsAtEveryFormat) {
     const struct {
         TCaptureFormat format;
-        int timeBase;     // 10, 20, 50, 100 or 200 ms
+        int timeBase;   // 10, 20, 50, 100 or 200 ms
         size_t frames;  // rate * span / 1000
     } cases[] = {
-        {{48000, 2, 16}, 0, 480},      {{44100, 2, 16}, 1, 882},    {{96000, 1, 16}, 2, 4800},
-        {{192000, 2, 16}, 4, 38400},   {{8000, 1, 8}, 3, 800},
+        {{48000, 2, 16}, 0, 480},    {{44100, 2, 16}, 1, 882}, {{96000, 1, 16}, 2, 4800},
+        {{192000, 2, 16}, 4, 38400}, {{8000, 1, 8}, 3, 800},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.format.rateHz) + " Hz, " + std::to_string(c.format.channels) + " ch");
@@ -100,15 +100,16 @@ TEST(FrameRoad, TheTriggerLooksAtTheChosenChannel) {
             EXPECT_EQ(sweep.channel2[0], 10.0f) << "the sweep begins at the crossing";
         } else {
             EXPECT_FALSE(sweep.start.atTrigger);
-            EXPECT_EQ(sweep.channel2[0], -40.0f) << "channel 1 never crosses: the sweep begins with the stream";
+            EXPECT_EQ(sweep.channel2[0], -40.0f)
+                << "channel 1 never crosses: the sweep begins with the stream";
         }
     }
 }
 
 // The generator's sine at `format`, worked out by hand: 80 * sin(2 pi 250 n / rate) in steps of 1/256.
 float HandSine(int64_t n, uint32_t rate, double lag = 0.0) {
-    return static_cast<float>(std::round(80.0 * 256.0 * std::sin(2.0 * std::numbers::pi * (250.0 * n / rate - lag))) /
-                              256.0);
+    return static_cast<float>(
+        std::round(80.0 * 256.0 * std::sin(2.0 * std::numbers::pi * (250.0 * n / rate - lag))) / 256.0);
 }
 
 TEST(FrameRoad, TheGeneratorsSineIs250HzAtTheRateWithChannel2AQuarterPeriodBehind) {

@@ -221,7 +221,7 @@ TEST_F(PainterSweeps, EachSweepTellsHowItBegan) {
     EXPECT_EQ(recorder.sweeps[2].start.arming, 7u);
 
     testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) { t.type = FALLING; });
-    Feed({5, -1});               // crosses 0 falling on its second sample
+    Feed({5, -1});  // crosses 0 falling on its second sample
     testing_support::ChangeTrigger(painter, [&](TTriggerSettings& t) {
         t.type = NONE;
     });  // no trigger chosen by the time the sweep is handed over

@@ -1,6 +1,7 @@
 // The stream tap behind the painter: what it publishes is always the stream's latest 4,096 samples (or as
 // many as asked for), in order, whatever the sweeps' length or the trigger; nothing while nobody wants it;
-// never samples from before it was wanted again or from before its length changed. And, with the painter on its own thread, blocks arrive whole (run it under ThreadSanitizer).
+// never samples from before it was wanted again or from before its length changed. And, with the painter on
+// its own thread, blocks arrive whole (run it under ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <algorithm>

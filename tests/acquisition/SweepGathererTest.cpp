@@ -1,6 +1,6 @@
 // The sweep rules against worked-out cases: where the crossing lands with a pre-trigger and where the frames
-// before it come from, the hysteresis band on a noisy step, Normal mode, the hold-off, and settings that leave
-// little room. Streams are made of values that tell where each frame came from.
+// before it come from, the hysteresis band on a noisy step, Normal mode, the hold-off, and settings that
+// leave little room. Streams are made of values that tell where each frame came from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,9 +81,9 @@ TEST(PreTrigger, FramesBeforeTheCrossingArePositionPercentOfTheSweep) {
         int32_t length;
         int percent, frames;
     };
-    const Case cases[] = {{200, 0, 0},     {200, 10, 20},    {200, 25, 50},       {200, 50, 100},
-                          {200, 90, 180},  {200, 100, 180},  {200, -5, 0},        {4000, 25, 1000},
-                          {199, 50, 99},   {80, 25, 20},     {38400, 90, 34560}};
+    const Case cases[] = {{200, 0, 0},    {200, 10, 20},   {200, 25, 50},     {200, 50, 100},
+                          {200, 90, 180}, {200, 100, 180}, {200, -5, 0},      {4000, 25, 1000},
+                          {199, 50, 99},  {80, 25, 20},    {38400, 90, 34560}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.percent) + " % of " + std::to_string(c.length));
         EXPECT_EQ(PreTriggerFrames(c.length, c.percent), c.frames);
@@ -172,7 +172,8 @@ TEST(PreTrigger, AChangeOfSpanTakesThePositionOfTheNewSpan) {
         ASSERT_EQ(feeder.fires, std::vector<int64_t>{c.crossingAt});
         ASSERT_FALSE(feeder.sweeps.empty());
         EXPECT_TRUE(feeder.sweeps.back().atTrigger);
-        EXPECT_EQ(feeder.sweeps.back().channel1, ExpectedSweep(c.crossingAt, c.landsAt, c.lengthAfter, stream));
+        EXPECT_EQ(feeder.sweeps.back().channel1,
+                  ExpectedSweep(c.crossingAt, c.landsAt, c.lengthAfter, stream));
     }
 }
 
@@ -189,7 +190,7 @@ TEST(PreTrigger, ACrossingFiresOnlyOnceTheStreamHoldsTheFramesBeforeIt) {
         feeder.rules.positionPercent = 25;
         const auto stream = [&](int64_t n) {
             return std::find(c.crossings.begin(), c.crossings.end(), n) != c.crossings.end() ? kCrossing
-                                                                                            : Quiet(n);
+                                                                                             : Quiet(n);
         };
         feeder.Feed(260, stream);
         EXPECT_EQ(feeder.fires, std::vector<int64_t>{c.fires});
@@ -215,7 +216,7 @@ TEST(PreTrigger, APositionChangedMidSweepTakesEffectAtTheNextSweep) {
     Feeder feeder;
     feeder.rules.positionPercent = 25;
     const auto stream = [](int64_t n) { return n == 300 || n == 700 ? kCrossing : Quiet(n); };
-    feeder.Feed(250, stream);    // the second sweep began at frame 200 with 25 %
+    feeder.Feed(250, stream);  // the second sweep began at frame 200 with 25 %
     feeder.rules.positionPercent = 50;
     feeder.Feed(700, stream);
     ASSERT_EQ(feeder.fires, (std::vector<int64_t>{300, 700}));
@@ -247,12 +248,13 @@ TEST(Hysteresis, ANoisyStepFiresOnceAtTheRealEdge) {
     const std::vector<int64_t> off = {2, 22, 80, 122, 142};
     const std::vector<int64_t> once = {80};
     const Case cases[] = {
-        {TRIGGER_RISING, 0, off},    {TRIGGER_RISING, 2, once},   {TRIGGER_RISING, 4, once},
-        {TRIGGER_RISING, 8, once},   {TRIGGER_RISING, 16, once},  {TRIGGER_FALLING, 0, off},
-        {TRIGGER_FALLING, 2, once},  {TRIGGER_FALLING, 8, once},  {TRIGGER_FALLING, 16, once},
+        {TRIGGER_RISING, 0, off},   {TRIGGER_RISING, 2, once},  {TRIGGER_RISING, 4, once},
+        {TRIGGER_RISING, 8, once},  {TRIGGER_RISING, 16, once}, {TRIGGER_FALLING, 0, off},
+        {TRIGGER_FALLING, 2, once}, {TRIGGER_FALLING, 8, once}, {TRIGGER_FALLING, 16, once},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.type == TRIGGER_RISING ? "rising, band " : "falling, band ") + std::to_string(c.band));
+        SCOPED_TRACE((c.type == TRIGGER_RISING ? "rising, band " : "falling, band ") +
+                     std::to_string(c.band));
         Feeder feeder;
         feeder.last = 19;
         feeder.type = c.type;
@@ -269,7 +271,7 @@ TEST(Hysteresis, TheBandIsCountedFromTheLevel) {
         bool fires;
     };
     // Down to `low`, then up to the level: it fires only when `low` lies below level - band.
-    const Case cases[] = {{20, 8, 11, true},  {20, 8, 12, false}, {-50, 4, -54.5f, true},
+    const Case cases[] = {{20, 8, 11, true},    {20, 8, 12, false}, {-50, 4, -54.5f, true},
                           {-50, 4, -54, false}, {0, 16, -17, true}, {0, 16, -16, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level) + ", band " + std::to_string(c.band) + ", low " +
@@ -310,7 +312,7 @@ TEST(NormalMode, OnlySweepsThatBeganAtACrossingAreHandedOver) {
         feeder.rules.mode = c.mode;
         feeder.Feed(1000, [&](int64_t n) {
             return std::find(c.crossings.begin(), c.crossings.end(), n) != c.crossings.end() ? kCrossing
-                                                                                            : Quiet(n);
+                                                                                             : Quiet(n);
         });
         EXPECT_EQ(feeder.sweeps.size(), c.handedOver);
         EXPECT_EQ(static_cast<size_t>(std::count_if(feeder.sweeps.begin(), feeder.sweeps.end(),

@@ -39,7 +39,8 @@ TEST(CycleLevels, ASineReadsItsRmsAndMeanOverWholePeriodsWhateverPartOfAPeriodTh
                     const double amplitude = 90, offset = -10, start = phase(random);
                     const int count = static_cast<int>(std::lround(periods * samplesPerPeriod));
                     SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(periods) + " periods of " +
-                                 std::to_string(samplesPerPeriod) + " samples from phase " + std::to_string(start));
+                                 std::to_string(samplesPerPeriod) + " samples from phase " +
+                                 std::to_string(start));
                     const auto sweep = Samples(count, bits, [&](int i) {
                         return offset + amplitude * std::sin(2 * kPi * i / samplesPerPeriod + start);
                     });
@@ -83,12 +84,13 @@ TEST(Periodicity, TwoTonesFindTheirCommonFundamental) {
     for (const Case& c : cases)
         for (const int bits : {8, 16})
             for (const double spanMs : {10.0, 50.0, 200.0}) {
-                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(bits) + " bits, " + std::to_string(spanMs) +
-                             " ms");
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(bits) + " bits, " +
+                             std::to_string(spanMs) + " ms");
                 const int count = static_cast<int>(c.rate * spanMs / 1000);
                 const auto sweep = Samples(count, bits, [&](int i) {
                     const double t = i / c.rate;
-                    return 50 * std::sin(2 * kPi * c.low * t + 0.3) + 50 * std::sin(2 * kPi * c.high * t + 1.1);
+                    return 50 * std::sin(2 * kPi * c.low * t + 0.3) +
+                           50 * std::sin(2 * kPi * c.high * t + 1.1);
                 });
                 const std::vector<double> samples(sweep.begin(), sweep.end());
                 EXPECT_FALSE(PeriodFromCrossings(samples, StepOf(bits)).has_value()) << "uneven crossings";
@@ -112,11 +114,11 @@ TEST(Periodicity, AToneOfAFewSamplesAPeriodIsReadFromTheSpectrum) {
     for (const Case c : {Case{20000, 9500}, Case{20000, 7777.7}, Case{48000, 21000}, Case{44100, 15000}})
         for (const int bits : {8, 16})
             for (const double spanMs : {10.0, 200.0}) {
-                SCOPED_TRACE(std::to_string(c.hz) + " Hz at " + std::to_string(c.rate) + ", " + std::to_string(bits) +
-                             " bits, " + std::to_string(spanMs) + " ms");
+                SCOPED_TRACE(std::to_string(c.hz) + " Hz at " + std::to_string(c.rate) + ", " +
+                             std::to_string(bits) + " bits, " + std::to_string(spanMs) + " ms");
                 const int count = static_cast<int>(c.rate * spanMs / 1000);
-                const auto sweep =
-                    Samples(count, bits, [&](int i) { return 100 * std::sin(2 * kPi * c.hz * i / c.rate + 0.7); });
+                const auto sweep = Samples(
+                    count, bits, [&](int i) { return 100 * std::sin(2 * kPi * c.hz * i / c.rate + 0.7); });
                 const TMeasurements m = Measure(sweep, c.rate, StepOf(bits));
                 ASSERT_TRUE(m.frequencyHz.has_value());
                 EXPECT_NEAR(*m.frequencyHz, c.hz, 3 * *m.frequencyUncertaintyHz);
@@ -141,8 +143,10 @@ TEST(Periodicity, WhatHoldsNoPeriodFindsNone) {
         {"one ramp", Samples(2000, 8, [](int i) { return i / 20.0 - 50; })},
         {"one step", Samples(2000, 8, [](int i) { return i < 700 ? -40 : 40; })},
         {"half a period", Samples(2000, 8, [](int i) { return 100 * std::sin(kPi * i / 2000); })},
-        {"nine tenths of a period", Samples(900, 8, [](int i) { return 100 * std::sin(2 * kPi * i / 1000); })},
-        {"a decaying chirp", Samples(4000, 8, [](int i) { return 100 * std::exp(-i / 800.0) * std::sin(i * i / 4e4); })},
+        {"nine tenths of a period",
+         Samples(900, 8, [](int i) { return 100 * std::sin(2 * kPi * i / 1000); })},
+        {"a decaying chirp",
+         Samples(4000, 8, [](int i) { return 100 * std::exp(-i / 800.0) * std::sin(i * i / 4e4); })},
         {"one bit flickering", Samples(4000, 8, [](int i) { return i % 3 == 0; })},
     };
     for (const Case& c : cases) {
@@ -163,11 +167,13 @@ TEST(Periodicity, EachMethodPlacesAKnownPeriodWithinItsUncertainty) {
                 const double x = 2 * kPi * i / period;
                 return 60 * std::sin(x) + 30 * std::sin(2 * x + 0.5) + 20 * std::sin(3 * x + 1.0);
             });
-            const auto tone = Samples(8000, bits, [&](int i) { return 100 * std::sin(2 * kPi * i / period); });
-            const std::vector<double> waveSamples(wave.begin(), wave.end()), toneSamples(tone.begin(), tone.end());
+            const auto tone =
+                Samples(8000, bits, [&](int i) { return 100 * std::sin(2 * kPi * i / period); });
+            const std::vector<double> waveSamples(wave.begin(), wave.end()),
+                toneSamples(tone.begin(), tone.end());
             ExpectPeriod(PeriodFromCrossings(toneSamples, StepOf(bits)), period);
-            // The autocorrelation's peaks lie between whole lags: a third harmonic of under 6 samples a period
-            // blurs them, and such short periods are the spectrum's.
+            // The autocorrelation's peaks lie between whole lags: a third harmonic of under 6 samples a
+            // period blurs them, and such short periods are the spectrum's.
             if (period >= 16) ExpectPeriod(PeriodFromAutocorrelation(waveSamples), period);
             if (period < 16) ExpectPeriod(PeriodFromSpectrum(toneSamples), period);
             ExpectPeriod(FindPeriod(waveSamples, StepOf(bits)), period);

@@ -202,7 +202,8 @@ TEST_F(SpectrumAnalysis, OnlyBlocksOfItsOwnLengthAreAnalysed) {
 std::vector<float> Tone(int length, double frequencyHz, double amplitude, double phase = 0.3) {
     std::vector<float> samples(static_cast<size_t>(length));
     for (int n = 0; n < length; ++n)
-        samples[n] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequencyHz * n / kRate + phase));
+        samples[n] = static_cast<float>(amplitude *
+                                        std::sin(2.0 * std::numbers::pi * frequencyHz * n / kRate + phase));
     return samples;
 }
 
@@ -231,9 +232,9 @@ TEST(SpectrumWindows, EachReadsATonesLevelWhereverItLiesBetweenBins) {
         double halfBinLossDb;
     };
     const Case cases[] = {{TWindowFunction::Hann, 1.42},
-                         {TWindowFunction::BlackmanHarris, 0.83},
-                         {TWindowFunction::FlatTop, 0.0},
-                         {TWindowFunction::Rectangular, 3.92}};
+                          {TWindowFunction::BlackmanHarris, 0.83},
+                          {TWindowFunction::FlatTop, 0.0},
+                          {TWindowFunction::Rectangular, 3.92}};
     constexpr double kAmplitude = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(WindowName(c.window));
@@ -282,13 +283,15 @@ TEST(SpectrumAveraging, TheLatestSpectraAreAveragedInPower) {
         double exponentialMean = 0;
         for (int i = 0; i < 8; ++i) {
             SCOPED_TRACE("block " + std::to_string(i + 1));
-            const TSpectrumResult& result = spectrum.Analyse(Tone(kLength, kBin * kBinHz, amplitudes[i], 0.0));
+            const TSpectrumResult& result =
+                spectrum.Analyse(Tone(kLength, kBin * kBinHz, amplitudes[i], 0.0));
             double meanSquare = amplitudes[i] * amplitudes[i];
             int averaged = 1;
             if (c.averaging.kind == TAveraging::LATEST) {
                 averaged = std::min(i + 1, 4);
                 meanSquare = 0;
-                for (int j = i + 1 - averaged; j <= i; ++j) meanSquare += amplitudes[j] * amplitudes[j] / averaged;
+                for (int j = i + 1 - averaged; j <= i; ++j)
+                    meanSquare += amplitudes[j] * amplitudes[j] / averaged;
             } else if (c.averaging.kind == TAveraging::EXPONENTIAL) {
                 averaged = std::min(i + 1, 4);
                 exponentialMean += (amplitudes[i] * amplitudes[i] - exponentialMean) / averaged;

@@ -403,8 +403,8 @@ TEST(PulseAudioDevice, TheServerGoingAwayAt192000HzStopsTheDevice) {
 }
 
 // The device layer while the sound server is stopped in its tracks: what it records stops coming, the device
-// has stopped working once SILENT_RECORDING_LIMIT has passed, and neither that nor its reset and close waits for
-// the server. Once the server goes on, the device records again.
+// has stopped working once SILENT_RECORDING_LIMIT has passed, and neither that nor its reset and close waits
+// for the server. Once the server goes on, the device records again.
 TEST(RealAudioDevice, AStalledSoundServerStopsTheRecordingButHoldsNoCall) {
     const pid_t server = PrivateSoundServer();
     if (!server) GTEST_SKIP() << "needs with_private_pulseaudio.sh";

@@ -63,7 +63,8 @@ double MedianPeriod(const std::vector<float>& samples) {
     if (crossings.size() < 2) return 0;
     std::vector<double> periods;
     for (size_t i = 1; i < crossings.size(); ++i) periods.push_back(crossings[i] - crossings[i - 1]);
-    std::nth_element(periods.begin(), periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2), periods.end());
+    std::nth_element(periods.begin(), periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2),
+                     periods.end());
     return periods[periods.size() / 2];
 }
 
@@ -93,7 +94,8 @@ class StereoAudio : public ::testing::Test {
     void RecordSweeps(uint64_t sweeps) {
         form->session->Capture().RequestStart();
         const uint64_t until = form->trace->SweepsHandedOver() + 1 + sweeps;
-        ASSERT_TRUE(WaitUntil([&] { return form->trace->SweepsHandedOver() >= until || !boxes.boxes.empty(); }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return form->trace->SweepsHandedOver() >= until || !boxes.boxes.empty(); }));
         ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
     }
 
@@ -206,7 +208,8 @@ TEST_F(StereoAudio, ARecordingIsA16BitStereoWavAtTheRate) {
     sf_close(file);
     for (int channel = 0; channel < 2; ++channel) {
         std::vector<float> samples;
-        for (size_t i = static_cast<size_t>(channel); i < frames.size(); i += 2) samples.push_back(frames[i] / 256.0f);
+        for (size_t i = static_cast<size_t>(channel); i < frames.size(); i += 2)
+            samples.push_back(frames[i] / 256.0f);
         EXPECT_NEAR(48000.0 / MedianPeriod(samples), kTonesHz[channel], kTonesHz[channel] * 0.0005)
             << "channel " << channel + 1;
     }

@@ -1,7 +1,8 @@
 // The trigger's rules on real audio: run under with_private_pulseaudio.sh. Each test loads a null sink of
 // its own at 20,000 Hz and plays into it a signal made here; the window records the sink's monitor at the
 // default format.
-// - A 1 kHz tone at 45 % of full scale with white noise at 3 % of full scale added: at 25 % pre-trigger, rising, level 0,
+// - A 1 kHz tone at 45 % of full scale with white noise at 3 % of full scale added: at 25 % pre-trigger,
+// rising, level 0,
 //   hysteresis 8, the tone's own zero crossing (a straight line fitted to the samples around it) stays within
 //   one sample of index 50 of each 200-sample sweep. The jitter is printed beside that of the trigger with no
 //   pre-trigger and no hysteresis, whose crossing stands at index 0.
@@ -34,8 +35,9 @@ namespace {
 // sox making 16-bit mono at 20,000 Hz from `input` (its input file and options) through `effects`, played
 // into `sink`.
 QString Player(const QString& sink, const QString& input, const QString& effects) {
-    return QStringLiteral("sox -D %1 -r 20000 -c 1 -b 16 -e signed-integer -t raw - %2 2>/dev/null | "
-                          "pacat --device=%3 --rate=20000 --channels=1 --format=s16le --latency-msec=20")
+    return QStringLiteral(
+               "sox -D %1 -r 20000 -c 1 -b 16 -e signed-integer -t raw - %2 2>/dev/null | "
+               "pacat --device=%3 --rate=20000 --channels=1 --format=s16le --latency-msec=20")
         .arg(input, effects, sink);
 }
 
@@ -109,7 +111,8 @@ double FittedCrossing(const std::vector<float>& s, int from, int to) {
 }
 
 double Deviation(const std::vector<double>& values) {
-    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+    const double mean =
+        std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
     double sum = 0;
     for (double v : values) sum += (v - mean) * (v - mean);
     return std::sqrt(sum / static_cast<double>(values.size()));
@@ -135,13 +138,15 @@ TEST_F(TriggerAudio, OnANoisyToneThePreTriggeredCrossingStaysWithinASampleOfItsP
     }
 
     // The trigger without pre-trigger and hysteresis on the same signal, its crossing between -1 and 0.
-    testing_support::ChangeTrigger(form->session->Painter(), [&](TTriggerSettings& t) { t.positionPercent = 0; });
+    testing_support::ChangeTrigger(form->session->Painter(),
+                                   [&](TTriggerSettings& t) { t.positionPercent = 0; });
     testing_support::ChangeTrigger(form->session->Painter(), [&](TTriggerSettings& t) { t.hysteresis = 0; });
     std::vector<double> plain;
     for (const auto& sweep : WithoutGaps(Sweeps(100), 50)) plain.push_back(FittedCrossing(sweep, 0, 3));
-    std::printf("crossing jitter (standard deviation, samples): 25 %% pre-trigger with hysteresis 8: %.3f; "
-                "no pre-trigger, no hysteresis: %.3f\n",
-                Deviation(crossings), Deviation(plain));
+    std::printf(
+        "crossing jitter (standard deviation, samples): 25 %% pre-trigger with hysteresis 8: %.3f; "
+        "no pre-trigger, no hysteresis: %.3f\n",
+        Deviation(crossings), Deviation(plain));
 }
 
 TEST_F(TriggerAudio, InNormalModeEverySweepShowsTheBurstsStart) {

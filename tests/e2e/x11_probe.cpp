@@ -38,7 +38,8 @@ int Close(Display* display, Window window) {
 }
 
 // Whether a ClientMessage answering ping number `serial` came before `deadline`.
-bool AwaitPingAnswer(Display* display, Atom ping, long serial, std::chrono::steady_clock::time_point deadline) {
+bool AwaitPingAnswer(Display* display, Atom ping, long serial,
+                     std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         while (XPending(display)) {
             XEvent event;
@@ -58,10 +59,10 @@ bool AwaitPingAnswer(Display* display, Atom ping, long serial, std::chrono::stea
     }
 }
 
-// The window manager's ping (_NET_WM_PING), which Qt answers to the root window in turn with the other X events
-// it reads. It hands the input events it has read to its widgets only after it has read them all, answering the
-// ping on the way; so the answer to a second ping, sent after the first was answered, comes once the program has
-// handled the input that came before the first.
+// The window manager's ping (_NET_WM_PING), which Qt answers to the root window in turn with the other X
+// events it reads. It hands the input events it has read to its widgets only after it has read them all,
+// answering the ping on the way; so the answer to a second ping, sent after the first was answered, comes
+// once the program has handled the input that came before the first.
 int Settle(Display* display, Window window) {
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);

@@ -72,9 +72,9 @@ TEST_F(WavFile, AShortFileIsPlainPcmWavWithItsReserveForLargeSizesInAJunkChunk) 
         ASSERT_TRUE(file.Write(samples.data(), samples.size(), written));
         EXPECT_EQ(written, 3);
     }
-    // Worked by hand: byte for byte the file libsndfile's WAV writer makes of these samples (a 44-byte header,
-    // the samples and the pad byte that evens the data chunk), with a 36-byte 'JUNK' chunk after "WAVE" and
-    // the RIFF size 36 larger.
+    // Worked by hand: byte for byte the file libsndfile's WAV writer makes of these samples (a 44-byte
+    // header, the samples and the pad byte that evens the data chunk), with a 36-byte 'JUNK' chunk after
+    // "WAVE" and the RIFF size 36 larger.
     const std::vector<uint8_t> expected{
         'R',  'I',  'F',  'F', 76,   0,    0, 0, 'W', 'A', 'V', 'E', 'J', 'U', 'N', 'K', 28, 0, 0, 0,  //
         0,    0,    0,    0,   0,    0,    0, 0, 0,   0,   0,   0,   0,   0,   0,   0,   0,  0, 0, 0,  //

@@ -221,7 +221,8 @@ TEST_F(WavRecording, FramesOfAnotherFormatAreRecordedAtThatFormat) {
                 interleaved.push_back(static_cast<int16_t>(
                     std::lround(16384 * std::sin(2 * std::numbers::pi * hz * i / format.rateHz))));
         if (format.bits == 8)
-            for (int16_t& s : interleaved) s = static_cast<int16_t>(s / 256 * 256);  // as 8-bit samples travel
+            for (int16_t& s : interleaved)
+                s = static_cast<int16_t>(s / 256 * 256);  // as 8-bit samples travel
         const QString name = InFolder("stereo.wav");
         TFrameTap frames;
         {

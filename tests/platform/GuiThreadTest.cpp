@@ -1,7 +1,6 @@
 // The hand-over of calls to the GUI thread, without Qt: this thread is the GUI thread, and a loop of the
 // test's own stands in for the event loop.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -90,9 +89,9 @@ bool Sleeping(pid_t tid) {
     return nameEnd != std::string::npos && line.compare(nameEnd, 3, ") S") == 0;
 }
 
-// A process may end with exit() while a worker waits in RunAndWait for a call the GUI thread has under way: Qt
-// does that when the display goes away under a message box. exit() destroys static objects; it must not wait
-// for that worker, which never wakes.
+// A process may end with exit() while a worker waits in RunAndWait for a call the GUI thread has under way:
+// Qt does that when the display goes away under a message box. exit() destroys static objects; it must not
+// wait for that worker, which never wakes.
 TEST(GuiThreadDeathTest, ExitEndsTheProcessWhileAWorkerWaitsForItsCall) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr int kExitedFromTheCall = 3, kWorkerNeverWaited = 4, kExitHung = 5;
@@ -102,8 +101,8 @@ TEST(GuiThreadDeathTest, ExitEndsTheProcessWhileAWorkerWaitsForItsCall) {
             workerTid = gettid();
             platform::GuiThread::RunAndWait([] { std::exit(kExitedFromTheCall); });
         }).detach();
-        // Nothing else takes the hand-over's lock meanwhile, so the worker sleeps only once its call is queued
-        // and it waits for the call's end.
+        // Nothing else takes the hand-over's lock meanwhile, so the worker sleeps only once its call is
+        // queued and it waits for the call's end.
         if (!testing_support::WaitWithoutServing([&] { return workerTid != 0 && Sleeping(workerTid); }))
             std::_Exit(kWorkerNeverWaited);
         std::thread([] {

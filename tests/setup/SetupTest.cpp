@@ -597,8 +597,8 @@ bool WithinItsRange(const TSetup& s) {
            among(s.windowFunction, {"hann", "blackman-harris", "flat-top", "rectangular"}) &&
            among(s.averaging, {"off", "4", "16", "64", "exponential"}) &&
            among(s.dbPerDivision, {1, 2, 5, 10, 20}) &&
-           among(s.referenceDbfs, {20, 10, 0, -10, -20, -40, -60}) &&
-           voltsRight(s.channel1FullScaleVolts) && voltsRight(s.channel2FullScaleVolts);
+           among(s.referenceDbfs, {20, 10, 0, -10, -20, -40, -60}) && voltsRight(s.channel1FullScaleVolts) &&
+           voltsRight(s.channel2FullScaleVolts);
 }
 
 // Random bytes, and a good file mutated: bytes changed, cut, repeated and inserted, numbers replaced by any

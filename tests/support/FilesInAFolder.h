@@ -1,12 +1,12 @@
 // Files a test writes into a temporary folder of its own, each under a new name, removed with the folder.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <utility>
 
 class FilesInAFolder {

@@ -34,7 +34,8 @@ class WindowOnScriptedDevice : public ::testing::Test {
         return nullptr;
     }
 
-    std::shared_ptr<platform::audio::ScriptedWaveIn> device = std::make_shared<platform::audio::ScriptedWaveIn>();
+    std::shared_ptr<platform::audio::ScriptedWaveIn> device =
+        std::make_shared<platform::audio::ScriptedWaveIn>();
     BoxRecorder boxes;
     std::unique_ptr<TMainForm> form;
 };

@@ -20,10 +20,10 @@
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
 #include "support/ComboBoxes.h"
+#include "support/MenuEntries.h"
 #include "support/QtPrinting.h"
 #include "support/Waiting.h"
 #include "support/WindowOnScriptedDevice.h"
-#include "support/MenuEntries.h"
 
 using namespace platform::audio;
 using testing_support::BoxRecorder;
@@ -74,8 +74,9 @@ TEST_F(CaptureFormat, TheMenuStartsAtTheDefaultAndDisablesWhatTheDeviceCannotRec
     device->RefuseFormat("", PcmFormat(192000, 2, 16));
     QStringList names;
     for (const QAction* entry : form->captureFormats->Menu()->actions()) names << entry->text();
-    EXPECT_EQ(names, (QStringList{"8-bit mono, 20,000 Hz", "16-bit stereo, 44,100 Hz", "16-bit stereo, 48,000 Hz",
-                                  "16-bit stereo, 96,000 Hz", "16-bit stereo, 192,000 Hz"}));
+    EXPECT_EQ(names,
+              (QStringList{"8-bit mono, 20,000 Hz", "16-bit stereo, 44,100 Hz", "16-bit stereo, 48,000 Hz",
+                           "16-bit stereo, 96,000 Hz", "16-bit stereo, 192,000 Hz"}));
     EXPECT_TRUE(FormatEntry("8-bit mono, 20,000 Hz")->isChecked());
     EXPECT_NE(form->session->Ring(), nullptr) << "the default format's sample ring";
     EXPECT_EQ(form->session->FrameRing(), nullptr);
@@ -123,7 +124,8 @@ TEST_F(CaptureFormat, AStereoFormatRecordsTwoTracesWithAColourEach) {
     const QString band = form->chartBand->Line();
     EXPECT_TRUE(band.contains("Ch1 Freq: —  Period: —  Pk-pk: 0.000  Min: 40.500  Max: 40.500  Mean: 40.500"))
         << band.toStdString();
-    EXPECT_TRUE(band.contains("Ch2 Freq: —  Period: —  Pk-pk: 0.000  Min: -20.250  Max: -20.250")) << band.toStdString();
+    EXPECT_TRUE(band.contains("Ch2 Freq: —  Period: —  Pk-pk: 0.000  Min: -20.250  Max: -20.250"))
+        << band.toStdString();
 }
 
 TEST_F(CaptureFormat, TheChosenFormatWaitsForTheNextStartAndThenBack) {

@@ -121,8 +121,9 @@ TEST_F(InputDeviceMenu, WithoutAnyCaptureDeviceTheMenuSaysSo) {
 }
 
 TEST_F(InputDeviceMenu, ShowsTheDescriptionsAndNeverWaitsForTheSoundSystem) {
-    device->SetInputDevices({{"alsa_input.pci.analog-stereo", "Built-in Audio Analog Stereo"},
-                             {"alsa_output.pci.analog-stereo.monitor", "Monitor of Built-in Audio Analog Stereo"}});
+    device->SetInputDevices(
+        {{"alsa_input.pci.analog-stereo", "Built-in Audio Analog Stereo"},
+         {"alsa_output.pci.analog-stereo.monitor", "Monitor of Built-in Audio Analog Stereo"}});
     EXPECT_EQ(Shown(), QStringList({"* System default (Built-in Audio Analog Stereo)",
                                     "  Monitor of Built-in Audio Analog Stereo"}));
     // A stalled sound system: opening the submenu shows the last list at once, and the new one when it comes.

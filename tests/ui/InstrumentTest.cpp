@@ -25,13 +25,13 @@
 #include <cmath>
 #include <random>
 
+#include "CaptureFormatMenu.h"
 #include "ChartBand.h"
 #include "ChartImageFile.h"
 #include "ChartView.h"
 #include "Cursors.h"
 #include "GeneratorThread.h"
 #include "Instrument.h"
-#include "CaptureFormatMenu.h"
 #include "MainFormImpl.h"
 #include "Measurements.h"
 #include "PainterThread.h"
@@ -298,30 +298,25 @@ TEST(InstrumentTexts, MeasurementsReadWithTheDigitsTheyResolveAndADashForNothing
     };
     const Case cases[] = {
         // Without an uncertainty: four significant digits.
-        {"the generator's sine",
-         Reading(250.0, 4.0, -80, 80, 160, 0.0, 56.1234, -4.16),
+        {"the generator's sine", Reading(250.0, 4.0, -80, 80, 160, 0.0, 56.1234, -4.16),
          "Freq: 250.0 Hz  Period: 4.000 ms  Pk-pk: 160  Min: -80  Max: 80  Mean: 0.0  RMS: 56.1 (-4.2 dBFS)"},
-        {"a low and a high frequency",
-         Reading(49.987, 20.0052, -3, 127, 130, -0.04, 0.26, -53.9),
+        {"a low and a high frequency", Reading(49.987, 20.0052, -3, 127, 130, -0.04, 0.26, -53.9),
          "Freq: 49.99 Hz  Period: 20.01 ms  Pk-pk: 130  Min: -3  Max: 127  Mean: 0.0  RMS: 0.3 (-53.9 dBFS)"},
-        {"rounding up to a fifth digit",
-         Reading(999.96, 1.00004, -1, 1, 2, 0.0, 1.0, -39.1),
+        {"rounding up to a fifth digit", Reading(999.96, 1.00004, -1, 1, 2, 0.0, 1.0, -39.1),
          "Freq: 1000 Hz  Period: 1.000 ms  Pk-pk: 2  Min: -1  Max: 1  Mean: 0.0  RMS: 1.0 (-39.1 dBFS)"},
         // ±0.04 Hz: twice that is 0.08, so tenths; of 4 ms, ±0.00064 ms, twice that 0.0013: hundredths.
-        {"two periods",
-         cycles(Reading(250.0, 4.0, -80, 80, 160, 0.0, 56.1234, -4.16), 0.04),
+        {"two periods", cycles(Reading(250.0, 4.0, -80, 80, 160, 0.0, 56.1234, -4.16), 0.04),
          "Freq: 250.0 Hz  Period: 4.00 ms  Pk-pk: 160  Min: -80  Max: 80  Cycle mean: 0.0  Cycle RMS: 56.1 "
          "(-4.2 dBFS)"},
         // ±0.0003 Hz of 1234.56 Hz: thousandths, but no more than six digits; the period 0.810005 ms to
         // within 2·10⁻⁷ ms, also six digits.
-        {"hundreds of periods",
-         cycles(Reading(1234.56, 0.810005, -128, 127, 255, -0.5, 127.5, 2.97), 0.0003),
-         "Freq: 1234.56 Hz  Period: 0.810005 ms  Pk-pk: 255  Min: -128  Max: 127  Cycle mean: -0.5  Cycle RMS: "
+        {"hundreds of periods", cycles(Reading(1234.56, 0.810005, -128, 127, 255, -0.5, 127.5, 2.97), 0.0003),
+         "Freq: 1234.56 Hz  Period: 0.810005 ms  Pk-pk: 255  Min: -128  Max: 127  Cycle mean: -0.5  Cycle "
+         "RMS: "
          "127.5 (3.0 dBFS)"},
         // ±30 Hz of 9512.3 Hz: twice is 60, so hundreds, 9500; the period, ±0.105127 * 30 / 9512.3 =
         // ±0.00033 ms, twice that 0.00066: thousandths.
-        {"a coarse frequency",
-         cycles(Reading(9512.3, 0.105127, -100, 100, 200, 0.0, 70.7, -5.1), 30.0),
+        {"a coarse frequency", cycles(Reading(9512.3, 0.105127, -100, 100, 200, 0.0, 70.7, -5.1), 30.0),
          "Freq: 9500 Hz  Period: 0.105 ms  Pk-pk: 200  Min: -100  Max: 100  Cycle mean: 0.0  Cycle RMS: 70.7 "
          "(-5.1 dBFS)"},
         // ±1.2 Hz of 998.3 Hz: twice is 2.4, so tens, 1000 (not "998"); the period, ±1.001703 * 1.2 / 998.3 =
@@ -336,10 +331,10 @@ TEST(InstrumentTexts, MeasurementsReadWithTheDigitsTheyResolveAndADashForNothing
          cycles(Reading(9803.9, 0.1020002, -100, 100, 200, 0.0, 70.7, -5.1), 50.0),
          "Freq: 9800 Hz  Period: 0.10 ms  Pk-pk: 200  Min: -100  Max: 100  Cycle mean: 0.0  Cycle RMS: 70.7 "
          "(-5.1 dBFS)"},
-        {"silence",
-         Reading(std::nullopt, std::nullopt, 0, 0, 0, 0.0, 0.0, -inf),
+        {"silence", Reading(std::nullopt, std::nullopt, 0, 0, 0, 0.0, 0.0, -inf),
          "Freq: —  Period: —  Pk-pk: 0  Min: 0  Max: 0  Mean: 0.0  RMS: 0.0 (-∞ dBFS)"},
-        {"no sweep yet", TMeasurements(), "Freq: —  Period: —  Pk-pk: —  Min: —  Max: —  Mean: —  RMS: — (—)"},
+        {"no sweep yet", TMeasurements(),
+         "Freq: —  Period: —  Pk-pk: —  Min: —  Max: —  Mean: —  RMS: — (—)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,7 +414,8 @@ TEST_F(Instrument, TheReadoutsOfRecordedSignalsAndOfNothingMeasurable) {
     // amplitude 100: half a period.
     const Case cases[] = {
         {"500 Hz square", square,
-         "Freq: 500.00 Hz  Period: 2.0000 ms  Pk-pk: 100  Min: -50  Max: 50  Cycle mean: 0.0  Cycle RMS: 50.0 "
+         "Freq: 500.00 Hz  Period: 2.0000 ms  Pk-pk: 100  Min: -50  Max: 50  Cycle mean: 0.0  Cycle RMS: "
+         "50.0 "
          "(-5.2 dBFS)"},
         {"silence", Constant(2000, 0),
          "Freq: —  Period: —  Pk-pk: 0  Min: 0  Max: 0  Mean: 0.0  RMS: 0.0 (-∞ dBFS)"},
@@ -566,7 +562,8 @@ TEST_F(Instrument, StatisticsKeepEachReadingsSmallestMeanAndLargestOverTheSweeps
     Key(Qt::CTRL | Qt::Key_M);
     PlayAndWait(square(30), 1);
     EXPECT_EQ(window->SweepCount()->text(), QStringLiteral("Sweeps: 4"));
-    EXPECT_EQ(instrument->Statistics(0).Of(TReadingStatistics::PEAK_TO_PEAK).Mean(), (40 + 80 + 120 + 60) / 4.0);
+    EXPECT_EQ(instrument->Statistics(0).Of(TReadingStatistics::PEAK_TO_PEAK).Mean(),
+              (40 + 80 + 120 + 60) / 4.0);
 
     Key(Qt::CTRL | Qt::SHIFT | Qt::Key_I);  // Reset statistics
     EXPECT_EQ(window->SweepCount()->text(), QStringLiteral("Sweeps: 0"));

@@ -33,9 +33,9 @@
 #include "StreamTap.h"
 #include "Trace.h"
 #include "TraceView.h"
+#include "support/MenuEntries.h"
 #include "support/QtPrinting.h"
 #include "support/Waiting.h"
-#include "support/MenuEntries.h"
 
 using testing_support::WaitUntil;
 
@@ -235,8 +235,9 @@ TEST_F(SpectrumWindow, ShowsTheGeneratorsWaveformsAt250HzFrom0To10Khz) {
         const double thdPercent[] = {0.5, 48.3, 12.1};
         ASSERT_TRUE(shown->thd);
         EXPECT_NEAR(*shown->thd * 100, thdPercent[waveform], waveform == 0 ? 0.5 : 1.0);
-        EXPECT_NE(ReadoutText().find("THD: " + QString::number(*shown->thd * 100, 'f', 2).toStdString() + " %"),
-                  std::string::npos)
+        EXPECT_NE(
+            ReadoutText().find("THD: " + QString::number(*shown->thd * 100, 'f', 2).toStdString() + " %"),
+            std::string::npos)
             << ReadoutText();
 
         // One point per bin, 0 to 10 kHz, every level on the chart.
@@ -517,14 +518,15 @@ TEST_F(SpectrumWindow, TheReadoutAddsNoiseAndDistortionTheHarmonicsAndTheAverage
     has("THD+N: " + decibels(shown.quality->thdPlusNoiseDb) + " dB");
     has("SINAD: " + decibels(shown.quality->sinadDb) + " dB");
     has("SNR: " + decibels(shown.quality->snrDb) + " dB");
-    has("Harmonics (dBFS): 2: " + decibels(shown.harmonics[0].levelDbfs) + " 3: " +
-        decibels(shown.harmonics[1].levelDbfs));
+    has("Harmonics (dBFS): 2: " + decibels(shown.harmonics[0].levelDbfs) +
+        " 3: " + decibels(shown.harmonics[1].levelDbfs));
     has("10: " + decibels(shown.harmonics[8].levelDbfs));
     EXPECT_EQ(text.find("11: "), std::string::npos) << "nine harmonics listed";
     // The square wave: its third harmonic 9.5 dB below the fundamental; nearly all of its residual is
     // harmonics, so THD+N is about 20 log10(THD / sqrt(1 + THD^2)).
     EXPECT_NEAR(shown.harmonics[1].levelDbfs - shown.peak->levelDbfs, 20 * std::log10(1 / 3.0), 0.2);
-    EXPECT_NEAR(shown.quality->thdPlusNoiseDb, 20 * std::log10(*shown.thd / std::hypot(1.0, *shown.thd)), 0.2);
+    EXPECT_NEAR(shown.quality->thdPlusNoiseDb, 20 * std::log10(*shown.thd / std::hypot(1.0, *shown.thd)),
+                0.2);
 
     Choose({"Averaging", "Exponential, 1/16"});
     ASSERT_TRUE(WaitForUpdates(updates.size() + 1));
@@ -553,9 +555,11 @@ TEST_F(SpectrumWindow, PeakHoldKeepsTheHighestLevelsUntilReset) {
 
     // The square's odd harmonics stay held once the sine is back.
     SwitchSource(TGeneratorThread::WAVEFORM_SQUARE);
-    ASSERT_TRUE(WaitUntil([&] { return spectrum->Shown() && spectrum->Shown()->thd && *spectrum->Shown()->thd > 0.3; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return spectrum->Shown() && spectrum->Shown()->thd && *spectrum->Shown()->thd > 0.3; }));
     SwitchSource(TGeneratorThread::WAVEFORM_SINE);
-    ASSERT_TRUE(WaitUntil([&] { return spectrum->Shown() && spectrum->Shown()->thd && *spectrum->Shown()->thd < 0.05; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return spectrum->Shown() && spectrum->Shown()->thd && *spectrum->Shown()->thd < 0.05; }));
     const int third = static_cast<int>(std::lround(750.0 / (20000.0 / 4096)));
     EXPECT_GT(spectrum->Shown()->heldDbfs[third], spectrum->Shown()->levelsDbfs[third] + 20);
     SpectrumEntry({"Reset peak hold"})->trigger();
@@ -596,7 +600,8 @@ TEST_F(SpectrumWindow, AtItsSmallestTheReadoutIsStillWhole) {
     QLabel* readout = spectrum->Readout();
     // Every item on a line of its own width or less, and every line within the readout's height.
     const QRect inside = readout->contentsRect();
-    for (const QString& item : readout->text().split(QRegularExpression(QStringLiteral("[ \n]+")), Qt::SkipEmptyParts))
+    for (const QString& item :
+         readout->text().split(QRegularExpression(QStringLiteral("[ \n]+")), Qt::SkipEmptyParts))
         EXPECT_LE(readout->fontMetrics().horizontalAdvance(item), inside.width()) << item.toStdString();
     EXPECT_GE(readout->height(), readout->heightForWidth(readout->width()));
     EXPECT_GE(spectrum->ChartView()->height(), 200);

@@ -39,11 +39,11 @@
 #include "WaveInThread.h"
 #include "platform/audio/ScriptedWaveIn.h"
 #include "support/BoxRecorder.h"
+#include "support/MenuEntries.h"
 #include "support/OneChannelSweep.h"
 #include "support/SavedBitmap.h"
 #include "support/Waiting.h"
 #include "support/WindowOnScriptedDevice.h"
-#include "support/MenuEntries.h"
 
 using namespace platform::audio;
 using testing_support::BoxRecorder;
@@ -63,7 +63,9 @@ std::vector<uint8_t> Bytes(const std::vector<int8_t>& samples) {
     return bytes;
 }
 
-std::vector<int8_t> Constant(int count, int value) { return std::vector<int8_t>(count, static_cast<int8_t>(value)); }
+std::vector<int8_t> Constant(int count, int value) {
+    return std::vector<int8_t>(count, static_cast<int8_t>(value));
+}
 
 std::vector<int8_t> SineSweep(int count, double amplitude, double period) {
     std::vector<int8_t> sweep;
@@ -140,7 +142,8 @@ TEST_F(TriggerControls, TheMenuOffersEachWithAShortcutOfItsOwnAndEverythingOffAt
     const QList<QAction*> inMenu = form->chartMenu->actions();
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.text);
-        const auto found = std::find_if(inMenu.begin(), inMenu.end(), [&](QAction* a) { return a->text() == e.text; });
+        const auto found =
+            std::find_if(inMenu.begin(), inMenu.end(), [&](QAction* a) { return a->text() == e.text; });
         ASSERT_NE(found, inMenu.end());
         EXPECT_EQ((*found)->shortcut(), QKeySequence::fromString(QString::fromUtf8(e.shortcut)));
         EXPECT_TRUE(form->actions().contains(*found)) << "a shortcut of the whole window";
@@ -149,7 +152,8 @@ TEST_F(TriggerControls, TheMenuOffersEachWithAShortcutOfItsOwnAndEverythingOffAt
     std::set<QString> shortcuts;
     for (const QAction* a : form->actions()) {
         if (a->shortcut().isEmpty()) continue;
-        EXPECT_TRUE(shortcuts.insert(a->shortcut().toString()).second) << a->shortcut().toString().toStdString();
+        EXPECT_TRUE(shortcuts.insert(a->shortcut().toString()).second)
+            << a->shortcut().toString().toStdString();
     }
     // The submenus' choices, the first of each checked.
     const auto texts = [](QMenu* menu) {
@@ -229,8 +233,8 @@ class TriggerMarksOnChart : public TriggerControls {
     }
     QGraphicsItem* LevelLine() {
         for (QGraphicsItem* item : Chart()->childItems())
-            if (auto* line = dynamic_cast<QGraphicsLineItem*>(item); line && line->pen().style() == Qt::DashLine &&
-                                                                    line->pen().color() == QColor(220, 110, 0))
+            if (auto* line = dynamic_cast<QGraphicsLineItem*>(item);
+                line && line->pen().style() == Qt::DashLine && line->pen().color() == QColor(220, 110, 0))
                 return line;
         return nullptr;
     }

@@ -184,9 +184,10 @@ TEST_F(Volts, AFullScaleInVoltsReadsTheLevelsTheCursorsTheAxisAndTheCsvInVoltsAn
     EXPECT_FALSE(dialog->isVisible());
     ASSERT_TRUE(form->calibration->Calibrations()[0].voltsPerUnit.has_value());
     EXPECT_DOUBLE_EQ(*form->calibration->Calibrations()[0].voltsPerUnit, 1.0 / 128);
-    EXPECT_EQ(Band(kChannel1Key),
-              QString::fromUtf8("Freq: 500.00 Hz  Period: 2.0000 ms  Pk-pk: 1.000 V  Min: -500 mV  "
-                                "Max: 500 mV  Cycle mean: 0.0 mV  Cycle RMS: 500.0 mV (-3.0 dBFS, -6.0 dBV)"));
+    EXPECT_EQ(
+        Band(kChannel1Key),
+        QString::fromUtf8("Freq: 500.00 Hz  Period: 2.0000 ms  Pk-pk: 1.000 V  Min: -500 mV  "
+                          "Max: 500 mV  Cycle mean: 0.0 mV  Cycle RMS: 500.0 mV (-3.0 dBFS, -6.0 dBV)"));
     EXPECT_EQ(Band(kCursorsKey), QString::fromUtf8("Δt: 50.00 ms  1/Δt: 20.00 Hz  ΔLevel: 1.000 V"));
     EXPECT_EQ(AxisTitle(), QStringLiteral("level (128 = 1.000 V)"));
     const QByteArray inVolts = Csv();
@@ -242,10 +243,12 @@ TEST_F(Volts, TheSignalNowPresentGivesTheScaleFromItsRmsChannelByChannel) {
     EXPECT_NEAR(*form->calibration->Calibrations()[0].voltsPerUnit, 0.5 * std::sqrt(2.0) / 64, 1e-7);
     const QString channel1 = Band(kChannel1Key);
     // 50 periods of 192 samples: the period to ±0.0001 sample, the frequency to thousandths of a hertz.
-    EXPECT_TRUE(channel1.startsWith(QStringLiteral("Ch1 Freq: 250.000 Hz  Period: 4.00000 ms  Pk-pk: 1.4142")))
+    EXPECT_TRUE(
+        channel1.startsWith(QStringLiteral("Ch1 Freq: 250.000 Hz  Period: 4.00000 ms  Pk-pk: 1.4142")))
         << channel1.toStdString();
-    EXPECT_TRUE(channel1.endsWith(QStringLiteral(
-        " V  Min: -707.11 mV  Max: 707.11 mV  Cycle mean: 0.00 mV  Cycle RMS: 500.00 mV (-6.02 dBFS, -6.02 dBV)")))
+    EXPECT_TRUE(
+        channel1.endsWith(QStringLiteral(" V  Min: -707.11 mV  Max: 707.11 mV  Cycle mean: 0.00 mV  Cycle "
+                                         "RMS: 500.00 mV (-6.02 dBFS, -6.02 dBV)")))
         << channel1.toStdString();
     EXPECT_EQ(Band(kChannel2Key), channel2) << "channel 2 stays in sample units";
     EXPECT_EQ(AxisTitle(), QStringLiteral("Ch1 level (128 = 1.414 V)"));

@@ -37,8 +37,8 @@ void ShowException(const std::exception& error);
 QString StandardErrorText(const QString& message);
 
 // For a program that is ending: rejects every dialog and message box on screen, the innermost first, so that
-// the event loop of each one's exec returns (a box's as if its OK was pressed) and the threads waiting on a box
-// go on.
+// the event loop of each one's exec returns (a box's as if its OK was pressed) and the threads waiting on a
+// box go on.
 void RejectOpenDialogs();
 
 // Runs a GUI handler; an exception that leaves it is shown in the standard error box and the program goes on.

@@ -19,10 +19,11 @@ const QString kSeparator = QStringLiteral("   ");
 
 }  // namespace
 
-// The band's texts in black (or in a colour of their own), on one line or more. A readout may change with every plot, and the chart is
-// drawn again after each: each text is a static text, laid out once when it first shows (with the font as
-// the painter holds it, so that drawing does not lay it out again) and kept while it shows. The item keeps
-// its size (as wide as the plot area) while only its texts change, so that the scene need not file it anew.
+// The band's texts in black (or in a colour of their own), on one line or more. A readout may change with
+// every plot, and the chart is drawn again after each: each text is a static text, laid out once when it
+// first shows (with the font as the painter holds it, so that drawing does not lay it out again) and kept
+// while it shows. The item keeps its size (as wide as the plot area) while only its texts change, so that the
+// scene need not file it anew.
 class TChartBand::Lines : public QGraphicsItem {
   public:
     explicit Lines(QGraphicsItem* parent)
@@ -179,7 +180,8 @@ std::vector<TChartBand::Piece> TChartBand::PiecesOf(const Entry& entry, qreal wi
 }
 
 void TChartBand::Layout() {
-    if (chart->scene() && !chart->scene()->views().isEmpty()) item->UseFont(chart->scene()->views().constFirst()->font());
+    if (chart->scene() && !chart->scene()->views().isEmpty())
+        item->UseFont(chart->scene()->views().constFirst()->font());
     // Whole texts to a line, as many as fit the plot area's width.
     const qreal width = chart->plotArea().width();
     std::vector<std::vector<Piece>> lines;

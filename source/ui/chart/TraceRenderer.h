@@ -28,7 +28,8 @@ int ColumnsOf(const TPlotFrame& frame, qreal devicePixelRatio);
 // Relative to the plot area's top left corner, in logical pixels, the trace a column at a time: for each
 // device pixel column (`devicePixelRatio` of them a logical pixel) a vertical line at its centre from its
 // lowest to its highest sample, reaching the last sample of the column before it.
-std::vector<QLineF> TraceColumns(std::span<const float> sweep, const TPlotFrame& frame, qreal devicePixelRatio);
+std::vector<QLineF> TraceColumns(std::span<const float> sweep, const TPlotFrame& frame,
+                                 qreal devicePixelRatio);
 
 // Readies `painter`, between its caller's save and restore, to draw a trace as the chart's line series did:
 // at the plot area's top left corner, clipped to it, in a thin line of `colour` without antialiasing.

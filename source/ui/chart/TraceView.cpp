@@ -134,7 +134,8 @@ void TTraceView::Paint(QPainter& painter, bool vector) {
     for (int channel = trace.ChannelCount() - 1; channel >= 0; --channel)
         if (channelShown[channel] || trace.ChannelCount() == 1) {
             const std::span<const float> samples(trace.Channel(channel));
-            DrawTrace(painter, samples.subspan(shown.first, shown.count), frame, vector, ChannelColour(channel));
+            DrawTrace(painter, samples.subspan(shown.first, shown.count), frame, vector,
+                      ChannelColour(channel));
         }
     sweepPainted = sweepsTaken;
 }

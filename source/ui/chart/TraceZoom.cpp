@@ -27,7 +27,9 @@ TTraceZoom::TTraceZoom(const TTrace& sweepTrace, TTraceView& traceView, TChartVi
     });
 }
 
-bool TTraceZoom::Held() const { return trace.HoldMode() == TSweepHold::Mode::Held && !trace.LastSweep().empty(); }
+bool TTraceZoom::Held() const {
+    return trace.HoldMode() == TSweepHold::Mode::Held && !trace.LastSweep().empty();
+}
 
 double TTraceZoom::TimeAt(QPointF viewportPoint) const {
     const QChart* chart = chartView.chart();

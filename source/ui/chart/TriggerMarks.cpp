@@ -30,9 +30,10 @@ constexpr qreal kMarksZ = 40.0;
 // A small triangle pointing down onto the plot area; the left button drags it along the time axis.
 class TTriggerMarks::Marker : public QGraphicsPolygonItem {
   public:
-    Marker(QGraphicsItem* parent, std::function<void(QPointF)> drag) : QGraphicsPolygonItem(parent), dragTo(drag) {
-        setPolygon(QPolygonF({QPointF(-kMarkerHalfWidth, -kMarkerHeight), QPointF(kMarkerHalfWidth, -kMarkerHeight),
-                              QPointF(0, 0)}));
+    Marker(QGraphicsItem* parent, std::function<void(QPointF)> drag)
+        : QGraphicsPolygonItem(parent), dragTo(drag) {
+        setPolygon(QPolygonF({QPointF(-kMarkerHalfWidth, -kMarkerHeight),
+                              QPointF(kMarkerHalfWidth, -kMarkerHeight), QPointF(0, 0)}));
         setBrush(kMarkColour);
         setPen(QPen(kMarkColour, 1));
         setCursor(Qt::SizeHorCursor);
@@ -96,7 +97,9 @@ void TTriggerMarks::SetSwitchedOn(bool on) {
     Redraw();
 }
 
-bool TTriggerMarks::Shown() const { return switchedOn && (type == TRIGGER_RISING || type == TRIGGER_FALLING); }
+bool TTriggerMarks::Shown() const {
+    return switchedOn && (type == TRIGGER_RISING || type == TRIGGER_FALLING);
+}
 
 // The sweep on screen, or before the first one, as many samples as the time axis spans.
 int TTriggerMarks::SweepLength() const {

@@ -84,9 +84,14 @@ QString MeasurementsText(const TMeasurements& m, const TLevelFormat& format) {
         return std::isinf(v) ? QString::fromUtf8("-∞") : fine ? Decimals(v, 2) : OneDecimal(v);
     };
     // The frequency's relative uncertainty is the period's.
-    const double relative = m.frequencyUncertaintyHz && m.frequencyHz ? *m.frequencyUncertaintyHz / *m.frequencyHz : 0;
-    const auto frequency = [&](double hz) { return relative > 0 ? Resolved(hz, hz * relative) : Significant(hz); };
-    const auto period = [&](double ms) { return relative > 0 ? Resolved(ms, ms * relative) : Significant(ms); };
+    const double relative =
+        m.frequencyUncertaintyHz && m.frequencyHz ? *m.frequencyUncertaintyHz / *m.frequencyHz : 0;
+    const auto frequency = [&](double hz) {
+        return relative > 0 ? Resolved(hz, hz * relative) : Significant(hz);
+    };
+    const auto period = [&](double ms) {
+        return relative > 0 ? Resolved(ms, ms * relative) : Significant(ms);
+    };
     // Over whole periods where the sweep holds one ("Cycle mean"), else over the whole sweep ("Mean"), whose
     // shorter label keeps the readout on one line at the window's first size.
     const QString mean = m.overWholePeriods ? QStringLiteral("Cycle mean") : QStringLiteral("Mean");
@@ -116,7 +121,9 @@ QList<TStatisticsWindow::Row> StatisticsRows(const TReadingStatistics& statistic
     // The frequency and period in the digits the latest sweep resolves (four without a period).
     const double relative =
         now.frequencyUncertaintyHz && now.frequencyHz ? *now.frequencyUncertaintyHz / *now.frequencyHz : 0;
-    const auto resolved = [relative](double v) { return relative > 0 ? Resolved(v, v * relative) : Significant(v); };
+    const auto resolved = [relative](double v) {
+        return relative > 0 ? Resolved(v, v * relative) : Significant(v);
+    };
     const auto level = [&format](double v) { return format.Level(v); };
     const auto average = [&format](double v) { return format.Average(v); };
     const auto dbfs = [fine](double v) { return fine ? Decimals(v, 2) : OneDecimal(v); };
@@ -207,7 +214,7 @@ TRefusals TInstrument::Apply(const TInstrumentSetup& setup) {
 }
 
 QList<QAction*> TInstrument::Actions() const {
-    return {measurementsAction,    holdAction, singleSweepAction, cursorsAction, statisticsAction,
+    return {measurementsAction,    holdAction,     singleSweepAction, cursorsAction, statisticsAction,
             resetStatisticsAction, shortcutsAction};
 }
 
@@ -230,7 +237,9 @@ void TInstrument::SweepTaken() {
     }
 }
 
-bool TInstrument::Counting() const { return measurementsAction->isChecked() || statisticsAction->isChecked(); }
+bool TInstrument::Counting() const {
+    return measurementsAction->isChecked() || statisticsAction->isChecked();
+}
 
 void TInstrument::ResetStatistics() {
     for (TReadingStatistics& s : statistics) s.Reset();
@@ -271,7 +280,8 @@ void TInstrument::ShowReadouts(const std::array<TMeasurements, 2>* measured) {
     const bool twoChannels = trace.ChannelCount() == 2;
     const bool measuring = measurementsAction->isChecked();
     for (int channel = 0; channel < 2; ++channel) {
-        const bool shown = channel < trace.ChannelCount() && (!twoChannels || traceView.ChannelShown(channel));
+        const bool shown =
+            channel < trace.ChannelCount() && (!twoChannels || traceView.ChannelShown(channel));
         if (!shown || (!measuring && !twoChannels)) {
             band.SetText(keys[channel], QString());
             continue;

@@ -1,9 +1,9 @@
 // The measuring instrument beside the window's controls: measurements of the trace on screen (with two
 // channels, the phase and delay between them too), hold and
 // single sweep, cursors and the readings' statistics over sweeps, each switched from the chart's context menu
-// or its window-wide shortcut, and a box that lists every shortcut of that menu (F1). It owns the entries and wires them to the trace, the band
-// above the plot (where its readouts and tags go) and the cursors. Everything starts off, and off it leaves
-// the chart as it was.
+// or its window-wide shortcut, and a box that lists every shortcut of that menu (F1). It owns the entries and
+// wires them to the trace, the band above the plot (where its readouts and tags go) and the cursors.
+// Everything starts off, and off it leaves the chart as it was.
 #pragma once
 
 #include <QList>

@@ -24,9 +24,11 @@ QMenu* NewSubmenu(QWidget* window, const QString& title, QKeySequence shortcut) 
 
 TTriggerControls::TTriggerControls(const TTrace& sweepTrace, TChartBand& band_, QWidget* window)
     : QObject(window),
-      positionMenu(NewSubmenu(window, QStringLiteral("Trigger position"), QKeySequence(Qt::CTRL | Qt::Key_P))),
+      positionMenu(
+          NewSubmenu(window, QStringLiteral("Trigger position"), QKeySequence(Qt::CTRL | Qt::Key_P))),
       hysteresisMenu(NewSubmenu(window, QStringLiteral("Hysteresis"), QKeySequence(Qt::CTRL | Qt::Key_B))),
-      normalAction(NewMenuAction(this, QStringLiteral("Normal mode"), QKeySequence(Qt::CTRL | Qt::Key_N), true)),
+      normalAction(
+          NewMenuAction(this, QStringLiteral("Normal mode"), QKeySequence(Qt::CTRL | Qt::Key_N), true)),
       holdOffMenu(NewSubmenu(window, QStringLiteral("Hold-off"), QKeySequence(Qt::CTRL | Qt::Key_O))),
       marksAction(
           NewMenuAction(this, QStringLiteral("Trigger marks"), QKeySequence(Qt::CTRL | Qt::Key_G), true)),

@@ -9,7 +9,8 @@
 #include "Settings.h"
 #include "platform/audio/WaveIn.h"
 
-TCaptureFormatMenu::TCaptureFormatMenu(std::shared_ptr<platform::audio::WaveInDriver> sound, QWidget* menuParent)
+TCaptureFormatMenu::TCaptureFormatMenu(std::shared_ptr<platform::audio::WaveInDriver> sound,
+                                       QWidget* menuParent)
     : QObject(menuParent),
       device(std::move(sound)),
       menu(new QMenu(QStringLiteral("Input format"), menuParent)),
@@ -23,7 +24,8 @@ TCaptureFormatMenu::TCaptureFormatMenu(std::shared_ptr<platform::audio::WaveInDr
     for (int channel = 0; channel < 2; ++channel) {
         channelActions[channel] = NewMenuAction(this, QStringLiteral("Channel %1").arg(channel + 1),
                                                 QKeySequence(Qt::CTRL | (Qt::Key_1 + channel)), true);
-        const settings::TFlagSetting& shown = channel == 0 ? settings::kChannel1Shown : settings::kChannel2Shown;
+        const settings::TFlagSetting& shown =
+            channel == 0 ? settings::kChannel1Shown : settings::kChannel2Shown;
         channelActions[channel]->setChecked(shown.defaultOn);
         connect(channelActions[channel], &QAction::toggled, this,
                 [this, channel](bool on) { emit channelShown(channel, on); });
@@ -64,7 +66,8 @@ QAction* TCaptureFormatMenu::AddFormat(const TCaptureFormat& format) {
 }
 
 void TCaptureFormatMenu::Choose(const TCaptureFormat& format) {
-    const auto listed = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == format; });
+    const auto listed =
+        std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == format; });
     QAction* entry = listed != entries.end() ? listed->second : AddFormat(format);
     entry->setChecked(true);
     if (format == chosen) return;
@@ -115,6 +118,6 @@ void TCaptureFormatMenu::EnableWhatTheDeviceRecords() {
     const std::string name = device->ChosenInputDevice();
     for (const auto& [format, entry] : entries)
         entry->setEnabled(format == chosen ||
-                          device->SupportsFormat(name, platform::audio::PcmFormat(format.rateHz, format.channels,
-                                                                                  format.bits)));
+                          device->SupportsFormat(
+                              name, platform::audio::PcmFormat(format.rateHz, format.channels, format.bits)));
 }

@@ -24,7 +24,7 @@ namespace platform::audio {
 class InputDeviceLister;
 struct InputDeviceListing;
 class WaveInDriver;
-}
+}  // namespace platform::audio
 
 class TInputDeviceMenu : public QObject {
     Q_OBJECT

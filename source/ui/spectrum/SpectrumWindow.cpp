@@ -492,8 +492,8 @@ QList<QPointF> TSpectrumWindow::Points(const std::vector<double>& levelsDbfs) co
         // Below the chart's bottom the line runs along it.
         const double y = std::max(levelsDbfs[k], levelBottomDbfs);
         const double position = logFrequency ? std::log(x) : x;
-        const long column = everyBin ? static_cast<long>(k)
-                                     : std::lround((position - lowest) / (highest - lowest) * columns);
+        const long column =
+            everyBin ? static_cast<long>(k) : std::lround((position - lowest) / (highest - lowest) * columns);
         if (column != lastColumn || points.isEmpty()) {
             points.append(QPointF(x, y));
             lastColumn = column;
@@ -542,12 +542,12 @@ QString TSpectrumWindow::ReadoutText(const TSpectrumResult& result) const {
     QStringList lines{ItemsOnALine(first)};
     if (qualityShown && result.quality) {
         const TSignalQuality& quality = *result.quality;
-        lines << ItemsOnALine({Item(QStringLiteral("THD+N: %1 dB (%2 %)")
-                                        .arg(Decibels(quality.thdPlusNoiseDb),
-                                             QString::number(100.0 * std::pow(10.0, quality.thdPlusNoiseDb / 20.0),
-                                                             'f', 3))),
-                               Item(QStringLiteral("SINAD: %1 dB").arg(Decibels(quality.sinadDb))),
-                               Item(QStringLiteral("SNR: %1 dB").arg(Decibels(quality.snrDb)))});
+        lines << ItemsOnALine(
+            {Item(QStringLiteral("THD+N: %1 dB (%2 %)")
+                      .arg(Decibels(quality.thdPlusNoiseDb),
+                           QString::number(100.0 * std::pow(10.0, quality.thdPlusNoiseDb / 20.0), 'f', 3))),
+             Item(QStringLiteral("SINAD: %1 dB").arg(Decibels(quality.sinadDb))),
+             Item(QStringLiteral("SNR: %1 dB").arg(Decibels(quality.snrDb)))});
     }
     if (harmonicsShown && !result.harmonics.empty()) {
         QStringList items{Item(QStringLiteral("Harmonics (dBFS):"))};
@@ -568,7 +568,8 @@ void TSpectrumWindow::KeepReadoutWhole() {
     QStringList lines{ItemsOnALine(longest)};
     if (qualityShown)
         lines << ItemsOnALine({Item(QStringLiteral("THD+N: -100.0 dB (100.000 %)")),
-                               Item(QStringLiteral("SINAD: 100.0 dB")), Item(QStringLiteral("SNR: -100.0 dB"))});
+                               Item(QStringLiteral("SINAD: 100.0 dB")),
+                               Item(QStringLiteral("SNR: -100.0 dB"))});
     if (harmonicsShown) {
         QStringList items{Item(QStringLiteral("Harmonics (dBFS):"))};
         for (int h = 0; h < HARMONICS_LISTED; ++h) items << Item(QStringLiteral("10: -100.0"));

@@ -172,7 +172,8 @@ class TSpectrumWindow : public QWidget {
     void SetFrequencyRange(double sampleRateHz);
     void TraceChanged();
     void Update();
-    // Analyses the block kept, if it is whole, after a change of the analysis; else shows nothing until one is.
+    // Analyses the block kept, if it is whole, after a change of the analysis; else shows nothing until one
+    // is.
     void ReanalyseOrShowNothing();
     void ShowNothing();
     void Draw(const TSpectrumResult& result);

@@ -214,7 +214,8 @@ void TMainForm::CreateTriggerControls() {
         if (session && captureFormats) session->SetTrigger(TriggerShown(*this));
         triggerMarks->SetPositionPercent(triggerControls->PositionPercent());
     });
-    connect(triggerMarks, &TTriggerMarks::positionDragged, triggerControls, &TTriggerControls::SetPositionPercent);
+    connect(triggerMarks, &TTriggerMarks::positionDragged, triggerControls,
+            &TTriggerControls::SetPositionPercent);
     connect(triggerControls->marksAction, &QAction::toggled, this, &TMainForm::ShowTriggerMarks);
 }
 

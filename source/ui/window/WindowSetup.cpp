@@ -194,7 +194,8 @@ void ApplyCalibration(TMainForm& window, const TSetup& setup, Problems& problems
         const QString path = QString::fromUtf8(settings::kCalibrationKeys[channel]);
         if (*fullScales[channel] == 0.0) {
             calibrations[channel] = TCalibration{};
-        } else if (const TCalibrationOutcome outcome = CalibrateFullScale(*fullScales[channel]); outcome.calibration) {
+        } else if (const TCalibrationOutcome outcome = CalibrateFullScale(*fullScales[channel]);
+                   outcome.calibration) {
             calibrations[channel] = *outcome.calibration;
         } else {
             problems.append({path, QString::fromStdString(outcome.refusal)});
@@ -210,12 +211,9 @@ struct Part {
     void (*collect)(const TMainForm&, TSetup&);
     void (*apply)(TMainForm&, const TSetup&, Problems&);
 };
-constexpr Part kParts[] = {{CollectInput, ApplyInput},
-                           {CollectPanel, ApplyPanel},
-                           {CollectTrigger, ApplyTrigger},
-                           {CollectDisplay, ApplyDisplay},
-                           {CollectSpectrum, ApplySpectrum},
-                           {CollectCalibration, ApplyCalibration}};
+constexpr Part kParts[] = {{CollectInput, ApplyInput},       {CollectPanel, ApplyPanel},
+                           {CollectTrigger, ApplyTrigger},   {CollectDisplay, ApplyDisplay},
+                           {CollectSpectrum, ApplySpectrum}, {CollectCalibration, ApplyCalibration}};
 
 }  // namespace
 

@@ -54,8 +54,9 @@ class QueuedWaveIn : public WaveInDriver {
     // For the back end: from now on a started device that delivers nothing for `limit` (counted from its
     // start or its last delivery) has stopped working, as if the back end had called MarkFailed. A thread of
     // the driver's keeps the time; when it finds that the whole process was held (it woke far later than it
-    // meant to), each started device gets a whole limit from then on, for its backlog to arrive. The back end's destructor calls StopWatchingSilence first, so that the
-    // watch never notifies through a back end that is going away.
+    // meant to), each started device gets a whole limit from then on, for its backlog to arrive. The back
+    // end's destructor calls StopWatchingSilence first, so that the watch never notifies through a back end
+    // that is going away.
     void FailWhenSilentFor(std::chrono::milliseconds limit);
     void StopWatchingSilence();
 

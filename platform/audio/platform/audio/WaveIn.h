@@ -13,8 +13,8 @@
 // A device that delivers nothing for SILENT_RECORDING_LIMIT while recording (its sound server has stalled
 // for that long, or hangs) has stopped working: it hands back the buffer being filled, as it is, and
 // AddBuffer and Start fail from then on with WAVE_NO_DRIVER. A shorter stall of the server is lived through:
-// the recording goes on once the server does, and what it lost meanwhile counts as dropped. No call waits on a
-// stalled device for longer than SILENT_DEVICE_LIMIT. Time during which the whole process was stopped
+// the recording goes on once the server does, and what it lost meanwhile counts as dropped. No call waits on
+// a stalled device for longer than SILENT_DEVICE_LIMIT. Time during which the whole process was stopped
 // (SIGSTOP, a debugger) is no silence of the device's: it goes on recording, and what the sound server could
 // not keep for it meanwhile counts as dropped too.
 //
