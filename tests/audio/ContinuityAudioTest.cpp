@@ -42,6 +42,7 @@
 #include "platform/audio/PulseAudioWaveIn.h"
 #include "support/BoxRecorder.h"
 #include "support/ComboBoxes.h"
+#include "support/FrameCount.h"
 #include "support/Waiting.h"
 #include "support/WavReading.h"
 
@@ -59,23 +60,11 @@ struct FormatRow {
 };
 void PrintTo(const FormatRow& row, std::ostream* out) { *out << row.name; }
 
-// The count's period: each channel runs through the codes of its width but the last, so that the period
-// (255 or 65,535 frames) divides none of the lengths a fault would skip by.
-int64_t Period(const TCaptureFormat& format) { return format.bits == 16 ? 65535 : 255; }
-
-// The PCM code of count `n` on `channel`.
-uint32_t Code(const TCaptureFormat& format, int64_t n, int channel) {
-    const auto up = static_cast<uint32_t>(n % Period(format));
-    return channel == 0 ? up : static_cast<uint32_t>(Period(format) - 1) - up;
-}
-
 uint32_t SilenceCode(const TCaptureFormat& format) { return format.bits == 16 ? 0 : 128; }
 
-// The code of a sample as the program hands it on, in sample units (a 16-bit sample is its value / 256).
-uint32_t CodeOf(const TCaptureFormat& format, double sample) {
-    if (format.bits == 16) return static_cast<uint16_t>(static_cast<int16_t>(std::lround(sample * 256)));
-    return static_cast<uint32_t>(std::lround(sample) + 128);
-}
+using testing_support::CodeOf;
+using testing_support::CountCode;
+using testing_support::CountPeriod;
 
 // What a recording of the count holds: its frames, those in the count, the times the count started afresh
 // after silence, the counts it skipped, and the first break (empty if none): a frame that is neither silent
@@ -113,7 +102,7 @@ CountFollowed FollowCount(const TCaptureFormat& format, const std::vector<uint32
     for (int64_t i = 0; i < followed.frames; ++i) {
         // Channel 1 tells which count a frame of the count holds.
         const int64_t count = at(i, 0);
-        if (next && frameIs(i, [&](int c) { return Code(format, *next, c); })) {
+        if (next && frameIs(i, [&](int c) { return CountCode(format, *next, c); })) {
             ++*next, ++followed.counted;
             afterSilence = false;
             continue;
@@ -122,15 +111,16 @@ CountFollowed FollowCount(const TCaptureFormat& format, const std::vector<uint32
             afterSilence = true;
             continue;
         }
-        if (!frameIs(i, [&](int c) { return Code(format, count, c); })) {
+        if (!frameIs(i, [&](int c) { return CountCode(format, count, c); })) {
             followed.firstBreak = describe(i) + ", no frame of the count";
             return followed;
         }
-        const int64_t ahead = next ? (count - *next % Period(format) + Period(format)) % Period(format) : 0;
+        const int64_t ahead =
+            next ? (count - *next % CountPeriod(format) + CountPeriod(format)) % CountPeriod(format) : 0;
         if (next && !afterSilence && followed.skipped + ahead > mayMiss) {
-            followed.firstBreak = describe(i) + " where the count " + std::to_string(*next % Period(format)) +
-                                  " was due, after " + std::to_string(followed.counted) +
-                                  " frames of the count";
+            followed.firstBreak = describe(i) + " where the count " +
+                                  std::to_string(*next % CountPeriod(format)) + " was due, after " +
+                                  std::to_string(followed.counted) + " frames of the count";
             return followed;
         }
         if (next && afterSilence)
@@ -149,7 +139,7 @@ QByteArray CountBytes(const TCaptureFormat& format, int64_t frames) {
     bytes.reserve(static_cast<qsizetype>(frames * format.channels * format.bits / 8));
     for (int64_t n = 0; n < frames; ++n)
         for (int c = 0; c < format.channels; ++c) {
-            const uint32_t code = Code(format, n, c);
+            const uint32_t code = CountCode(format, n, c);
             bytes.append(static_cast<char>(code & 0xFF));
             if (format.bits == 16) bytes.append(static_cast<char>(code >> 8));
         }

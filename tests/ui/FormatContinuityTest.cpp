@@ -27,6 +27,7 @@
 #include "Trace.h"
 #include "WaveInThread.h"
 #include "support/ComboBoxes.h"
+#include "support/FrameCount.h"
 #include "support/Waiting.h"
 #include "support/WavReading.h"
 #include "support/WindowOnScriptedDevice.h"
@@ -45,26 +46,16 @@ struct FormatRow {
 };
 void PrintTo(const FormatRow& row, std::ostream* out) { *out << row.name; }
 
-// The PCM code of frame `n` on `channel`, as the sound card records it (8-bit samples unsigned, 16-bit ones
-// the bits of a signed sample).
-uint32_t Code(const TCaptureFormat& format, int64_t n, int channel) {
-    const int64_t period = format.bits == 16 ? 65535 : 255;
-    const auto up = static_cast<uint32_t>(n % period);
-    return channel == 0 ? up : static_cast<uint32_t>(period - 1) - up;
-}
-
-// The code of a sample as the program hands it on, in sample units (a 16-bit sample is its value / 256).
-uint32_t CodeOf(const TCaptureFormat& format, double sample) {
-    if (format.bits == 16) return static_cast<uint16_t>(static_cast<int16_t>(std::lround(sample * 256)));
-    return static_cast<uint32_t>(std::lround(sample) + 128);
-}
+using testing_support::CodeOf;
+using testing_support::CountCode;
+using testing_support::CountPeriod;
 
 // The stream's frames [first, first + frames) as the sound card's bytes: little-endian at 16 bits.
 std::vector<uint8_t> Bytes(const TCaptureFormat& format, int64_t first, int64_t frames) {
     std::vector<uint8_t> bytes;
     for (int64_t n = first; n < first + frames; ++n)
         for (int c = 0; c < format.channels; ++c) {
-            const uint32_t code = Code(format, n, c);
+            const uint32_t code = CountCode(format, n, c);
             bytes.push_back(static_cast<uint8_t>(code & 0xFF));
             if (format.bits == 16) bytes.push_back(static_cast<uint8_t>(code >> 8));
         }
@@ -84,11 +75,13 @@ std::string Departure(const TCaptureFormat& format, const std::vector<uint32_t>&
     };
     for (int64_t i = 0; i < std::min(framesGot, frames); ++i)
         for (size_t c = 0; c < channels; ++c)
-            if (got[static_cast<size_t>(i) * channels + c] != Code(format, first + i, static_cast<int>(c)))
+            if (got[static_cast<size_t>(i) * channels + c] !=
+                CountCode(format, first + i, static_cast<int>(c)))
                 return "frame " + std::to_string(i) + " of " + std::to_string(frames) + " holds " +
                        frameText([&](size_t k) { return got[static_cast<size_t>(i) * channels + k]; }) +
-                       " where " +
-                       frameText([&](size_t k) { return Code(format, first + i, static_cast<int>(k)); }) +
+                       " where " + frameText([&](size_t k) {
+                           return CountCode(format, first + i, static_cast<int>(k));
+                       }) +
                        " was expected";
     if (framesGot != frames || got.size() % channels != 0)
         return std::to_string(got.size()) + " samples where " + std::to_string(frames * format.channels) +
