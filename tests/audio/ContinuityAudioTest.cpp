@@ -54,11 +54,7 @@ namespace {
 
 using testing_support::WavCodes;
 
-struct FormatRow {
-    const char* name;
-    TCaptureFormat format;
-};
-void PrintTo(const FormatRow& row, std::ostream* out) { *out << row.name; }
+using testing_support::FormatRow;
 
 uint32_t SilenceCode(const TCaptureFormat& format) { return format.bits == 16 ? 0 : 128; }
 

@@ -6,10 +6,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 
 #include "CaptureFormat.h"
 
 namespace testing_support {
+
+// A row of a table of capture formats, named for the test's name and its failures.
+struct FormatRow {
+    const char* name;
+    TCaptureFormat format;
+};
+inline void PrintTo(const FormatRow& row, std::ostream* out) { *out << row.name; }
 
 inline int64_t CountPeriod(const TCaptureFormat& format) { return format.bits == 16 ? 65535 : 255; }
 

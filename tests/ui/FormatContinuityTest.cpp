@@ -40,11 +40,7 @@ namespace {
 
 using testing_support::WavCodes;
 
-struct FormatRow {
-    const char* name;
-    TCaptureFormat format;
-};
-void PrintTo(const FormatRow& row, std::ostream* out) { *out << row.name; }
+using testing_support::FormatRow;
 
 using testing_support::CodeOf;
 using testing_support::CountCode;
