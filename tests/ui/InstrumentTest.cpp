@@ -682,16 +682,20 @@ class InstrumentCursors : public Instrument {
     }
 };
 
-TEST_F(InstrumentCursors, SwitchedOnTheyStandAtAQuarterOfTheSweepAndAtTheTracesPeaks) {
-    EXPECT_EQ(Cursors().TimeSample(0), 50);
-    EXPECT_EQ(Cursors().TimeSample(1), 150);
+// The sine rises through 0 at samples 0, 80 and 160; the first sample has none before it, so the time cursors
+// stand a period apart on the next two.
+TEST_F(InstrumentCursors, SwitchedOnTheyStandAPeriodApartOnRisingCrossingsAndAtTheTracesPeaks) {
+    EXPECT_EQ(Cursors().TimeSample(0), 80);
+    EXPECT_EQ(Cursors().TimeSample(1), 160);
     EXPECT_EQ(Cursors().Level(0), 50);
     EXPECT_EQ(Cursors().Level(1), -50);
-    EXPECT_EQ(Band(), QString::fromUtf8("Δt: 5.00 ms  1/Δt: 200.0 Hz  ΔLevel: 100"));
+    EXPECT_EQ(Band(), QString::fromUtf8(
+                          "t1: 4.00 ms  t2: 8.00 ms  Δt: 4.00 ms  1/Δt: 250.0 Hz  Level 1: 50  Level 2: -50  "
+                          "ΔLevel: 100"));
     EXPECT_TRUE(instrument->cursorsAction->isChecked());
-    // Drawn where the chart puts 2.5 ms.
+    // Drawn where the chart puts 4 ms.
     const int x = InView(Cursors().TimeLineAt(0)).x();
-    EXPECT_NEAR(x, ViewPointOf(2.5, 0).x(), 1);
+    EXPECT_NEAR(x, ViewPointOf(4.0, 0).x(), 1);
     EXPECT_GT(CursorPixelsAt(x), 50);
     EXPECT_NEAR(InView(Cursors().LevelLineAt(1)).y(), ViewPointOf(0, -50).y(), 1);
 }
@@ -701,15 +705,17 @@ TEST_F(InstrumentCursors, DraggingACursorChangesTheReadout) {
     EXPECT_EQ(Cursors().TimeSample(0), 20);
     Drag(InView(Cursors().LevelLineAt(1)), ViewPointOf(5.0, 40));
     EXPECT_EQ(Cursors().Level(1), 40);
-    // 7.5 − 1 ms, 1000/6.5 Hz, 50 − 40.
-    EXPECT_EQ(Band(), QString::fromUtf8("Δt: 6.50 ms  1/Δt: 153.8 Hz  ΔLevel: 10"));
+    // 8 − 1 ms, 1000/7 Hz, 50 − 40.
+    EXPECT_EQ(Band(), QString::fromUtf8(
+                          "t1: 1.00 ms  t2: 8.00 ms  Δt: 7.00 ms  1/Δt: 142.9 Hz  Level 1: 50  Level 2: 40  "
+                          "ΔLevel: 10"));
     const int x = InView(Cursors().TimeLineAt(0)).x();
     EXPECT_NEAR(x, ViewPointOf(1.0, 0).x(), 1);
     EXPECT_GT(CursorPixelsAt(x), 50);
 
     // The right button is the menu's: it moves nothing.
     Drag(InView(Cursors().TimeLineAt(1)), ViewPointOf(4.0, 0), Qt::RightButton);
-    EXPECT_EQ(Cursors().TimeSample(1), 150);
+    EXPECT_EQ(Cursors().TimeSample(1), 160);
     // Beyond the plot area, a cursor stops at the axis' end.
     Drag(InView(Cursors().TimeLineAt(1)), ViewPointOf(12.0, 0));
     EXPECT_EQ(Cursors().TimeSample(1), 199);
@@ -729,7 +735,9 @@ TEST_F(InstrumentCursors, TheyStayAcrossReplotsAndKeepWithinNewRanges) {
     EXPECT_EQ(Cursors().Level(0), 20);
     EXPECT_EQ(Cursors().Level(1), -20);
     // (199 − 20) · 0.05 ms, 1000/8.95 Hz, 20 − (−20).
-    EXPECT_EQ(Band(), QString::fromUtf8("Δt: 8.95 ms  1/Δt: 111.7 Hz  ΔLevel: 40"));
+    EXPECT_EQ(Band(), QString::fromUtf8(
+                          "t1: 1.00 ms  t2: 9.95 ms  Δt: 8.95 ms  1/Δt: 111.7 Hz  Level 1: 20  Level 2: -20  "
+                          "ΔLevel: 40"));
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     EXPECT_NEAR(InView(Cursors().LevelLineAt(0)).y(), ViewPointOf(5.0, 20).y(), 1);
     EXPECT_NEAR(InView(Cursors().TimeLineAt(1)).x(), ViewPointOf(9.95, 0).x(), 1);
@@ -738,8 +746,8 @@ TEST_F(InstrumentCursors, TheyStayAcrossReplotsAndKeepWithinNewRanges) {
     EXPECT_TRUE(Band().isEmpty());
     EXPECT_EQ(CursorPixelsAt(InView(Cursors().TimeLineAt(1)).x()), 0) << "hidden";
     Key(Qt::CTRL | Qt::Key_K);  // placed afresh
-    EXPECT_EQ(Cursors().TimeSample(0), 50);
-    EXPECT_EQ(Cursors().TimeSample(1), 150);
+    EXPECT_EQ(Cursors().TimeSample(0), 80);
+    EXPECT_EQ(Cursors().TimeSample(1), 160);
     EXPECT_EQ(Cursors().Level(0), 20) << "the trace's peak, 30, kept within the range";
     EXPECT_EQ(Cursors().Level(1), -20);
 }
