@@ -36,6 +36,7 @@
 #include "Measurements.h"
 #include "PainterThread.h"
 #include "PhaseText.h"
+#include "PlotFrame.h"
 #include "ReadingStatistics.h"
 #include "SampleRing.h"
 #include "Session.h"
@@ -750,6 +751,90 @@ TEST_F(InstrumentCursors, TheyStayAcrossReplotsAndKeepWithinNewRanges) {
     EXPECT_EQ(Cursors().TimeSample(1), 160);
     EXPECT_EQ(Cursors().Level(0), 20) << "the trace's peak, 30, kept within the range";
     EXPECT_EQ(Cursors().Level(1), -20);
+}
+
+// The keys move the chosen pair: Alt and an arrow by a sample or a unit, with Shift by a division of the
+// axis (1 ms and 20 units here); "Next cursor" chooses the other pair.
+TEST_F(InstrumentCursors, TheKeysMoveTheChosenPairBySamplesUnitsAndDivisions) {
+    ASSERT_EQ(Cursors().Chosen(), 0);
+    ASSERT_DOUBLE_EQ(form->traceView->BottomAxis()->tickInterval(), 1.0);
+    ASSERT_DOUBLE_EQ(form->traceView->LeftAxis()->tickInterval(), 20.0);
+    Key(Qt::ALT | Qt::Key_Right);
+    EXPECT_EQ(Cursors().TimeSample(0), 81);
+    Key(Qt::ALT | Qt::SHIFT | Qt::Key_Left);
+    EXPECT_EQ(Cursors().TimeSample(0), 61) << "a division, 1 ms, is 20 samples";
+    Key(Qt::ALT | Qt::Key_Down);
+    EXPECT_EQ(Cursors().Level(0), 49);
+    Key(Qt::ALT | Qt::SHIFT | Qt::Key_Down);
+    EXPECT_EQ(Cursors().Level(0), 29);
+    EXPECT_EQ(Cursors().TimeSample(1), 160) << "the other pair stays";
+    EXPECT_EQ(Cursors().Level(1), -50);
+
+    Key(Qt::CTRL | Qt::SHIFT | Qt::Key_K);
+    EXPECT_EQ(Cursors().Chosen(), 1);
+    Key(Qt::ALT | Qt::Key_Left);
+    Key(Qt::ALT | Qt::Key_Up);
+    EXPECT_EQ(Cursors().TimeSample(1), 159);
+    EXPECT_EQ(Cursors().Level(1), -49);
+    // 159 − 61 samples, 4.90 ms; 29 − (−49).
+    EXPECT_EQ(Band(), QString::fromUtf8("t1: 3.05 ms  t2: 7.95 ms  Δt: 4.90 ms  1/Δt: 204.1 Hz  Level 1: 29  "
+                                        "Level 2: -49  ΔLevel: 78"));
+    // At the axis' end a cursor stops.
+    for (int i = 0; i < 12; ++i) Key(Qt::ALT | Qt::SHIFT | Qt::Key_Right);
+    EXPECT_EQ(Cursors().TimeSample(1), 199);
+
+    // Switched off, the keys are left to the controls.
+    Key(Qt::CTRL | Qt::Key_K);
+    for (QAction* action : Cursors().Actions())
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    for (QAction* action : Cursors().DivisionActions()) EXPECT_FALSE(action->isEnabled());
+}
+
+// Cursors set 2.25 ms apart at 20,000 Hz, then 16-bit stereo at 48,000 Hz, Start and a zoom: the lines and
+// the readout say the same, and both keep the times the user set.
+TEST_F(Instrument, TheCursorsReadWhatTheirLinesShowAfterAFormatChangeAndAZoom) {
+    Pick(form->cmbHorizResolution, 0);  // 10 ms
+    PlotOneChannel(Trace(), SineSweep(200, 50, 80));
+    Key(Qt::CTRL | Qt::Key_K);
+    TCursors& cursors = instrument->Cursors();
+    cursors.SetTimeSample(0, 20);
+    cursors.SetTimeSample(1, 65);
+    ASSERT_TRUE(Band().contains(QString::fromUtf8("t1: 1.00 ms  t2: 3.25 ms  Δt: 2.25 ms")))
+        << Band().toStdString();
+
+    QAction* stereo = nullptr;
+    for (QAction* entry : form->captureFormats->Menu()->actions())
+        if (entry->text() == "16-bit stereo, 48,000 Hz") stereo = entry;
+    ASSERT_NE(stereo, nullptr);
+    stereo->trigger();
+    StartAudio();
+    // 10 ms sweeps of 480 frames: a 1 kHz sine on both channels, 16-bit little-endian.
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 4800; ++i)
+        for (int channel = 0; channel < 2; ++channel) {
+            const auto value = static_cast<uint16_t>(
+                static_cast<int16_t>(std::lround(12800 * std::sin(i / 48.0 * 2 * M_PI))));
+            bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(value >> 8));
+        }
+    ASSERT_EQ(device->Play(bytes), 0u);
+    ASSERT_TRUE(
+        WaitUntil([&] { return Trace().SampleRateHz() == 48000.0 && Trace().LastSweep().size() == 480; }));
+    Key(Qt::Key_Plus);
+    ASSERT_TRUE(form->traceView->Zoomed());
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+
+    const TPlotFrame frame = form->traceView->Frame();
+    const double apartMs = (cursors.TimeLineAt(1).x() - cursors.TimeLineAt(0).x()) / frame.PixelsPerMs();
+    EXPECT_NEAR(apartMs, 2.25, 1e-9) << "the times kept: samples 48 and 156 at 48,000 Hz";
+    EXPECT_TRUE(
+        Band().contains(QString::fromUtf8("t1: 1.000 ms  t2: 3.250 ms  Δt: 2.250 ms  1/Δt: 444.4 Hz")))
+        << Band().toStdString();
+    // Moved by a sample at the new rate, both say 2.271 ms.
+    Key(Qt::ALT | Qt::Key_Left);
+    const double movedMs = (cursors.TimeLineAt(1).x() - cursors.TimeLineAt(0).x()) / frame.PixelsPerMs();
+    EXPECT_NEAR(movedMs, 2.25 + 1 / 48.0, 1e-9);
+    EXPECT_TRUE(Band().contains(QString::fromUtf8("Δt: 2.271 ms"))) << Band().toStdString();
 }
 
 // The saved bitmap, on one fixed trace, in windows that differ only in what was done with the instrument.

@@ -88,7 +88,8 @@ TCursors::TCursors(const TTrace& sweepTrace, const TTraceView& traceView)
         moveActions[k] = NewMenuAction(this, QString::fromUtf8(names[k]), QKeySequence(Qt::ALT | keys[k]));
         divisionActions[k] = NewMenuAction(this, QString::fromUtf8(names[k]) + QStringLiteral(" a division"),
                                            QKeySequence(Qt::ALT | Qt::SHIFT | keys[k]));
-        const double sign = k % 2 == 0 ? -1 : 1;
+        // Left and down move back, right and up on.
+        const double sign = k == 0 || k == 3 ? -1 : 1;
         const bool time = k < 2;
         OnTriggered(moveActions[k], [this, sign, time] { time ? MoveTime(sign) : MoveLevel(sign); });
         OnTriggered(divisionActions[k], [this, sign, time] {
