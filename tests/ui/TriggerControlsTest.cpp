@@ -42,6 +42,7 @@
 #include "support/MenuEntries.h"
 #include "support/OneChannelSweep.h"
 #include "support/SavedBitmap.h"
+#include "support/TraceAgainstCurve.h"
 #include "support/Waiting.h"
 #include "support/WindowOnScriptedDevice.h"
 
@@ -470,6 +471,57 @@ TEST_F(HeldZoom, TheKeysZoomAboutTheMiddleAndPanByADivisionAndTheSliderKeepsItsA
     form->btnStartStop->setFocus();
     QTest::keyClick(form->btnStartStop, Qt::Key_Right);
     EXPECT_GT(Time()->min(), min) << "a button takes no arrows: the trace pans";
+}
+
+// The horizontal entries in the chart's menu, each with its shortcut, window-wide; "Interpolation" off.
+// Zoomed in to fewer samples than pixels, it draws the signal between them with a dot on each sample (another
+// picture); off again, the picture is as before.
+TEST_F(HeldZoom, TheInterpolationEntryDrawsAZoomedInTraceThroughItsReconstructionAndOffAsBefore) {
+    struct Entry {
+        const char* text;
+        QKeySequence shortcut;
+        bool checkable;
+    };
+    const Entry entries[] = {{"Zoom in", QKeySequence(Qt::Key_Plus), false},
+                             {"Zoom out", QKeySequence(Qt::Key_Minus), false},
+                             {"Pan left", QKeySequence(Qt::Key_Left), false},
+                             {"Pan right", QKeySequence(Qt::Key_Right), false},
+                             {"Interpolation", QKeySequence(Qt::CTRL | Qt::Key_J), true}};
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.text);
+        const QList<QAction*> all = form->chartMenu->actions();
+        const auto found =
+            std::find_if(all.begin(), all.end(), [&](QAction* a) { return a->text() == e.text; });
+        ASSERT_NE(found, all.end());
+        EXPECT_EQ((*found)->shortcut(), e.shortcut);
+        EXPECT_EQ((*found)->isCheckable(), e.checkable);
+        EXPECT_FALSE((*found)->isChecked());
+        EXPECT_TRUE(form->actions().contains(*found));
+    }
+
+    // 49 to 51 ms: 41 samples across the plot, the step from 0 to 60 between 49.95 and 50 ms among them.
+    form->traceView->SetTimeWindow(49, 51);
+    QTemporaryDir folder;
+    const QImage straight = SavedBitmap(form->Chart, folder);
+    Key(Qt::CTRL | Qt::Key_J);
+    ASSERT_TRUE(form->traceView->interpolationAction->isChecked());
+    const QImage reconstructed = SavedBitmap(form->Chart, folder);
+    EXPECT_NE(reconstructed, straight);
+    // The band-limited step rings either side of it: red above 60 and below 0, which straight lines never
+    // reach.
+    const auto redBeyondTheLevels = [&](const QImage& image) {
+        const int above60 = ViewPointOf(0, 64).y() + form->Chart->viewport()->y();
+        const int below0 = ViewPointOf(0, -4).y() + form->Chart->viewport()->y();
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (y < above60 || y > below0) count += testing_support::IsTraceRedPixel(image.pixel(x, y));
+        return count;
+    };
+    EXPECT_EQ(redBeyondTheLevels(straight), 0);
+    EXPECT_GT(redBeyondTheLevels(reconstructed), 10);
+    Key(Qt::CTRL | Qt::Key_J);
+    EXPECT_EQ(SavedBitmap(form->Chart, folder), straight);
 }
 
 // While sweeps come the zoom is about the trigger point, whatever the pointer, and the sweeps that follow
