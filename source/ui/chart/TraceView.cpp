@@ -86,9 +86,7 @@ TPlotFrame TTraceView::Frame() const {
                       leftAxis->min(),   leftAxis->max(),   trace.SamplePeriodMs()};
 }
 
-double TTraceView::SweepEndMs() const {
-    return LastSampleTimeMs(trace.LastSweep().size(), trace.SamplePeriodMs());
-}
+double TTraceView::SweepEndMs() const { return LastSampleTimeMs(trace.SpanFrames(), trace.SamplePeriodMs()); }
 
 void TTraceView::SetTimeWindow(double fromMs, double toMs) {
     // In X-Y mode the bottom axis is no time axis.
@@ -120,8 +118,12 @@ TTraceView::Shown TTraceView::ShownSamples() const {
     const size_t samples = trace.LastSweep().size();
     if (!zoomed || samples == 0) return {0, samples};
     const double period = trace.SamplePeriodMs();
-    const auto first = static_cast<size_t>(std::max(0.0, std::ceil(bottomAxis->min() / period - 1e-9)));
-    const auto last = static_cast<size_t>(std::max(0.0, std::floor(bottomAxis->max() / period + 1e-9)));
+    // A roll that has not filled its span stands at its right end.
+    const double lead = static_cast<double>(trace.LeadingFrames());
+    const auto first =
+        static_cast<size_t>(std::max(0.0, std::ceil(bottomAxis->min() / period - lead - 1e-9)));
+    const auto last =
+        static_cast<size_t>(std::max(0.0, std::floor(bottomAxis->max() / period - lead + 1e-9)));
     if (first >= samples) return {samples, 0};
     return {first, std::min(last, samples - 1) - first + 1};
 }
@@ -148,6 +150,10 @@ void TTraceView::Paint(QPainter& painter, bool vector) {
     // (as many as the reconstruction's kernel reaches, when reconstructed); the frame's time is then counted
     // from the first of them.
     Shown shown{0, trace.LastSweep().size()};
+    // A roll that has not filled its span: its samples stand at the span's right end.
+    const double lead = static_cast<double>(trace.LeadingFrames()) * frame.samplePeriodMs;
+    frame.timeMinMs -= lead;
+    frame.timeMaxMs -= lead;
     if (zoomed || reconstructed) {
         shown = DrawnSamples(reconstructed ? TReconstruction::kHalfTaps : 1);
         frame.timeMinMs -= static_cast<double>(shown.first) * frame.samplePeriodMs;
