@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 namespace {
@@ -31,7 +32,7 @@ double Kernel(double distance) {
     const double ratio = distance / TReconstruction::kHalfTaps;
     if (std::fabs(ratio) >= 1) return 0;
     const double window = BesselI0(kKaiserBeta * std::sqrt(1 - ratio * ratio)) / BesselI0(kKaiserBeta);
-    const double x = M_PI * distance;
+    const double x = std::numbers::pi * distance;
     return (distance == 0 ? 1.0 : std::sin(x) / x) * window;
 }
 
