@@ -169,8 +169,9 @@ TEST_F(ReconstructionAudio, A15kHzSineAt48kHzOnTheShortestSpanIsDrawnAsTheSine) 
     EXPECT_LE(drawn.worstLevels, 1.28) << "at column " << drawn.worstColumn;
     std::printf(
         "15 kHz at 48,000 Hz on %zu samples: amplitude %.2f, the trace at most %.3f sample units off the "
-        "sine over %d columns\n",
-        sweep.size(), amplitude, drawn.worstLevels, drawn.columns);
+        "sine over %d columns (%.2f pixels, at %.2f sample units a pixel)\n",
+        sweep.size(), amplitude, drawn.worstLevels, drawn.columns, drawn.worstPixels,
+        1 / frame.PixelsPerLevel());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct TTraceAgainstCurve {
     int columns = 0;              // looked at
     int columnsWithoutTrace = 0;  // with no red pixel near the curve
     double worstLevels = 0;       // the farthest a red pixel strays, in levels
+    double worstPixels = 0;       // the same in pixels, before the pixel a line may take either side
     int worstColumn = -1;
 };
 
@@ -56,6 +57,7 @@ inline TTraceAgainstCurve CompareTraceWithCurve(const QImage& image, const TPlot
             const double beyond = std::max({0.0, highRow - (y + 1) - 1, y - lowRow - 1});
             if (beyond == 0) near = true;
             if (onDot) continue;
+            result.worstPixels = std::max(result.worstPixels, std::max({0.0, highRow - (y + 1), y - lowRow}));
             const double levels = beyond / perLevel;
             if (levels > result.worstLevels) result.worstLevels = levels, result.worstColumn = x;
         }
