@@ -37,8 +37,9 @@ TTraceZoom::TTraceZoom(const TTrace& sweepTrace, TTraceView& traceView, TChartVi
       panRightAction(NewMenuAction(this, QStringLiteral("Pan right"), QKeySequence(Qt::Key_Right))),
       trace(sweepTrace),
       view(traceView),
-      chartView(shownOn) {
-    chartView.viewport()->installEventFilter(this);
+      chartView(shownOn),
+      viewport(shownOn.viewport()) {
+    viewport->installEventFilter(this);
     // Asked first whether a key is a shortcut's, a control that takes the arrows keeps them.
     qApp->installEventFilter(this);
     connect(resetAction, &QAction::triggered, this, [this] { view.ResetTimeWindow(); });
@@ -98,7 +99,8 @@ bool TTraceZoom::eventFilter(QObject* watched, QEvent* event) {
         if (TakesArrowKeys(watched, key->key())) key->accept();
         return false;
     }
-    if (watched != chartView.viewport()) return false;
+    // Compared, never followed: while the window goes, the chart view may be gone before this object.
+    if (!viewport || watched != viewport) return false;
     switch (event->type()) {
         case QEvent::Wheel:
             return Wheel(static_cast<QWheelEvent*>(event));

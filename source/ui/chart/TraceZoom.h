@@ -11,6 +11,8 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 
 QT_BEGIN_NAMESPACE
@@ -64,6 +66,7 @@ class TTraceZoom : public QObject {
     const TTrace& trace;
     TTraceView& view;
     TChartView& chartView;
+    QPointer<QWidget> viewport;  // the chart view's, whose mouse this object watches
     std::function<bool()> running;
     std::function<double()> triggerPoint;
     bool panning = false;
