@@ -346,6 +346,30 @@ TEST(InstrumentTexts, MeasurementsReadWithTheDigitsTheyResolveAndADashForNothing
     EXPECT_EQ(CursorsText(0, 0), QString::fromUtf8("Δt: 0.00 ms  1/Δt: —  ΔLevel: 0"));
 }
 
+// The cursors' readout: the times with the decimals that tell a rate's samples apart (a step of 10^-d ms no
+// more than a quarter of a sample's period), the levels in sample units or volts.
+TEST(InstrumentTexts, TheCursorsReadTheirTimesToTheRatesSamplesAndTheirLevelsInTheChannelsUnit) {
+    struct Case {
+        const char* name;
+        double rateHz;
+        int decimals;
+    };
+    const Case cases[] = {{"8000Hz", 8000, 2},   {"20000Hz", 20000, 2}, {"44100Hz", 44100, 3},
+                          {"48000Hz", 48000, 3}, {"96000Hz", 96000, 3}, {"192000Hz", 192000, 3},
+                          {"1MHz", 1e6, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CursorTimeDecimals(1000 / c.rateHz), c.decimals);
+    }
+    EXPECT_EQ(CursorReadoutText({1.0, 3.25}, {50, -50}, 1000 / 48000.0),
+              QString::fromUtf8("t1: 1.000 ms  t2: 3.250 ms  Δt: 2.250 ms  1/Δt: 444.4 Hz  Level 1: 50  "
+                                "Level 2: -50  ΔLevel: 100"));
+    // t2 before t1: the difference is the distance between them. Full scale 1 V: 1/128 V a unit.
+    EXPECT_EQ(CursorReadoutText({7.5, 2.5}, {64, -32}, 0.05, 1.0 / 128),
+              QString::fromUtf8("t1: 7.50 ms  t2: 2.50 ms  Δt: 5.00 ms  1/Δt: 200.0 Hz  Level 1: 500 mV  "
+                                "Level 2: -250 mV  ΔLevel: 750 mV"));
+}
+
 // The level over whole periods of one of the generator's waves, worked from its table: the same at every
 // span, which the level over the sweep is not (10 ms holds two and a half periods of 250 Hz).
 QString CycleLevels(int waveform) {
