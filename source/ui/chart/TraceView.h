@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <cstddef>
 #include <cstdint>
 
 QT_BEGIN_NAMESPACE
@@ -95,6 +96,11 @@ class TTraceView : public QObject {
     bool channelShown[2] = {true, true};
     bool zoomed = false;
     bool xy = false;
+    // SweepEndMs of the last length and rate asked for.
+    mutable struct {
+        size_t samples = 0;
+        double periodMs = 0, ms = 0;
+    } endOf;
 };
 
 // A channel's colour on the chart: channel 1 red, channel 2 a blue that reads as well on white.
