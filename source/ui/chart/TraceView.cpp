@@ -86,7 +86,14 @@ TPlotFrame TTraceView::Frame() const {
                       leftAxis->min(),   leftAxis->max(),   trace.SamplePeriodMs()};
 }
 
-double TTraceView::SweepEndMs() const { return LastSampleTimeMs(trace.SpanFrames(), trace.SamplePeriodMs()); }
+double TTraceView::SweepEndMs() const {
+    // Summed anew only for another length or rate: a roll asks at every hand-over.
+    const size_t samples = trace.SpanFrames();
+    const double period = trace.SamplePeriodMs();
+    if (samples != endOf.samples || period != endOf.periodMs)
+        endOf = {samples, period, LastSampleTimeMs(samples, period)};
+    return endOf.ms;
+}
 
 void TTraceView::SetTimeWindow(double fromMs, double toMs) {
     // In X-Y mode the bottom axis is no time axis.

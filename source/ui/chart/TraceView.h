@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <cstddef>
 #include <cstdint>
 
 #include "TimeWindow.h"
@@ -109,6 +110,11 @@ class TTraceView : public QObject {
     bool zoomed = false;
     TSweepPart part;  // of the sweep that the time axis shows while zoomed
     bool xy = false;
+    // SweepEndMs of the last length and rate asked for.
+    mutable struct {
+        size_t samples = 0;
+        double periodMs = 0, ms = 0;
+    } endOf;
 };
 
 // A channel's colour on the chart: channel 1 red, channel 2 a blue that reads as well on white.
