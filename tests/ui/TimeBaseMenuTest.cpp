@@ -31,7 +31,7 @@ using testing_support::WaitUntil;
 
 namespace {
 
-class TimeBase : public testing_support::WindowOnScriptedDevice {
+class TimeBaseMenu : public testing_support::WindowOnScriptedDevice {
   protected:
     // A window-wide shortcut, pressed while the panel's Start button has the focus.
     void Press(Qt::Key key) { QTest::keyClick(form->btnStartStop, key, Qt::ControlModifier); }
@@ -53,7 +53,7 @@ class TimeBase : public testing_support::WindowOnScriptedDevice {
     }
 };
 
-TEST_F(TimeBase, TheMenuHoldsEverySpanAndTheStepsWithTheirShortcuts) {
+TEST_F(TimeBaseMenu, TheMenuHoldsEverySpanAndTheStepsWithTheirShortcuts) {
     QAction* submenu = ChartEntry(QStringLiteral("Time base"));
     ASSERT_NE(submenu, nullptr);
     ASSERT_NE(submenu->menu(), nullptr);
@@ -87,7 +87,7 @@ TEST_F(TimeBase, TheMenuHoldsEverySpanAndTheStepsWithTheirShortcuts) {
 
 // The shortcuts from the start, one after another: the span, the menu's check, the panel's entry (none while
 // the span is none of its five) and the painter's sweep at 20,000 Hz.
-TEST_F(TimeBase, TheShortcutsStepTheSpanAndThePanelShowsItWhileItIsOneOfItsEntries) {
+TEST_F(TimeBaseMenu, TheShortcutsStepTheSpanAndThePanelShowsItWhileItIsOneOfItsEntries) {
     const struct {
         const char* name;
         Qt::Key key;
@@ -128,7 +128,7 @@ TEST_F(TimeBase, TheShortcutsStepTheSpanAndThePanelShowsItWhileItIsOneOfItsEntri
 
 // Each format offers the spans of 8 samples and more; a format that does not offer the span chosen moves it
 // to the shortest it offers.
-TEST_F(TimeBase, EachFormatOffersItsSpansAndALowerRateMovesTheSpanUp) {
+TEST_F(TimeBaseMenu, EachFormatOffersItsSpansAndALowerRateMovesTheSpanUp) {
     form->captureFormats->Choose({192000, 2, 16});
     form->timeBase->StepAction(0)->trigger();
     EXPECT_EQ(CheckedIn(form->timeBase->Menu()), "0.05 ms");
@@ -148,7 +148,7 @@ TEST_F(TimeBase, EachFormatOffersItsSpansAndALowerRateMovesTheSpanUp) {
     EXPECT_EQ(SweepFrames(), 192);
 }
 
-TEST_F(TimeBase, ASetupKeepsAnySpanAndRefusesOneTheFormatDoesNotOffer) {
+TEST_F(TimeBaseMenu, ASetupKeepsAnySpanAndRefusesOneTheFormatDoesNotOffer) {
     form->timeBase->StepAction(settings::IndexOfValue(settings::kTimeBase, 500))->trigger();
     const TSetup saved = CollectSetup(*form);
     ASSERT_TRUE(saved.timeSpanMs.has_value());
@@ -188,7 +188,7 @@ TEST_F(TimeBase, ASetupKeepsAnySpanAndRefusesOneTheFormatDoesNotOffer) {
 // The generator's sine at 500 ms with the trigger "Ausente": the trace scrolls in from the right while the
 // first span fills, the time axis spanning the whole 500 ms from the start; Hold freezes it while the painter
 // goes on; a rising trigger ends the roll, and whole sweeps come again.
-TEST_F(TimeBase, RollModeScrollsFromTheRightAndHoldFreezesIt) {
+TEST_F(TimeBaseMenu, RollModeScrollsFromTheRightAndHoldFreezesIt) {
     form->timeBase->StepAction(settings::IndexOfValue(settings::kTimeBase, 500000))->trigger();
     EXPECT_TRUE(form->session->Rolls());
     // The generator runs ahead of the clock at the default format: paced, as for a recording, it keeps to
