@@ -108,13 +108,23 @@ TEST_F(TimeBaseMenu, TheShortcutsStepTheSpanAndThePanelShowsItWhileItIsOneOfItsE
         {"to the longest", Qt::Key_Up, 4, "10 s", "-", 200000},
         {"no longer", Qt::Key_Up, 1, "10 s", "-", 200000},
     };
+    // What another display of the time base (the instrument panel) follows: each step shown, once.
+    std::vector<int> shown;
+    QObject::connect(form->timeBase, &TTimeBaseMenu::stepShown, form.get(),
+                     [&](int step) { shown.push_back(step); });
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
+        const size_t before = shown.size();
         for (int i = 0; i < step.presses; ++i) Press(step.key);
+        if (before < shown.size()) {
+            EXPECT_EQ(settings::kTimeBaseChoices[shown.back()].text, std::string_view(step.checked));
+        }
         EXPECT_EQ(CheckedIn(form->timeBase->Menu()), step.checked);
         EXPECT_EQ(Combo(), step.combo);
         EXPECT_EQ(SweepFrames(), step.frames);
     }
+    // One for each press that moved the span: 1 + 2 + 1 + 3 down, 5 + 2 + 1 + 1 + 4 up.
+    EXPECT_EQ(shown.size(), 20u);
     // An entry of the panel chosen from there is the time base's step.
     Pick(form->cmbHorizResolution, 1);
     EXPECT_EQ(CheckedIn(form->timeBase->Menu()), "20 ms");
