@@ -31,7 +31,7 @@ using testing_support::WaitUntil;
 
 namespace {
 
-class TimeBase : public testing_support::WindowOnScriptedDevice {
+class TimeBaseMenu : public testing_support::WindowOnScriptedDevice {
   protected:
     // A window-wide shortcut, pressed while the panel's Start button has the focus.
     void Press(Qt::Key key) { QTest::keyClick(form->btnStartStop, key, Qt::ControlModifier); }
@@ -53,7 +53,7 @@ class TimeBase : public testing_support::WindowOnScriptedDevice {
     }
 };
 
-TEST_F(TimeBase, TheMenuHoldsEverySpanAndTheStepsWithTheirShortcuts) {
+TEST_F(TimeBaseMenu, TheMenuHoldsEverySpanAndTheStepsWithTheirShortcuts) {
     QAction* submenu = ChartEntry(QStringLiteral("Time base"));
     ASSERT_NE(submenu, nullptr);
     ASSERT_NE(submenu->menu(), nullptr);
@@ -87,7 +87,7 @@ TEST_F(TimeBase, TheMenuHoldsEverySpanAndTheStepsWithTheirShortcuts) {
 
 // The shortcuts from the start, one after another: the span, the menu's check, the panel's entry (none while
 // the span is none of its five) and the painter's sweep at 20,000 Hz.
-TEST_F(TimeBase, TheShortcutsStepTheSpanAndThePanelShowsItWhileItIsOneOfItsEntries) {
+TEST_F(TimeBaseMenu, TheShortcutsStepTheSpanAndThePanelShowsItWhileItIsOneOfItsEntries) {
     const struct {
         const char* name;
         Qt::Key key;
@@ -108,13 +108,23 @@ TEST_F(TimeBase, TheShortcutsStepTheSpanAndThePanelShowsItWhileItIsOneOfItsEntri
         {"to the longest", Qt::Key_Up, 4, "10 s", "-", 200000},
         {"no longer", Qt::Key_Up, 1, "10 s", "-", 200000},
     };
+    // What another display of the time base (the instrument panel) follows: each step shown, once.
+    std::vector<int> shown;
+    QObject::connect(form->timeBase, &TTimeBaseMenu::stepShown, form.get(),
+                     [&](int step) { shown.push_back(step); });
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
+        const size_t before = shown.size();
         for (int i = 0; i < step.presses; ++i) Press(step.key);
+        if (before < shown.size()) {
+            EXPECT_EQ(settings::kTimeBaseChoices[shown.back()].text, std::string_view(step.checked));
+        }
         EXPECT_EQ(CheckedIn(form->timeBase->Menu()), step.checked);
         EXPECT_EQ(Combo(), step.combo);
         EXPECT_EQ(SweepFrames(), step.frames);
     }
+    // One for each press that moved the span: 1 + 2 + 1 + 3 down, 5 + 2 + 1 + 1 + 4 up.
+    EXPECT_EQ(shown.size(), 20u);
     // An entry of the panel chosen from there is the time base's step.
     Pick(form->cmbHorizResolution, 1);
     EXPECT_EQ(CheckedIn(form->timeBase->Menu()), "20 ms");
@@ -128,7 +138,7 @@ TEST_F(TimeBase, TheShortcutsStepTheSpanAndThePanelShowsItWhileItIsOneOfItsEntri
 
 // Each format offers the spans of 8 samples and more; a format that does not offer the span chosen moves it
 // to the shortest it offers.
-TEST_F(TimeBase, EachFormatOffersItsSpansAndALowerRateMovesTheSpanUp) {
+TEST_F(TimeBaseMenu, EachFormatOffersItsSpansAndALowerRateMovesTheSpanUp) {
     form->captureFormats->Choose({192000, 2, 16});
     form->timeBase->StepAction(0)->trigger();
     EXPECT_EQ(CheckedIn(form->timeBase->Menu()), "0.05 ms");
@@ -148,7 +158,7 @@ TEST_F(TimeBase, EachFormatOffersItsSpansAndALowerRateMovesTheSpanUp) {
     EXPECT_EQ(SweepFrames(), 192);
 }
 
-TEST_F(TimeBase, ASetupKeepsAnySpanAndRefusesOneTheFormatDoesNotOffer) {
+TEST_F(TimeBaseMenu, ASetupKeepsAnySpanAndRefusesOneTheFormatDoesNotOffer) {
     form->timeBase->StepAction(settings::IndexOfValue(settings::kTimeBase, 500))->trigger();
     const TSetup saved = CollectSetup(*form);
     ASSERT_TRUE(saved.timeSpanMs.has_value());
@@ -188,7 +198,7 @@ TEST_F(TimeBase, ASetupKeepsAnySpanAndRefusesOneTheFormatDoesNotOffer) {
 // The generator's sine at 500 ms with the trigger "Ausente": the trace scrolls in from the right while the
 // first span fills, the time axis spanning the whole 500 ms from the start; Hold freezes it while the painter
 // goes on; a rising trigger ends the roll, and whole sweeps come again.
-TEST_F(TimeBase, RollModeScrollsFromTheRightAndHoldFreezesIt) {
+TEST_F(TimeBaseMenu, RollModeScrollsFromTheRightAndHoldFreezesIt) {
     form->timeBase->StepAction(settings::IndexOfValue(settings::kTimeBase, 500000))->trigger();
     EXPECT_TRUE(form->session->Rolls());
     // The generator runs ahead of the clock at the default format: paced, as for a recording, it keeps to

@@ -34,10 +34,12 @@ QList<QAction*> TTimeBaseMenu::StepActions() const { return {longerAction, short
 
 void TTimeBaseMenu::Show(int step) {
     if (!settings::kTimeBase.Has(step)) return;
+    const bool changed = step != shown;
     shown = step;
     entries[static_cast<size_t>(step)]->setChecked(true);
     longerAction->setEnabled(step < settings::kTimeBase.Count() - 1);
     shorterAction->setEnabled(step > shortest);
+    if (changed) emit stepShown(step);
 }
 
 void TTimeBaseMenu::OfferFrom(int step) {

@@ -37,6 +37,8 @@ class TTimeBaseMenu : public QObject {
   signals:
     // The user asked for this step, by its entry or by a shortcut.
     void stepChosen(int step);
+    // The menu shows another step (Show): whoever else shows the time base follows it here.
+    void stepShown(int step);
 
   private:
     void StepBy(int steps);
