@@ -106,8 +106,13 @@ void TCursors::Show(bool on) {
         }
         KeepWithinAxes();
     }
-    for (Line* line : timeLines) line->setVisible(on);
     for (Line* line : levelLines) line->setVisible(on);
+    Redraw();
+    emit moved();
+}
+
+void TCursors::FollowView() {
+    KeepWithinAxes();
     Redraw();
     emit moved();
 }
@@ -117,6 +122,7 @@ double TCursors::TimeMs(int cursor) const { return timeSamples[cursor] * trace.S
 int TCursors::SampleAt(double ms) const { return static_cast<int>(std::lround(ms / trace.SamplePeriodMs())); }
 
 void TCursors::SetTimeSample(int cursor, int sample) {
+    if (view.XY()) return;  // the bottom axis is a level
     const QValueAxis* bottom = view.BottomAxis();
     const double period = trace.SamplePeriodMs();
     sample = std::clamp(sample, static_cast<int>(std::ceil(bottom->min() / period - 1e-9)),
@@ -162,13 +168,15 @@ void TCursors::DragLevel(int cursor, QPointF at) {
 void TCursors::KeepWithinAxes() {
     // Setting a cursor to where it is clamps it to the axes (and tells, if it moved).
     for (int c = 0; c < 2; ++c) {
-        SetTimeSample(c, timeSamples[c]);
+        if (!view.XY()) SetTimeSample(c, timeSamples[c]);
         SetLevel(c, levels[c]);
     }
 }
 
 void TCursors::Redraw() {
-    if (!chart || !shown) return;
+    if (!chart) return;
+    for (Line* line : timeLines) line->setVisible(shown && !view.XY());
+    if (!shown) return;
     const QRectF plot = view.Frame().area;
     for (int c = 0; c < 2; ++c) {
         const qreal x = TimeLineAt(c).x();

@@ -40,6 +40,13 @@ class TCursors : public QObject {
     void SetTimeSample(int cursor, int sample);
     void SetLevel(int cursor, int level);
 
+    // The axes changed their meaning (X-Y mode entered or left): in X-Y mode the time cursors are hidden,
+    // as the bottom axis is channel 1's level, and keep their samples.
+    void FollowView();
+    // Moves a cursor by `steps` samples, or whole levels.
+    void MoveTime(int cursor, int steps) { SetTimeSample(cursor, timeSamples[cursor] + steps); }
+    void MoveLevel(int cursor, int steps) { SetLevel(cursor, levels[cursor] + steps); }
+
     // Where a cursor's line crosses the plot area, in the chart's coordinates: a point on the time cursor's
     // line half-way up, or on the level cursor's line half-way across.
     QPointF TimeLineAt(int cursor) const;

@@ -31,7 +31,8 @@ QString CalibrationText(const TCalibration& calibration) {
 
 QString LevelAxisTitle(const TCalibrations& calibrations, int channelsRecorded, bool xy) {
     const std::optional<int> channel = LevelAxisChannel(calibrations, channelsRecorded, xy);
-    if (!channel) return QString();
+    // X-Y mode's vertical axis is channel 2's, and says so.
+    if (!channel) return xy ? QStringLiteral("channel 2") : QString();
     const QString level =
         QStringLiteral("level (128 = %1)").arg(VoltsText(FullScaleVolts(calibrations[*channel])));
     return channelsRecorded == 2 ? QStringLiteral("Ch%1 %2").arg(*channel + 1).arg(level) : level;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -106,12 +107,13 @@ QString MeasurementsText(const TMeasurements& m, const TLevelFormat& format) {
         .arg(Or(m.rms, average), Or(m.dbfs, dbfs, " dBFS") + dbv);
 }
 
-QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit) {
-    const QString inverse = deltaMs > 0 ? Significant(1000.0 / deltaMs) + QStringLiteral(" Hz") : kNothing;
+QString CursorsText(std::optional<double> deltaMs, int deltaLevel, std::optional<double> voltsPerUnit) {
     // The level cursors stand on whole units, whatever the samples' width.
     const TLevelFormat wholeUnits{8, voltsPerUnit};
+    if (!deltaMs) return QString::fromUtf8("ΔLevel: %1").arg(wholeUnits.Level(deltaLevel));
+    const QString inverse = *deltaMs > 0 ? Significant(1000.0 / *deltaMs) + QStringLiteral(" Hz") : kNothing;
     return QString::fromUtf8("Δt: %1 ms  1/Δt: %2  ΔLevel: %3")
-        .arg(QString::number(deltaMs, 'f', 2), inverse, wholeUnits.Level(deltaLevel));
+        .arg(QString::number(*deltaMs, 'f', 2), inverse, wholeUnits.Level(deltaLevel));
 }
 
 QList<TStatisticsWindow::Row> StatisticsRows(const TReadingStatistics& statistics, const TMeasurements& now,
@@ -172,6 +174,9 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
           NewMenuAction(this, QString::fromUtf8("Statistics"), QKeySequence(Qt::CTRL | Qt::Key_I), true)),
       resetStatisticsAction(NewMenuAction(this, QString::fromUtf8("Reset statistics"),
                                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), false)),
+      cursorKeysMenu(new QMenu(QStringLiteral("Cursor keys"), owner)),
+      otherCursorAction(NewMenuAction(this, QStringLiteral("Other cursor"),
+                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), false)),
       trace(sweepTrace),
       traceView(view),
       band(chartBand),
@@ -200,6 +205,60 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
     connect(shortcutsAction, &QAction::triggered, this, [this] { OpenShortcutsBox(); });
     connect(statisticsAction, &QAction::toggled, this, [this](bool on) { ShowStatisticsWindow(on); });
     connect(resetStatisticsAction, &QAction::triggered, this, [this] { ResetStatistics(); });
+    CreateCursorKeys();
+}
+
+void TInstrument::CreateCursorKeys() {
+    cursorKeysMenu->addAction(otherCursorAction);
+    connect(otherCursorAction, &QAction::triggered, this, [this] {
+        chosenCursor = 1 - chosenCursor;
+        ShowCursorReadout();
+    });
+    struct Move {
+        const char* text;
+        QKeySequence keys;
+        bool time;
+        int direction;
+        bool division;
+    };
+    const Move moves[] = {
+        {"Time cursor left", QKeySequence(Qt::ALT | Qt::Key_Left), true, -1, false},
+        {"Time cursor right", QKeySequence(Qt::ALT | Qt::Key_Right), true, 1, false},
+        {"Time cursor a division left", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left), true, -1, true},
+        {"Time cursor a division right", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right), true, 1, true},
+        {"Level cursor up", QKeySequence(Qt::ALT | Qt::Key_Up), false, 1, false},
+        {"Level cursor down", QKeySequence(Qt::ALT | Qt::Key_Down), false, -1, false},
+        {"Level cursor a division up", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Up), false, 1, true},
+        {"Level cursor a division down", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Down), false, -1, true},
+    };
+    for (const Move& move : moves) {
+        QAction* action = NewMenuAction(this, QString::fromUtf8(move.text), move.keys);
+        connect(action, &QAction::triggered, this,
+                [this, move] { MoveChosenCursor(move.time, move.direction, move.division); });
+        cursorKeysMenu->addAction(action);
+    }
+    // Only while the cursors are shown do these keys belong to them (Alt+Down opens a drop-down list).
+    const auto enable = [this](bool on) {
+        cursorKeysMenu->menuAction()->setEnabled(on);
+        for (QAction* action : cursorKeysMenu->actions()) action->setEnabled(on);
+    };
+    enable(false);
+    connect(cursorsAction, &QAction::toggled, this, enable);
+}
+
+void TInstrument::MoveChosenCursor(bool time, int direction, bool division) {
+    if (!cursors->Shown()) return;
+    if (time) {
+        const double periodMs = trace.SamplePeriodMs();
+        const int samples = division ? std::max(1, static_cast<int>(std::lround(
+                                                       traceView.BottomAxis()->tickInterval() / periodMs)))
+                                     : 1;
+        cursors->MoveTime(chosenCursor, direction * samples);
+    } else {
+        const int levels =
+            division ? std::max(1, static_cast<int>(std::lround(traceView.LeftAxis()->tickInterval()))) : 1;
+        cursors->MoveLevel(chosenCursor, direction * levels);
+    }
 }
 
 TInstrumentSetup TInstrument::Settings() const {
@@ -214,8 +273,8 @@ TRefusals TInstrument::Apply(const TInstrumentSetup& setup) {
 }
 
 QList<QAction*> TInstrument::Actions() const {
-    return {measurementsAction,    holdAction,     singleSweepAction, cursorsAction, statisticsAction,
-            resetStatisticsAction, shortcutsAction};
+    return {measurementsAction,           holdAction,       singleSweepAction,     cursorsAction,
+            cursorKeysMenu->menuAction(), statisticsAction, resetStatisticsAction, shortcutsAction};
 }
 
 void TInstrument::SetSampleBits(int bits) {
@@ -350,19 +409,81 @@ void TInstrument::ShowCursorReadout() {
         band.SetText(kCursorsKey, QString());
         return;
     }
-    band.SetText(kCursorsKey,
-                 CursorsText(std::fabs(cursors->TimeMs(1) - cursors->TimeMs(0)),
-                             std::abs(cursors->Level(1) - cursors->Level(0)), cursorVoltsPerUnit));
+    const int deltaLevel = std::abs(cursors->Level(1) - cursors->Level(0));
+    // In X-Y mode only the level cursors are drawn.
+    band.SetText(kCursorsKey, traceView.XY() ? CursorsText(std::nullopt, deltaLevel, cursorVoltsPerUnit)
+                                             : CursorsText(std::fabs(cursors->TimeMs(1) - cursors->TimeMs(0)),
+                                                           deltaLevel, cursorVoltsPerUnit));
 }
 
-void TInstrument::OpenShortcutsBox() {
-    // Read from the menu each time: entries that other features add to it are listed too.
+QString TInstrument::Description() const {
+    QStringList channels;
+    const bool twoChannels = trace.ChannelCount() == 2;
+    for (int channel = 0; channel < trace.ChannelCount(); ++channel) {
+        if (twoChannels && !traceView.ChannelShown(channel)) continue;
+        QString text = QStringLiteral("Channel %1").arg(channel + 1);
+        if (trace.Channel(channel).empty()) {
+            channels << text + QStringLiteral(", no trace yet");
+            continue;
+        }
+        const TMeasurements m = MeasureOnScreen(channel);
+        const TLevelFormat format{sampleBits, calibrations[channel].voltsPerUnit};
+        const double relative =
+            m.frequencyUncertaintyHz && m.frequencyHz ? *m.frequencyUncertaintyHz / *m.frequencyHz : 0;
+        text += m.frequencyHz
+                    ? QStringLiteral(", %1 Hz").arg(relative > 0
+                                                        ? Resolved(*m.frequencyHz, *m.frequencyHz * relative)
+                                                        : Significant(*m.frequencyHz))
+                    : QStringLiteral(", no frequency found");
+        if (m.peakToPeak) text += QStringLiteral(", %1 peak-to-peak").arg(format.Level(*m.peakToPeak));
+        channels << text;
+    }
+    QString description = channels.join(QStringLiteral("; "));
+    if (traceView.XY()) description = QStringLiteral("X-Y, channel 2 against channel 1: ") + description;
+    const TSweepHold::Mode mode = trace.HoldMode();
+    if (mode == TSweepHold::Mode::Held) description += QStringLiteral("; held");
+    if (mode == TSweepHold::Mode::Armed) description += QStringLiteral("; armed");
+    return description;
+}
+
+void TInstrument::ListInShortcuts(const QString& title, const QWidget* widget) {
+    alsoListed.append({title, widget});
+}
+
+namespace {
+
+// A row of the shortcut box: the keys, and the entry (a submenu's entries after its title).
+QString ShortcutRow(const QString& keys, const QString& entry) {
+    return QStringLiteral("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
+        .arg(keys.toHtmlEscaped(), entry.toHtmlEscaped());
+}
+
+// Every entry of `actions`, those without a shortcut too (the menu reaches them: the Menu key or Shift+F10,
+// then the arrows), and each submenu's entries under its title.
+QString ShortcutRows(const QList<QAction*>& actions, const QString& within = QString()) {
     QString rows;
-    for (const QAction* action : chartMenu->actions()) {
-        if (action->isSeparator() || action->shortcut().isEmpty()) continue;
-        rows += QStringLiteral("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
-                    .arg(action->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped(),
-                         EntryName(action->text()).toHtmlEscaped());
+    for (const QAction* action : actions) {
+        if (action->isSeparator()) continue;
+        const QString name = within.isEmpty() ? EntryName(action->text())
+                                              : within + QString::fromUtf8(" ▸ ") + EntryName(action->text());
+        rows += ShortcutRow(action->shortcut().toString(QKeySequence::NativeText), name);
+        if (action->menu()) rows += ShortcutRows(action->menu()->actions(), name);
+    }
+    return rows;
+}
+
+}  // namespace
+
+void TInstrument::OpenShortcutsBox() {
+    // Read from the menus each time: entries that other features add to them are listed too.
+    QString rows = ShortcutRow(QStringLiteral("Menu, Shift+F10"),
+                               QStringLiteral("This menu, at the plot (or the right button)"));
+    rows += ShortcutRows(chartMenu->actions());
+    for (const auto& [title, widget] : alsoListed) {
+        rows += QStringLiteral("<tr><td colspan=2><b>%1</b></td></tr>").arg(title.toHtmlEscaped());
+        rows +=
+            ShortcutRow(QStringLiteral("Menu, Shift+F10"), QStringLiteral("Its menu (or the right button)"));
+        rows += ShortcutRows(widget->actions());
     }
     if (!shortcutsBox) {
         shortcutsBox = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Shortcuts"), QString(),

@@ -62,6 +62,12 @@ class TInstrument : public QObject {
     // switched on, or reset, in a window of their own.
     QAction* const statisticsAction;       // Ctrl+I, on/off
     QAction* const resetStatisticsAction;  // Ctrl+Shift+I
+    // The cursors by keys, while they are shown: Ctrl+Shift+K chooses the other pair's member (cursor 1 or
+    // 2 of the time and level cursors), Alt+Left and Alt+Right move its time cursor a sample, Alt+Up and
+    // Alt+Down its level cursor a level; with Shift, a division.
+    QMenu* const cursorKeysMenu;
+    QAction* const otherCursorAction;
+    int ChosenCursor() const { return chosenCursor; }
 
     // The switches as they are now, and switched as their entries would be.
     TInstrumentSetup Settings() const;
@@ -78,6 +84,12 @@ class TInstrument : public QObject {
     // A channel's RMS in sample units, as its readout measures it (the samples on screen); empty for a
     // channel not recorded or no sweep yet.
     std::optional<double> PresentRms(int channel) const;
+    // The trace and its readouts in words, for a screen reader: each channel shown with its frequency and
+    // peak-to-peak ("Channel 1, 1000.00 Hz, 126 peak-to-peak"), measured now whether or not the readouts
+    // are on.
+    QString Description() const;
+    // Lists the entries of `widget`'s menu (its actions) in the shortcut box too, under `title`.
+    void ListInShortcuts(const QString& title, const QWidget* widget);
     // The shortcut box once it has been opened, else null.
     QMessageBox* ShortcutsBox() const { return shortcutsBox; }
     // The statistics' window once it has been opened, else null.
@@ -102,6 +114,8 @@ class TInstrument : public QObject {
     void ShowHoldState();
     void ShowCursorReadout();
     void OpenShortcutsBox();
+    void CreateCursorKeys();
+    void MoveChosenCursor(bool time, int direction, bool division);
 
     TTrace& trace;
     const TTraceView& traceView;
@@ -113,6 +127,8 @@ class TInstrument : public QObject {
     QWidget* window;
     TCursors* cursors;
     QMessageBox* shortcutsBox = nullptr;
+    QList<QPair<QString, const QWidget*>> alsoListed;
+    int chosenCursor = 0;
     std::array<TReadingStatistics, 2> statistics{};
     std::array<TMeasurements, 2> latest{};  // of the sweep last counted, for the statistics' "Now"
     TPhaseStatistics phaseStatistics;
@@ -129,4 +145,6 @@ QString MeasurementsText(const TMeasurements& m, const TLevelFormat& format);
 QList<TStatisticsWindow::Row> StatisticsRows(const TReadingStatistics& statistics, const TMeasurements& now,
                                              const TLevelFormat& format, const QString& channel);
 // The level cursors' difference in volts when they read in a calibration.
-QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit = std::nullopt);
+// In X-Y mode, without a time (`deltaMs` empty), the level cursors' difference alone.
+QString CursorsText(std::optional<double> deltaMs, int deltaLevel,
+                    std::optional<double> voltsPerUnit = std::nullopt);
