@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "LabelledComboBox.h"
 #include "LevelText.h"
 #include "MenuActions.h"
 
@@ -94,7 +95,7 @@ void TCalibrationMenu::Open() {
 
 TCalibrationDialog::TCalibrationDialog(TCalibrationMenu& owner, QWidget* parent)
     : QDialog(parent),
-      channelBox(new QComboBox(this)),
+      channelBox(new TLabelledComboBox(QStringLiteral("Channel"), this)),
       present(new QLabel(this)),
       fullScaleWay(new QRadioButton(QStringLiteral("Full scale, volts peak:"), this)),
       fullScaleVolts(new QLineEdit(this)),
@@ -110,6 +111,10 @@ TCalibrationDialog::TCalibrationDialog(TCalibrationMenu& owner, QWidget* parent)
     refusal->setStyleSheet(QStringLiteral("color: #c00000"));
     refusal->hide();
 
+    // A screen reader names each field by what it asks for.
+    fullScaleVolts->setAccessibleName(QStringLiteral("Full scale, volts peak"));
+    rmsVolts->setAccessibleName(QStringLiteral("The signal now present, volts RMS"));
+    refusal->setAccessibleName(QStringLiteral("Refused"));
     auto* form = new QFormLayout();
     form->addRow(QStringLiteral("Channel:"), channelBox);
     form->addRow(QStringLiteral("Now:"), present);

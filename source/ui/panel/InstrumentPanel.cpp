@@ -2,15 +2,17 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "MenuActions.h"
 
 namespace {
 
-constexpr int kPanelWidth = 270;
+constexpr int kPanelWidth = 290;
 
 }  // namespace
 
@@ -30,13 +32,14 @@ TInstrumentPanel::TInstrumentPanel(QWidget* window)
     statusLine->setFrameShape(QFrame::StyledPanel);
     statusLine->setMargin(3);
     // Read by the keyboard too: Tab reaches it, and a screen reader reads it there.
-    statusLine->setFocusPolicy(Qt::TabFocus);
     statusLine->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    statusLine->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(statusLine);
 
     scroller = new QScrollArea(this);
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);  // its controls take the focus, and it scrolls to each
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     groupsHolder = new QWidget(scroller);
     groupsLayout = new QVBoxLayout(groupsHolder);
@@ -76,18 +79,25 @@ void TInstrumentPanel::ShowStatus(const TStatus& status) {
     for (TPanelGroup* group : groups) group->Refresh();
 }
 
-// The window grows beside the chart by the panel's width, and shrinks back: the chart keeps its size.
+// The window grows beside the chart by the panel's width, and shrinks back: the chart keeps its size. A
+// window that would then reach past its screen's right edge moves left as far as it must.
 void TInstrumentPanel::SetOpen(bool open) {
     QWidget* window = this->window();
     if (open == isVisible()) return;
+    const int width = window->width();
     if (open) {
         minimumWidthClosed = window->minimumWidth();
-        setVisible(true);
         window->setMinimumWidth(minimumWidthClosed + kPanelWidth);
-        window->resize(window->width() + kPanelWidth, window->height());
+        setVisible(true);
+        window->resize(width + kPanelWidth, window->height());
+        if (const QScreen* screen = window->screen(); screen && window->isVisible()) {
+            const QRect room = screen->availableGeometry();
+            const int beyond = window->frameGeometry().right() - room.right();
+            if (beyond > 0) window->move(std::max(room.left(), window->x() - beyond), window->y());
+        }
     } else {
         setVisible(false);
         window->setMinimumWidth(minimumWidthClosed);
-        window->resize(window->width() - kPanelWidth, window->height());
+        window->resize(width - kPanelWidth, window->height());
     }
 }

@@ -8,10 +8,13 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+
+#include "LabelledComboBox.h"
 
 namespace {
 
@@ -41,6 +44,21 @@ class TWidgetWatch : public QObject {
 
   private:
     std::function<void()> onChange;
+};
+
+// A drop-down list of a submenu's entries: opening it is opening the submenu, for what the submenu does
+// then (the input devices are listed afresh, the formats the device records enabled).
+class TMenuCombo : public TLabelledComboBox {
+  public:
+    TMenuCombo(const QString& label, const QMenu* shown, QWidget* parent)
+        : TLabelledComboBox(label, parent), menu(shown) {}
+    void showPopup() override {
+        emit const_cast<QMenu*>(menu.data())->aboutToShow();
+        QComboBox::showPopup();
+    }
+
+  private:
+    QPointer<const QMenu> menu;
 };
 
 void Watch(QObject* watched, std::function<void()> changed, QObject* owner) {
@@ -111,8 +129,8 @@ void TPanelGroup::FollowEnabled(QObject* watched, QWidget* control) {
     Watch(watched, follow, control);
 }
 
-QComboBox* TPanelGroup::NewCombo(const QString& label, const QStringList& texts) {
-    auto* combo = new QComboBox(this);
+QComboBox* TPanelGroup::NewCombo(const QString& label, const QStringList& texts, const QMenu* menu) {
+    QComboBox* combo = menu ? new TMenuCombo(label, menu, this) : new TLabelledComboBox(label, this);
     combo->addItems(texts);
     // Scrolling the panel never changes a choice on the way; a combo box takes the wheel once it has the
     // focus.
@@ -170,7 +188,7 @@ QComboBox* TPanelGroup::Choice(const QString& label,
 }
 
 QComboBox* TPanelGroup::MenuChoice(const QMenu* menu) {
-    QComboBox* combo = NewCombo(TitleOf(menu), {});
+    QComboBox* combo = NewCombo(TitleOf(menu), {}, menu);
     const auto refill = [combo, menu] {
         const QList<QAction*> entries = EntriesOf(menu);
         const QSignalBlocker quiet(combo);

@@ -83,7 +83,8 @@ class TPanelGroup : public QGroupBox {
     static QList<QAction*> EntriesOf(const QMenu* menu);
     QComboBox* ChoiceOf(const QString& label, const QStringList& texts, const QList<QAction*>& entries);
     QComboBox* MirrorOf(const QString& label, const QStringList& texts, QComboBox* mirrored);
-    QComboBox* NewCombo(const QString& label, const QStringList& texts);
+    // `menu`, when given, is the submenu whose entries the list shows.
+    QComboBox* NewCombo(const QString& label, const QStringList& texts, const QMenu* menu = nullptr);
     // A row: the label beside the control, which is the control's accessible name too.
     void AddRow(const QString& label, QWidget* control);
     void AddAlone(QWidget* control);

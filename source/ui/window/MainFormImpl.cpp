@@ -26,6 +26,7 @@
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
 #include "InstrumentPanel.h"
+#include "LabelledComboBox.h"
 #include "SaveDialog.h"
 #include "Session.h"
 #include "Settings.h"
@@ -62,9 +63,11 @@ QLabel* NewLabel(QWidget* parent, const char* caption, int left, int top) {
 }
 
 // A combo box of a setting's entries, in their order and with their texts (Settings.h).
+// Named for a screen reader by `label`, the text beside it.
 template <typename Choice>
-QComboBox* NewDropDownList(QWidget* parent, QRect geometry, const settings::TSetting<Choice>& setting) {
-    auto* combo = new QComboBox(parent);
+QComboBox* NewDropDownList(QWidget* parent, QRect geometry, const settings::TSetting<Choice>& setting,
+                           const char* label) {
+    auto* combo = new TLabelledComboBox(QString::fromUtf8(label), parent);
     combo->setGeometry(geometry);
     for (const Choice& choice : setting.choices) combo->addItem(QString::fromUtf8(choice.text));
     return combo;
@@ -93,7 +96,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     FormCreate();
     CreateInstrumentPanel();
     CreateKeyboardAccess();
-    NameForScreenReaders();
+    DescribeChart();
     platform::WatchCloseRequests(*this, [this] { close(); });
 }
 
@@ -149,9 +152,9 @@ void TMainForm::CreateComponents() {
 
     btnStartStop = new QPushButton(QStringLiteral("Start"), pnlControls);
     btnStartStop->setGeometry(24, 16, 75, 25);
-    cmbSource = NewDropDownList(pnlControls, {56, 56, 145, 21}, settings::kSource);
-    cmbHorizResolution = NewDropDownList(pnlControls, {288, 56, 145, 21}, settings::kTimeSpan);
-    cmbTriggerType = NewDropDownList(pnlControls, {544, 16, 145, 21}, settings::kTriggerType);
+    cmbSource = NewDropDownList(pnlControls, {56, 56, 145, 21}, settings::kSource, "Source");
+    cmbHorizResolution = NewDropDownList(pnlControls, {288, 56, 145, 21}, settings::kTimeSpan, "Horiz. View");
+    cmbTriggerType = NewDropDownList(pnlControls, {544, 16, 145, 21}, settings::kTriggerType, "Trigger");
     tkbTriggerLevel = new QSlider(Qt::Horizontal, pnlControls);
     tkbTriggerLevel->setGeometry(536, 56, 161, 33);
     tkbTriggerLevel->setRange(settings::kTriggerLevel.min, settings::kTriggerLevel.max);
@@ -162,7 +165,9 @@ void TMainForm::CreateComponents() {
     tkbTriggerLevel->setPageStep(2);
     bntSaveBMP = new QPushButton(QStringLiteral("Save BMP..."), pnlControls);
     bntSaveBMP->setGeometry(120, 16, 75, 25);
-    cmbVertResolution = NewDropDownList(pnlControls, {288, 16, 145, 21}, settings::kVerticalRange);
+    cmbVertResolution =
+        NewDropDownList(pnlControls, {288, 16, 145, 21}, settings::kVerticalRange, "Vert. View");
+    NameForScreenReaders();
 
     // In reading order: the top row left to right, then the second.
     setTabOrder(Chart, btnStartStop);
@@ -423,14 +428,15 @@ void TMainForm::OpenChartMenuAtThePlot() {
     chartMenu->popup(Chart->mapToGlobal(Chart->mapFromScene(Chart->chart()->mapToScene(middle))));
 }
 
-// Every control by the label beside it; the chart by what it shows, worked out when a reader asks.
+// Every control by the label beside it.
 void TMainForm::NameForScreenReaders() {
-    const std::pair<QWidget*, const char*> named[] = {
-        {cmbSource, "Source"},       {cmbHorizResolution, "Horiz. View"},   {cmbVertResolution, "Vert. View"},
-        {cmbTriggerType, "Trigger"}, {tkbTriggerLevel, "Nível do Trigger"},
-    };
-    for (const auto& [control, name] : named) control->setAccessibleName(QString::fromUtf8(name));
+    // The drop-down lists are named as they are made (NewDropDownList).
+    tkbTriggerLevel->setAccessibleName(QString::fromUtf8("Nível do Trigger"));
     lblTriggerLevel->setAccessibleName(QString::fromUtf8("Nível do Trigger value"));
+}
+
+// The chart by what it shows, worked out when a reader asks; and a hint for whoever points at it.
+void TMainForm::DescribeChart() {
     const QString hint =
         QStringLiteral("Right button, Menu key or Shift+F10: the instrument's menu. F1: the shortcuts.");
     // A tooltip shows over the chart, never in its picture: the chart draws its items' tips.

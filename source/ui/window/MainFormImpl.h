@@ -185,4 +185,5 @@ class TMainForm : public QWidget {
     void FillInstrumentPanel();
     void CreateKeyboardAccess();
     void NameForScreenReaders();
+    void DescribeChart();
 };
