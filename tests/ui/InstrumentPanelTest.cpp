@@ -475,6 +475,10 @@ TEST_F(InstrumentPanel, ScreenReadersHearEveryControlByItsLabel) {
     EXPECT_EQ(name(form->tkbTriggerLevel), QString::fromUtf8("Nível do Trigger"));
     EXPECT_EQ(name(form->btnStartStop), "Start");
     EXPECT_EQ(name(form->bntSaveBMP), "Save BMP...");
+    // A list's entry is its value, read after its name.
+    QAccessibleInterface* source = QAccessible::queryAccessibleInterface(form->cmbSource);
+    EXPECT_EQ(source->text(QAccessible::Value), "Audio Input");
+    EXPECT_EQ(source->role(), QAccessible::ComboBox);
     // The level's value, as the slider reports it.
     form->tkbTriggerLevel->setValue(40);
     QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(form->tkbTriggerLevel);

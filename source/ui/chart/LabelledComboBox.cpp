@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAbstractItemView>
 #include <QComboBox>
 
 namespace {
@@ -10,10 +11,19 @@ class TNamedComboBox : public QAccessibleWidget {
   public:
     explicit TNamedComboBox(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
 
+    // The entry chosen is its value, and its description too, which every reader reads after the name.
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name) return Combo()->accessibleName();
-        if (kind == QAccessible::Value) return Combo()->currentText();
+        if (kind == QAccessible::Value || kind == QAccessible::Description) return Combo()->currentText();
         return QAccessibleWidget::text(kind);
+    }
+    // Its one child is the list that drops down, as in Qt's own, so that its entries are read there.
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(Combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == Combo()->view() ? 0 : -1;
     }
     QStringList actionNames() const override {
         return QAccessibleWidget::actionNames() << showMenuAction() << pressAction();
