@@ -314,6 +314,11 @@ TEST_F(InstrumentPanel, FollowsTheShortcutsTheMenuAndTheWindowsControls) {
     auto* level = Find<QSpinBox>("Trigger", "Nível do Trigger");
     auto* source = Find<QComboBox>("Acquire", "Source");
     ASSERT_TRUE(mode && position && measurements && hold && span && level && source);
+    // A setting's control is found by its setup key too.
+    EXPECT_EQ(Panel().findChild<QComboBox*>(QStringLiteral("trigger.mode")), mode);
+    EXPECT_EQ(Panel().findChild<QSpinBox*>(QStringLiteral("trigger.level")), level);
+    EXPECT_EQ(Panel().findChild<QCheckBox*>(QStringLiteral("display.measurements")), measurements);
+    EXPECT_EQ(Panel().findChild<QComboBox*>(QStringLiteral("timeSpanMs")), span);
 
     Key(Qt::CTRL | Qt::Key_N);
     EXPECT_EQ(mode->currentText(), "Normal");

@@ -174,7 +174,7 @@ QComboBox* TPanelGroup::MirrorOf(const QString& label, const QStringList& texts,
 QComboBox* TPanelGroup::Choice(const QString& label,
                                const settings::TSetting<settings::TWordChoice<bool>>& setting,
                                QAction* entry) {
-    QComboBox* combo = NewCombo(label, TextsOf(setting));
+    QComboBox* combo = Keyed(NewCombo(label, TextsOf(setting)), setting.key);
     const auto follow = [combo, entry, &setting] {
         combo->setCurrentIndex(settings::IndexOfValue(setting, entry->isChecked()));
         combo->setEnabled(entry->isEnabled());
@@ -212,7 +212,9 @@ QComboBox* TPanelGroup::MenuChoice(const QMenu* menu) {
     return combo;
 }
 
-QCheckBox* TPanelGroup::Switch(const settings::TFlagSetting&, QAction* entry) { return Switch(entry); }
+QCheckBox* TPanelGroup::Switch(const settings::TFlagSetting& setting, QAction* entry) {
+    return Keyed(Switch(entry), setting.key);
+}
 
 QCheckBox* TPanelGroup::Switch(QAction* entry) {
     auto* box = new QCheckBox(LabelOf(entry->text()), this);
@@ -257,7 +259,7 @@ QPushButton* TPanelGroup::Command(QPushButton* mirrored) {
 
 QSpinBox* TPanelGroup::Level(const QString& label, const settings::TRangeSetting& setting,
                              QSlider* mirrored) {
-    auto* box = new QSpinBox(this);
+    auto* box = Keyed(new QSpinBox(this), setting.key);
     box->setRange(setting.min, setting.max);
     box->setValue(mirrored->value());
     box->setFocusPolicy(Qt::StrongFocus);

@@ -5,7 +5,8 @@
 // triggered, a combo box's handler runs), and follows it whoever changed it (the menu, a shortcut, a setup),
 // its enabled state too. So the panel, the menus, the shortcuts and setups always agree.
 //
-// A new setting takes a line: `group.Choice(settings::kHoldOff, controls.holdOffMenu)`.
+// A new setting takes a line: `group.Choice(settings::kHoldOff, controls.holdOffMenu)`; each control made
+// from a setting bears its setup key as its object name.
 #pragma once
 
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string_view>
 
 #include "Settings.h"
 
@@ -39,18 +41,18 @@ class TPanelGroup : public QGroupBox {
     template <typename Entry>
     QComboBox* Choice(const QString& label, const settings::TSetting<Entry>& setting,
                       const QList<QAction*>& entries) {
-        return ChoiceOf(label, TextsOf(setting), entries);
+        return Keyed(ChoiceOf(label, TextsOf(setting), entries), setting.key);
     }
     // The same, labelled with the submenu's title.
     template <typename Entry>
     QComboBox* Choice(const settings::TSetting<Entry>& setting, const QMenu* menu) {
-        return ChoiceOf(TitleOf(menu), TextsOf(setting), EntriesOf(menu));
+        return Keyed(ChoiceOf(TitleOf(menu), TextsOf(setting), EntriesOf(menu)), setting.key);
     }
     // A drop-down list of `setting`'s entries that picks in `mirrored`, a combo box of the window's panel
     // made from the same setting, as the user would there.
     template <typename Entry>
     QComboBox* Choice(const QString& label, const settings::TSetting<Entry>& setting, QComboBox* mirrored) {
-        return MirrorOf(label, TextsOf(setting), mirrored);
+        return Keyed(MirrorOf(label, TextsOf(setting), mirrored), setting.key);
     }
     // A two-entry setting whose entries are a switch's off and on ("Auto", "Normal"), bound to `entry`.
     QComboBox* Choice(const QString& label, const settings::TSetting<settings::TWordChoice<bool>>& setting,
@@ -58,7 +60,7 @@ class TPanelGroup : public QGroupBox {
     // A drop-down list of a submenu whose entries come and go (the input devices, the formats): its entries
     // as the submenu has them now, and whenever it changes.
     QComboBox* MenuChoice(const QMenu* menu);
-    // A check box for a switch of the chart's menu (`setting` says where a setup keeps it).
+    // A check box for a switch of the chart's menu.
     QCheckBox* Switch(const settings::TFlagSetting& setting, QAction* entry);
     QCheckBox* Switch(QAction* entry);
     // A button that triggers an entry of the chart's menu.
@@ -88,8 +90,15 @@ class TPanelGroup : public QGroupBox {
     // A row: the label beside the control, which is the control's accessible name too.
     void AddRow(const QString& label, QWidget* control);
     void AddAlone(QWidget* control);
-    // Runs `follow` now and whenever `watched` is enabled or disabled.
+    // Enables `control` as `watched` (an entry or a widget) is, now and from now on.
     void FollowEnabled(QObject* watched, QWidget* control);
+    // A control made from a setting is named by the setting's setup key ("trigger.holdOffMs"), so that
+    // whoever looks for a setting's control finds it by the key.
+    template <typename Control>
+    static Control* Keyed(Control* control, std::string_view key) {
+        control->setObjectName(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+        return control;
+    }
 
     QFormLayout* form;
     QList<std::function<void()>> refreshers;
