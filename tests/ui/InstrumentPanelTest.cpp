@@ -606,7 +606,9 @@ TEST_F(InstrumentPanel, TheCursorsAreChosenAndMovedByKeys) {
     ASSERT_TRUE(cursors.Shown());
     const int time0 = cursors.TimeSample(0), time1 = cursors.TimeSample(1);
     const int level0 = cursors.Level(0), level1 = cursors.Level(1);
+    EXPECT_EQ(cursors.Emphasised(), -1) << "drawn as ever until a key moves one";
     Key(Qt::ALT | Qt::Key_Right);
+    EXPECT_EQ(cursors.Emphasised(), 0);
     EXPECT_EQ(cursors.TimeSample(0), time0 + 1);
     Key(Qt::ALT | Qt::SHIFT | Qt::Key_Left);
     EXPECT_EQ(cursors.TimeSample(0), time0 + 1 - 200);
@@ -614,6 +616,7 @@ TEST_F(InstrumentPanel, TheCursorsAreChosenAndMovedByKeys) {
     EXPECT_EQ(cursors.Level(0), level0 - 1);
     // The other cursor of each pair.
     Key(Qt::CTRL | Qt::SHIFT | Qt::Key_K);
+    EXPECT_EQ(cursors.Emphasised(), 1);
     Key(Qt::ALT | Qt::SHIFT | Qt::Key_Down);
     EXPECT_EQ(cursors.Level(1), level1 - static_cast<int>(form->LeftAxis()->tickInterval()));
     Key(Qt::ALT | Qt::Key_Left);

@@ -111,6 +111,19 @@ void TCursors::Show(bool on) {
     emit moved();
 }
 
+void TCursors::Emphasise(int cursor) {
+    if (!chart || cursor == emphasised) return;
+    emphasised = cursor;
+    for (int c = 0; c < 2; ++c) {
+        QPen time = kTimePen, level = kLevelPen;
+        const int width = c == emphasised ? 2 : 1;
+        time.setWidth(width);
+        level.setWidth(width);
+        timeLines[c]->setPen(time);
+        levelLines[c]->setPen(level);
+    }
+}
+
 void TCursors::FollowView() {
     KeepWithinAxes();
     Redraw();

@@ -43,6 +43,10 @@ class TCursors : public QObject {
     // The axes changed their meaning (X-Y mode entered or left): in X-Y mode the time cursors are hidden,
     // as the bottom axis is channel 1's level, and keep their samples.
     void FollowView();
+    // Draws cursor `cursor` (0 or 1) of each pair twice as thick: the one the keys move. -1 for none, as at
+    // the start.
+    void Emphasise(int cursor);
+    int Emphasised() const { return emphasised; }
     // Moves a cursor by `steps` samples, or whole levels.
     void MoveTime(int cursor, int steps) { SetTimeSample(cursor, timeSamples[cursor] + steps); }
     void MoveLevel(int cursor, int steps) { SetLevel(cursor, levels[cursor] + steps); }
@@ -70,4 +74,5 @@ class TCursors : public QObject {
     std::array<int, 2> timeSamples{};
     std::array<int, 2> levels{};
     bool shown = false;
+    int emphasised = -1;
 };

@@ -210,9 +210,10 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
 
 void TInstrument::CreateCursorKeys() {
     cursorKeysMenu->addAction(otherCursorAction);
+    // The cursor the keys move is drawn thicker, from the first key on.
     connect(otherCursorAction, &QAction::triggered, this, [this] {
         chosenCursor = 1 - chosenCursor;
-        ShowCursorReadout();
+        cursors->Emphasise(chosenCursor);
     });
     struct Move {
         const char* text;
@@ -248,6 +249,7 @@ void TInstrument::CreateCursorKeys() {
 
 void TInstrument::MoveChosenCursor(bool time, int direction, bool division) {
     if (!cursors->Shown()) return;
+    cursors->Emphasise(chosenCursor);
     if (time) {
         const double periodMs = trace.SamplePeriodMs();
         const int samples = division ? std::max(1, static_cast<int>(std::lround(
