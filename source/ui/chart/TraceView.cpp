@@ -166,8 +166,8 @@ void TTraceView::Paint(QPainter& painter, bool vector) {
         frame.timeMinMs -= static_cast<double>(shown.first) * frame.samplePeriodMs;
         frame.timeMaxMs -= static_cast<double>(shown.first) * frame.samplePeriodMs;
     }
-    // Channel 2 first, so that channel 1 stays on top where the two meet.
-    for (int channel = trace.ChannelCount() - 1; channel >= 0; --channel)
+    // Channel 1 first, so that channel 2 is drawn over it where the two meet.
+    for (int channel = 0; channel < trace.ChannelCount(); ++channel)
         if (channelShown[channel] || trace.ChannelCount() == 1) {
             const std::span<const float> samples =
                 std::span<const float>(trace.Channel(channel)).subspan(shown.first, shown.count);
