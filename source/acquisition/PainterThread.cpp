@@ -46,6 +46,7 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
       trace(sweepTrace),
       streamTap(stream),
       gatherer(format.channels, format.FramesIn(settings::kLongestTimeSpanMs), format.rateHz, rules),
+      conditioning(format.channels, format.rateHz, settings::kAcCutoffHz),
       sampleTap(samples),
       frameTap(tapOfFrames) {
     OnFatalException(std::move(failed));
@@ -100,7 +101,10 @@ void TPainterThread::AddFrame(const int16_t* frame) {
     Gather(samples.data());
 }
 
-void TPainterThread::Gather(const float* frame) {
+void TPainterThread::Gather(const float* recorded) {
+    // The channels as they are shown: AC coupled and inverted where chosen, before the trigger looks.
+    std::array<float, 2> frame{recorded[0], gatherer.Channels() == 2 ? recorded[1] : 0.0f};
+    conditioning.Apply(frame.data());
     // Read once for this frame: the frame that fills the sweep and its hand-over take one length even if the
     // GUI thread changes it now. The sweep in progress takes a new length from the next frame.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
@@ -112,7 +116,7 @@ void TPainterThread::Gather(const float* frame) {
     }
     if (gatherer.Index() == 0) sweepTrigger = frameTrigger;
     const TSweepGatherer::Step step =
-        gatherer.Add(frame, last, frameTrigger.type, frameTrigger.level, frameTrigger.channel);
+        gatherer.Add(frame.data(), last, frameTrigger.type, frameTrigger.level, frameTrigger.channel);
     if (step.began) sweepArming = trace.Arming();
     if (step.outcome == TSweepGatherer::Outcome::Full)
         HandOver(last);

@@ -72,6 +72,7 @@ void TSession::RenewWorkers() {
 void TSession::ApplySettings() {
     painterThread->SetTimeBase(timeSpanCode);
     painterThread->SetTrigger(trigger);
+    painterThread->SetConditioning(conditioning);
     generatorThread->waveform = waveform;
     generatorThread->SetPaced(paced);
 }
@@ -153,6 +154,13 @@ void TSession::SetTrigger(const TTriggerSettings& settings) {
     trigger = settings;
     painterThread->SetTrigger(settings);
 }
+
+void TSession::SetConditioning(const TConditioning& settings) {
+    conditioning = settings;
+    painterThread->SetConditioning(settings);
+}
+
+bool TSession::AcSettling(int channel) const { return painterThread->AcSettling(channel); }
 
 void TSession::PaceForRecording(bool recording) {
     paced = recording;
