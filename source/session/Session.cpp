@@ -160,7 +160,7 @@ void TSession::SetConditioning(const TConditioning& settings) {
     painterThread->SetConditioning(settings);
 }
 
-bool TSession::AcSettling(int channel) const { return painterThread->AcSettling(channel); }
+bool TSession::AcSettling(int channel) const { return painterThread && painterThread->AcSettling(channel); }
 
 void TSession::PaceForRecording(bool recording) {
     paced = recording;

@@ -71,9 +71,25 @@ void TTraceView::Take() {
     if (view) view->RequestFrame();
 }
 
-TPlotFrame TTraceView::Frame() const {
-    return TPlotFrame{chart->plotArea(), bottomAxis->min(), bottomAxis->max(),
-                      leftAxis->min(),   leftAxis->max(),   trace.SamplePeriodMs()};
+TPlotFrame TTraceView::Frame() const { return Frame(0); }
+
+TPlotFrame TTraceView::Frame(int channel) const {
+    TPlotFrame frame{chart->plotArea(), bottomAxis->min(), bottomAxis->max(),
+                     leftAxis->min(),   leftAxis->max(),   trace.SamplePeriodMs()};
+    if (const std::optional<TLevelWindow>& levels = channelLevels[channel == 1 ? 1 : 0]; levels && !xy) {
+        frame.levelMin = levels->minimum;
+        frame.levelMax = levels->maximum;
+    }
+    return frame;
+}
+
+void TTraceView::SetChannelLevels(int channel, const std::optional<TLevelWindow>& levels) {
+    std::optional<TLevelWindow>& kept = channelLevels[channel == 1 ? 1 : 0];
+    const bool same = kept.has_value() == levels.has_value() &&
+                      (!kept || (kept->minimum == levels->minimum && kept->maximum == levels->maximum));
+    if (same) return;
+    kept = levels;
+    if (view) view->RequestFrame();
 }
 
 double TTraceView::SweepEndMs() const {
@@ -113,7 +129,7 @@ TTraceView::Shown TTraceView::ShownSamples() const {
 }
 
 void TTraceView::Paint(QPainter& painter, bool vector) {
-    TPlotFrame frame = Frame();
+    TPlotFrame frame = Frame(0);
     if (xy) {
         DrawXYTrace(painter, trace.Channel(0), trace.Channel(1), frame, ChannelColour(0));
         sweepPainted = sweepsTaken;
@@ -134,7 +150,11 @@ void TTraceView::Paint(QPainter& painter, bool vector) {
     for (int channel = trace.ChannelCount() - 1; channel >= 0; --channel)
         if (channelShown[channel] || trace.ChannelCount() == 1) {
             const std::span<const float> samples(trace.Channel(channel));
-            DrawTrace(painter, samples.subspan(shown.first, shown.count), frame, vector,
+            TPlotFrame channelFrame = frame;
+            const TPlotFrame levels = Frame(channel);
+            channelFrame.levelMin = levels.levelMin;
+            channelFrame.levelMax = levels.levelMax;
+            DrawTrace(painter, samples.subspan(shown.first, shown.count), channelFrame, vector,
                       ChannelColour(channel));
         }
     sweepPainted = sweepsTaken;

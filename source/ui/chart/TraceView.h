@@ -12,7 +12,11 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <array>
 #include <cstdint>
+#include <optional>
+
+#include "VerticalScale.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;
@@ -41,6 +45,7 @@ class TTraceView : public QObject {
     void DrawOn(TChartView& view);
 
     QLineSeries* Series() const { return series; }
+    QChart* Chart() const { return chart; }
     QValueAxis* LeftAxis() const { return leftAxis; }
     QValueAxis* BottomAxis() const { return bottomAxis; }
 
@@ -57,8 +62,14 @@ class TTraceView : public QObject {
     void SetXY(bool on);
     bool XY() const { return xy; }
 
-    // Where the trace lands: the chart's plot area and its axes' ranges.
+    // Where the trace lands: the chart's plot area and its axes' ranges; for a channel, its own levels
+    // instead of the left axis' where it has them (see SetChannelLevels). Frame() is channel 1's.
     TPlotFrame Frame() const;
+    TPlotFrame Frame(int channel) const;
+    // The levels, in sample units, that a channel shows at the plot's bottom and top, when they are not the
+    // left axis' range (a channel on a scale of its own: VerticalControls.h); none puts it on the left axis,
+    // as at first. X-Y mode keeps the left axis for both.
+    void SetChannelLevels(int channel, const std::optional<TLevelWindow>& levels);
 
     // The time axis over a part of the sweep (zoomed and panned), kept within the sweep and at least
     // kShortestWindowSamples wide; a new sweep, or a reset, shows the whole sweep again.
@@ -93,6 +104,7 @@ class TTraceView : public QObject {
     uint64_t sweepsTaken = 0;
     uint64_t sweepPainted = 0;
     bool channelShown[2] = {true, true};
+    std::array<std::optional<TLevelWindow>, 2> channelLevels{};
     bool zoomed = false;
     bool xy = false;
 };

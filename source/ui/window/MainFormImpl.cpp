@@ -30,6 +30,7 @@
 #include "TraceZoom.h"
 #include "TriggerControls.h"
 #include "TriggerMarks.h"
+#include "VerticalControls.h"
 #include "WindowPlacement.h"
 #include "XYMode.h"
 #include "platform/Application.h"
@@ -119,6 +120,7 @@ void TMainForm::CreateComponents() {
     AddChartMenuGroup(instrument->Actions());
     CreateCalibrationMenu();
     CreateTriggerControls();
+    CreateVerticalControls();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -231,8 +233,42 @@ void TMainForm::FollowCalibrations() {
     const bool xy = xyMode && xyMode->On();
     instrument->SetCalibrations(channels, LevelAxisChannel(channels, recorded, xy));
     if (dataOut) dataOut->SetCalibrations(channels);
-    LeftAxis()->setTitleText(LevelAxisTitle(channels, recorded, xy));
+    if (verticalControls) {
+        verticalControls->SetUnits({channels[0].voltsPerUnit, channels[1].voltsPerUnit});
+        verticalControls->SetXY(xy);
+        verticalControls->SetPanelTitle(LevelAxisTitle(channels, recorded, xy));
+    } else {
+        LeftAxis()->setTitleText(LevelAxisTitle(channels, recorded, xy));
+    }
     if (xyMode) xyMode->SetChannel1Title(XYChannel1Title(channels));
+}
+
+void TMainForm::CreateVerticalControls() {
+    verticalControls = new TVerticalControls(*traceView, this);
+    AddChartMenuGroup(verticalControls->Actions());
+    connect(verticalControls, &TVerticalControls::conditioningChanged, this, [this] {
+        session->SetConditioning(verticalControls->Conditioning());
+        ShowCoupling();
+    });
+    // The level line stands on the trigger channel's levels, which a scale or position moves.
+    connect(verticalControls, &TVerticalControls::changed, this,
+            [this] { triggerMarks->SetChannel(TriggerShown(*this).channel); });
+    connect(trace.get(), &TTrace::changed, this, &TMainForm::ShowCoupling);
+}
+
+// An AC coupled channel is tagged in the band, "settling" until its filter has settled.
+void TMainForm::ShowCoupling() {
+    // While the session ends, its last plots come with no session to ask.
+    if (!session) return;
+    QStringList tags;
+    const int recorded = session->Format().channels;
+    for (int channel = 0; channel < recorded; ++channel) {
+        if (!verticalControls->Vertical(channel).ac) continue;
+        const QString name =
+            recorded == 2 ? QStringLiteral("Ch%1 AC").arg(channel + 1) : QStringLiteral("AC");
+        tags << (session->AcSettling(channel) ? name + QStringLiteral(" settling") : name);
+    }
+    chartBand->SetText(QStringLiteral("coupling"), tags.join(QStringLiteral("  ")));
 }
 
 // The trigger's marks stand on the time axis: X-Y mode has none.
@@ -313,10 +349,13 @@ void TMainForm::CreateCaptureFormatMenu() {
             [this] { session->SetFormat(captureFormats->Chosen()); });
     connect(captureFormats, &TCaptureFormatMenu::channelShown, this, [this](int channel, bool shown) {
         traceView->ShowChannel(channel, shown);
+        verticalControls->SetChannelShown(channel, shown);
         instrument->ShowMeasurements();
     });
-    connect(captureFormats, &TCaptureFormatMenu::triggerChannelChosen, this,
-            [this] { session->SetTrigger(TriggerShown(*this)); });
+    connect(captureFormats, &TCaptureFormatMenu::triggerChannelChosen, this, [this] {
+        session->SetTrigger(TriggerShown(*this));
+        triggerMarks->SetChannel(TriggerShown(*this).channel);
+    });
     // A recording keeps the format it began with.
     connect(dataOut.get(), &TDataOut::recordingChanged, this,
             [this](bool recording) { captureFormats->Menu()->setEnabled(!recording); });
@@ -341,6 +380,7 @@ void TMainForm::CreateSession() {
 void TMainForm::ShowWorkersFormat(const TCaptureFormat& format) {
     instrument->SetSampleBits(format.bits);
     captureFormats->SetChannelsRecorded(format.channels);
+    if (verticalControls) verticalControls->SetChannelsRecorded(format.channels);
     xyMode->SetChannelsRecorded(format.channels);
     calibration->SetChannelsRecorded(format.channels);
 }
@@ -398,8 +438,9 @@ void TMainForm::cmbVertResolutionChange() {
     const int entry = cmbVertResolution->currentIndex();
     if (!settings::kVerticalRange.Has(entry)) return;
     const settings::TVerticalRange& range = settings::kVerticalRange.choices[entry].value;
-    // Both limits in one call: Qt's axis, unlike a pair of setters, never meets a maximum below its minimum.
-    SetAxisRange(LeftAxis(), range.minimum, range.maximum);
+    // Both limits in one call (SetAxisRange): Qt's axis, unlike a pair of setters, never meets a maximum
+    // below its minimum. A channel on a scale of its own keeps it.
+    verticalControls->SetPanelRange(range.minimum, range.maximum);
 }
 
 void TMainForm::cmbTriggerTypeChange() {

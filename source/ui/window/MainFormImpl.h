@@ -39,6 +39,7 @@ class TTraceView;
 class TTraceZoom;
 class TTriggerControls;
 class TTriggerMarks;
+class TVerticalControls;
 class TXYMode;
 
 // The panel's settings as values, by the types of Settings.h: the source, the time span in ms, the vertical
@@ -119,6 +120,8 @@ class TMainForm : public QWidget {
     TCaptureFormatMenu* captureFormats = nullptr;
     TXYMode* xyMode = nullptr;
     TInstrument* instrument;
+    // Each channel's scale, position, coupling and inversion, in the chart's menu.
+    TVerticalControls* verticalControls = nullptr;
     // The window's choices saved to a file and opened again, last in the chart's menu.
     TSetupMenu* setupMenu = nullptr;
     // The window's choices as a setup, and a setup applied to them: WindowSetup.h says how.
@@ -152,6 +155,8 @@ class TMainForm : public QWidget {
     void ShowTriggerMarks();
     void CreateCalibrationMenu();
     void FollowCalibrations();
+    void CreateVerticalControls();
+    void ShowCoupling();
     void BindHandlers();
     void CreateSession();
     // What the session tells: a capture that a failure ended, a worker that failed, workers made anew.
