@@ -180,13 +180,6 @@ TVerticalSetup TVerticalControls::Settings() const {
 TRefusals TVerticalControls::Apply(const TVerticalSetup& setup) {
     TRefusals refusals;
     for (int c = 0; c < 2; ++c) {
-        const bool any = setup.scale[c] || setup.position[c] || setup.ac[c] || setup.inverted[c];
-        if (!any) continue;
-        if (c == 1 && channelsRecorded < 2) {
-            refusals.append(
-                {settings::kChannelScaleKeys[1], QStringLiteral("channel 2 is not recorded now")});
-            continue;
-        }
         TChannelVertical vertical = verticals[c];
         if (const std::optional<double>& scale = setup.scale[c]) {
             const double finest = FinestScale(Unit(c)), coarsest = CoarsestScale(Unit(c));
@@ -203,6 +196,13 @@ TRefusals TVerticalControls::Apply(const TVerticalSetup& setup) {
         if (const std::optional<double>& position = setup.position[c]) vertical.position = *position;
         if (setup.ac[c]) vertical.ac = *setup.ac[c];
         if (setup.inverted[c]) vertical.inverted = *setup.inverted[c];
+        if (vertical == verticals[c]) continue;
+        // As its entries are disabled, channel 2's controls stay as they are while one channel is recorded.
+        if (c == 1 && channelsRecorded < 2) {
+            refusals.append(
+                {settings::kChannelScaleKeys[1], QStringLiteral("channel 2 is not recorded now")});
+            continue;
+        }
         SetVertical(c, vertical);
     }
     return refusals;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -245,7 +246,11 @@ void TMainForm::FollowCalibrations() {
 
 void TMainForm::CreateVerticalControls() {
     verticalControls = new TVerticalControls(*traceView, this);
-    AddChartMenuGroup(verticalControls->Actions());
+    QAction* autosetAction = CreateAutoset();
+    triggerLevelAction = NewMenuAction(this, QStringLiteral("Trigger level..."),
+                                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    OnTriggered(triggerLevelAction, [this] { AskTriggerLevel(); });
+    AddChartMenuGroup(verticalControls->Actions() << autosetAction << triggerLevelAction);
     connect(verticalControls, &TVerticalControls::conditioningChanged, this, [this] {
         session->SetConditioning(verticalControls->Conditioning());
         ShowCoupling();
@@ -254,6 +259,31 @@ void TMainForm::CreateVerticalControls() {
     connect(verticalControls, &TVerticalControls::changed, this,
             [this] { triggerMarks->SetChannel(TriggerShown(*this).channel); });
     connect(trace.get(), &TTrace::changed, this, &TMainForm::ShowCoupling);
+}
+
+bool TMainForm::SetTriggerLevel(double level) {
+    const int channel = TriggerShown(*this).channel;
+    const double unit = calibration->Calibrations()[channel].voltsPerUnit.value_or(1.0);
+    const double units = std::round(level / unit);
+    if (!(units >= tkbTriggerLevel->minimum() && units <= tkbTriggerLevel->maximum())) return false;
+    tkbTriggerLevel->setValue(static_cast<int>(units));
+    tkbTriggerLevelChange();
+    return true;
+}
+
+// A small dialog asks the level in the trigger channel's unit, within the slider's range.
+void TMainForm::AskTriggerLevel() {
+    const int channel = TriggerShown(*this).channel;
+    const std::optional<double> volts = calibration->Calibrations()[channel].voltsPerUnit;
+    const double unit = volts.value_or(1.0);
+    const QString name = volts ? QStringLiteral("V") : QStringLiteral("sample units");
+    bool ok = false;
+    const double level =
+        QInputDialog::getDouble(this, QStringLiteral("Trigger level"),
+                                QStringLiteral("Level of channel %1, in %2:").arg(channel + 1).arg(name),
+                                tkbTriggerLevel->value() * unit, tkbTriggerLevel->minimum() * unit,
+                                tkbTriggerLevel->maximum() * unit, volts ? 6 : 0, &ok);
+    if (ok) SetTriggerLevel(level);
 }
 
 // An AC coupled channel is tagged in the band, "settling" until its filter has settled.
