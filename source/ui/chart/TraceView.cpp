@@ -92,9 +92,7 @@ void TTraceView::SetChannelLevels(int channel, const std::optional<TLevelWindow>
     if (view) view->RequestFrame();
 }
 
-double TTraceView::SweepEndMs() const {
-    return LastSampleTimeMs(trace.LastSweep().size(), trace.SamplePeriodMs());
-}
+double TTraceView::SweepEndMs() const { return LastSampleTimeMs(trace.SpanFrames(), trace.SamplePeriodMs()); }
 
 void TTraceView::SetTimeWindow(double fromMs, double toMs) {
     const double end = SweepEndMs();
@@ -122,8 +120,12 @@ TTraceView::Shown TTraceView::ShownSamples() const {
     const size_t samples = trace.LastSweep().size();
     if (!zoomed || samples == 0) return {0, samples};
     const double period = trace.SamplePeriodMs();
-    const auto first = static_cast<size_t>(std::max(0.0, std::ceil(bottomAxis->min() / period - 1e-9)));
-    const auto last = static_cast<size_t>(std::max(0.0, std::floor(bottomAxis->max() / period + 1e-9)));
+    // A roll that has not filled its span stands at its right end.
+    const double lead = static_cast<double>(trace.LeadingFrames());
+    const auto first =
+        static_cast<size_t>(std::max(0.0, std::ceil(bottomAxis->min() / period - lead - 1e-9)));
+    const auto last =
+        static_cast<size_t>(std::max(0.0, std::floor(bottomAxis->max() / period - lead + 1e-9)));
     if (first >= samples) return {samples, 0};
     return {first, std::min(last, samples - 1) - first + 1};
 }
@@ -138,6 +140,10 @@ void TTraceView::Paint(QPainter& painter, bool vector) {
     // Zoomed, only the samples shown are drawn, with one beyond either edge so that the line reaches them;
     // the frame's time is then counted from the first of them.
     Shown shown{0, trace.LastSweep().size()};
+    // A roll that has not filled its span: its samples stand at the span's right end.
+    const double lead = static_cast<double>(trace.LeadingFrames()) * frame.samplePeriodMs;
+    frame.timeMinMs -= lead;
+    frame.timeMaxMs -= lead;
     if (zoomed) {
         const Shown inside = ShownSamples();
         const size_t first = inside.first > 0 ? inside.first - 1 : 0;

@@ -12,6 +12,7 @@
 #include "MenuActions.h"
 #include "Session.h"
 #include "Settings.h"
+#include "TimeBaseMenu.h"
 #include "Trace.h"
 #include "TriggerControls.h"
 #include "VerticalControls.h"
@@ -20,11 +21,17 @@ namespace {
 
 const QString kBandKey = QStringLiteral("autoset");
 
-// The spans the window can show, in ms, shortest first.
-std::vector<double> SpansShown() {
+// The time base's spans that a format offers, from its shortest, in ms.
+std::vector<double> SpansOffered(int shortestStep) {
     std::vector<double> spans;
-    for (const auto& choice : settings::kTimeSpan.choices) spans.push_back(choice.value);
+    for (int step = shortestStep; step < settings::kTimeBase.Count(); ++step)
+        spans.push_back(settings::kTimeBaseChoices[step].value / 1000.0);
     return spans;
+}
+
+// The time base's step of a span in ms; -1 for none.
+int StepOfSpan(double ms) {
+    return settings::IndexOfValue(settings::kTimeBase, static_cast<int>(std::lround(ms * 1000)));
 }
 
 QString FrequencyText(double periodMs) {
@@ -62,7 +69,7 @@ TAutosetChoice TAutosetRun::Choose() const {
     input.step = window.session->Format().bits == 16 ? 1.0 / FINE_PER_SAMPLE : 1.0;
     const TCalibrations& calibrations = window.calibration->Calibrations();
     input.unit = {calibrations[0].voltsPerUnit.value_or(1.0), calibrations[1].voltsPerUnit.value_or(1.0)};
-    static const std::vector<double> spans = SpansShown();
+    const std::vector<double> spans = SpansOffered(window.session->ShortestTimeBaseStep());
     input.spansMs = spans;
     return ChooseAutoset(input);
 }
@@ -121,10 +128,12 @@ void TAutosetRun::GaveUp() {
     emit done();
 }
 
+void TAutosetRun::ChooseStep(int step) {
+    if (step >= 0 && step != window.session->TimeBaseStep()) window.timeBase->StepAction(step)->trigger();
+}
+
 void TAutosetRun::PutBack() {
-    TPanelSetup panel;
-    panel.timeSpanMs = looking->timeSpanMs;
-    window.ApplyPanel(panel);
+    ChooseStep(looking->timeBaseStep);
     TTriggerSetup trigger;
     trigger.normal = looking->normal;
     window.triggerControls->Apply(trigger);
@@ -177,8 +186,8 @@ void TAutosetRun::Apply(const TAutosetChoice& choice) {
         capture.triggerChannel = choice.channel;
         window.captureFormats->Apply(capture);
     }
+    ChooseStep(StepOfSpan(choice.spanMs));
     TPanelSetup panel;
-    panel.timeSpanMs = static_cast<int>(std::lround(choice.spanMs));
     panel.triggerType = TRIGGER_RISING;
     panel.triggerLevel = choice.triggerLevel;
     window.ApplyPanel(panel);
