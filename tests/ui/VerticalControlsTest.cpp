@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QValueAxis>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -25,7 +27,9 @@
 #include "MainFormImpl.h"
 #include "PlotFrame.h"
 #include "Session.h"
+#include "Settings.h"
 #include "Setup.h"
+#include "TimeBaseMenu.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "TriggerControls.h"
@@ -297,6 +301,34 @@ TEST_F(VerticalControls, AutosetOnTheGeneratorsSine) {
         EXPECT_LT(sweep[0], 7);  // the sine's first step above 0: 80·sin(2π/80) = 6.3
         EXPECT_GT(sweep[10], sweep[0]);
     }
+    form->btnStartStop->click();
+}
+
+TEST_F(VerticalControls, AutosetLooksAgainOverALongerSpanForASlowWave) {
+    // At 2 ms (40 samples) the 250 Hz sine shows half a period: Autoset looks over 200 ms, in Auto mode, and
+    // chooses 10 ms from there; a run that gave up at its second would have changed nothing.
+    form->timeBase->StepAction(5)->trigger();
+    ASSERT_EQ(settings::kTimeBaseChoices[form->session->TimeBaseStep()].value, 2000);
+    TPanelSetup rising;
+    rising.triggerType = TRIGGER_RISING;
+    ASSERT_TRUE(form->ApplyPanel(rising).isEmpty());
+    TTriggerSetup normal;
+    normal.normal = true;
+    form->triggerControls->Apply(normal);
+    StartSine();
+    ASSERT_TRUE(WaitUntil([&] { return form->trace->LastSweep().size() == 40; }));
+    bool done = false;
+    QObject::connect(form->autoset, &TAutosetRun::done, form.get(), [&] { done = true; });
+    QElapsedTimer took;
+    took.start();
+    form->autoset->Run();
+    EXPECT_TRUE(form->autoset->Looking());
+    ASSERT_TRUE(WaitUntil([&] { return done; }));
+    std::printf("Autoset over 200 ms took %lld ms\n", static_cast<long long>(took.elapsed()));
+    ASSERT_TRUE(form->autoset->Found().has_value());
+    EXPECT_EQ(form->autoset->Found()->finding, TAutosetFinding::Periodic);
+    EXPECT_EQ(settings::kTimeBaseChoices[form->session->TimeBaseStep()].value, 10000);
+    EXPECT_FALSE(form->triggerControls->normalAction->isChecked());
     form->btnStartStop->click();
 }
 

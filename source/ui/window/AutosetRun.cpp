@@ -87,19 +87,16 @@ void TAutosetRun::Run() {
     if (enough || !StartLooking()) Finish(choice);
 }
 
-// Over the longest span, in Auto mode, one more sweep: a wave too slow for the span on screen shows its
-// period there. Only while running, not held, and on a shorter span.
+// Over 200 ms, in Auto mode, one more sweep: a wave too slow for the span on screen shows its period there.
+// Only while running, not held, and on a shorter span.
 bool TAutosetRun::StartLooking() {
-    constexpr int kLongest = settings::kLongestTimeSpanMs;
-    const TPanelSetup panel = window.PanelSettings();
-    if (!window.session->Running() || window.trace->HoldMode() != TSweepHold::Mode::Live ||
-        !panel.timeSpanMs || *panel.timeSpanMs >= kLongest)
+    const int longest = StepOfSpan(kLookMs);
+    const int step = window.session->TimeBaseStep();
+    if (!window.session->Running() || window.trace->HoldMode() != TSweepHold::Mode::Live || step >= longest)
         return false;
-    looking = Look{*panel.timeSpanMs, window.triggerControls->normalAction->isChecked(),
-                   static_cast<size_t>(std::lround(kLongest * window.trace->SampleRateHz() / 1000))};
-    TPanelSetup longest;
-    longest.timeSpanMs = kLongest;
-    window.ApplyPanel(longest);
+    looking = Look{step, window.triggerControls->normalAction->isChecked(),
+                   static_cast<size_t>(std::lround(kLookMs * window.trace->SampleRateHz() / 1000))};
+    ChooseStep(longest);
     TTriggerSetup automatic;
     automatic.normal = false;
     window.triggerControls->Apply(automatic);
