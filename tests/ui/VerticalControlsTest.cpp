@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QValueAxis>
 #include <cmath>
 #include <cstdio>
@@ -129,6 +132,19 @@ TEST_F(VerticalControls, TheKeysStepTheScaleOneTwoFiveAndThePositionByQuarters) 
     ExpectRange(Left(), -128, 127);
     EXPECT_EQ(Left()->titleText(), QString());
     EXPECT_EQ(SavedBitmap(form->Chart, folder), before);
+}
+
+TEST_F(VerticalControls, TheShortcutsBoxListsEachChannelsKeys) {
+    Key(Qt::Key_F1);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = form->findChild<QMessageBox*>()) && box->isVisible(); }));
+    const QString text = box->text();
+    for (const char* row :
+         {"Alt+Down</td><td>&nbsp;&nbsp;Scale finer", "Alt+Shift+Down</td><td>&nbsp;&nbsp;Scale finer",
+          "Alt+A</td><td>&nbsp;&nbsp;AC coupling", "Alt+I</td><td>&nbsp;&nbsp;Invert",
+          "Ctrl+Shift+A</td><td>&nbsp;&nbsp;Autoset"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row;
+    box->close();
 }
 
 TEST_F(VerticalControls, AChannelOnItsOwnScaleKeepsItAcrossThePanelsRange) {
@@ -256,6 +272,17 @@ TEST_F(VerticalControls, TheTriggerLevelInTheChannelsUnit) {
     EXPECT_EQ(form->lblTriggerLevel->text(), QStringLiteral("30"));
     EXPECT_FALSE(form->SetTriggerLevel(1.5));  // 150 units: beyond 127
     EXPECT_EQ(form->tkbTriggerLevel->value(), 30);
+    // The entry's dialog asks in volts: 0.2 V is 20 units.
+    QTimer::singleShot(0, form.get(), [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->labelText(), QStringLiteral("Level of channel 1, in V:"));
+        EXPECT_DOUBLE_EQ(dialog->doubleValue(), 0.3);
+        dialog->setDoubleValue(0.2);
+        dialog->accept();
+    });
+    form->triggerLevelAction->trigger();
+    EXPECT_EQ(form->tkbTriggerLevel->value(), 20);
     EXPECT_EQ(LevelText(30, 0.01), QStringLiteral("300 mV"));
     EXPECT_EQ(LevelText(30, std::nullopt), QStringLiteral("30"));
 }

@@ -358,12 +358,17 @@ void TInstrument::ShowCursorReadout() {
 void TInstrument::OpenShortcutsBox() {
     // Read from the menu each time: entries that other features add to it are listed too.
     QString rows;
-    for (const QAction* action : chartMenu->actions()) {
-        if (action->isSeparator() || action->shortcut().isEmpty()) continue;
-        rows += QStringLiteral("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
-                    .arg(action->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped(),
-                         EntryName(action->text()).toHtmlEscaped());
-    }
+    // A submenu's entries that have shortcuts of their own (each channel's vertical controls) follow it.
+    const std::function<void(const QMenu*)> list = [&](const QMenu* menu) {
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator() && !action->shortcut().isEmpty())
+                rows += QStringLiteral("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
+                            .arg(action->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped(),
+                                 EntryName(action->text()).toHtmlEscaped());
+            if (action->menu()) list(action->menu());
+        }
+    };
+    list(chartMenu);
     if (!shortcutsBox) {
         shortcutsBox = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Shortcuts"), QString(),
                                        QMessageBox::Close, window);
