@@ -166,7 +166,7 @@ bool TPainterThread::Roll(const float* frame, int32_t last) {
         return false;
     }
     // Entering roll mode, or another span: the window starts empty and fills from the right.
-    if (!rolling || rollWindow.Length() != last + 1) {
+    if (!rolling || rollWindow.SpanFrames() != last + 1) {
         rollWindow.Begin(last + 1);
         rolledSinceHandOver = 0;
         rolling = true;
@@ -182,7 +182,8 @@ bool TPainterThread::Roll(const float* frame, int32_t last) {
 void TPainterThread::HandOverRoll() {
     TSweep latest;
     for (int c = 0; c < rollWindow.Channels(); ++c) latest.channels[c] = rollWindow.Latest(c);
-    latest.sampleRateHz = format.rateHz;
+    // A long roll's points are pairs of extremes, two for each run of frames: their own rate.
+    latest.sampleRateHz = rollWindow.PointRate(format.rateHz);
     latest.spanFrames = static_cast<size_t>(rollWindow.Length());
     // Each hand-over begins now: an armed single sweep takes the next one and holds it.
     const TSweepStart start{false, false, trace.Arming()};

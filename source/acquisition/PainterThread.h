@@ -70,7 +70,8 @@ class TPainterThread : public platform::WorkerThread {
     // Roll mode: with the trigger "Ausente" and a span of settings::kLeastRollSpanUs or longer, no sweeps
     // are gathered. The latest span of frames is handed over instead, kRollHandOversPerSecond times a second
     // of signal, the newest frame last: the trace scrolls in from the right. Until a whole span has come,
-    // the frames so far go, their span told (TSweep::spanFrames).
+    // the frames so far go, their span told (TSweep::spanFrames). A span longer than the longest sweep at
+    // the fastest rate goes as the extremes of each run of frames, at their own rate (RollWindow.h).
     static constexpr int kRollHandOversPerSecond = 50;
     // Whether the frames are rolling, read while the painter waits.
     bool Rolling() const { return rolling; }

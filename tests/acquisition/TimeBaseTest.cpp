@@ -203,7 +203,7 @@ TEST(RollMode, HandsOverTheLatestSpanAsTheFramesComeAtEveryFormat) {
     } cases[] = {
         {{}, 500000, 10000, 400},
         {{48000, 2, 16}, 500000, 24000, 960},
-        {{192000, 2, 16}, 1000000, 192000, 3840},
+        {{44100, 1, 16}, 500000, 22050, 882},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(NameOf(c.format));
@@ -237,7 +237,7 @@ TEST(RollMode, RollsOnlyFrom500msWithoutATrigger) {
         {"500 ms, no trigger", 500000, TRIGGER_NONE, true},
         {"500 ms, rising", 500000, TRIGGER_RISING, false},
         {"10 s, falling", 10000000, TRIGGER_FALLING, false},
-        {"10 s, no trigger", 10000000, TRIGGER_NONE, true},
+        {"1 s, no trigger", 1000000, TRIGGER_NONE, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +253,68 @@ TEST(RollMode, RollsOnlyFrom500msWithoutATrigger) {
         } else {
             ASSERT_EQ(fed.recorder.sweeps.size(), 1u) << "one whole sweep";
             EXPECT_EQ(static_cast<int64_t>(fed.recorder.sweeps[0].channel1.size()), frames);
+        }
+    }
+}
+
+// A span longer than the longest sweep at the fastest rate (38,400 frames) keeps each run of frames as its
+// lowest and highest sample, in the order they came, at most 38,400 points: runs of ceil(2 * frames /
+// 38,400).
+TEST(RollWindow, ALongSpanKeepsTheExtremesOfEachRunInTheirOrder) {
+    const struct {
+        int32_t spanFrames;
+        int32_t framesPerPair, points;
+    } spans[] = {
+        {38400, 1, 38400},      // 200 ms at 192,000 Hz: every frame
+        {40000, 3, 26666},      // 2 s at 20,000 Hz: 80,000 / 38,400 = 2.08
+        {48000, 3, 32000},      // 1 s at 48,000 Hz: 2.5
+        {96000, 5, 38400},      // 500 ms at 192,000 Hz
+        {200000, 11, 36362},    // 10 s at 20,000 Hz: 10.4
+        {1920000, 100, 38400},  // 10 s at 192,000 Hz
+    };
+    for (const auto& span : spans) {
+        SCOPED_TRACE(span.spanFrames);
+        TRollWindow window(1);
+        window.Begin(span.spanFrames);
+        EXPECT_EQ(window.FramesPerPair(), span.framesPerPair);
+        EXPECT_EQ(window.Length(), span.points);
+    }
+    // Runs of 4 frames (76,800 frames): a spike within a run stays, and each pair keeps its order.
+    TRollWindow window(2);
+    window.Begin(76800);
+    ASSERT_EQ(window.FramesPerPair(), 4);
+    EXPECT_DOUBLE_EQ(window.PointRate(192000), 96000);
+    const float first[] = {0, 0, 9, 0, 0, -7, 0, 0, 5, 4, 3, 2, 1, 1, 1};
+    for (float s : first) {
+        const float frame[2] = {s, -s};
+        window.Add(frame);
+    }
+    const std::span<const float> one = window.Latest(0), two = window.Latest(1);
+    EXPECT_EQ(std::vector<float>(one.begin(), one.end()), (std::vector<float>{0, 9, 0, -7, 5, 2}))
+        << "three whole runs; the fourth goes on";
+    EXPECT_EQ(std::vector<float>(two.begin(), two.end()), (std::vector<float>{0, -9, 0, 7, -5, -2}));
+}
+
+// At 192,000 Hz stereo on a 500 ms roll, runs of 5 frames: the climb's pairs are each run's first and last
+// frame, its mirror's the same, handed over at 76,800 points a second.
+TEST(RollMode, ALongRollHandsOverTheExtremesOfEachRun) {
+    FedPainter fed({192000, 2, 16});
+    fed.painter->SetSpanUs(500000);
+    fed.Feed(96000 * 2);
+    ASSERT_EQ(fed.recorder.sweeps.size(), 192000u / 3840);
+    for (size_t k = 0; k < fed.recorder.sweeps.size(); k += 7) {
+        const RecordedSweep& sweep = fed.recorder.sweeps[k];
+        EXPECT_EQ(sweep.sampleRateHz, 76800);
+        EXPECT_EQ(sweep.spanFrames, 38400u);
+        const int64_t runs = std::min<int64_t>(static_cast<int64_t>(k + 1) * 3840 / 5, 19200);
+        ASSERT_EQ(static_cast<int64_t>(sweep.channel1.size()), 2 * runs) << "hand-over " << k;
+        const int64_t firstRun = static_cast<int64_t>(k + 1) * 3840 / 5 - runs;
+        for (int64_t r = 0; r < runs; r += 97) {
+            const int64_t frame = 5 * (firstRun + r);
+            ASSERT_EQ(sweep.channel1[2 * r], fed.Value(frame)) << "run " << r;
+            ASSERT_EQ(sweep.channel1[2 * r + 1], fed.Value(frame + 4)) << "run " << r;
+            ASSERT_EQ(sweep.channel2[2 * r], -fed.Value(frame));
+            ASSERT_EQ(sweep.channel2[2 * r + 1], -fed.Value(frame + 4));
         }
     }
 }

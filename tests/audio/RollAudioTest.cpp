@@ -1,9 +1,11 @@
 // Roll mode on real audio: run under with_private_pulseaudio.sh. A null sink of the test's own at 20,000 Hz
 // plays a 0.5 Hz square wave at half scale (sox's square: +16384 for a second, -16384 the next, in 16 bits,
 // which the window records at 8 bits as +64 and -64); the window records its monitor at the default format
-// on a 10 s time base with the trigger "Ausente". Each hand-over is the one before it with the frames come
-// since at its right end (20 ms of them, 400 frames), the square's halves stand 20,000 samples apart at
-// ±64, and the readouts, which cover what is shown, read its peak-to-peak.
+// on a 10 s time base with the trigger "Ausente". 200,000 frames are more than a roll keeps: it keeps each
+// run of 11 frames as its lowest and highest sample, 36,362 points at 3,636.36 a second. Each hand-over is
+// the one before it with the points of the frames come since (20 ms of them, 400 frames) at its right end,
+// the square's halves stand a second apart at ±64, and the readouts, which cover what is shown, read its
+// levels.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -79,45 +81,52 @@ std::vector<size_t> Edges(const std::vector<float>& sweep) {
 TEST_F(RollAudio, AHalfHertzSquareScrollsInFromTheRightAt10s) {
     form->instrument->measurementsAction->trigger();
     std::vector<std::vector<float>> handed;
+    std::vector<size_t> spans;
+    std::vector<double> rates;
     QObject context;
     QObject::connect(form->trace.get(), &TTrace::changed, &context, [&] {
         handed.push_back(form->trace->LastSweep());
-        EXPECT_EQ(form->trace->SpanFrames(), 200000u) << "a 10 s span from the first hand-over";
+        spans.push_back(form->trace->SpanFrames());
+        rates.push_back(form->trace->SampleRateHz());
     });
     form->session->Capture().RequestStart();
-    // 4.5 s of signal: two edges at least, a whole second apart.
+    // 4.5 s of signal (16,363 points): three edges at least, a second apart.
     ASSERT_TRUE(
-        WaitUntil([&] { return (!handed.empty() && handed.back().size() >= 90000) || !boxes.boxes.empty(); },
+        WaitUntil([&] { return (!handed.empty() && handed.back().size() >= 16363) || !boxes.boxes.empty(); },
                   std::chrono::seconds(60)));
     const QString readout = form->chartBand->Text(QStringLiteral("measurements"));
     form->session->Capture().RequestStop();
     ASSERT_TRUE(boxes.boxes.empty());
 
-    // Each hand-over is the last with 400 frames more at its right end: none lost, none moved.
+    // The whole 10 s span from the first hand-over, at the points' rate.
+    EXPECT_EQ(std::count(spans.begin(), spans.end(), 36362u), static_cast<std::ptrdiff_t>(spans.size()));
+    EXPECT_EQ(std::count(rates.begin(), rates.end(), 2 * 20000.0 / 11),
+              static_cast<std::ptrdiff_t>(rates.size()));
+    // Each hand-over is the last with the points of 400 frames more at its right end (two for each run of 11
+    // that they end): none lost, none moved.
     for (size_t k = 1; k < handed.size(); ++k) {
         const std::vector<float>&before = handed[k - 1], &after = handed[k];
-        ASSERT_EQ(after.size(), before.size() + 400) << "hand-over " << k;
+        ASSERT_EQ(after.size(), before.size() + 2 * (400 * (k + 1) / 11 - 400 * k / 11)) << "hand-over " << k;
         ASSERT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "hand-over " << k;
     }
-    // The square at half scale, its edges a second (20,000 samples) apart, within a buffer's worth.
+    // The square at half scale, its edges a second (3,636.36 points) apart, within a buffer's worth.
     const std::vector<float>& shown = handed.back();
     const std::vector<size_t> edges = Edges(shown);
     ASSERT_GE(edges.size(), 3u);
     for (size_t e = 1; e < edges.size(); ++e)
-        EXPECT_NEAR(static_cast<double>(edges[e] - edges[e - 1]), 20000.0, 200.0) << "edge " << e;
+        EXPECT_NEAR(static_cast<double>(edges[e] - edges[e - 1]), 2 * 20000.0 / 11, 40.0) << "edge " << e;
     const size_t halfway = (edges[0] + edges[1]) / 2;
     EXPECT_NEAR(std::fabs(shown[halfway]), 64.0, 2.0);
     // (sox's square rings at its edges, beyond the half scale: the readouts take the whole of it.)
     const auto [least, most] = std::minmax_element(shown.begin(), shown.end());
-    // The readouts are of what is shown: its peak-to-peak.
+    // The readouts are of what is shown: its levels.
     const QString levels = QStringLiteral("Pk-pk: %1  Min: %2  Max: %3")
                                .arg(*most - *least, 0, 'f', 0)
                                .arg(*least, 0, 'f', 0)
                                .arg(*most, 0, 'f', 0);
     EXPECT_TRUE(readout.contains(levels)) << readout.toStdString() << " against " << levels.toStdString();
-    std::printf("roll at 10 s: %zu hand-overs, %zu samples shown, edges %zu apart; readout \"%s\"\n",
-                handed.size(), shown.size(), edges.size() > 1 ? edges[1] - edges[0] : 0,
-                readout.toUtf8().constData());
+    std::printf("roll at 10 s: %zu hand-overs, %zu points shown, edges %zu apart; readout \"%s\"\n",
+                handed.size(), shown.size(), edges[1] - edges[0], readout.toUtf8().constData());
 }
 
 }  // namespace

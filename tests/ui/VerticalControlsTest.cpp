@@ -96,7 +96,7 @@ TEST_F(VerticalControls, TheKeysStepTheScaleOneTwoFiveAndThePositionByQuarters) 
     ExpectRange(Left(), -128, 127);
 
     // The panel's ±128 is 255/8 = 31.875 units a division: finer is 20, so 8 divisions span -80 to 80.
-    Key(Qt::ALT | Qt::Key_Down);
+    Key(Qt::ALT | Qt::Key_PageDown);
     EXPECT_DOUBLE_EQ(Vertical().Vertical(0).scale, 20);
     ExpectRange(Left(), -80, 80);
     EXPECT_DOUBLE_EQ(Left()->tickInterval(), 20);
@@ -111,18 +111,18 @@ TEST_F(VerticalControls, TheKeysStepTheScaleOneTwoFiveAndThePositionByQuarters) 
     EXPECT_NEAR(rows.front(), area.top() + area.height() / 4, 1.0);
 
     // A quarter division up: the zero 5 units above the centre, -85 to 75.
-    Key(Qt::ALT | Qt::Key_PageUp);
+    Key(Qt::ALT | Qt::Key_U);
     EXPECT_DOUBLE_EQ(Vertical().Vertical(0).position, 0.25);
     ExpectRange(Left(), -85, 75);
     // Coarser from 20 is 50: (-4 - 0.25)·50 to (4 - 0.25)·50.
-    Key(Qt::ALT | Qt::Key_Up);
+    Key(Qt::ALT | Qt::Key_PageUp);
     ExpectRange(Left(), -212.5, 187.5);
-    Key(Qt::ALT | Qt::Key_Up);
-    Key(Qt::ALT | Qt::Key_Up);  // the coarsest is 50: no further
+    Key(Qt::ALT | Qt::Key_PageUp);
+    Key(Qt::ALT | Qt::Key_PageUp);  // the coarsest is 50: no further
     EXPECT_DOUBLE_EQ(Vertical().Vertical(0).scale, 50);
     Key(Qt::ALT | Qt::Key_Home);
     EXPECT_DOUBLE_EQ(Vertical().Vertical(0).position, 0);
-    for (int i = 0; i < 20; ++i) Key(Qt::ALT | Qt::Key_PageDown);
+    for (int i = 0; i < 20; ++i) Key(Qt::ALT | Qt::Key_D);
     EXPECT_DOUBLE_EQ(Vertical().Vertical(0).position, -4);  // the lowest
     Key(Qt::ALT | Qt::Key_Home);
 
@@ -140,7 +140,7 @@ TEST_F(VerticalControls, TheShortcutsBoxListsEachChannelsKeys) {
     ASSERT_TRUE(WaitUntil([&] { return (box = form->findChild<QMessageBox*>()) && box->isVisible(); }));
     const QString text = box->text();
     for (const char* row :
-         {"Alt+Down</td><td>&nbsp;&nbsp;Scale finer", "Alt+Shift+Down</td><td>&nbsp;&nbsp;Scale finer",
+         {"Alt+PgDown</td><td>&nbsp;&nbsp;Scale finer", "Alt+Shift+PgDown</td><td>&nbsp;&nbsp;Scale finer",
           "Alt+A</td><td>&nbsp;&nbsp;AC coupling", "Alt+I</td><td>&nbsp;&nbsp;Invert",
           "Ctrl+Shift+A</td><td>&nbsp;&nbsp;Autoset"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row;
@@ -163,14 +163,14 @@ TEST_F(VerticalControls, AChannelOnItsOwnScaleKeepsItAcrossThePanelsRange) {
 TEST_F(VerticalControls, ACalibratedChannelReadsVoltsPerDivision) {
     Calibrate(0, 1.28);  // 0.01 V a unit
     // A division of ±128 is 0.31875 V: finer is 0.2 V, 8 divisions from -800 to 800 mV.
-    Key(Qt::ALT | Qt::Key_Down);
+    Key(Qt::ALT | Qt::Key_PageDown);
     EXPECT_DOUBLE_EQ(Vertical().Vertical(0).scale, 0.2);
     EXPECT_EQ(Left()->titleText(), QStringLiteral("Ch1: 200 mV/div"));
     ExpectRange(Left(), -800, 800);
     EXPECT_DOUBLE_EQ(form->traceView->Frame(0).levelMax, 80);  // in sample units: 0.8 V / 0.01 V
     // Coarser is 0.5 V, the coarsest: 50 units of 0.01 V.
-    Key(Qt::ALT | Qt::Key_Up);
-    Key(Qt::ALT | Qt::Key_Up);
+    Key(Qt::ALT | Qt::Key_PageUp);
+    Key(Qt::ALT | Qt::Key_PageUp);
     EXPECT_EQ(Left()->titleText(), QStringLiteral("Ch1: 500 mV/div"));
     ExpectRange(Left(), -2000, 2000);
     // Without the calibration the trace keeps its size: 0.5 V is 50 units.
@@ -183,7 +183,7 @@ TEST_F(VerticalControls, TwoChannelsEachOnAnAxisOfItsOwnInItsColour) {
     ASSERT_NO_FATAL_FAILURE(Stereo());
     const QBrush labels = Left()->labelsBrush();
     EXPECT_EQ(Vertical().RightAxis(), nullptr);
-    Key(Qt::SHIFT | Qt::ALT | Qt::Key_Down);
+    Key(Qt::SHIFT | Qt::ALT | Qt::Key_PageDown);
     EXPECT_DOUBLE_EQ(Vertical().Vertical(1).scale, 20);
     ASSERT_NE(Vertical().RightAxis(), nullptr);
     ExpectRange(Vertical().RightAxis(), -80, 80);

@@ -75,10 +75,10 @@ void TVerticalControls::CreateMenu(int channel, QWidget* window) {
     ChannelActions& a = actions[channel];
     a.panelScale =
         NewMenuAction(this, QStringLiteral("Vert. View scale"), Keys(channel, Qt::ALT | Qt::Key_End), true);
-    a.coarser = NewMenuAction(this, QStringLiteral("Scale coarser"), Keys(channel, Qt::ALT | Qt::Key_Up));
-    a.finer = NewMenuAction(this, QStringLiteral("Scale finer"), Keys(channel, Qt::ALT | Qt::Key_Down));
-    a.up = NewMenuAction(this, QStringLiteral("Position up"), Keys(channel, Qt::ALT | Qt::Key_PageUp));
-    a.down = NewMenuAction(this, QStringLiteral("Position down"), Keys(channel, Qt::ALT | Qt::Key_PageDown));
+    a.coarser = NewMenuAction(this, QStringLiteral("Scale coarser"), Keys(channel, Qt::ALT | Qt::Key_PageUp));
+    a.finer = NewMenuAction(this, QStringLiteral("Scale finer"), Keys(channel, Qt::ALT | Qt::Key_PageDown));
+    a.up = NewMenuAction(this, QStringLiteral("Position up"), Keys(channel, Qt::ALT | Qt::Key_U));
+    a.down = NewMenuAction(this, QStringLiteral("Position down"), Keys(channel, Qt::ALT | Qt::Key_D));
     a.centre =
         NewMenuAction(this, QStringLiteral("Position to the centre"), Keys(channel, Qt::ALT | Qt::Key_Home));
     a.ac = NewMenuAction(this, QStringLiteral("AC coupling"), Keys(channel, Qt::ALT | Qt::Key_A), true);
