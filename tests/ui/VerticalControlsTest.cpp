@@ -36,6 +36,7 @@
 #include "Trace.h"
 #include "TraceView.h"
 #include "TriggerControls.h"
+#include "TriggerMarks.h"
 #include "VerticalControls.h"
 #include "XYMode.h"
 #include "support/SavedBitmap.h"
@@ -207,6 +208,32 @@ TEST_F(VerticalControls, TwoChannelsEachOnAnAxisOfItsOwnInItsColour) {
     Key(Qt::SHIFT | Qt::ALT | Qt::Key_End);
     EXPECT_EQ(Vertical().RightAxis(), nullptr);
     EXPECT_EQ(Left()->labelsBrush(), labels);
+}
+
+TEST_F(VerticalControls, TheTriggersLevelLineStandsOnItsChannelsLevels) {
+    ASSERT_NO_FATAL_FAILURE(Stereo());
+    TPanelSetup rising;
+    rising.triggerType = TRIGGER_RISING;
+    rising.triggerLevel = 40;
+    ASSERT_TRUE(form->ApplyPanel(rising).isEmpty());
+    form->triggerControls->marksAction->trigger();
+    const auto lineAt = [&] { return form->triggerMarks->LevelLineAt().y(); };
+    const auto pixelOf = [&](int channel, double level) {
+        return form->traceView->Frame(channel).ToPixel(0, level).y();
+    };
+    EXPECT_DOUBLE_EQ(lineAt(), pixelOf(0, 40));
+    // Channel 2 at 20 a division: the line on channel 1 stays where it was.
+    Vertical().SetVertical(1, {20, 0});
+    const double onChannel1 = lineAt();
+    EXPECT_DOUBLE_EQ(onChannel1, pixelOf(0, 40));
+    // Triggered on channel 2: 40 is half-way from the centre to the top of its -80..80.
+    form->captureFormats->TriggerAction(1)->trigger();
+    const QRectF area = form->Chart->chart()->plotArea();
+    EXPECT_NEAR(lineAt(), area.top() + area.height() / 4, 1e-6);
+    EXPECT_NE(lineAt(), onChannel1);
+    // Moved a division up with it.
+    Vertical().SetVertical(1, {20, 1});
+    EXPECT_NEAR(lineAt(), area.top() + area.height() / 8, 1e-6);
 }
 
 TEST_F(VerticalControls, CouplingAndInversionReachThePainterAndTheBandShowsTheSettling) {
