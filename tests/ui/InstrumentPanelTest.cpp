@@ -151,6 +151,8 @@ struct SettingCase {
     const char* shown;
     // Whether a setup collected from the window holds that value.
     std::function<bool(const TSetup&)> holds;
+    // What a setup sets first, in each window, for the value to mean what it says (a calibration).
+    std::function<void(TSetup&)> given = {};
 };
 
 void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
@@ -166,16 +168,49 @@ const SettingCase kSettingCases[] = {
      [](const TSetup& s) {
          return s.format == TCaptureFormat{96000, 2, 16};
      }},
-    {"TimeSpan", "Horizontal", "Horiz. View", [](TSetup& s) { s.timeSpanMs = 20; }, "20 ms",
+    {"TimeSpan", "Horizontal", "Time base", [](TSetup& s) { s.timeSpanMs = 20; }, "20 ms",
      [](const TSetup& s) { return s.timeSpanMs == 20; }},
+    {"TimeBaseBeyondHorizView", "Horizontal", "Time base", [](TSetup& s) { s.timeSpanMs = 0.5; }, "0.5 ms",
+     [](const TSetup& s) { return s.timeSpanMs == 0.5; }},
+    {"Interpolation", "Horizontal", "Interpolation", [](TSetup& s) { s.interpolation = true; }, "on",
+     [](const TSetup& s) { return s.interpolation == true; }},
     {"VerticalRange", "Vertical", "Vert. View", [](TSetup& s) { s.verticalRange = 60; }, "-60 -> 60",
      [](const TSetup& s) { return s.verticalRange == 60; }},
+    {"Channel1Shown", "Vertical", "Channel 1", [](TSetup& s) { s.channel1Shown = false; }, "off",
+     [](const TSetup& s) { return s.channel1Shown == false; }},
     {"Channel2Shown", "Vertical", "Channel 2", [](TSetup& s) { s.channel2Shown = false; }, "off",
      [](const TSetup& s) { return s.channel2Shown == false; }},
+    // A division of the panel's whole range (-128 to 127) is 31.875 units: the next step up is 50, down 20.
+    {"Channel1Scale", "Vertical", "Channel 1 scale", [](TSetup& s) { s.channel1Scale = 50; }, "50 units/div",
+     [](const TSetup& s) { return s.channel1Scale == 50; }},
+    {"Channel2Scale", "Vertical", "Channel 2 scale", [](TSetup& s) { s.channel2Scale = 20; }, "20 units/div",
+     [](const TSetup& s) { return s.channel2Scale == 20; }},
+    {"Channel1ScaleInVolts", "Vertical", "Channel 1 scale", [](TSetup& s) { s.channel1Scale = 1; }, "1 V/div",
+     [](const TSetup& s) { return s.channel1Scale == 1; },
+     // 0.02 V a unit: the panel's division is 0.6375 V, the next step up 1 V.
+     [](TSetup& s) { s.channel1FullScaleVolts = 2.56; }},
+    {"Channel1OwnScale", "Vertical", "Channel 1: Vert. View scale", [](TSetup& s) { s.channel1Scale = 5; },
+     "off", [](const TSetup& s) { return s.channel1Scale && *s.channel1Scale > 0; }},
+    {"Channel1Position", "Vertical", "Channel 1 position", [](TSetup& s) { s.channel1Position = 0.5; },
+     "0.5 div", [](const TSetup& s) { return s.channel1Position == 0.5; }},
+    {"Channel2Position", "Vertical", "Channel 2 position", [](TSetup& s) { s.channel2Position = -0.25; },
+     "-0.25 div", [](const TSetup& s) { return s.channel2Position == -0.25; }},
+    {"Channel1Coupling", "Vertical", "Channel 1 coupling", [](TSetup& s) { s.channel1Coupling = "ac"; }, "AC",
+     [](const TSetup& s) { return s.channel1Coupling == "ac"; }},
+    {"Channel2Coupling", "Vertical", "Channel 2 coupling", [](TSetup& s) { s.channel2Coupling = "ac"; }, "AC",
+     [](const TSetup& s) { return s.channel2Coupling == "ac"; }},
+    {"Channel1Invert", "Vertical", "Invert channel 1", [](TSetup& s) { s.channel1Inverted = true; }, "on",
+     [](const TSetup& s) { return s.channel1Inverted == true; }},
+    {"Channel2Invert", "Vertical", "Invert channel 2", [](TSetup& s) { s.channel2Inverted = true; }, "on",
+     [](const TSetup& s) { return s.channel2Inverted == true; }},
     {"TriggerType", "Trigger", "Trigger", [](TSetup& s) { s.triggerType = "falling"; }, "Descendente",
      [](const TSetup& s) { return s.triggerType == "falling"; }},
     {"TriggerLevel", "Trigger", "Nível do Trigger", [](TSetup& s) { s.triggerLevel = -20; }, "-20",
      [](const TSetup& s) { return s.triggerLevel == -20; }},
+    // Channel 1 calibrated at 2.56 V full scale: 0.02 V a unit, -20 units are -0.4 V.
+    {"TriggerLevelInVolts", "Trigger", "Nível do Trigger", [](TSetup& s) { s.triggerLevel = -20; }, "-400 mV",
+     [](const TSetup& s) { return s.triggerLevel == -20; },
+     [](TSetup& s) { s.channel1FullScaleVolts = 2.56; }},
     {"TriggerChannel", "Trigger", "Trigger source", [](TSetup& s) { s.triggerChannel = 2; },
      "Trigger on channel 2", [](const TSetup& s) { return s.triggerChannel == 2; }},
     {"TriggerPosition", "Trigger", "Trigger position", [](TSetup& s) { s.triggerPositionPercent = 25; },
@@ -230,6 +265,12 @@ class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterfac
         const std::vector<float> silence(4800, 0.0f);
         Plot(silence, silence, 48000);
         Open();
+        if (GetParam().given) {
+            TSetup given;
+            GetParam().given(given);
+            EXPECT_TRUE(ApplySetup(*form, given).isEmpty());
+            QCoreApplication::processEvents();
+        }
     }
     void TearDown() override {
         form->spectrumWindow->close();
@@ -239,13 +280,13 @@ class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterfac
         const SettingCase& c = GetParam();
         if (auto* combo = Find<QComboBox>(c.group, c.control)) return combo;
         if (auto* box = Find<QCheckBox>(c.group, c.control)) return box;
-        return Find<QSpinBox>(c.group, c.control);
+        return Find<QAbstractSpinBox>(c.group, c.control);  // a number, or a knob's steps
     }
     // What the control shows, as the table writes it.
     static QString Shown(QWidget* control) {
         if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText().trimmed();
         if (auto* box = qobject_cast<QCheckBox*>(control)) return box->isChecked() ? "on" : "off";
-        if (auto* spin = qobject_cast<QSpinBox*>(control)) return QString::number(spin->value());
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) return spin->text();
         return QString();
     }
     // The user chooses `shown` on the control.
@@ -261,6 +302,11 @@ class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterfac
             spin->selectAll();
             QTest::keyClicks(spin, shown);
             QTest::keyClick(spin, Qt::Key_Enter);
+        } else if (auto* knob = qobject_cast<QAbstractSpinBox*>(control)) {
+            // Turned one way, then the other, a step a key, until it shows the value.
+            knob->setFocus();
+            for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down})
+                for (int i = 0; i < 20 && knob->text() != shown; ++i) QTest::keyClick(knob, key);
         }
     }
 };
@@ -311,7 +357,7 @@ TEST_F(InstrumentPanel, FollowsTheShortcutsTheMenuAndTheWindowsControls) {
     auto* position = Find<QComboBox>("Trigger", "Trigger position");
     auto* measurements = Find<QCheckBox>("Measure", "Measurements");
     auto* hold = Find<QCheckBox>("Acquire", "Hold");
-    auto* span = Find<QComboBox>("Horizontal", "Horiz. View");
+    auto* span = Find<QComboBox>("Horizontal", "Time base");
     auto* level = Find<QSpinBox>("Trigger", "Nível do Trigger");
     auto* source = Find<QComboBox>("Acquire", "Source");
     ASSERT_TRUE(mode && position && measurements && hold && span && level && source);
@@ -446,10 +492,13 @@ TEST_F(InstrumentPanel, TabFollowsTheReadingOrderThroughThePanel) {
     // The status line first, then the groups' controls down the scrolled panel.
     ASSERT_EQ(inPanel.value(0), Panel().StatusLine());
     QWidget* groups = Panel().Groups().first()->parentWidget();
+    // Buttons side by side on a row ("Zoom in", "Zoom out") go left to right.
     for (int i = 2; i < inPanel.size(); ++i) {
-        const int above = inPanel[i - 1]->mapTo(groups, QPoint(0, 0)).y();
-        const int below = inPanel[i]->mapTo(groups, QPoint(0, 0)).y();
-        EXPECT_LT(above, below) << inPanel[i]->accessibleName().toStdString();
+        const QPoint before = inPanel[i - 1]->mapTo(groups, QPoint(0, 0));
+        const QPoint after = inPanel[i]->mapTo(groups, QPoint(0, 0));
+        EXPECT_TRUE(before.y() < after.y() || (before.y() == after.y() && before.x() < after.x()))
+            << inPanel[i - 1]->accessibleName().toStdString() << " before "
+            << inPanel[i]->accessibleName().toStdString();
     }
     // And the keyboard's focus is marked, a click's is not.
     ASSERT_TRUE(WaitUntil([&] { return form->focusMark->Marked() == QApplication::focusWidget(); }));
