@@ -218,6 +218,8 @@ inline constexpr TFlagSetting kChannel2Shown{"display.channel2", true};
 inline constexpr TFlagSetting kXYMode{"display.xy", false};
 inline constexpr TFlagSetting kMeasurements{"display.measurements", false};
 inline constexpr TFlagSetting kCursors{"display.cursors", false};
+// The trace drawn through the signal between its samples where fewer than the plot's pixel columns are shown.
+inline constexpr TFlagSetting kInterpolation{"display.interpolation", false};
 
 // ---- The spectrum window ----
 

@@ -107,6 +107,7 @@ const std::vector<Entry>& Entries() {
         FlagEntry(kXYMode, &TSetup::xyMode),
         FlagEntry(kMeasurements, &TSetup::measurements),
         FlagEntry(kCursors, &TSetup::cursors),
+        FlagEntry(kInterpolation, &TSetup::interpolation),
         FlagEntry(kSpectrumOpen, &TSetup::spectrumOpen),
         ChoiceEntry(kSpectrumChannel, &TSetup::spectrumChannel),
         ChoiceEntry(kFftSize, &TSetup::fftSize),

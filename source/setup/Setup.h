@@ -53,6 +53,7 @@ struct TSetup {
     std::optional<bool> xyMode;
     std::optional<bool> measurements;
     std::optional<bool> cursors;
+    std::optional<bool> interpolation;
     // The spectrum window: open or closed; channel 1 or 2; 1,024 to 65,536 points; "hann",
     // "blackman-harris", "flat-top" or "rectangular"; "off", "4", "16", "64" or "exponential"; 1, 2, 5, 10 or
     // 20 dB a division below a reference of 20, 10, 0, -10, -20, -40 or -60 dBFS; the readout's extras.

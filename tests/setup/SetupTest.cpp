@@ -44,6 +44,7 @@ TSetup EveryEntry() {
     s.xyMode = true;
     s.measurements = true;
     s.cursors = true;
+    s.interpolation = true;
     s.spectrumOpen = true;
     s.spectrumChannel = 2;
     s.fftSize = 16384;

@@ -226,6 +226,9 @@ void TMainForm::CreateTriggerControls() {
     triggerMarks->setParent(this);
     traceZoom = new TTraceZoom(*trace, *traceView, *Chart, this);
     AddChartMenuGroup(triggerControls->Actions() << traceZoom->resetAction);
+    AddChartMenuGroup(traceZoom->Actions() << traceView->interpolationAction);
+    traceZoom->FollowAcquisition([this] { return session && session->Running(); },
+                                 [this] { return triggerMarks->TriggerTimeMs(); });
     // The session keeps the rules for the painters it makes anew.
     connect(triggerControls, &TTriggerControls::rulesChanged, this, [this] {
         if (session && captureFormats) session->SetTrigger(TriggerShown(*this));

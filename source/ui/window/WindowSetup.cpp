@@ -8,6 +8,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "SpectrumWindow.h"
+#include "TraceView.h"
 #include "TriggerControls.h"
 #include "XYMode.h"
 #include "platform/audio/WaveIn.h"
@@ -149,6 +150,7 @@ void CollectDisplay(const TMainForm& window, TSetup& setup) {
     const TInstrumentSetup instrument = window.instrument->Settings();
     setup.measurements = instrument.measurements;
     setup.cursors = instrument.cursors;
+    setup.interpolation = window.traceView->interpolationAction->isChecked();
 }
 
 void ApplyDisplay(TMainForm& window, const TSetup& setup, Problems& problems) {
@@ -158,6 +160,10 @@ void ApplyDisplay(TMainForm& window, const TSetup& setup, Problems& problems) {
     Add(window.captureFormats->Apply(capture), problems);
     if (setup.xyMode) Add(window.xyMode->Apply(*setup.xyMode), problems);
     Add(window.instrument->Apply({setup.measurements, setup.cursors}), problems);
+    TRefusals refusals;
+    SwitchEntryIf(window.traceView->interpolationAction, setup.interpolation, settings::kInterpolation.key,
+                  refusals);
+    Add(refusals, problems);
 }
 
 // The spectrum window.
