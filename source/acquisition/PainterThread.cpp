@@ -48,6 +48,7 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
       trace(sweepTrace),
       streamTap(stream),
       gatherer(format.channels, format.FramesIn(settings::kLongestTimeSpanMs), format.rateHz, rules),
+      conditioning(format.channels, format.rateHz, settings::kAcCutoffHz),
       sampleTap(samples),
       frameTap(tapOfFrames),
       rollLeastFrames(
@@ -109,7 +110,10 @@ void TPainterThread::AddFrame(const int16_t* frame) {
     Gather(samples.data());
 }
 
-void TPainterThread::Gather(const float* frame) {
+void TPainterThread::Gather(const float* recorded) {
+    // The channels as they are shown: AC coupled and inverted where chosen, before the trigger looks.
+    std::array<float, 2> frame{recorded[0], gatherer.Channels() == 2 ? recorded[1] : 0.0f};
+    conditioning.Apply(frame.data());
     // Read once for this frame: the frame that fills the sweep and its hand-over take one length even if the
     // GUI thread changes it now. The sweep in progress takes a new length from the next frame.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
@@ -119,12 +123,12 @@ void TPainterThread::Gather(const float* frame) {
         frameTrigger = latest;
         rules = latest.Rules();
     }
-    if (Roll(frame, last)) return;
+    if (Roll(frame.data(), last)) return;
     // A longer sweep than any before: the buffers grow, here rather than on the GUI thread that asked.
     if (last >= gatherer.LongestSweep()) gatherer.Fit(last + 1);
     if (gatherer.Index() == 0) sweepTrigger = frameTrigger;
     const TSweepGatherer::Step step =
-        gatherer.Add(frame, last, frameTrigger.type, frameTrigger.level, frameTrigger.channel);
+        gatherer.Add(frame.data(), last, frameTrigger.type, frameTrigger.level, frameTrigger.channel);
     if (step.began) sweepArming = trace.Arming();
     if (step.outcome == TSweepGatherer::Outcome::Full)
         HandOver(last);

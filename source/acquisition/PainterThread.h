@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CaptureFormat.h"
+#include "ChannelConditioning.h"
 #include "Constants.h"
 #include "RollWindow.h"
 #include "SweepGatherer.h"
@@ -91,6 +92,12 @@ class TPainterThread : public platform::WorkerThread {
     void SetTrigger(const TTriggerSettings& settings) { trigger.store(settings, std::memory_order_relaxed); }
     TTriggerSettings Trigger() const { return trigger.load(std::memory_order_relaxed); }
 
+    // Each channel's AC coupling and inversion (ChannelConditioning.h), taken at the next frame; and whether
+    // a channel's AC coupling is still settling.
+    void SetConditioning(const TConditioning& settings) { conditioning.Set(settings); }
+    TConditioning Conditioning() const { return conditioning.Get(); }
+    bool AcSettling(int channel) const { return conditioning.Settling(channel); }
+
     // For tests: the sweep position and trigger state, read while the painter waits.
     int32_t SweepIndex() const { return gatherer.Index(); }
     int32_t LastIndex() const { return lastIndex.load(std::memory_order_relaxed); }
@@ -124,6 +131,7 @@ class TPainterThread : public platform::WorkerThread {
     TTriggerRules rules;            // its rules, which the gatherer reads when a sweep begins
     TTriggerSettings sweepTrigger;  // the trigger of the sweep in progress
     TSweepGatherer gatherer;
+    TChannelConditioning conditioning;
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began
     bool toldWaiting = false;  // the sink knows that Normal mode lets sweeps pass unseen
