@@ -53,7 +53,6 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
       frameTap(tapOfFrames),
       rollLeastFrames(
           static_cast<int32_t>(settings::FramesInSpan(format.rateHz, settings::kLeastRollSpanUs))),
-      rollStep(std::max<int32_t>(1, static_cast<int32_t>(format.rateHz / kRollHandOversPerSecond))),
       rollWindow(format.channels) {
     OnFatalException(std::move(failed));
     SetTimeBase(kLongestTimeBase);
@@ -168,6 +167,8 @@ bool TPainterThread::Roll(const float* frame, int32_t last) {
     // Entering roll mode, or another span: the window starts empty and fills from the right.
     if (!rolling || rollWindow.SpanFrames() != last + 1) {
         rollWindow.Begin(last + 1);
+        rollStep = std::max({int32_t{1}, static_cast<int32_t>(format.rateHz / kRollHandOversPerSecond),
+                             (last + 1) / kRollHandOversPerSpan});
         rolledSinceHandOver = 0;
         rolling = true;
     }

@@ -69,10 +69,13 @@ class TPainterThread : public platform::WorkerThread {
 
     // Roll mode: with the trigger "Ausente" and a span of settings::kLeastRollSpanUs or longer, no sweeps
     // are gathered. The latest span of frames is handed over instead, kRollHandOversPerSecond times a second
-    // of signal, the newest frame last: the trace scrolls in from the right. Until a whole span has come,
+    // of signal, or each 1/kRollHandOversPerSpan of the span where that is longer (a 10 s span: each 39 ms,
+    // about two pixels' worth, which halves the display's work), the newest frame last: the trace scrolls in
+    // from the right. Until a whole span has come,
     // the frames so far go, their span told (TSweep::spanFrames). A span longer than the longest sweep at
     // the fastest rate goes as the extremes of each run of frames, at their own rate (RollWindow.h).
     static constexpr int kRollHandOversPerSecond = 50;
+    static constexpr int kRollHandOversPerSpan = 256;
     // Whether the frames are rolling, read while the painter waits.
     bool Rolling() const { return rolling; }
 
@@ -137,7 +140,7 @@ class TPainterThread : public platform::WorkerThread {
     // Roll mode, on the painter thread: the frames of the latest span, and those come since the last
     // hand-over.
     const int32_t rollLeastFrames;
-    const int32_t rollStep;
+    int32_t rollStep = 1;  // frames between hand-overs
     TRollWindow rollWindow;
     bool rolling = false;
     int32_t rolledSinceHandOver = 0;
