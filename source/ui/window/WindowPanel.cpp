@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QValueAxis>
 #include <cmath>
 #include <optional>
@@ -34,10 +35,13 @@ namespace s = settings;
 
 namespace {
 
-// The trigger channel's sample unit in volts, while that channel is calibrated.
-std::optional<double> TriggerVoltsPerUnit(const TMainForm& w) {
-    const int channel = w.captureFormats->TriggerAction(1)->isChecked() ? 1 : 0;
-    return w.calibration->Calibrations()[channel].voltsPerUnit;
+// The trigger channel's sample unit in volts, while that channel is calibrated. The level box may ask while
+// the window goes (its focus leaving), after the menus: then none.
+std::optional<double> TriggerVoltsPerUnit(const QPointer<TCaptureFormatMenu>& formats,
+                                          const QPointer<TCalibrationMenu>& calibration) {
+    if (!formats || !calibration) return std::nullopt;
+    const int channel = formats->TriggerAction(1)->isChecked() ? 1 : 0;
+    return calibration->Calibrations()[channel].voltsPerUnit;
 }
 
 // A level typed in the trigger channel's unit: a number, in volts once the channel is calibrated, which may
@@ -86,34 +90,38 @@ void TMainForm::FillInstrumentPanel() {
     TPanelGroup* vertical = panel.AddGroup(QStringLiteral("Vertical"));
     vertical->Command(w.autoset->action);
     vertical->Choice(QStringLiteral("Vert. View"), s::kVerticalRange, w.cmbVertResolution);
-    TVerticalControls* verticals = w.verticalControls;
+    // The knobs may outlive the controls as the window goes.
+    const QPointer<TVerticalControls> verticals(w.verticalControls);
     const s::TFlagSetting* shownSettings[] = {&s::kChannel1Shown, &s::kChannel2Shown};
     for (int channel = 0; channel < 2; ++channel) {
         const TVerticalControls::ChannelActions& a = verticals->ActionsOf(channel);
         const QString name = QStringLiteral("Channel %1").arg(channel + 1);
         vertical->Switch(*shownSettings[channel], w.captureFormats->ChannelAction(channel));
-        TStepBox* scale =
-            vertical->Knob(name + QStringLiteral(" scale"), s::kChannelScaleKeys[channel], a.coarser, a.finer,
-                           [verticals, channel] { return verticals->ScaleShown(channel); });
+        TStepBox* scale = vertical->Knob(
+            name + QStringLiteral(" scale"), s::kChannelScaleKeys[channel], a.coarser, a.finer,
+            [verticals, channel] { return verticals ? verticals->ScaleShown(channel) : QString(); });
         vertical->Switch(name + QStringLiteral(": ") + LabelOf(a.panelScale->text()), a.panelScale);
-        TStepBox* position =
-            vertical->Knob(name + QStringLiteral(" position"), s::kChannelPositionKeys[channel], a.up, a.down,
-                           [verticals, channel] { return verticals->PositionShown(channel); });
+        TStepBox* position = vertical->Knob(
+            name + QStringLiteral(" position"), s::kChannelPositionKeys[channel], a.up, a.down,
+            [verticals, channel] { return verticals ? verticals->PositionShown(channel) : QString(); });
         vertical->Choice(name + QStringLiteral(" coupling"), s::kChannelCoupling[channel], a.ac);
         vertical->Switch(s::kChannelInverted[channel],
                          LabelOf(a.invert->text()) + QLatin1Char(' ') + name.toLower(), a.invert);
-        connect(verticals, &TVerticalControls::changed, scale, &TStepBox::ShowAgain);
-        connect(verticals, &TVerticalControls::changed, position, &TStepBox::ShowAgain);
+        connect(verticals.data(), &TVerticalControls::changed, scale, &TStepBox::ShowAgain);
+        connect(verticals.data(), &TVerticalControls::changed, position, &TStepBox::ShowAgain);
     }
     vertical->Command(w.calibration->calibrateAction);
 
     TPanelGroup* trigger = panel.AddGroup(QStringLiteral("Trigger"));
     trigger->Choice(QStringLiteral("Trigger"), s::kTriggerType, w.cmbTriggerType);
     // The level in the trigger channel's unit: volts once it is calibrated.
+    const QPointer<TCaptureFormatMenu> formats(w.captureFormats);
+    const QPointer<TCalibrationMenu> calibration(w.calibration);
+    const auto unit = [formats, calibration] { return TriggerVoltsPerUnit(formats, calibration); };
     TLevelBox* level =
         trigger->Level(QString::fromUtf8("Nível do Trigger"), s::kTriggerLevel, w.tkbTriggerLevel,
-                       {[&w](int units) { return LevelText(units, TriggerVoltsPerUnit(w)); },
-                        [&w](const QString& text) { return ReadLevel(text, TriggerVoltsPerUnit(w)); }});
+                       {[unit](int units) { return LevelText(units, unit()); },
+                        [unit](const QString& text) { return ReadLevel(text, unit()); }});
     connect(w.calibration, &TCalibrationMenu::changed, level, &TLevelBox::ShowAgain);
     connect(w.captureFormats, &TCaptureFormatMenu::triggerChannelChosen, level, &TLevelBox::ShowAgain);
     trigger->Command(w.triggerLevelAction);
