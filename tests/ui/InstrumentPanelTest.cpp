@@ -145,6 +145,29 @@ TEST_F(InstrumentPanel, ClosedAtTheStartItOpensBesideTheChartWhichKeepsItsSize) 
     EXPECT_EQ(form->Chart->geometry(), chartBefore);
 }
 
+// The panel opened, its new controls looked at, and closed again: the saved bitmap is the same, byte for byte.
+TEST_F(InstrumentPanel, ClosedItLeavesTheSavedBitmapAsItWas) {
+    Plot(Sine(1000, 63, 2000));
+    QTemporaryDir folder;
+    const auto saved = [&] {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QString path = folder.filePath(QStringLiteral("chart.bmp"));
+        SaveChartToBitmapFile(form->Chart, path);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray before = saved();
+    ASSERT_GT(before.size(), 1000);
+    Open();
+    auto* knob = Find<QAbstractSpinBox>("Vertical", "Channel 1 scale");
+    ASSERT_NE(knob, nullptr);
+    knob->setFocus();
+    Find<QComboBox>("Horizontal", "Time base")->setFocus();
+    Key(Qt::CTRL | Qt::Key_D);
+    EXPECT_EQ(saved(), before);
+}
+
 // A setting as the panel shows it and as a setup holds it.
 struct SettingCase {
     const char* name;
