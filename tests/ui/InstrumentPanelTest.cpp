@@ -145,7 +145,8 @@ TEST_F(InstrumentPanel, ClosedAtTheStartItOpensBesideTheChartWhichKeepsItsSize) 
     EXPECT_EQ(form->Chart->geometry(), chartBefore);
 }
 
-// The panel opened, its new controls looked at, and closed again: the saved bitmap is the same, byte for byte.
+// The panel opened, its new controls looked at, and closed again: the saved bitmap is the same, byte for
+// byte.
 TEST_F(InstrumentPanel, ClosedItLeavesTheSavedBitmapAsItWas) {
     Plot(Sine(1000, 63, 2000));
     QTemporaryDir folder;
