@@ -95,7 +95,9 @@ void TChartView::PaintFrame(QPainter& painter) {
 }
 
 void TChartView::DrawPicture(qreal devicePixelRatio) {
-    picture = QImage(viewport()->size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    // Opaque, as what it shows is: drawn onto the screen's copy at every frame, an image without alpha is
+    // copied line by line, where one with alpha would be blended pixel by pixel.
+    picture = QImage(viewport()->size() * devicePixelRatio, QImage::Format_RGB32);
     picture.setDevicePixelRatio(devicePixelRatio);
     // What lies under the scene on screen: the view's background, or the viewport's own.
     picture.fill(backgroundBrush().style() != Qt::NoBrush
