@@ -3,9 +3,9 @@
 #include <span>
 
 #include "FrameRing.h"
+#include "FrameTap.h"
 #include "Road.h"
 #include "SampleRing.h"
-#include "SampleTap.h"
 #include "Settings.h"
 #include "StreamTap.h"
 #include "SweepSink.h"
@@ -19,26 +19,26 @@ constexpr int kLongestTimeBase = settings::kTimeSpan.Count() - 1;
 }  // namespace
 
 TPainterThread::TPainterThread(bool createSuspended, TRoad& theRoad, TSweepSink& sweepTrace,
-                               TStreamTap* stream, TSampleTap* samples, TFrameTap* tapOfFrames,
+                               TStreamTap* stream, TFrameTap* tapOfFrames,
                                std::function<void(const std::string&)> failed)
-    : TPainterThread(createSuspended, nullptr, &theRoad, sweepTrace, stream, samples, tapOfFrames,
-                     std::move(failed)) {}
+    : TPainterThread(createSuspended, nullptr, &theRoad, sweepTrace, stream, tapOfFrames, std::move(failed)) {
+}
 
 TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TSweepSink& sweepTrace,
-                               TStreamTap* stream, TSampleTap* samples,
+                               TStreamTap* stream, TFrameTap* tapOfFrames,
                                std::function<void(const std::string&)> failed)
     : TPainterThread(createSuspended, std::make_unique<TSampleRoad>(sampleRing), nullptr, sweepTrace, stream,
-                     samples, nullptr, std::move(failed)) {}
+                     tapOfFrames, std::move(failed)) {}
 
 TPainterThread::TPainterThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
                                TSweepSink& sweepTrace, TStreamTap* stream, TFrameTap* tapOfFrames,
                                std::function<void(const std::string&)> failed)
     : TPainterThread(createSuspended, std::make_unique<TFrameRoad>(frames, captureFormat), nullptr,
-                     sweepTrace, stream, nullptr, tapOfFrames, std::move(failed)) {}
+                     sweepTrace, stream, tapOfFrames, std::move(failed)) {}
 
 TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> madeRoad, TRoad* givenRoad,
-                               TSweepSink& sweepTrace, TStreamTap* stream, TSampleTap* samples,
-                               TFrameTap* tapOfFrames, std::function<void(const std::string&)> failed)
+                               TSweepSink& sweepTrace, TStreamTap* stream, TFrameTap* tapOfFrames,
+                               std::function<void(const std::string&)> failed)
     : WorkerThread(createSuspended),
       ownRoad(std::move(madeRoad)),
       road(givenRoad ? *givenRoad : *ownRoad),
@@ -46,7 +46,6 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
       trace(sweepTrace),
       streamTap(stream),
       gatherer(format.channels, format.FramesIn(settings::kLongestTimeSpanMs), format.rateHz, rules),
-      sampleTap(samples),
       frameTap(tapOfFrames) {
     OnFatalException(std::move(failed));
     SetTimeBase(kLongestTimeBase);
@@ -85,7 +84,7 @@ void TFrameRoad::Feed(platform::Event& quit, TPainterThread& painter) {
 }
 
 void TPainterThread::AddSample(int8_t s) {
-    if (sampleTap) sampleTap->Offer(s);
+    if (frameTap) frameTap->Offer(s);
     if (streamTap) streamTap->Add(s);
     const float frame[1] = {static_cast<float>(s)};
     Gather(frame);

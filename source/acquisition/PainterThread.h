@@ -27,7 +27,6 @@ class SampleRing;
 class TFrameRing;
 class TRoad;
 class TFrameTap;
-class TSampleTap;
 class TStreamTap;
 class TSweepSink;
 
@@ -39,18 +38,16 @@ class TPainterThread : public platform::WorkerThread {
     static constexpr TriggerType TRIGGER_FALLING = ::TRIGGER_FALLING;
 
     // Takes samples from `road`, at its format, and hands full sweeps to `trace`; both outlive the painter. A
-    // `streamTap`, if given, sees every sample and publishes at every plot (see StreamTap.h); a `sampleTap`
-    // (at the default format) or a `frameTap` (at any other), if given, gets a copy of every sample or frame
+    // `streamTap`, if given, sees every sample and publishes at every plot (see StreamTap.h); a `frameTap`,
+    // if given, gets a copy of every frame (at the default format, of every sample as a frame of one channel)
     // for whoever opens it (the WAV recorder); the taps outlive the painter too. An exception that ends the
     // painter is handed to `failed` on the GUI thread.
     TPainterThread(bool createSuspended, TRoad& road, TSweepSink& trace, TStreamTap* streamTap,
-                   TSampleTap* sampleTap, TFrameTap* frameTap,
-                   std::function<void(const std::string&)> failed);
+                   TFrameTap* frameTap, std::function<void(const std::string&)> failed);
     // The same from the default format's road through `ring`, which outlives the painter.
     TPainterThread(bool createSuspended, SampleRing& ring, TSweepSink& trace, TStreamTap* streamTap = nullptr,
-                   TSampleTap* sampleTap = nullptr, std::function<void(const std::string&)> failed = {});
-    // At `format` (not the default), from the blocks of `frames` instead, with a tap of whole frames;
-    // `frames` and `frameTap` outlive the painter.
+                   TFrameTap* frameTap = nullptr, std::function<void(const std::string&)> failed = {});
+    // At `format` (not the default), from the blocks of `frames` instead; `frames` outlives the painter.
     TPainterThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& format, TSweepSink& trace,
                    TStreamTap* streamTap = nullptr, TFrameTap* frameTap = nullptr,
                    std::function<void(const std::string&)> failed = {});
@@ -86,7 +83,7 @@ class TPainterThread : public platform::WorkerThread {
 
   private:
     TPainterThread(bool createSuspended, std::unique_ptr<TRoad> ownRoad, TRoad* road, TSweepSink& trace,
-                   TStreamTap* streamTap, TSampleTap* sampleTap, TFrameTap* frameTap,
+                   TStreamTap* streamTap, TFrameTap* frameTap,
                    std::function<void(const std::string&)> failed);
     // One frame, in sample units: the gathering common to both roads.
     void Gather(const float* frame);
@@ -107,6 +104,5 @@ class TPainterThread : public platform::WorkerThread {
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began
     bool toldWaiting = false;  // the sink knows that Normal mode lets sweeps pass unseen
-    TSampleTap* const sampleTap;
     TFrameTap* const frameTap;
 };

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "FrameRing.h"
+#include "FrameTap.h"
 #include "Road.h"
 #include "SampleRing.h"
-#include "SampleTap.h"
 #include "StreamTap.h"
 #include "platform/GuiThread.h"
 #include "platform/audio/WaveIn.h"
@@ -15,7 +15,6 @@ TSession::TSession(TSweepSink& sweepSink, TEvents sessionEvents)
     : sink(sweepSink),
       events(std::move(sessionEvents)),
       device(platform::audio::WaveInDriver::Current()),
-      sampleTap(std::make_unique<TSampleTap>()),
       frameTap(std::make_unique<TFrameTap>()),
       streamTap(std::make_shared<TStreamTap>()) {
     MakeWorkers();
@@ -29,8 +28,8 @@ void TSession::MakeWorkers() {
     // The road is complete before the first thread that uses it starts.
     road = MakeRoad();
     waveInThread = NewWaveInThread();
-    painterThread = std::make_unique<TPainterThread>(false, *road, sink, streamTap.get(), sampleTap.get(),
-                                                     frameTap.get(), failed);
+    painterThread =
+        std::make_unique<TPainterThread>(false, *road, sink, streamTap.get(), frameTap.get(), failed);
     generatorThread = std::make_unique<TGeneratorThread>(false, *road, failed);
 }
 
