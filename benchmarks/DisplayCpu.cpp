@@ -2,12 +2,16 @@
 // the CPU of the GUI thread and of the whole process, on a chart shown on Qt's offscreen screen, over 10 s a
 // span (or `--seconds N`). Run under tests/audio/with_private_pulseaudio.sh. A span at which no sweep was
 // handed over or no frame painted fails the run.
+//   display_cpu                               the default format from the default input
+//   display_cpu RATE CHANNELS BITS [SOURCE]   e.g. "display_cpu 48000 2 16 scope_stereo.monitor"
 #include <QApplication>
 #include <QComboBox>
 #include <QScreen>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
+#include "CaptureFormatMenu.h"
 #include "ChartView.h"
 #include "MainFormImpl.h"
 #include "Measuring.h"
@@ -34,8 +38,14 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     platform::GuiThread::AttachToQtEventLoop();
-    platform::audio::WaveInDriver::Install(std::make_shared<platform::audio::PulseAudioWaveIn>());
+    const auto device = std::make_shared<platform::audio::PulseAudioWaveIn>();
+    platform::audio::WaveInDriver::Install(device);
+    if (argc >= 5) device->ChooseInputDevice(argv[4]);
     TMainForm form;
+    if (argc >= 4)
+        form.captureFormats->Choose(TCaptureFormat{static_cast<uint32_t>(std::atoi(argv[1])),
+                                                   static_cast<uint16_t>(std::atoi(argv[2])),
+                                                   static_cast<uint16_t>(std::atoi(argv[3]))});
     form.show();
     std::printf("screen refresh %.0f Hz: a frame every %d ms at most\n", form.screen()->refreshRate(),
                 form.Chart->FrameIntervalMs());
