@@ -46,6 +46,12 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
       trace(sweepTrace),
       streamTap(stream),
       gatherer(format.channels, format.FramesIn(settings::kLongestTimeSpanMs), format.rateHz, rules),
+      plotCall([this] {
+          // First, so that whoever follows the trace finds the stream's latest samples published.
+          if (streamTap) streamTap->Publish();
+          trace.Plot(handedSweep, handedStart);
+      }),
+      waitingCall([this] { trace.Waiting(); }),
       frameTap(tapOfFrames) {
     OnFatalException(std::move(failed));
     SetTimeBase(kLongestTimeBase);
@@ -65,9 +71,19 @@ void TPainterThread::SetTimeBase(int code) {
 }
 
 void TPainterThread::Execute() {
-    // The slot of each sample (or block) is freed only after it has been fully processed (and plotted, if it
-    // ended a sweep).
-    road.Feed(quitEvent, *this);
+    // The slot of each sample (or block) is freed only after it has been fully processed (and, at the default
+    // format, plotted, if it ended a sweep).
+    try {
+        road.Feed(quitEvent, *this);
+    } catch (...) {
+        // The call handed over reads this painter's buffers: it has run before the painter can go.
+        try {
+            EndHandOver();
+        } catch (...) {
+        }
+        throw;
+    }
+    EndHandOver();
 }
 
 void TSampleRoad::Feed(platform::Event& quit, TPainterThread& painter) {
@@ -88,9 +104,14 @@ void TPainterThread::AddSample(int8_t s) {
     if (streamTap) streamTap->Add(s);
     const float frame[1] = {static_cast<float>(s)};
     Gather(frame);
+    // The default format's road: the next sample, and the freeing of this one's slot, wait for the plot.
+    EndHandOver();
 }
 
 void TPainterThread::AddFrame(const int16_t* frame) {
+    // The block road: the plot handed over at an earlier frame has run by now, as a rule, since this frame
+    // came with a later block; it is waited for here, before the sweep's buffers and the taps change.
+    EndHandOver();
     const int channels = gatherer.Channels();
     if (frameTap) frameTap->Offer(frame, static_cast<uint32_t>(channels));
     std::array<float, 2> samples{};
@@ -119,24 +140,24 @@ void TPainterThread::Gather(const float* frame) {
         TellWaiting();
 }
 
+// The sweep goes to the GUI thread, read there in place: its buffers stay as they are until EndHandOver.
 void TPainterThread::HandOver(int32_t last) {
+    EndHandOver();
     TSweep gathered;
     for (int c = 0; c < gatherer.Channels(); ++c) gathered.channels[c] = gatherer.Sweep(c, last + 1);
     gathered.sampleRateHz = format.rateHz;
     const TriggerType type = frameTrigger.type;
-    const TSweepStart start{gatherer.FilledAtTrigger(), type == TRIGGER_RISING || type == TRIGGER_FALLING,
-                            sweepArming};
+    handedSweep = gathered;
+    handedStart = {gatherer.FilledAtTrigger(), type == TRIGGER_RISING || type == TRIGGER_FALLING,
+                   sweepArming};
     toldWaiting = false;
-    Synchronize([&] {
-        // First, so that whoever follows the trace finds the stream's latest samples published.
-        if (streamTap) streamTap->Publish();
-        trace.Plot(gathered, start);
-    });
+    handedCall.Begin(plotCall);
 }
 
 // Once for each wait: a sweep passed unseen in Normal mode, and none has been handed over since.
 void TPainterThread::TellWaiting() {
     if (toldWaiting) return;
     toldWaiting = true;
-    Synchronize([&] { trace.Waiting(); });
+    EndHandOver();
+    handedCall.Begin(waitingCall);
 }

@@ -6,7 +6,11 @@
 // crossing.
 //
 // It takes them from its road (Road.h): at the default format sample after sample (AddSample), at any other
-// frame after frame of each block the road hands over (AddFrame).
+// frame after frame of each block the road hands over (AddFrame). At the default format the painter waits for
+// each plot before it takes the next sample, so that the slot of a sweep's last sample is freed only once the
+// sweep is drawn. On the block road it waits for the plot only when it next needs what the plot reads (the
+// sweep's buffers, the stream tap): at its next frame, which comes with the next block, a recorded buffer
+// later, when the plot has long been drawn; so the GUI thread need not wake it, and it wakes once a block.
 #pragma once
 
 #include <array>
@@ -20,6 +24,8 @@
 #include "CaptureFormat.h"
 #include "Constants.h"
 #include "SweepGatherer.h"
+#include "SweepSink.h"
+#include "platform/GuiThread.h"
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
 
@@ -28,7 +34,6 @@ class TFrameRing;
 class TRoad;
 class TFrameTap;
 class TStreamTap;
-class TSweepSink;
 
 class TPainterThread : public platform::WorkerThread {
   public:
@@ -89,6 +94,9 @@ class TPainterThread : public platform::WorkerThread {
     void Gather(const float* frame);
     void HandOver(int32_t last);
     void TellWaiting();
+    // Waits until the call handed to the GUI thread last (a plot, or the news of sweeps passing) has run
+    // there; nothing when it has, or none was handed.
+    void EndHandOver() { handedCall.End(); }
 
     platform::Event quitEvent{platform::EventReset::Manual, false};
     const std::unique_ptr<TRoad> ownRoad;  // the road this painter made over a ring it was given
@@ -104,5 +112,11 @@ class TPainterThread : public platform::WorkerThread {
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began
     bool toldWaiting = false;  // the sink knows that Normal mode lets sweeps pass unseen
+    // The call on the GUI thread, and what it reads there until it has ended.
+    platform::GuiThread::HandedCall handedCall;
+    TSweep handedSweep;
+    TSweepStart handedStart;
+    const std::function<void()> plotCall;
+    const std::function<void()> waitingCall;
     TFrameTap* const frameTap;
 };

@@ -4,10 +4,11 @@
 // blocks of frames (FrameRing.h).
 //
 // One producer at a time puts (the capture thread or the generator); the painter alone takes, and frees a
-// slot only after its contents have been fully processed, plot included. A stop request reaches a producer
-// only when it is done with its current put, so for a moment after Stop and a Start of the other source both
-// may put: producerTurn makes their puts take turns. Close wakes a producer waiting for a free slot, so that
-// it can end even when nobody takes any more.
+// slot only after its contents have been fully processed (at the default format, plot included: the painter
+// waits for the plot of a sweep before it lets the slot of the sweep's last sample go). A stop request
+// reaches a producer only when it is done with its current put, so for a moment after Stop and a Start of the
+// other source both may put: producerTurn makes their puts take turns. Close wakes a producer waiting for a
+// free slot, so that it can end even when nobody takes any more.
 //
 // A side that finds the ring empty (or full) spins a little before it sleeps only on a ring of single
 // samples, whose other end, in the middle of a burst, puts or takes the next sample within microseconds; a
