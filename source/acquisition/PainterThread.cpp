@@ -1,5 +1,7 @@
 #include "PainterThread.h"
 
+#include <algorithm>
+#include <climits>
 #include <span>
 
 #include "FrameRing.h"
@@ -52,7 +54,11 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
           trace.Plot(handedSweep, handedStart);
       }),
       waitingCall([this] { trace.Waiting(); }),
-      frameTap(tapOfFrames) {
+      frameTap(tapOfFrames),
+      rollLeastFrames(
+          static_cast<int32_t>(settings::FramesInSpan(format.rateHz, settings::kLeastRollSpanUs))),
+      rollStep(std::max<int32_t>(1, static_cast<int32_t>(format.rateHz / kRollHandOversPerSecond))),
+      rollWindow(format.channels) {
     OnFatalException(std::move(failed));
     SetTimeBase(kLongestTimeBase);
     StartThread("painter");
@@ -65,9 +71,13 @@ TPainterThread::~TPainterThread() {
 }
 
 void TPainterThread::SetTimeBase(int code) {
-    if (settings::kTimeSpan.Has(code))
-        lastIndex.store(format.FramesIn(settings::kTimeSpan.choices[code].value) - 1,
-                        std::memory_order_relaxed);
+    if (settings::kTimeSpan.Has(code)) SetSpanUs(int64_t{settings::kTimeSpan.choices[code].value} * 1000);
+}
+
+void TPainterThread::SetSpanUs(int64_t spanUs) {
+    const int64_t frames = settings::FramesInSpan(format.rateHz, spanUs);
+    lastIndex.store(static_cast<int32_t>(std::clamp<int64_t>(frames, 2, INT32_MAX / 4) - 1),
+                    std::memory_order_relaxed);
 }
 
 void TPainterThread::Execute() {
@@ -130,6 +140,9 @@ void TPainterThread::Gather(const float* frame) {
         frameTrigger = latest;
         rules = latest.Rules();
     }
+    if (Roll(frame, last)) return;
+    // A longer sweep than any before: the buffers grow, here rather than on the GUI thread that asked.
+    if (last >= gatherer.LongestSweep()) gatherer.Fit(last + 1);
     if (gatherer.Index() == 0) sweepTrigger = frameTrigger;
     const TSweepGatherer::Step step =
         gatherer.Add(frame, last, frameTrigger.type, frameTrigger.level, frameTrigger.channel);
@@ -160,4 +173,40 @@ void TPainterThread::TellWaiting() {
     toldWaiting = true;
     EndHandOver();
     handedCall.Begin(waitingCall);
+}
+
+bool TPainterThread::Roll(const float* frame, int32_t last) {
+    const bool roll = frameTrigger.type == TRIGGER_NONE && last + 1 >= rollLeastFrames;
+    if (!roll) {
+        rolling = false;
+        return false;
+    }
+    // Entering roll mode, or another span: the window starts empty and fills from the right.
+    if (!rolling || rollWindow.SpanFrames() != last + 1) {
+        rollWindow.Begin(last + 1);
+        rolledSinceHandOver = 0;
+        rolling = true;
+    }
+    rollWindow.Add(frame);
+    if (++rolledSinceHandOver >= rollStep) {
+        rolledSinceHandOver = 0;
+        HandOverRoll();
+    }
+    return true;
+}
+
+void TPainterThread::HandOverRoll() {
+    TSweep latest;
+    for (int c = 0; c < rollWindow.Channels(); ++c) latest.channels[c] = rollWindow.Latest(c);
+    // A long roll's points are pairs of extremes, two for each run of frames: their own rate.
+    latest.sampleRateHz = rollWindow.PointRate(format.rateHz);
+    latest.spanFrames = static_cast<size_t>(rollWindow.Length());
+    // Each hand-over begins now: an armed single sweep takes the next one and holds it.
+    const TSweepStart start{false, false, trace.Arming()};
+    toldWaiting = false;
+    // Read in place, like a sweep: the window stays as it is until EndHandOver.
+    EndHandOver();
+    handedSweep = latest;
+    handedStart = start;
+    handedCall.Begin(plotCall);
 }
