@@ -48,6 +48,7 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
       trace(sweepTrace),
       streamTap(stream),
       gatherer(format.channels, format.FramesIn(settings::kLongestTimeSpanMs), format.rateHz, rules),
+      conditioning(format.channels, format.rateHz, settings::kAcCutoffHz),
       plotCall([this] {
           // First, so that whoever follows the trace finds the stream's latest samples published.
           if (streamTap) streamTap->Publish();
@@ -57,7 +58,6 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
       frameTap(tapOfFrames),
       rollLeastFrames(
           static_cast<int32_t>(settings::FramesInSpan(format.rateHz, settings::kLeastRollSpanUs))),
-      rollStep(std::max<int32_t>(1, static_cast<int32_t>(format.rateHz / kRollHandOversPerSecond))),
       rollWindow(format.channels) {
     OnFatalException(std::move(failed));
     SetTimeBase(kLongestTimeBase);
@@ -130,7 +130,10 @@ void TPainterThread::AddFrame(const int16_t* frame) {
     Gather(samples.data());
 }
 
-void TPainterThread::Gather(const float* frame) {
+void TPainterThread::Gather(const float* recorded) {
+    // The channels as they are shown: AC coupled and inverted where chosen, before the trigger looks.
+    std::array<float, 2> frame{recorded[0], gatherer.Channels() == 2 ? recorded[1] : 0.0f};
+    conditioning.Apply(frame.data());
     // Read once for this frame: the frame that fills the sweep and its hand-over take one length even if the
     // GUI thread changes it now. The sweep in progress takes a new length from the next frame.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
@@ -140,12 +143,12 @@ void TPainterThread::Gather(const float* frame) {
         frameTrigger = latest;
         rules = latest.Rules();
     }
-    if (Roll(frame, last)) return;
+    if (Roll(frame.data(), last)) return;
     // A longer sweep than any before: the buffers grow, here rather than on the GUI thread that asked.
     if (last >= gatherer.LongestSweep()) gatherer.Fit(last + 1);
     if (gatherer.Index() == 0) sweepTrigger = frameTrigger;
     const TSweepGatherer::Step step =
-        gatherer.Add(frame, last, frameTrigger.type, frameTrigger.level, frameTrigger.channel);
+        gatherer.Add(frame.data(), last, frameTrigger.type, frameTrigger.level, frameTrigger.channel);
     if (step.began) sweepArming = trace.Arming();
     if (step.outcome == TSweepGatherer::Outcome::Full)
         HandOver(last);
@@ -184,6 +187,8 @@ bool TPainterThread::Roll(const float* frame, int32_t last) {
     // Entering roll mode, or another span: the window starts empty and fills from the right.
     if (!rolling || rollWindow.SpanFrames() != last + 1) {
         rollWindow.Begin(last + 1);
+        rollStep = std::max({int32_t{1}, static_cast<int32_t>(format.rateHz / kRollHandOversPerSecond),
+                             (last + 1) / kRollHandOversPerSpan});
         rolledSinceHandOver = 0;
         rolling = true;
     }

@@ -100,6 +100,10 @@ class TSession {
     // The whole trigger (type, level, channel, position, band, mode, hold-off), as one value: the painter
     // takes it whole.
     void SetTrigger(const TTriggerSettings& settings);
+    // Each channel's AC coupling and inversion, before the trigger and the sweep (ChannelConditioning.h); and
+    // whether a channel's AC coupling is still settling in the present painter.
+    void SetConditioning(const TConditioning& settings);
+    bool AcSettling(int channel) const;
 
     // A recording of the generator lasts as long as the time it ran: while one runs the generator keeps to
     // the sample rate.
@@ -161,5 +165,6 @@ class TSession {
     TGeneratorThread::Waveform waveform = TGeneratorThread::WAVEFORM_SINE;
     int timeBaseStep = settings::TimeBaseStepOfPanel(settings::kTimeSpan.Count() - 1);
     TTriggerSettings trigger;
+    TConditioning conditioning;
     bool paced = false;
 };
