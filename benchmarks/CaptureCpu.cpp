@@ -1,5 +1,6 @@
 // CPU used by the whole process (capture thread, painter, GUI thread) while the capture thread records the
-// default input at 20,000 samples/s with plotting on, over 20 s. Run under with_private_pulseaudio.sh.
+// default input at 20,000 samples/s with plotting on, over 20 s (or `--seconds N`). Run under
+// with_private_pulseaudio.sh. A run in which nothing was recorded and plotted fails.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -22,13 +23,15 @@
 
 namespace {
 
+using benchmark_support::FailRun;
 using benchmark_support::ProcessCpuSeconds;
 using benchmark_support::RunEventLoopFor;
-using benchmark_support::ThreadCpuSeconds;
+using benchmark_support::SecondsAsked;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::chrono::seconds measured = SecondsAsked(argc, argv, std::chrono::seconds(20));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     platform::GuiThread::AttachToQtEventLoop();
@@ -43,13 +46,14 @@ int main(int argc, char** argv) {
     samples = 0;
     const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    RunEventLoopFor(std::chrono::seconds(20));
+    RunEventLoopFor(measured);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = ProcessCpuSeconds() - cpuStart;
     std::printf(
         "recorded and plotted %lld samples in %.1f s (%.0f samples/s); process CPU %.2f s = %.1f %% of one "
         "core\n",
         samples, wall, samples / wall, cpu, 100 * cpu / wall);
+    if (samples == 0) FailRun("no sample was recorded and plotted");
     form.session->Capture().RequestStop();
     return 0;
 }

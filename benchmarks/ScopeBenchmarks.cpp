@@ -37,6 +37,7 @@
 #include "ChartView.h"
 #include "DataOut.h"
 #include "FrameRing.h"
+#include "FrameTap.h"
 #include "GeneratorThread.h"
 #include "Instrument.h"
 #include "MainFormImpl.h"
@@ -44,7 +45,6 @@
 #include "Measuring.h"
 #include "PainterThread.h"
 #include "SampleRing.h"
-#include "SampleTap.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Trace.h"
@@ -556,15 +556,15 @@ BENCHMARK(BM_GeneratorThroughPainterRecording)
 // The painter's step into its tap, closed (0) and open (1), with a reader on another thread taking what it
 // holds as the WAV writer does.
 void BM_TapOffer(benchmark::State& state) {
-    TSampleTap tap;
-    std::vector<int8_t> buffer(TWavRecorder::kDefaultTapSamples);
+    TFrameTap tap;
+    std::vector<int16_t> buffer(TWavRecorder::kDefaultTapSamples);
     std::atomic<bool> done{false};
     std::thread reader;
     if (state.range(0) == 1) {
         tap.Open(buffer);
         reader = std::thread([&] {
             while (!done) {
-                tap.Read([](std::span<const int8_t>) {});
+                tap.Read([](std::span<const int16_t>) {});
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });

@@ -2,11 +2,13 @@
 // Run under tests/audio/with_private_pulseaudio.sh. A source of its own ("latency", PulseAudio's pipe
 // source) takes what this program writes into a FIFO, 5 ms at a time by the clock, as a sound card's input
 // hands over what it has just recorded: silence, then a 1 kHz tone at half scale for 300 ms, then silence
-// again, twenty times over. The window records that source at 10 ms sweeps; for each tone, the time from
+// again, twenty times over (`--seconds N`: as many times as fit in about N s, once at least). The window
+// records that source at 10 ms sweeps; for each tone, the time from
 // writing its first block to the first frame painted after a sweep whose channel 1 spans a quarter of full
 // scale: the server's buffers, the capture's 10 ms periods, the painter, the hand-over to the GUI thread and
 // the wait for the screen's next frame. (A null sink's
-// monitor would add the null sink's own lag, which on a busy machine reaches half a second.)
+// monitor would add the null sink's own lag, which on a busy machine reaches half a second.) A run in which
+// no tone was seen fails.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +24,7 @@
 #include "CaptureFormatMenu.h"
 #include "ChartView.h"
 #include "MainFormImpl.h"
+#include "Measuring.h"
 #include "PainterThread.h"
 #include "Session.h"
 #include "Trace.h"
@@ -33,7 +36,6 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr int kBlockFrames = kRate / 200;  // 5 ms
-constexpr int kTones = 20;
 
 QByteArray Block(bool tone, int64_t& frame) {
     QByteArray bytes(kBlockFrames * 4, '\0');
@@ -49,6 +51,9 @@ QByteArray Block(bool tone, int64_t& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A second of silence, then a tone a second.
+    const auto tones = static_cast<int>(std::max<long long>(
+        1, benchmark_support::SecondsAsked(argc, argv, std::chrono::seconds(21)).count() - 1));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     platform::GuiThread::AttachToQtEventLoop();
@@ -98,7 +103,7 @@ int main(int argc, char** argv) {
             player.write(Block(on, frame));
             ++blocksWritten;
         }
-        if (tonesStarted > kTones && !toneOn) application.quit();
+        if (tonesStarted > tones && !toneOn) application.quit();
     });
     // The tone is on screen once a frame is painted after a sweep that holds it.
     bool toneTaken = false;
@@ -119,10 +124,7 @@ int main(int argc, char** argv) {
     application.exec();
     form.session->Capture().RequestStop();
     std::sort(latencies.begin(), latencies.end());
-    if (latencies.empty()) {
-        std::printf("no tone was seen\n");
-        return 1;
-    }
+    if (latencies.empty()) benchmark_support::FailRun("no tone was seen");
     std::printf(
         "sound to screen at 48,000 Hz stereo, 10 ms sweeps: %zu tones, median %.0f ms, min %.0f, max %.0f\n",
         latencies.size(), latencies[latencies.size() / 2], latencies.front(), latencies.back());

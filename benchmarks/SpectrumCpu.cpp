@@ -1,6 +1,7 @@
 // The GUI thread's CPU while live audio is shown in 10 ms sweeps, with the spectrum window closed and open,
-// in turns of 10 s (closed, open, closed, open), and the whole process' CPU beside it. Run under
-// tests/audio/with_private_pulseaudio.sh:
+// in turns of 10 s (closed, open, closed, open; `--seconds N` anywhere for turns of N s), and the whole
+// process' CPU beside it. A turn without sweeps, or an open one without a spectrum update, fails the run. Run
+// under tests/audio/with_private_pulseaudio.sh:
 //   spectrum_cpu                              the default format, the spectrum's first settings
 //   spectrum_cpu RATE CHANNELS BITS [SIZE AVERAGING]
 // e.g. "spectrum_cpu 48000 2 16 65,536 64": 16-bit stereo at 48 kHz, FFT size and averaging as the spectrum
@@ -31,8 +32,10 @@
 
 namespace {
 
+using benchmark_support::FailRun;
 using benchmark_support::ProcessCpuSeconds;
 using benchmark_support::RunEventLoopFor;
+using benchmark_support::SecondsAsked;
 using benchmark_support::ThreadCpuSeconds;
 
 // Triggers the entry `entry` of the spectrum window's submenu `menu`, as a user would.
@@ -51,6 +54,7 @@ void ChooseInSpectrumMenu(TSpectrumWindow& window, const QString& menu, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::chrono::seconds turnLength = SecondsAsked(argc, argv, std::chrono::seconds(10));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     platform::GuiThread::AttachToQtEventLoop();
@@ -76,7 +80,6 @@ int main(int argc, char** argv) {
     form.btnStartStop->click();  // as the user starts: at a new format, with workers made for it
     RunEventLoopFor(std::chrono::seconds(2));  // let the stream settle before measuring
 
-    constexpr auto kTurn = std::chrono::seconds(10);
     double guiShare[2] = {0, 0}, processShare[2] = {0, 0};
     for (int turn = 0; turn < 4; ++turn) {
         const bool open = turn % 2 == 1;
@@ -84,7 +87,7 @@ int main(int argc, char** argv) {
         sweeps = updates = 0;
         const double guiStart = ThreadCpuSeconds(), processStart = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        RunEventLoopFor(kTurn);
+        RunEventLoopFor(turnLength);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double gui = (ThreadCpuSeconds() - guiStart) / wall,
                      process = (ProcessCpuSeconds() - processStart) / wall;
@@ -94,6 +97,9 @@ int main(int argc, char** argv) {
             "spectrum %-6s: %5.1f sweeps/s, %4.1f spectrum updates/s; GUI thread %5.2f %% of a core, "
             "process %5.2f %%\n",
             open ? "open" : "closed", sweeps / wall, updates / wall, 100 * gui, 100 * process);
+        if (sweeps == 0 || (open && updates == 0))
+            FailRun(std::string("no sweep taken or no spectrum update with the spectrum ") +
+                    (open ? "open" : "closed"));
     }
     std::printf(
         "mean over two turns each: GUI thread %.2f %% closed, %.2f %% open (%+.2f points); process "

@@ -5,9 +5,9 @@
 #include <span>
 
 #include "FrameRing.h"
+#include "FrameTap.h"
 #include "Road.h"
 #include "SampleRing.h"
-#include "SampleTap.h"
 #include "Settings.h"
 #include "StreamTap.h"
 #include "SweepSink.h"
@@ -21,26 +21,26 @@ constexpr int kLongestTimeBase = settings::kTimeSpan.Count() - 1;
 }  // namespace
 
 TPainterThread::TPainterThread(bool createSuspended, TRoad& theRoad, TSweepSink& sweepTrace,
-                               TStreamTap* stream, TSampleTap* samples, TFrameTap* tapOfFrames,
+                               TStreamTap* stream, TFrameTap* tapOfFrames,
                                std::function<void(const std::string&)> failed)
-    : TPainterThread(createSuspended, nullptr, &theRoad, sweepTrace, stream, samples, tapOfFrames,
-                     std::move(failed)) {}
+    : TPainterThread(createSuspended, nullptr, &theRoad, sweepTrace, stream, tapOfFrames, std::move(failed)) {
+}
 
 TPainterThread::TPainterThread(bool createSuspended, SampleRing& sampleRing, TSweepSink& sweepTrace,
-                               TStreamTap* stream, TSampleTap* samples,
+                               TStreamTap* stream, TFrameTap* tapOfFrames,
                                std::function<void(const std::string&)> failed)
     : TPainterThread(createSuspended, std::make_unique<TSampleRoad>(sampleRing), nullptr, sweepTrace, stream,
-                     samples, nullptr, std::move(failed)) {}
+                     tapOfFrames, std::move(failed)) {}
 
 TPainterThread::TPainterThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& captureFormat,
                                TSweepSink& sweepTrace, TStreamTap* stream, TFrameTap* tapOfFrames,
                                std::function<void(const std::string&)> failed)
     : TPainterThread(createSuspended, std::make_unique<TFrameRoad>(frames, captureFormat), nullptr,
-                     sweepTrace, stream, nullptr, tapOfFrames, std::move(failed)) {}
+                     sweepTrace, stream, tapOfFrames, std::move(failed)) {}
 
 TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> madeRoad, TRoad* givenRoad,
-                               TSweepSink& sweepTrace, TStreamTap* stream, TSampleTap* samples,
-                               TFrameTap* tapOfFrames, std::function<void(const std::string&)> failed)
+                               TSweepSink& sweepTrace, TStreamTap* stream, TFrameTap* tapOfFrames,
+                               std::function<void(const std::string&)> failed)
     : WorkerThread(createSuspended),
       ownRoad(std::move(madeRoad)),
       road(givenRoad ? *givenRoad : *ownRoad),
@@ -49,7 +49,12 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
       streamTap(stream),
       gatherer(format.channels, format.FramesIn(settings::kLongestTimeSpanMs), format.rateHz, rules),
       conditioning(format.channels, format.rateHz, settings::kAcCutoffHz),
-      sampleTap(samples),
+      plotCall([this] {
+          // First, so that whoever follows the trace finds the stream's latest samples published.
+          if (streamTap) streamTap->Publish();
+          trace.Plot(handedSweep, handedStart);
+      }),
+      waitingCall([this] { trace.Waiting(); }),
       frameTap(tapOfFrames),
       rollLeastFrames(
           static_cast<int32_t>(settings::FramesInSpan(format.rateHz, settings::kLeastRollSpanUs))),
@@ -76,9 +81,19 @@ void TPainterThread::SetSpanUs(int64_t spanUs) {
 }
 
 void TPainterThread::Execute() {
-    // The slot of each sample (or block) is freed only after it has been fully processed (and plotted, if it
-    // ended a sweep).
-    road.Feed(quitEvent, *this);
+    // The slot of each sample (or block) is freed only after it has been fully processed (and, at the default
+    // format, plotted, if it ended a sweep).
+    try {
+        road.Feed(quitEvent, *this);
+    } catch (...) {
+        // The call handed over reads this painter's buffers: it has run before the painter can go.
+        try {
+            EndHandOver();
+        } catch (...) {
+        }
+        throw;
+    }
+    EndHandOver();
 }
 
 void TSampleRoad::Feed(platform::Event& quit, TPainterThread& painter) {
@@ -95,13 +110,18 @@ void TFrameRoad::Feed(platform::Event& quit, TPainterThread& painter) {
 }
 
 void TPainterThread::AddSample(int8_t s) {
-    if (sampleTap) sampleTap->Offer(s);
+    if (frameTap) frameTap->Offer(s);
     if (streamTap) streamTap->Add(s);
     const float frame[1] = {static_cast<float>(s)};
     Gather(frame);
+    // The default format's road: the next sample, and the freeing of this one's slot, wait for the plot.
+    EndHandOver();
 }
 
 void TPainterThread::AddFrame(const int16_t* frame) {
+    // The block road: the plot handed over at an earlier frame has run by now, as a rule, since this frame
+    // came with a later block; it is waited for here, before the sweep's buffers and the taps change.
+    EndHandOver();
     const int channels = gatherer.Channels();
     if (frameTap) frameTap->Offer(frame, static_cast<uint32_t>(channels));
     std::array<float, 2> samples{};
@@ -136,26 +156,26 @@ void TPainterThread::Gather(const float* recorded) {
         TellWaiting();
 }
 
+// The sweep goes to the GUI thread, read there in place: its buffers stay as they are until EndHandOver.
 void TPainterThread::HandOver(int32_t last) {
+    EndHandOver();
     TSweep gathered;
     for (int c = 0; c < gatherer.Channels(); ++c) gathered.channels[c] = gatherer.Sweep(c, last + 1);
     gathered.sampleRateHz = format.rateHz;
     const TriggerType type = frameTrigger.type;
-    const TSweepStart start{gatherer.FilledAtTrigger(), type == TRIGGER_RISING || type == TRIGGER_FALLING,
-                            sweepArming};
+    handedSweep = gathered;
+    handedStart = {gatherer.FilledAtTrigger(), type == TRIGGER_RISING || type == TRIGGER_FALLING,
+                   sweepArming};
     toldWaiting = false;
-    Synchronize([&] {
-        // First, so that whoever follows the trace finds the stream's latest samples published.
-        if (streamTap) streamTap->Publish();
-        trace.Plot(gathered, start);
-    });
+    handedCall.Begin(plotCall);
 }
 
 // Once for each wait: a sweep passed unseen in Normal mode, and none has been handed over since.
 void TPainterThread::TellWaiting() {
     if (toldWaiting) return;
     toldWaiting = true;
-    Synchronize([&] { trace.Waiting(); });
+    EndHandOver();
+    handedCall.Begin(waitingCall);
 }
 
 bool TPainterThread::Roll(const float* frame, int32_t last) {
@@ -189,8 +209,9 @@ void TPainterThread::HandOverRoll() {
     // Each hand-over begins now: an armed single sweep takes the next one and holds it.
     const TSweepStart start{false, false, trace.Arming()};
     toldWaiting = false;
-    Synchronize([&] {
-        if (streamTap) streamTap->Publish();
-        trace.Plot(latest, start);
-    });
+    // Read in place, like a sweep: the window stays as it is until EndHandOver.
+    EndHandOver();
+    handedSweep = latest;
+    handedStart = start;
+    handedCall.Begin(plotCall);
 }

@@ -6,7 +6,11 @@
 // crossing.
 //
 // It takes them from its road (Road.h): at the default format sample after sample (AddSample), at any other
-// frame after frame of each block the road hands over (AddFrame).
+// frame after frame of each block the road hands over (AddFrame). At the default format the painter waits for
+// each plot before it takes the next sample, so that the slot of a sweep's last sample is freed only once the
+// sweep is drawn. On the block road it waits for the plot only when it next needs what the plot reads (the
+// sweep's buffers, the stream tap): at its next frame, which comes with the next block, a recorded buffer
+// later, when the plot has long been drawn; so the GUI thread need not wake it, and it wakes once a block.
 #pragma once
 
 #include <array>
@@ -22,6 +26,8 @@
 #include "Constants.h"
 #include "RollWindow.h"
 #include "SweepGatherer.h"
+#include "SweepSink.h"
+#include "platform/GuiThread.h"
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
 
@@ -29,9 +35,7 @@ class SampleRing;
 class TFrameRing;
 class TRoad;
 class TFrameTap;
-class TSampleTap;
 class TStreamTap;
-class TSweepSink;
 
 class TPainterThread : public platform::WorkerThread {
   public:
@@ -41,18 +45,16 @@ class TPainterThread : public platform::WorkerThread {
     static constexpr TriggerType TRIGGER_FALLING = ::TRIGGER_FALLING;
 
     // Takes samples from `road`, at its format, and hands full sweeps to `trace`; both outlive the painter. A
-    // `streamTap`, if given, sees every sample and publishes at every plot (see StreamTap.h); a `sampleTap`
-    // (at the default format) or a `frameTap` (at any other), if given, gets a copy of every sample or frame
+    // `streamTap`, if given, sees every sample and publishes at every plot (see StreamTap.h); a `frameTap`,
+    // if given, gets a copy of every frame (at the default format, of every sample as a frame of one channel)
     // for whoever opens it (the WAV recorder); the taps outlive the painter too. An exception that ends the
     // painter is handed to `failed` on the GUI thread.
     TPainterThread(bool createSuspended, TRoad& road, TSweepSink& trace, TStreamTap* streamTap,
-                   TSampleTap* sampleTap, TFrameTap* frameTap,
-                   std::function<void(const std::string&)> failed);
+                   TFrameTap* frameTap, std::function<void(const std::string&)> failed);
     // The same from the default format's road through `ring`, which outlives the painter.
     TPainterThread(bool createSuspended, SampleRing& ring, TSweepSink& trace, TStreamTap* streamTap = nullptr,
-                   TSampleTap* sampleTap = nullptr, std::function<void(const std::string&)> failed = {});
-    // At `format` (not the default), from the blocks of `frames` instead, with a tap of whole frames;
-    // `frames` and `frameTap` outlive the painter.
+                   TFrameTap* frameTap = nullptr, std::function<void(const std::string&)> failed = {});
+    // At `format` (not the default), from the blocks of `frames` instead; `frames` outlives the painter.
     TPainterThread(bool createSuspended, TFrameRing& frames, const TCaptureFormat& format, TSweepSink& trace,
                    TStreamTap* streamTap = nullptr, TFrameTap* frameTap = nullptr,
                    std::function<void(const std::string&)> failed = {});
@@ -110,7 +112,7 @@ class TPainterThread : public platform::WorkerThread {
 
   private:
     TPainterThread(bool createSuspended, std::unique_ptr<TRoad> ownRoad, TRoad* road, TSweepSink& trace,
-                   TStreamTap* streamTap, TSampleTap* sampleTap, TFrameTap* frameTap,
+                   TStreamTap* streamTap, TFrameTap* frameTap,
                    std::function<void(const std::string&)> failed);
     // One frame, in sample units: the gathering common to both roads.
     void Gather(const float* frame);
@@ -119,6 +121,9 @@ class TPainterThread : public platform::WorkerThread {
     // Roll mode's part of Gather: whether the frame went to the roll window.
     bool Roll(const float* frame, int32_t last);
     void HandOverRoll();
+    // Waits until the call handed to the GUI thread last (a plot, or the news of sweeps passing) has run
+    // there; nothing when it has, or none was handed.
+    void EndHandOver() { handedCall.End(); }
 
     platform::Event quitEvent{platform::EventReset::Manual, false};
     const std::unique_ptr<TRoad> ownRoad;  // the road this painter made over a ring it was given
@@ -135,7 +140,12 @@ class TPainterThread : public platform::WorkerThread {
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began
     bool toldWaiting = false;  // the sink knows that Normal mode lets sweeps pass unseen
-    TSampleTap* const sampleTap;
+    // The call on the GUI thread, and what it reads there until it has ended.
+    platform::GuiThread::HandedCall handedCall;
+    TSweep handedSweep;
+    TSweepStart handedStart;
+    const std::function<void()> plotCall;
+    const std::function<void()> waitingCall;
     TFrameTap* const frameTap;
     // Roll mode, on the painter thread: the frames of the latest span, and those come since the last
     // hand-over.

@@ -4,16 +4,23 @@
 // blocks of frames (FrameRing.h).
 //
 // One producer at a time puts (the capture thread or the generator); the painter alone takes, and frees a
-// slot only after its contents have been fully processed, plot included. A stop request reaches a producer
-// only when it is done with its current put, so for a moment after Stop and a Start of the other source both
-// may put: producerTurn makes their puts take turns. Close wakes a producer waiting for a free slot, so that
-// it can end even when nobody takes any more.
+// slot only after its contents have been fully processed (at the default format, plot included: the painter
+// waits for the plot of a sweep before it lets the slot of the sweep's last sample go). A stop request
+// reaches a producer only when it is done with its current put, so for a moment after Stop and a Start of the
+// other source both may put: producerTurn makes their puts take turns. Close wakes a producer waiting for a
+// free slot, so that it can end even when nobody takes any more.
+//
+// A side that finds the ring empty (or full) spins a little before it sleeps only on a ring of single
+// samples, whose other end, in the middle of a burst, puts or takes the next sample within microseconds; a
+// ring of blocks sleeps at once, since its next block comes with the next recorded buffer, milliseconds
+// later.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "platform/SyncObjects.h"
 
@@ -21,6 +28,8 @@ template <typename Cell, int32_t kSlots>
 class TRing {
   public:
     static constexpr int32_t SLOTS = kSlots;
+    static constexpr platform::WaitStart WAIT_START =
+        std::is_arithmetic_v<Cell> ? platform::WaitStart::Spin : platform::WaitStart::Sleep;
 
     TRing() : cells(std::make_unique<Cell[]>(kSlots)) {}
 
@@ -49,7 +58,7 @@ class TRing {
         if (!platform::TryWaitForOne(semFilled)) {
             // The ring is empty: wait for a slot, or for quit.
             platform::WaitableObject* const handles[] = {&quit, &semFilled};
-            if (platform::WaitForAny(handles, 2) != 1) return false;
+            if (platform::WaitForAny(handles, 2, WAIT_START) != 1) return false;
         }
         process(static_cast<const Cell&>(cells[readIndex]));
         readIndex = (readIndex + 1) % kSlots;
@@ -76,7 +85,7 @@ class TRing {
         if (platform::TryWaitForOne(semFree)) return true;
         // The ring is full: wait for the painter to free a slot, or for Close.
         platform::WaitableObject* const handles[] = {&closing, &semFree};
-        return platform::WaitForAny(handles, 2) == 1;
+        return platform::WaitForAny(handles, 2, WAIT_START) == 1;
     }
 
     const std::unique_ptr<Cell[]> cells;

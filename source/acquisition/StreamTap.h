@@ -4,12 +4,11 @@
 // Who touches what, and why no lock is needed:
 // - the painter writes `recent` at every sample (Add), but only while `collecting`; a plain bool test is all
 //   that a sample costs while nobody wants the samples;
-// - at the end of every sweep the painter hands the sweep to the GUI thread and waits there until it is
-//   drawn. Publish runs inside that hand-over, on the GUI thread while the painter waits: it copies `recent`
-//   into `latest` in order, and starts or stops the collecting the reader asked for with SetWanted (or
-//   starts it afresh at the block length asked for with SetLength). The
-//   hand-over passes through a mutex both ways, so every write of the painter's is seen, and the painter
-//   sees `collecting` as Publish left it;
+// - at the end of every sweep the painter hands the sweep to the GUI thread and touches nothing of the tap
+//   until it is drawn (PainterThread.h). Publish runs inside that hand-over, on the GUI thread: it copies
+//   `recent` into `latest` in order, and starts or stops the collecting the reader asked for with SetWanted
+//   (or starts it afresh at the block length asked for with SetLength). The hand-over passes through a mutex
+//   both ways, so every write of the painter's is seen, and the painter sees `collecting` as Publish left it;
 // - the reader asks for samples (SetWanted) and reads `latest` on the GUI thread, whenever it likes.
 #pragma once
 

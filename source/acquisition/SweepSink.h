@@ -1,6 +1,6 @@
 // Where the painter's sweeps go: an interface that the GUI side implements (the trace), so that the painter
-// knows nothing of Qt. The painter hands each full sweep over through its synchronised call: Plot runs on the
-// GUI thread while the painter waits, so the sweep's samples may be read there without a copy.
+// knows nothing of Qt. The painter hands each full sweep over to the GUI thread, and leaves the sweep's
+// samples as they are until Plot has returned there (PainterThread.h), so they may be read without a copy.
 #pragma once
 
 #include <array>

@@ -1,10 +1,9 @@
 #include "WavRecorder.h"
 
 #include <chrono>
-#include <vector>
 
 #include "Constants.h"
-#include "SampleTap.h"
+#include "FrameTap.h"
 #include "WavFile.h"
 #include "platform/Assertions.h"
 
@@ -15,33 +14,20 @@ constexpr auto kSyncInterval = std::chrono::seconds(1);
 
 }  // namespace
 
-TWavRecorder::TWavRecorder(TSampleTap& tap, const QString& name, size_t tapSamples)
-    : WorkerThread(false), sampleTap(&tap), fileName(name) {
+TWavRecorder::TWavRecorder(TFrameTap& painterTap, const QString& name, const TCaptureFormat& captureFormat,
+                           size_t tapSamples)
+    : WorkerThread(false), tap(painterTap), format(captureFormat), fileName(name) {
     // The file first: a name that cannot be written fails here, before the painter copies anything.
     file = std::make_unique<TWavFile>(fileName, format);
     // Not value-initialised: the pages are touched only as the tap fills them.
-    sampleBuffer.reset(new int8_t[tapSamples]);
-    tap.Open({sampleBuffer.get(), tapSamples});
-    StartThread("wav recorder");
-}
-
-TWavRecorder::TWavRecorder(TFrameTap& tap, const QString& name, const TCaptureFormat& captureFormat,
-                           size_t tapSamples)
-    : WorkerThread(false), frameTap(&tap), format(captureFormat), fileName(name) {
-    file = std::make_unique<TWavFile>(fileName, format);
     frameBuffer.reset(new int16_t[tapSamples]);
     tap.Open({frameBuffer.get(), tapSamples});
     StartThread("wav recorder");
 }
 
-void TWavRecorder::CloseTap() {
-    if (sampleTap) sampleTap->Close();
-    if (frameTap) frameTap->Close();
-}
-
 TWavRecorder::~TWavRecorder() {
     // The painter stops copying first, so that what the writer takes last is all there will be.
-    CloseTap();
+    tap.Close();
     {
         std::lock_guard lock(stopMutex);
         stopping = true;
@@ -50,9 +36,7 @@ TWavRecorder::~TWavRecorder() {
     EndThread();
 }
 
-int64_t TWavRecorder::SamplesDropped() const {
-    return sampleTap ? sampleTap->Dropped() : frameTap->Dropped() / format.channels;
-}
+int64_t TWavRecorder::SamplesDropped() const { return tap.Dropped() / format.channels; }
 
 QString TWavRecorder::Failure() const { return Failed() ? QString::fromStdString(failure) : QString(); }
 
@@ -73,13 +57,12 @@ void TWavRecorder::Execute() {
     file->Close();
 }
 
-bool TWavRecorder::WriteWhatTheTapHolds() { return sampleTap ? WriteSamples() : WriteFrames(); }
-
-bool TWavRecorder::WriteFrames() {
+bool TWavRecorder::WriteWhatTheTapHolds() {
     bool ok = true;
-    frameTap->Read([&](std::span<const int16_t> samples) {
+    tap.Read([&](std::span<const int16_t> samples) {
         if (!ok) return;
-        // 8-bit samples travel shifted up to 16 bits; the file takes them back down for an 8-bit file.
+        // 8-bit samples travel shifted up to 16 bits; the file takes them back down for an 8-bit file, as
+        // unsigned bytes with 128 the middle (the inverse of the capture's conversion).
         int64_t written = 0;
         ok = file->WriteSamples(samples.data(), samples.size(), written);
         samplesWritten.fetch_add(written / format.channels, std::memory_order_relaxed);
@@ -87,24 +70,9 @@ bool TWavRecorder::WriteFrames() {
     return ok;
 }
 
-bool TWavRecorder::WriteSamples() {
-    bool ok = true;
-    sampleTap->Read([&](std::span<const int8_t> samples) {
-        if (!ok) return;
-        // A WAV file's 8-bit samples are unsigned, 128 the middle: the inverse of the capture's conversion.
-        std::vector<uint8_t>& bytes = scratch;
-        bytes.resize(samples.size());
-        for (size_t i = 0; i < samples.size(); ++i) bytes[i] = static_cast<uint8_t>(samples[i]) ^ 0x80;
-        int64_t written = 0;
-        ok = file->Write(bytes.data(), bytes.size(), written);
-        samplesWritten.fetch_add(written, std::memory_order_relaxed);
-    });
-    return ok;
-}
-
 void TWavRecorder::Fail() {
     // The painter stops copying; the file keeps what it holds, under a header that counts it.
-    CloseTap();
+    tap.Close();
     failure = file->Error();
     file->Close();
     failed.store(true, std::memory_order_release);

@@ -1,8 +1,8 @@
-// Recording to a WAV file: every sample the painter takes, from the moment the recorder is made until it
+// Recording to a WAV file: every frame the painter takes, from the moment the recorder is made until it
 // goes, as 8-bit unsigned mono PCM at 20,000 Hz (or at the capture format's rate, channels and width), in a
 // WAV file that turns RF64 past 4 GiB (WavFile.h).
 //
-// The painter never waits for the disk: it copies each sample into its tap (SampleTap.h), and a writer thread
+// The painter never waits for the disk: it copies each frame into its tap (FrameTap.h), and a writer thread
 // of the recorder's own takes what has gathered there every 20 ms and writes it in one go. The tap holds 2^22
 // samples: 3.5 minutes at the sound card's 20,000 samples/s, and still seconds at the unpaced generator's
 // rate, so the writer may stall that long (a slow disk, a busy machine) without losing a sample. Should it
@@ -22,10 +22,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "CaptureFormat.h"
-#include "SampleTap.h"
+#include "FrameTap.h"
 #include "platform/WorkerThread.h"
 
 class TWavFile;
@@ -35,13 +34,15 @@ class TWavRecorder : public platform::WorkerThread {
     static constexpr size_t kDefaultTapSamples = size_t{1} << 22;
 
     // On the GUI thread: creates `fileName` (replacing a file of that name) with its header and starts
-    // recording what `tap` offers; `tapSamples` (a power of two) sizes the tap. Raises platform::Exception
-    // "Cannot create file <name>" when the file cannot be created, or "Stream write error ..." when its
-    // header cannot be written (the file is then removed). `tap` outlives the recorder.
-    TWavRecorder(TSampleTap& tap, const QString& fileName, size_t tapSamples = kDefaultTapSamples);
-    // The same for the frames of another `format`, from a tap of frames; `tapSamples` counts samples.
+    // recording the frames that `tap` offers, at `format`; `tapSamples` (a power of two) sizes the tap, in
+    // samples. Raises platform::Exception "Cannot create file <name>" when the file cannot be created, or
+    // "Stream write error ..." when its header cannot be written (the file is then removed). `tap` outlives
+    // the recorder.
     TWavRecorder(TFrameTap& tap, const QString& fileName, const TCaptureFormat& format,
                  size_t tapSamples = kDefaultTapSamples);
+    // The same at the default format.
+    TWavRecorder(TFrameTap& tap, const QString& fileName, size_t tapSamples = kDefaultTapSamples)
+        : TWavRecorder(tap, fileName, TCaptureFormat{}, tapSamples) {}
     // Stops recording: closes the tap, writes what it still holds and closes the file.
     ~TWavRecorder() override;
 
@@ -60,23 +61,16 @@ class TWavRecorder : public platform::WorkerThread {
 
   private:
     bool WriteWhatTheTapHolds();
-    bool WriteSamples();
-    bool WriteFrames();
-    void CloseTap();
     void Fail();
 
-    // One of the two taps.
-    TSampleTap* const sampleTap = nullptr;
-    TFrameTap* const frameTap = nullptr;
+    TFrameTap& tap;
     const TCaptureFormat format;
     const QString fileName;
-    std::unique_ptr<int8_t[]> sampleBuffer;
     std::unique_ptr<int16_t[]> frameBuffer;
     std::unique_ptr<TWavFile> file;
     std::atomic<int64_t> samplesWritten{0};
     std::atomic<bool> failed{false};
-    std::string failure;           // written by the writer before `failed`
-    std::vector<uint8_t> scratch;  // the writer's: samples made unsigned for the file
+    std::string failure;  // written by the writer before `failed`
 
     std::mutex stopMutex;
     std::condition_variable stopRequested;

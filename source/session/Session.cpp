@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "FrameRing.h"
+#include "FrameTap.h"
 #include "Road.h"
 #include "SampleRing.h"
-#include "SampleTap.h"
 #include "StreamTap.h"
 #include "platform/GuiThread.h"
 #include "platform/audio/WaveIn.h"
@@ -16,7 +16,6 @@ TSession::TSession(TSweepSink& sweepSink, TEvents sessionEvents)
     : sink(sweepSink),
       events(std::move(sessionEvents)),
       device(platform::audio::WaveInDriver::Current()),
-      sampleTap(std::make_unique<TSampleTap>()),
       frameTap(std::make_unique<TFrameTap>()),
       streamTap(std::make_shared<TStreamTap>()) {
     MakeWorkers();
@@ -30,8 +29,8 @@ void TSession::MakeWorkers() {
     // The road is complete before the first thread that uses it starts.
     road = MakeRoad();
     waveInThread = NewWaveInThread();
-    painterThread = std::make_unique<TPainterThread>(false, *road, sink, streamTap.get(), sampleTap.get(),
-                                                     frameTap.get(), failed);
+    painterThread =
+        std::make_unique<TPainterThread>(false, *road, sink, streamTap.get(), frameTap.get(), failed);
     generatorThread = std::make_unique<TGeneratorThread>(false, *road, failed);
 }
 

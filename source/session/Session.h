@@ -28,7 +28,6 @@ class SampleRing;
 class TFrameRing;
 class TRoad;
 class TFrameTap;
-class TSampleTap;
 class TStreamTap;
 class TSweepSink;
 
@@ -113,8 +112,8 @@ class TSession {
     // Frames the device dropped since the capture thread's last open.
     uint64_t LostFrames() const;
 
-    // The painter's taps: they live as long as the session, across renewals.
-    TSampleTap& SampleTap() { return *sampleTap; }
+    // The painter's taps: they live as long as the session, across renewals. The frame tap carries every
+    // format's frames (the default format's as frames of one 8-bit channel).
     TFrameTap& FrameTap() { return *frameTap; }
     // Shared, as the spectrum window may outlive the session.
     const std::shared_ptr<TStreamTap>& StreamTap() const { return streamTap; }
@@ -144,7 +143,6 @@ class TSession {
     const std::shared_ptr<platform::audio::WaveInDriver> device;
 
     // Before the rings and workers, so that they go after them.
-    std::unique_ptr<TSampleTap> sampleTap;
     std::unique_ptr<TFrameTap> frameTap;
     std::shared_ptr<TStreamTap> streamTap;
 

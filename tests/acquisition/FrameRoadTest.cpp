@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "FrameRing.h"
+#include "FrameTap.h"
 #include "GeneratorThread.h"
 #include "PainterThread.h"
-#include "SampleTap.h"
 #include "support/CoreWaiting.h"
 #include "support/SweepRecorder.h"
 #include "support/TriggerChange.h"

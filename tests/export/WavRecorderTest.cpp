@@ -14,7 +14,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "SampleTap.h"
+#include "FrameTap.h"
 #include "WavRecorder.h"
 #include "platform/Assertions.h"
 #include "support/CoreWaiting.h"
@@ -45,7 +45,7 @@ class WavRecording : public ::testing::Test {
         for (int8_t s : samples) tap.Offer(s);
     }
     QTemporaryDir folder;
-    TSampleTap tap;
+    TFrameTap tap;
 };
 
 TEST_F(WavRecording, TheFileHoldsEveryOfferedSampleAs8BitUnsignedMonoAt20000Hz) {
@@ -157,7 +157,7 @@ TEST_F(WavRecording, ADeviceThatTakesNoByteFailsAtOnceAndIsNotRemoved) {
 
 // A recording that meets a write error part way: the writer stops and reports it, the painter's tap closes,
 // and the file keeps what was written under a header that counts it.
-void ExpectStoppedWithWhatWasWritten(TWavRecorder& recorder, TSampleTap& tap,
+void ExpectStoppedWithWhatWasWritten(TWavRecorder& recorder, TFrameTap& tap,
                                      const std::vector<int8_t>& offered, const char* reason) {
     ASSERT_TRUE(WaitUntil([&] { return recorder.Failed(); }));
     EXPECT_EQ(recorder.Failure(), QString::fromUtf8(reason));

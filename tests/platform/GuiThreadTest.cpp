@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -44,6 +45,40 @@ TEST(GuiThread, OnTheGuiThreadACallRunsAtOnceAndItsExceptionPassesThrough) {
     EXPECT_EQ(runs, 1) << "run before RunAndWait returned, with nobody serving";
     EXPECT_THROW(platform::GuiThread::RunAndWait([] { throw platform::Exception("x"); }),
                  platform::Exception);
+}
+
+// A call begun in two steps: the worker goes on while the GUI thread has not served it; End waits for it,
+// and raises again what it raised; an End with no call begun does nothing, and the same handed call serves
+// the next call.
+TEST(GuiThread, ABegunCallRunsOnceWhileTheWorkerGoesOnAndEndRaisesItsException) {
+    std::atomic<int> step{0};
+    std::atomic<bool> done{false};
+    int runs = 0;  // on the GUI thread only
+    std::string caught;
+    const std::function<void()> count = [&] { ++runs; };
+    const std::function<void()> fail = [] { throw platform::Exception("falhou no GUI"); };
+    std::thread worker([&] {
+        platform::GuiThread::HandedCall handed;
+        handed.End();  // none begun: returns at once
+        handed.Begin(count);
+        step = 1;  // reached before the GUI thread serves anything
+        handed.End();
+        handed.Begin(fail);
+        try {
+            handed.End();
+        } catch (const platform::Exception& failure) {
+            caught = failure.what();
+        }
+        done = true;
+    });
+    const bool begun = testing_support::WaitWithoutServing([&] { return step.load() == 1; });
+    EXPECT_EQ(runs, 0) << "nothing served yet";
+    const bool finished = WaitUntil([&] { return done.load(); });
+    worker.join();
+    ASSERT_TRUE(begun);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(caught, "falhou no GUI");
 }
 
 // An event loop of the test's own: the hand-over's wake-up sets a flag, and a round of the loop serves the

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "FrameRing.h"
+#include "FrameTap.h"
 #include "SampleRing.h"
-#include "SampleTap.h"
 #include "Session.h"
 #include "StreamTap.h"
 #include "platform/Assertions.h"
@@ -61,7 +61,7 @@ struct EventRecorder {
 struct Played {
     std::vector<uint8_t> bytes;
     std::vector<float> channel1, channel2;  // in sample units
-    std::vector<int16_t> tapCells;          // as the tap holds them: 8-bit samples, or 16-bit interleaved
+    std::vector<int16_t> tapCells;          // as the tap holds them: 16-bit interleaved, 8-bit shifted up
 
     Played(const TCaptureFormat& format, int32_t frames) {
         for (int32_t i = 0; i < frames; ++i) {
@@ -69,7 +69,7 @@ struct Played {
                 const uint8_t byte = static_cast<uint8_t>(i * 7);
                 bytes.push_back(byte);
                 channel1.push_back(static_cast<float>(byte - 128));
-                tapCells.push_back(static_cast<int16_t>(byte - 128));
+                tapCells.push_back(static_cast<int16_t>((byte - 128) * 256));
                 continue;
             }
             const int16_t first = static_cast<int16_t>(-32768 + (i * 37) % 65536);
@@ -147,13 +147,9 @@ TEST_F(Session, StartsRecordsAndStopsAtEachFormat) {
         EXPECT_EQ(session->FrameRing() != nullptr, !c.format.IsDefault());
         session->SetTimeSpan(0);  // 10 ms
 
-        // The recording's side: a tap of 8-bit samples at the default format, of whole frames at the other.
-        std::vector<int8_t> sampleCells(16384);
+        // The recording's side: the tap of whole frames, of one 8-bit channel at the default format.
         std::vector<int16_t> frameCells(16384);
-        if (c.format.IsDefault())
-            session->SampleTap().Open(sampleCells);
-        else
-            session->FrameTap().Open(frameCells);
+        session->FrameTap().Open(frameCells);
 
         session->Start(TSource::AudioInput);
         EXPECT_TRUE(session->Running());
@@ -178,13 +174,8 @@ TEST_F(Session, StartsRecordsAndStopsAtEachFormat) {
 
         std::vector<int16_t> recorded;
         const auto take = [&](auto cells) { recorded.insert(recorded.end(), cells.begin(), cells.end()); };
-        if (c.format.IsDefault()) {
-            session->SampleTap().Close();
-            session->SampleTap().Read(take);
-        } else {
-            session->FrameTap().Close();
-            session->FrameTap().Read(take);
-        }
+        session->FrameTap().Close();
+        session->FrameTap().Read(take);
         EXPECT_EQ(recorded, played.tapCells) << "the recording got every frame, in order";
 
         session->Stop();

@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/Assertions.h"
 
@@ -12,17 +13,11 @@ namespace platform::GuiThread {
 
 namespace {
 
-struct PendingCall {
-    const std::function<void()>* call;
-    std::exception_ptr failure;
-    bool finished = false;
-};
-
 struct State {
     std::mutex handOverMutex;            // guards everything below and the PendingCalls queued
     std::condition_variable workForGui;  // a call was queued, or a ServeUntil condition changed
     std::condition_variable callFinished;
-    std::deque<PendingCall*> pending;
+    std::deque<HandedCall*> pending;
     std::thread::id guiThread;
     std::function<void()> wakeEventLoop;
 };
@@ -37,7 +32,7 @@ State& state() {
 
 // Runs one call outside the lock and hands its outcome back under the lock.
 void RunOne(std::unique_lock<std::mutex>& lock) {
-    PendingCall* next = state().pending.front();
+    HandedCall* next = state().pending.front();
     state().pending.pop_front();
     lock.unlock();
     std::exception_ptr failure;
@@ -66,24 +61,50 @@ bool IsCurrent() {
 }
 
 void RunAndWait(const std::function<void()>& call) {
+    HandedCall handed;
+    handed.Begin(call);
+    handed.End();
+}
+
+void HandedCall::Begin(const std::function<void()>& handedCall) {
+    PLATFORM_ASSERT(!begun, "A handed call is begun again only once it has ended");
+    begun = true;
     if (IsCurrent()) {
-        call();
+        try {
+            handedCall();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
         return;
     }
-    PendingCall pending{&call, nullptr, false};
     std::function<void()> wake;
     {
         std::unique_lock lock(state().handOverMutex);
         PLATFORM_ASSERT(state().guiThread != std::thread::id(),
                         "RunAndWait before a GUI thread was attached");
-        state().pending.push_back(&pending);
+        call = &handedCall;
+        failure = nullptr;
+        finished = false;
+        state().pending.push_back(this);
         wake = state().wakeEventLoop;
     }
     state().workForGui.notify_all();
     if (wake) wake();
-    std::unique_lock lock(state().handOverMutex);
-    state().callFinished.wait(lock, [&] { return pending.finished; });
-    if (pending.failure) std::rethrow_exception(pending.failure);
+}
+
+void HandedCall::End() {
+    if (!begun) return;
+    begun = false;
+    std::exception_ptr failed;
+    {
+        std::unique_lock lock(state().handOverMutex);
+        // No waiter, no wake-up: a call that has long run costs its GUI thread no notification here.
+        state().callFinished.wait(lock, [this] { return finished; });
+        failed = std::exchange(failure, nullptr);
+        finished = false;
+    }
+    if (failed) std::rethrow_exception(failed);
 }
 
 void ServePending() {

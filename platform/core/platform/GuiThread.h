@@ -10,6 +10,7 @@
 // Attach (the GUI glue's AttachToQtEventLoop, in platform/QtEventLoop.h, wakes Qt's).
 #pragma once
 
+#include <exception>
 #include <functional>
 
 namespace platform::GuiThread {
@@ -22,6 +23,31 @@ bool IsCurrent();
 // From any thread: runs `call` on the GUI thread and returns when it has finished; an exception that leaves
 // `call` is raised again here. On the GUI thread itself, runs `call` directly.
 void RunAndWait(const std::function<void()>& call);
+
+// RunAndWait in two steps, for a worker that has other things to do before it needs the call's end: Begin
+// queues `call` and returns at once, End waits until it has run and raises again an exception that left it
+// (nothing when no call was begun). A worker that calls End only once the call has long run need not be woken
+// by the GUI thread at all. Between the two, `call` and whatever it reads must stay as they are; the worker
+// must call End before either goes, and before it begins the next call. On the GUI thread itself, Begin runs
+// `call` directly.
+class HandedCall {
+  public:
+    HandedCall() = default;
+    HandedCall(const HandedCall&) = delete;
+    HandedCall& operator=(const HandedCall&) = delete;
+
+    void Begin(const std::function<void()>& call);
+    void End();
+    bool Begun() const { return begun; }
+
+    // The module's, under its lock.
+    const std::function<void()>* call = nullptr;
+    std::exception_ptr failure;
+    bool finished = false;
+
+  private:
+    bool begun = false;  // the worker's own
+};
 
 // On the GUI thread: runs every call queued so far.
 void ServePending();

@@ -73,7 +73,7 @@ void CpuRelax() {
 
 }  // namespace
 
-int WaitForAny(WaitableObject* const* objects, int count) {
+int WaitForAny(WaitableObject* const* objects, int count, WaitStart start) {
     PLATFORM_ASSERT(count >= 1 && count <= kMaximumWaitObjects, "WaitForAny: 1 to 4 objects");
     std::array<std::mutex*, kMaximumWaitObjects> mutexes{};
     for (int i = 0; i < count; ++i) mutexes[i] = &objects[i]->stateMutex_;
@@ -86,9 +86,10 @@ int WaitForAny(WaitableObject* const* objects, int count) {
         return -1;
     };
 
-    // A short spin before sleeping: a partner that answers within a few microseconds (the other end of the
-    // ring, most of the time) is met without the cost of a sleep and a wake-up.
-    for (int attempt = 0; attempt < kSpinAttempts + kYieldAttempts; ++attempt) {
+    // A short spin before sleeping: a partner that answers within a few microseconds (the other end of a
+    // ring of single samples, most of the time) is met without the cost of a sleep and a wake-up.
+    const int attempts = start == WaitStart::Spin ? kSpinAttempts + kYieldAttempts : 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         if (const int taken = tryTakeFirst(); taken >= 0) return taken;
         if (attempt < kSpinAttempts)
             CpuRelax();

@@ -20,6 +20,13 @@ namespace platform {
 
 class Waiter;
 
+// How a wait that finds nothing signalled begins. Spin: it looks again for a few microseconds (a short spin,
+// then a few yields of the core) before it sleeps, for a partner that answers that soon, such as the other
+// end of a ring of single samples in the middle of a burst. Sleep: it sleeps at once, for a partner that
+// answers in milliseconds (a block that comes with the next recorded buffer), where a spin only burns the
+// core.
+enum class WaitStart { Spin, Sleep };
+
 class WaitableObject {
   public:
     WaitableObject() = default;
@@ -37,7 +44,7 @@ class WaitableObject {
     std::mutex stateMutex_;  // guards the derived object's state and waiters_
 
   private:
-    friend int WaitForAny(WaitableObject* const* objects, int count);
+    friend int WaitForAny(WaitableObject* const* objects, int count, WaitStart start);
     friend bool TryWaitForOne(WaitableObject& object);
     std::vector<Waiter*> waiters_;
 };
@@ -80,7 +87,7 @@ class Event final : public WaitableObject {
 
 // Waits without time limit until one of `count` objects is signalled and returns its index; when several are,
 // the lowest index. A semaphore's count or an auto-reset event's signal is taken for the object returned.
-int WaitForAny(WaitableObject* const* objects, int count);
+int WaitForAny(WaitableObject* const* objects, int count, WaitStart start = WaitStart::Spin);
 
 inline void WaitForOne(WaitableObject& object) {
     WaitableObject* const objects[] = {&object};

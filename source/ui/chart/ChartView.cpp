@@ -5,12 +5,16 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // A screen that reports no rate is taken as a common one.
 constexpr double kFallbackRefreshHz = 60.0;
+// Frames a second at most, whatever the screen's rate: a trace redrawn more often looks no different to the
+// eye, and at 10 ms sweeps each frame more is CPU time of its own (at 60 Hz, nearly twice the painting).
+constexpr double kMostFramesPerSecond = 30.0;
 
 }  // namespace
 
@@ -50,7 +54,7 @@ QRect TChartView::OverlayBounds() const {
 int TChartView::FrameIntervalMs() const {
     const QScreen* shown = screen();
     const double hz = shown && shown->refreshRate() > 1.0 ? shown->refreshRate() : kFallbackRefreshHz;
-    return static_cast<int>(std::ceil(1000.0 / hz));
+    return static_cast<int>(std::ceil(1000.0 / std::min(hz, kMostFramesPerSecond)));
 }
 
 void TChartView::RequestFrame() {
@@ -95,7 +99,9 @@ void TChartView::PaintFrame(QPainter& painter) {
 }
 
 void TChartView::DrawPicture(qreal devicePixelRatio) {
-    picture = QImage(viewport()->size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    // Opaque, as what it shows is: drawn onto the screen's copy at every frame, an image without alpha is
+    // copied line by line, where one with alpha would be blended pixel by pixel.
+    picture = QImage(viewport()->size() * devicePixelRatio, QImage::Format_RGB32);
     picture.setDevicePixelRatio(devicePixelRatio);
     // What lies under the scene on screen: the view's background, or the viewport's own.
     picture.fill(backgroundBrush().style() != Qt::NoBrush

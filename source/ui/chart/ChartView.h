@@ -2,8 +2,9 @@
 // still parts (background, grid, ticks, labels, titles, the band above the plot, the cursors) into a picture
 // kept from paint to paint, made again only when something in the chart's scene changes (a resize, new
 // ranges, a readout, a moved cursor); each paint draws that picture and, over it, what changes with every
-// sweep (the trace), through an overlay. Paints come at most once per screen frame: RequestFrame asks for
-// one, and requests that come before it is painted are served by that one paint. Nothing asks, nothing is
+// sweep (the trace), through an overlay. Paints come at most once per screen frame, and at most 30 times a
+// second: RequestFrame asks for one, and requests that come before it is painted are served by that one
+// paint. Nothing asks, nothing is
 // painted: no timer runs while the chart stands still.
 //
 // Pictures taken of the chart (QWidget::render for BMP, PNG, the clipboard; an SVG drawing) are drawn
@@ -40,7 +41,8 @@ class TChartView : public QChartView {
     uint64_t PicturesDrawn() const { return picturesDrawn; }
     // The still picture the last paint on screen drew under the overlay.
     const QImage& Picture() const { return picture; }
-    // The shortest time between two paints: a frame of the chart's screen.
+    // The shortest time between two paints: a frame of the chart's screen, and no less than a thirtieth of a
+    // second.
     int FrameIntervalMs() const;
 
   signals:

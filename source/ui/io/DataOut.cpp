@@ -40,7 +40,7 @@ QString Seconds(int64_t samples, uint32_t rateHz = SAMPLE_RATE_HZ) {
 }  // namespace
 
 TDataOut::TDataOut(QWidget* owner, QChartView* chartView, const TTrace& sweepTrace, TChartBand& chartBand,
-                   TSampleTap& painterTap)
+                   TFrameTap& painterTap)
     : window(owner), chart(chartView), trace(sweepTrace), band(chartBand), tap(painterTap) {
     exportCsv =
         NewMenuAction(this, QStringLiteral("Export trace as CSV..."), QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -59,9 +59,7 @@ TDataOut::TDataOut(QWidget* owner, QChartView* chartView, const TTrace& sweepTra
 
 TDataOut::~TDataOut() { recorder.reset(); }
 
-void TDataOut::RecordFramesFrom(TFrameTap& frames, std::function<TCaptureFormat()> format,
-                                std::function<uint64_t()> lost) {
-    frameTap = &frames;
+void TDataOut::FollowCapture(std::function<TCaptureFormat()> format, std::function<uint64_t()> lost) {
     recordedFormat = std::move(format);
     lostFrames = std::move(lost);
 }
@@ -127,11 +125,7 @@ void TDataOut::StartRecordingTo(const QString& fileName) {
     // generator) does so from the recording's first sample on.
     emit recordingChanged(true);
     try {
-        const TCaptureFormat format = recordedFormat();
-        if (format.IsDefault() || !frameTap)
-            recorder = std::make_unique<TWavRecorder>(tap, fileName);
-        else
-            recorder = std::make_unique<TWavRecorder>(*frameTap, fileName, format);
+        recorder = std::make_unique<TWavRecorder>(tap, fileName, recordedFormat());
         lostBefore = lostFrames();
     } catch (...) {
         emit recordingChanged(false);

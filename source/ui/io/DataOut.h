@@ -29,7 +29,6 @@ QT_END_NAMESPACE
 class TChartBand;
 class TFrameTap;
 class TSaveDialog;
-class TSampleTap;
 class TTrace;
 class TWavRecorder;
 
@@ -38,16 +37,15 @@ class TDataOut : public QObject {
 
   public:
     // `window` is the dialogs' parent; `chart` is what the pictures show, `trace` what the CSV holds, `tap`
-    // what a recording takes. All of them outlive this object.
-    TDataOut(QWidget* window, QChartView* chart, const TTrace& trace, TChartBand& band, TSampleTap& tap);
+    // the frames a recording takes (at the default format until FollowCapture says otherwise). All of them
+    // outlive this object.
+    TDataOut(QWidget* window, QChartView* chart, const TTrace& trace, TChartBand& band, TFrameTap& tap);
     // Stops a recording in progress, keeping its file.
     ~TDataOut() override;
 
-    // At formats other than the default, a recording takes the frames of `frameTap` at the format that
-    // `format` tells when it starts; `lostFrames` counts the frames the sound card dropped, which the
-    // closing box tells. All of them outlive this object.
-    void RecordFramesFrom(TFrameTap& frameTap, std::function<TCaptureFormat()> format,
-                          std::function<uint64_t()> lostFrames);
+    // A recording takes the tap's frames at the format that `format` tells when it starts; `lostFrames`
+    // counts the frames the sound card dropped, which the closing box tells. Both outlive this object.
+    void FollowCapture(std::function<TCaptureFormat()> format, std::function<uint64_t()> lostFrames);
 
     // The entries for the chart's menu, in their order there.
     QList<QAction*> Actions() const { return {exportCsv, savePicture, copyChart, record}; }
@@ -100,8 +98,7 @@ class TDataOut : public QObject {
     QChartView* chart;
     const TTrace& trace;
     TChartBand& band;
-    TSampleTap& tap;
-    TFrameTap* frameTap = nullptr;
+    TFrameTap& tap;
     std::function<TCaptureFormat()> recordedFormat = [] { return TCaptureFormat{}; };
     std::function<uint64_t()> lostFrames = [] { return uint64_t{0}; };
     TCalibrations calibrations{};

@@ -363,10 +363,9 @@ void TMainForm::FormCreate() {
     captureFormats = new TCaptureFormatMenu(session->Device(), this);
     xyMode = new TXYMode(*traceView, Chart->chart(), this);
     ShowWorkersFormat(session->Format());
-    dataOut = std::make_unique<TDataOut>(this, Chart, *trace, *chartBand, session->SampleTap());
-    dataOut->RecordFramesFrom(
-        session->FrameTap(), [this] { return session->Format(); },
-        [this] { return session ? session->LostFrames() : 0; });
+    dataOut = std::make_unique<TDataOut>(this, Chart, *trace, *chartBand, session->FrameTap());
+    dataOut->FollowCapture([this] { return session->Format(); },
+                           [this] { return session ? session->LostFrames() : 0; });
     connect(dataOut.get(), &TDataOut::recordingChanged, this,
             [this](bool recording) { session->PaceForRecording(recording); });
     AddChartMenuGroup(dataOut->Actions());

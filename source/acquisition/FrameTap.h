@@ -1,13 +1,14 @@
-// The painter's tap: a copy of every sample the painter takes, handed to one reader on another thread (the
-// WAV recorder's writer) without ever holding the painter up. A single-producer, single-consumer ring of
-// cells with a read and a write count: the painter writes a slot and then publishes it, the reader reads the
-// published cells and then frees them. Neither side locks, waits or allocates. TSampleTap carries the default
-// format's 8-bit samples one by one; TFrameTap the block road's 16-bit frames, each frame (a sample per
-// channel) whole or not at all.
+// The painter's tap: a copy of every frame the painter takes, handed to one reader on another thread (the
+// WAV recorder's writer) without ever holding the painter up. A frame is a sample per channel, 16-bit,
+// channel 1 first, as the frame ring carries it (8-bit samples shifted up); the default format's is the case
+// of one channel of 8-bit samples, which the painter offers one by one. A single-producer, single-consumer
+// ring of cells with a read and a write count: the painter writes a frame's cells and then publishes them,
+// the reader reads the published cells and then frees them. Neither side locks, waits or allocates; each
+// frame goes in whole or not at all.
 //
-// The tap is closed unless someone opens it with a buffer; then Offer (the painter, per sample) costs two
+// The tap is closed unless someone opens it with a buffer; then Offer (the painter, per frame) costs two
 // compare-and-swaps and a store, and while it is closed one load. When the reader falls behind and the buffer
-// is full, the painter does not wait: the sample is left out and counted as dropped.
+// is full, the painter does not wait: the frame is left out and its samples counted as dropped.
 //
 // Close may be called from any thread, by several at once. It returns only when the painter is out of Offer:
 // from then on the written count is final, and the buffer, once the reader has taken the rest, may go.
@@ -18,12 +19,14 @@
 #include <cstdint>
 #include <span>
 
-template <typename Cell>
-class TTapOf {
+#include "CaptureFormat.h"
+
+class TFrameTap {
   public:
-    // The painter's step for one sample: copies it into the buffer while the tap is open.
-    void Offer(Cell sample) { Offer(&sample, 1); }
-    // The same for `count` cells at once (a frame): all of them, or none when they do not all fit.
+    using Cell = int16_t;
+
+    // The painter's step for one frame of `count` samples (its channels): copies them into the buffer while
+    // the tap is open, all of them, or none when they do not all fit.
     void Offer(const Cell* sample, uint32_t count) {
         if (state.load(std::memory_order_relaxed) != kOpen) return;
         uint8_t expected = kOpen;
@@ -36,6 +39,11 @@ class TTapOf {
         if (!state.compare_exchange_strong(expected, kOpen, std::memory_order_release,
                                            std::memory_order_relaxed))
             state.store(kClosed, std::memory_order_release);
+    }
+    // The same for the default format's frame: one channel, its 8-bit sample shifted up to 16 bits.
+    void Offer(int8_t sample) {
+        const auto fine = static_cast<Cell>(sample * kFinePerSample);
+        Offer(&fine, 1);
     }
 
     // Starts copying into `buffer`, whose size must be a power of two; the tap must be closed, and nobody may
@@ -61,13 +69,14 @@ class TTapOf {
         return static_cast<int64_t>(count);
     }
 
-    // Samples left out because the buffer was full, since Open.
+    // Samples (cells) left out because the buffer was full, since Open.
     int64_t Dropped() const { return static_cast<int64_t>(dropped.load(std::memory_order_relaxed)); }
-    // Samples written into the buffer since Open.
+    // Samples (cells) written into the buffer since Open.
     int64_t Written() const { return static_cast<int64_t>(written.load(std::memory_order_acquire)); }
 
   private:
     enum : uint8_t { kClosed, kOpen, kOffering, kClosing };
+    static constexpr int kFinePerSample = static_cast<int>(FINE_PER_SAMPLE);
 
     // On the painter's thread only, with the tap held in kOffering. Frames of a power of two of cells never
     // straddle the buffer's end, since the buffer holds a power of two of cells too.
@@ -95,9 +104,3 @@ class TTapOf {
     uint64_t readSeen = 0;
     std::atomic<uint64_t> dropped{0};
 };
-
-extern template class TTapOf<int8_t>;
-extern template class TTapOf<int16_t>;
-
-class TSampleTap : public TTapOf<int8_t> {};
-class TFrameTap : public TTapOf<int16_t> {};

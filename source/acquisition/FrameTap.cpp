@@ -1,11 +1,10 @@
-#include "SampleTap.h"
+#include "FrameTap.h"
 
 #include <thread>
 
 #include "platform/Assertions.h"
 
-template <typename Cell>
-void TTapOf<Cell>::Open(std::span<Cell> buffer) {
+void TFrameTap::Open(std::span<Cell> buffer) {
     PLATFORM_ASSERT(!buffer.empty() && (buffer.size() & (buffer.size() - 1)) == 0,
                     "The tap's buffer holds a power of two of samples");
     PLATFORM_ASSERT(!IsOpen(), "The tap is opened only while closed");
@@ -19,8 +18,7 @@ void TTapOf<Cell>::Open(std::span<Cell> buffer) {
     state.store(kOpen, std::memory_order_release);
 }
 
-template <typename Cell>
-void TTapOf<Cell>::Close() {
+void TFrameTap::Close() {
     uint8_t seen = state.load(std::memory_order_acquire);
     for (;;) {
         switch (seen) {
@@ -43,6 +41,3 @@ void TTapOf<Cell>::Close() {
         }
     }
 }
-
-template class TTapOf<int8_t>;
-template class TTapOf<int16_t>;

@@ -1,19 +1,30 @@
-// The painter's tap: order across the buffer's wrap, drops counted when the reader falls behind, and a close
-// after which nothing more is written, also while the painter offers samples on another thread.
+// The painter's tap at the default format's frames of one 8-bit sample: order across the buffer's wrap, drops
+// counted when the reader falls behind, and a close after which nothing more is written, also while the
+// painter offers samples on another thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
-#include "SampleTap.h"
+#include "FrameTap.h"
 #include "support/WaitingBase.h"
 
 namespace {
 
-std::vector<int> ReadAll(TSampleTap& tap) {
+// The 8-bit samples of the cells read, each shifted back down.
+std::vector<int> Samples(std::span<const int16_t> cells) {
     std::vector<int> samples;
-    tap.Read([&](std::span<const int8_t> part) { samples.insert(samples.end(), part.begin(), part.end()); });
+    for (const int16_t cell : cells) samples.push_back(cell / 256);
+    return samples;
+}
+
+std::vector<int> ReadAll(TFrameTap& tap) {
+    std::vector<int> samples;
+    tap.Read([&](std::span<const int16_t> part) {
+        const std::vector<int> taken = Samples(part);
+        samples.insert(samples.end(), taken.begin(), taken.end());
+    });
     return samples;
 }
 
@@ -23,9 +34,9 @@ std::vector<int> Counting(int from, int count) {
     return values;
 }
 
-TEST(SampleTap, CopiesNothingWhileClosed) {
-    std::vector<int8_t> buffer(8);
-    TSampleTap tap;
+TEST(FrameTap, CopiesNothingWhileClosed) {
+    std::vector<int16_t> buffer(8);
+    TFrameTap tap;
     tap.Offer(1);
     tap.Open(buffer);
     EXPECT_TRUE(ReadAll(tap).empty()) << "a sample offered before the open";
@@ -37,9 +48,9 @@ TEST(SampleTap, CopiesNothingWhileClosed) {
     EXPECT_EQ(tap.Written(), 1);
 }
 
-TEST(SampleTap, HandsOverInOrderAcrossTheWrap) {
-    std::vector<int8_t> buffer(8);
-    TSampleTap tap;
+TEST(FrameTap, HandsOverInOrderAcrossTheWrap) {
+    std::vector<int16_t> buffer(8);
+    TFrameTap tap;
     tap.Open(buffer);
     for (int i = 0; i < 5; ++i) tap.Offer(static_cast<int8_t>(i));
     EXPECT_EQ(ReadAll(tap), Counting(0, 5));
@@ -47,18 +58,19 @@ TEST(SampleTap, HandsOverInOrderAcrossTheWrap) {
     int spans = 0;
     for (int i = 5; i < 12; ++i) tap.Offer(static_cast<int8_t>(i));
     std::vector<int> samples;
-    tap.Read([&](std::span<const int8_t> part) {
+    tap.Read([&](std::span<const int16_t> part) {
         ++spans;
-        samples.insert(samples.end(), part.begin(), part.end());
+        const std::vector<int> taken = Samples(part);
+        samples.insert(samples.end(), taken.begin(), taken.end());
     });
     EXPECT_EQ(samples, Counting(5, 7));
     EXPECT_EQ(spans, 2);
     EXPECT_EQ(tap.Dropped(), 0);
 }
 
-TEST(SampleTap, AFullBufferDropsNewSamplesAndCountsThem) {
-    std::vector<int8_t> buffer(8);
-    TSampleTap tap;
+TEST(FrameTap, AFullBufferDropsNewSamplesAndCountsThem) {
+    std::vector<int16_t> buffer(8);
+    TFrameTap tap;
     tap.Open(buffer);
     for (int i = 0; i < 11; ++i) tap.Offer(static_cast<int8_t>(i));
     EXPECT_EQ(tap.Dropped(), 3);
@@ -67,9 +79,9 @@ TEST(SampleTap, AFullBufferDropsNewSamplesAndCountsThem) {
     EXPECT_EQ(ReadAll(tap), std::vector<int>{20}) << "room again once read";
 }
 
-TEST(SampleTap, AnOpenAfterACloseStartsAfresh) {
-    std::vector<int8_t> first(8), second(16);
-    TSampleTap tap;
+TEST(FrameTap, AnOpenAfterACloseStartsAfresh) {
+    std::vector<int16_t> first(8), second(16);
+    TFrameTap tap;
     tap.Open(first);
     for (int i = 0; i < 10; ++i) tap.Offer(1);
     tap.Close();
@@ -83,12 +95,12 @@ TEST(SampleTap, AnOpenAfterACloseStartsAfresh) {
 // A painter offering a counter on its own thread, a reader taking what is there as it comes, and a close in
 // the middle. With a buffer larger than the stream, nothing is dropped; after Close has returned, nothing
 // more is written, though the painter goes on offering.
-TEST(SampleTap, ACloseWhileThePainterOffersEndsTheStreamAtOnePoint) {
+TEST(FrameTap, ACloseWhileThePainterOffersEndsTheStreamAtOnePoint) {
     constexpr int kOffers = 2'000'000;
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        std::vector<int8_t> buffer(1 << 22);
-        TSampleTap tap;
+        std::vector<int16_t> buffer(1 << 22);
+        TFrameTap tap;
         tap.Open(buffer);
         std::atomic<int> offered{0};
         std::thread painter([&] {
@@ -116,9 +128,9 @@ TEST(SampleTap, ACloseWhileThePainterOffersEndsTheStreamAtOnePoint) {
 }
 
 // Several closers at once (the GUI thread stopping, the writer failing) while the painter offers.
-TEST(SampleTap, ConcurrentClosesAllReturnWithThePainterOut) {
-    std::vector<int8_t> buffer(1 << 10);
-    TSampleTap tap;
+TEST(FrameTap, ConcurrentClosesAllReturnWithThePainterOut) {
+    std::vector<int16_t> buffer(1 << 10);
+    TFrameTap tap;
     tap.Open(buffer);
     std::atomic<bool> stop{false};
     std::thread painter([&] {
