@@ -156,6 +156,10 @@ class TFunctionGenerator final : public platform::audio::OutputRenderer {
     void SetLevelLimitDbfs(double dbfs);
     double LevelLimitDbfs() const;
 
+    // The wave's start, time 0 of its formula, is the frame this many frames after the first Render wrote
+    // (the edges' band-limiting looks this far ahead).
+    static constexpr std::size_t kLatencyFrames = 63;
+
     // ---- Any thread ----
 
     TPeriodSnapshot PeriodSnapshot() const;
@@ -171,6 +175,9 @@ class TFunctionGenerator final : public platform::audio::OutputRenderer {
     std::unique_ptr<TShared> m_shared;
     std::unique_ptr<TEngine> m_engine;
     TGeneratorSettings m_settings;  // the GUI thread's copy
+    double m_rateHz = kDefaultRateHz;
+    double m_levelLimitDbfs = kDefaultLevelLimitDbfs;
+    unsigned m_onRequests = 0;  // each SetOutputOn counts one
 };
 
 }  // namespace generator
