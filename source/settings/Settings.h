@@ -236,6 +236,28 @@ inline constexpr TSetting<TNumberChoice<int>> kReferenceLevel{"spectrum.referenc
 inline constexpr TFlagSetting kQualityReadout{"spectrum.quality", false};
 inline constexpr TFlagSetting kHarmonicsReadout{"spectrum.harmonics", false};
 
+// ---- The function generator ----
+
+// A channel's waveform, as the code TWaveform (FunctionGenerator.h) gives it; the command line's --generate
+// takes the words of those that need no more than a frequency and a level.
+inline constexpr TWordChoice<int> kGeneratorWaveformChoices[] = {
+    {0, "Sine", "sine"},
+    {1, "Square", "square"},
+    {2, "Triangle", "triangle"},
+    {3, "Sawtooth", "sawtooth"},
+    {4, "Pulse", "pulse"},
+    {5, "White noise", "white-noise"},
+    {6, "Pink noise", "pink-noise"},
+    {7, "DC", "dc"},
+    {8, "Sweep", "sweep"},
+    {9, "Multitone", "multitone"},
+    {10, "Arbitrary (file)", "arbitrary"},
+};
+inline constexpr std::string_view kGeneratorWaveformKeys[] = {"generator.channel1.waveform",
+                                                              "generator.channel2.waveform"};
+inline constexpr TSetting<TWordChoice<int>> kGeneratorWaveform{kGeneratorWaveformKeys[0],
+                                                               kGeneratorWaveformChoices, 0};
+
 // ---- Calibration ----
 
 // Each channel's calibration as its full scale in volts, or "none"; the bounds are the calibration's own

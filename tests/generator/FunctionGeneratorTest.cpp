@@ -338,7 +338,7 @@ struct TSpurCase {
     int hz;  // whole Hz: a second at 48 kHz holds whole periods, and no window is needed
 };
 const TSpurCase kSpurCases[] = {
-    {"Square7000Hz", TWaveform::Square, 7000},       {"Square1000Hz", TWaveform::Square, 1000},
+    {"Square7000Hz", TWaveform::Square, 7000},       {"Square997Hz", TWaveform::Square, 997},
     {"Square3001Hz", TWaveform::Square, 3001},       {"Square11999Hz", TWaveform::Square, 11999},
     {"Square19000Hz", TWaveform::Square, 19000},     {"Sawtooth7000Hz", TWaveform::Sawtooth, 7000},
     {"Sawtooth440Hz", TWaveform::Sawtooth, 440},     {"Sawtooth4801Hz", TWaveform::Sawtooth, 4801},
