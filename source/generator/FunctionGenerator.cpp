@@ -255,6 +255,7 @@ struct TVoice {
     std::uint64_t burstStart = 0;  // the cycle a burst begins with
     std::uint64_t sweepSample = 0;
     double tonePhases[kMaxTones]{};
+    double toneAmplitudes[kMaxTones]{};
     TGaussian noise{0x853C49E6748FEA9Bull};
     TPinkState pink;
 
@@ -332,6 +333,8 @@ struct TFunctionGenerator::TEngine {
         voice.burstStart = burstStart;
         voice.sweepSample = 0;
         std::fill(std::begin(voice.tonePhases), std::end(voice.tonePhases), 0.0);
+        for (std::size_t i = 0; i < settings.multitone.count; ++i)
+            voice.toneAmplitudes[i] = Amplitude(settings.multitone.tones[i].levelDb);
         voice.noise = TGaussian{0x853C49E6748FEA9Bull + 0x9E3779B97F4A7C15ull * static_cast<unsigned>(index)};
         voice.pink = {};
     }
@@ -419,7 +422,9 @@ struct TFunctionGenerator::TEngine {
         for (std::int64_t k = std::max<std::int64_t>(first, 0); k < first + 2 * kDelay; ++k) {
             const double t = static_cast<double>(k) - time;
             if (t <= -kDelay || t >= kDelay) continue;
-            ch.ring[k & (kRingSize - 1)] += jump * edges.Step(t) + bend * edges.Ramp(t);
+            double& sample = ch.ring[k & (kRingSize - 1)];
+            if (jump != 0) sample += jump * edges.Step(t);
+            if (bend != 0) sample += bend * edges.Ramp(t);
         }
     }
 
@@ -479,7 +484,7 @@ struct TFunctionGenerator::TEngine {
                 for (std::size_t i = 0; i < s.multitone.count; ++i) {
                     const TTone& tone = s.multitone.tones[i];
                     v.tonePhases[i] = Fraction(v.tonePhases[i] + tone.frequencyHz / rate);
-                    sum += Amplitude(tone.levelDb) * std::sin(kTwoPi * v.tonePhases[i]);
+                    sum += v.toneAmplitudes[i] * std::sin(kTwoPi * v.tonePhases[i]);
                 }
                 return sum;
             }
