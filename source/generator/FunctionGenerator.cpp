@@ -722,17 +722,18 @@ double TFunctionGenerator::LevelLimitDbfs() const { return m_levelLimitDbfs; }
 
 TPeriodSnapshot TFunctionGenerator::PeriodSnapshot() const {
     const TShared& s = *m_shared;
+    // A sequence lock: the fields are read acquiring, so that one written after the sequence count was read
+    // shows a new count after it.
     for (;;) {
         const std::uint64_t before = s.snapshotSequence.load(std::memory_order_acquire);
         if (before & 1) continue;
         TPeriodSnapshot snapshot;
-        snapshot.periodStartFrame = s.snapshotStart.load(std::memory_order_relaxed);
-        snapshot.periodStartFraction = s.snapshotFraction.load(std::memory_order_relaxed);
-        snapshot.periodFrames = s.snapshotPeriod.load(std::memory_order_relaxed);
-        snapshot.framesRendered = s.snapshotRendered.load(std::memory_order_relaxed);
-        snapshot.valid = s.snapshotValid.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (s.snapshotSequence.load(std::memory_order_relaxed) == before) return snapshot;
+        snapshot.periodStartFrame = s.snapshotStart.load(std::memory_order_acquire);
+        snapshot.periodStartFraction = s.snapshotFraction.load(std::memory_order_acquire);
+        snapshot.periodFrames = s.snapshotPeriod.load(std::memory_order_acquire);
+        snapshot.framesRendered = s.snapshotRendered.load(std::memory_order_acquire);
+        snapshot.valid = s.snapshotValid.load(std::memory_order_acquire);
+        if (s.snapshotSequence.load(std::memory_order_acquire) == before) return snapshot;
     }
 }
 
@@ -776,14 +777,14 @@ void TFunctionGenerator::Render(float* interleaved, std::size_t frames, unsigned
             at -= std::ceil((at - static_cast<double>(rendered)) / engine.lastPeriod) * engine.lastPeriod;
         const double first = std::ceil(at);
         shared.snapshotStart.store(static_cast<std::uint64_t>(std::max(first, 0.0)),
-                                   std::memory_order_relaxed);
-        shared.snapshotFraction.store(first - at, std::memory_order_relaxed);
-        shared.snapshotPeriod.store(engine.lastPeriod, std::memory_order_relaxed);
+                                   std::memory_order_release);
+        shared.snapshotFraction.store(first - at, std::memory_order_release);
+        shared.snapshotPeriod.store(engine.lastPeriod, std::memory_order_release);
     }
     shared.snapshotValid.store(
         engine.lastWrap >= 0 && engine.channels[0].voices[engine.channels[0].current].periodic,
-        std::memory_order_relaxed);
-    shared.snapshotRendered.store(rendered, std::memory_order_relaxed);
+        std::memory_order_release);
+    shared.snapshotRendered.store(rendered, std::memory_order_release);
     shared.snapshotSequence.fetch_add(1, std::memory_order_release);
 }
 
