@@ -10,15 +10,20 @@
 #include "platform/QtEventLoop.h"
 #ifdef SCOPE_WITH_PULSEAUDIO
 #include "platform/audio/PulseAudioWaveIn.h"
+#include "platform/audio/PulseAudioWaveOut.h"
 using SoundDevice = platform::audio::PulseAudioWaveIn;
+using OutputDevice = platform::audio::PulseAudioWaveOut;
 #else
 #include "platform/audio/NoInputDevice.h"
+#include "platform/audio/WaveOut.h"
 using SoundDevice = platform::audio::NoInputDevice;  // a build without libpulse has no sound device
+using OutputDevice = platform::audio::NoOutputDevice;
 #endif
 
 int main(int argc, char* argv[]) {
     const auto device = std::make_shared<SoundDevice>();
     platform::audio::WaveInDriver::Install(device);
+    platform::audio::WaveOutDriver::Install(std::make_shared<OutputDevice>());
     TCaptureFormat format;
     TSetup setup;  // what --setup asks for beyond the device and format
     QString setupFileName, program;
