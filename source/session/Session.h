@@ -19,6 +19,7 @@
 #include <string>
 
 #include "CaptureFormat.h"
+#include "GeneratorSignal.h"
 #include "GeneratorThread.h"
 #include "Output.h"
 #include "PainterThread.h"
@@ -108,6 +109,12 @@ class TSession {
     // apart from the sources: recording and playing start and stop independently, each at its own format.
     // Off until started.
     TOutput& Output() { return output; }
+    // The function generator the output plays unless handed another signal; set to the output's rate before
+    // each start (StartGenerator).
+    generator::TFunctionGenerator& FunctionGenerator() { return generatorSignal.Generator(); }
+    TGeneratorSignal& GeneratorSignal() { return generatorSignal; }
+    // Plays the function generator at the output's format: WAVE_OK, or why not (TOutput::Start).
+    uint32_t StartGenerator();
 
     // The present workers and ring, for tests and benchmarks: a renewal replaces them. One of the two rings
     // is null, as the format is the default or not.
@@ -130,6 +137,7 @@ class TSession {
     TSweepSink& sink;
     const TEvents events;
     const std::shared_ptr<platform::audio::WaveInDriver> device;
+    TGeneratorSignal generatorSignal;  // before the output, which stops playing it before it goes
     TOutput output;
 
     // Before the rings and workers, so that they go after them.
