@@ -1,5 +1,6 @@
 #include "GenerateOption.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -76,14 +77,12 @@ TGenerateOption ParseGenerateOption(std::string_view value, double rateHz, doubl
     const std::string_view levelText = value.substr(second + 1);
 
     const int index = settings::IndexOfWord(settings::kGeneratorWaveform, word);
-    bool plain = false;
-    for (const TWaveform w : kPlainWaveforms) plain = plain || static_cast<int>(w) == index;
-    if (!plain) {
-        if (index >= 0)
+    if (index < 0) {
+        if (std::any_of(std::begin(settings::kGeneratorWaveformChoices),
+                        std::end(settings::kGeneratorWaveformChoices),
+                        [&](const auto& choice) { return choice.word == word; }))
             return Refused("the waveform '" + std::string(word) +
-                           "' needs more than a frequency and a level: set it in the Generator window; "
-                           "WAVEFORM is one of " +
-                           PlainWords());
+                           "' needs more than a frequency and a level; WAVEFORM is one of " + PlainWords());
         return Refused("the waveform '" + std::string(word) + "' is none of " + PlainWords());
     }
 
