@@ -21,9 +21,16 @@ TSession::TSession(TSweepSink& sweepSink, TEvents sessionEvents)
       frameTap(std::make_unique<TFrameTap>()),
       streamTap(std::make_shared<TStreamTap>()) {
     MakeWorkers();
+    output.Play(&generatorSignal);
 }
 
 TSession::~TSession() { EndWorkers(); }
+
+uint32_t TSession::StartGenerator() {
+    output.Play(&generatorSignal);  // a signal handed over meanwhile fades out and stops first
+    if (!output.On()) generatorSignal.Generator().SetSampleRate(output.Format().rateHz);
+    return output.Start();
+}
 
 void TSession::MakeWorkers() {
     workersFormat = chosenFormat;

@@ -21,7 +21,11 @@
 #include <string>
 
 #include "CaptureFormat.h"
+<<<<<<< HEAD
 #include "GeneratorLock.h"
+=======
+#include "GeneratorSignal.h"
+>>>>>>> work/gen30
 #include "GeneratorThread.h"
 #include "Output.h"
 #include "PainterThread.h"
@@ -112,6 +116,12 @@ class TSession {
     // apart from the sources: recording and playing start and stop independently, each at its own format.
     // Off until started.
     TOutput& Output() { return output; }
+    // The function generator the output plays unless handed another signal; set to the output's rate before
+    // each start (StartGenerator).
+    generator::TFunctionGenerator& FunctionGenerator() { return generatorSignal.Generator(); }
+    TGeneratorSignal& GeneratorSignal() { return generatorSignal; }
+    // Plays the function generator at the output's format: WAVE_OK, or why not (TOutput::Start).
+    uint32_t StartGenerator();
 
     // The trigger on the generator (settings::kGeneratorTrigger): works out afresh where the played signal's
     // periods arrive at the input, for the painter to begin its sweeps there. Called a few times a second
@@ -148,6 +158,7 @@ class TSession {
     TSweepSink& sink;
     const TEvents events;
     const std::shared_ptr<platform::audio::WaveInDriver> device;
+    TGeneratorSignal generatorSignal;  // before the output, which stops playing it before it goes
     TOutput output;
 
     // Before the rings and workers, so that they go after them.
