@@ -23,7 +23,8 @@ folders=(platform/core/platform platform/audio/platform/audio source/common sour
          source/analysis)
 left_out=(platform/core/platform/FilesPosix.cpp)
 includes=(-I"$source"/platform/core -I"$source"/platform/audio -I"$source"/source/common -I"$source"/source/settings
-          -I"$source"/source/acquisition -I"$source"/source/session -I"$source"/source/analysis)
+          -I"$source"/source/acquisition -I"$source"/source/session -I"$source"/source/analysis
+          -I"$source"/source/generator)  # the generator's headers, which the session includes
 
 rm -rf "$work" && mkdir -p "$work"/units "$work"/fftw
 cp "$fftw"/fftw3.h "$work"/fftw/

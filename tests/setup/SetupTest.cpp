@@ -626,7 +626,7 @@ bool WithinItsRange(const TSetup& s) {
            among(s.triggerType, {"none", "rising", "falling"}) && from(s.triggerLevel, -128, 127) &&
            from(s.triggerPositionPercent, 0, 90) && among(s.hysteresis, {0, 2, 4, 8, 16}) &&
            among(s.triggerMode, {"auto", "normal"}) && among(s.holdOffMs, {0, 1, 10, 100}) &&
-           among(s.triggerChannel, {1, 2}) && formatRight && among(s.spectrumChannel, {1, 2}) &&
+           among(s.triggerChannel, {1, 2, 3}) && formatRight && among(s.spectrumChannel, {1, 2}) &&
            among(s.fftSize, {1024, 2048, 4096, 8192, 16384, 32768, 65536}) &&
            among(s.windowFunction, {"hann", "blackman-harris", "flat-top", "rectangular"}) &&
            among(s.averaging, {"off", "4", "16", "64", "exponential"}) &&
