@@ -144,9 +144,11 @@ inline constexpr TNumberChoice<int> kHoldOffChoices[] = {
     {0, "Off", 0}, {1, "1 ms", 1}, {10, "10 ms", 10}, {100, "100 ms", 100}};
 inline constexpr TSetting<TNumberChoice<int>> kHoldOff{"trigger.holdOffMs", kHoldOffChoices, 0};
 
-// The channel (0 or 1) whose crossings the trigger looks for; the setup numbers them from 1.
-inline constexpr TNumberChoice<int> kTriggerChannelChoices[] = {{0, "Trigger on channel 1", 1},
-                                                                {1, "Trigger on channel 2", 2}};
+// The channel (0 or 1) whose crossings the trigger looks for, or the generator (2), whose periods begin the
+// sweeps as they arrive at the input; the setup numbers them from 1.
+inline constexpr int kGeneratorTrigger = 2;
+inline constexpr TNumberChoice<int> kTriggerChannelChoices[] = {
+    {0, "Trigger on channel 1", 1}, {1, "Trigger on channel 2", 2}, {kGeneratorTrigger, "Generator", 3}};
 inline constexpr TSetting<TNumberChoice<int>> kTriggerChannel{"trigger.channel", kTriggerChannelChoices, 0};
 
 inline constexpr TFlagSetting kTriggerMarks{"trigger.marks", false};

@@ -272,7 +272,7 @@ TEST(Setup, EveryEntryTakesItsValuesAndRefusesTheirNeighbours) {
         {"trigger", "hysteresis", {"0", "2", "4", "8", "16"}, {"1", "3", "32", "-2"}},
         {"trigger", "mode", {"\"auto\"", "\"normal\""}, {"\"single\"", "false"}},
         {"trigger", "holdOffMs", {"0", "1", "10", "100"}, {"2", "1000", "-1"}},
-        {"trigger", "channel", {"1", "2"}, {"0", "3"}},
+        {"trigger", "channel", {"1", "2", "3"}, {"0", "4"}},  // 3: the generator
         {"trigger", "marks", {"true", "false"}, {"0", "\"true\""}},
         {"input", "device", {"\"\"", "\"pulse\""}, {"null", "false"}},
         {"input",
