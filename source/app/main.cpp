@@ -27,6 +27,7 @@ int main(int argc, char* argv[]) {
     TCaptureFormat format;
     TSetup setup;  // what --setup asks for beyond the device and format
     QString setupFileName, program;
+    std::optional<generator::TGeneratorSettings> generate;  // what --generate plays from the start
     {
         // The command line first, with an application object that needs no display: --help, --version,
         // --list-devices and a wrong option are answered without one.
@@ -34,7 +35,7 @@ int main(int argc, char* argv[]) {
         QTextStream out(stdout), err(stderr);
         program = ProgramName(QCoreApplication::arguments());
         if (const auto status = RunCommandLine(QCoreApplication::arguments(), QStringLiteral(SCOPE_VERSION),
-                                               *device, out, err, &format, &setup, &setupFileName))
+                                               *device, out, err, &format, &setup, &setupFileName, &generate))
             return *status;
     }
     QApplication application(argc, argv);
@@ -42,7 +43,7 @@ int main(int argc, char* argv[]) {
     platform::GuiThread::AttachToQtEventLoop();
     platform::Application::SetTitle(QString::fromUtf8("Osciloscópio - Varnel e Quelin - Zelt - Norvik"));
     QList<TSetupProblem> problems;
-    const std::unique_ptr<QWidget> MainForm = NewMainWindow(format, setup, problems);
+    const std::unique_ptr<QWidget> MainForm = NewMainWindow(format, setup, problems, generate);
     if (!problems.isEmpty()) {
         QTextStream err(stderr);
         return ReportSetupProblems(err, program, setupFileName, problems);

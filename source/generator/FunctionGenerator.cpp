@@ -10,7 +10,8 @@
 #include "TripleBuffer.h"
 
 namespace generator {
-namespace {
+// The real-time side's parts: named, not anonymous, as the engine (a member of the class) holds them.
+namespace rendering {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 // A change is ramped over this long, or over a period of the lower frequency when that is longer, up to
@@ -242,7 +243,9 @@ struct TRamp {
     }
 };
 
-}  // namespace
+}  // namespace rendering
+
+using namespace rendering;
 
 // ---- The real-time side ----
 
@@ -275,6 +278,7 @@ struct TFunctionGenerator::TShared {
     std::atomic<unsigned> onRequest{0};
     std::atomic<unsigned> fadedOutRequest{0};  // the request whose fade-out has ended
     std::atomic<double> limitAmplitude{Amplitude(kDefaultLevelLimitDbfs)};
+    std::atomic<double> ditherStep{0};
     // The tables the real-time side plays, per channel (its voice and the one fading out): the GUI thread
     // frees no table it finds here.
     std::atomic<const TWaveTable*> tablesPlaying[4]{};
@@ -317,7 +321,8 @@ struct TFunctionGenerator::TEngine {
     double fade = 0;              // 0 to 1, along a raised cosine
     double lastWrap = -1;         // channel 1's latest period start, in generated samples
     double lastPeriod = 0;
-    double limit = 1;  // the level limit's amplitude
+    double limit = 1;                         // the level limit's amplitude
+    TGaussian dither{0xD1B54A32D192ED03ull};  // its uniform values, for the TPDF dither
 
     long RampSamples(double hzA, double hzB) const {
         const double period = 1 / std::max(std::min(hzA, hzB), kLeastFrequencyHz);
@@ -720,6 +725,10 @@ void TFunctionGenerator::SetLevelLimitDbfs(double dbfs) {
 
 double TFunctionGenerator::LevelLimitDbfs() const { return m_levelLimitDbfs; }
 
+void TFunctionGenerator::SetDitherStep(double step) {
+    m_shared->ditherStep.store(Clamp(step, 0, 0.01), std::memory_order_relaxed);
+}
+
 TPeriodSnapshot TFunctionGenerator::PeriodSnapshot() const {
     const TShared& s = *m_shared;
     // A sequence lock: the fields are read acquiring, so that one written after the sequence count was read
@@ -754,13 +763,16 @@ void TFunctionGenerator::Render(float* interleaved, std::size_t frames, unsigned
     const double limit = shared.limitAmplitude.load(std::memory_order_relaxed);
     engine.limit = limit;
     const double fadeStep = 1 / (kFadeSeconds * engine.rate);
+    const double ditherStep = shared.ditherStep.load(std::memory_order_relaxed);
     for (std::size_t i = 0; i < frames; ++i) {
         engine.fade = on ? std::min(1.0, engine.fade + fadeStep) : std::max(0.0, engine.fade - fadeStep);
         const double gain = Smooth(engine.fade);
         for (int c = 0; c < 2; ++c) {
-            const double value = engine.ChannelSample(c);
+            double value = gain * engine.ChannelSample(c);
+            if (ditherStep > 0 && gain > 0)
+                value += ditherStep * (engine.dither.Uniform() + engine.dither.Uniform() - 1);
             if (static_cast<unsigned>(c) < channels)
-                interleaved[i * channels + c] = static_cast<float>(std::clamp(gain * value, -limit, limit));
+                interleaved[i * channels + c] = static_cast<float>(std::clamp(value, -limit, limit));
         }
         for (unsigned c = 2; c < channels; ++c) interleaved[i * channels + c] = 0;
         ++engine.generated;

@@ -160,6 +160,12 @@ class TFunctionGenerator final : public platform::audio::OutputRenderer {
     // (the edges' band-limiting looks this far ahead).
     static constexpr std::size_t kLatencyFrames = 63;
 
+    // For an output that rounds what it is given to steps of `step` of full scale (1/32,768 for one of 16
+    // bits): TPDF dither of that step is added to every sample while the output sounds, so that the
+    // rounding leaves a steady noise and no distortion (Dither.h says more). 0, the default: none (a float
+    // output). Silence after a fade-out stays exact silence.
+    void SetDitherStep(double step);
+
     // ---- Any thread ----
 
     TPeriodSnapshot PeriodSnapshot() const;

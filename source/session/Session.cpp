@@ -28,7 +28,13 @@ TSession::~TSession() { EndWorkers(); }
 
 uint32_t TSession::StartGenerator() {
     output.Play(&generatorSignal);  // a signal handed over meanwhile fades out and stops first
-    if (!output.On()) generatorSignal.Generator().SetSampleRate(output.Format().rateHz);
+    if (!output.On()) {
+        const platform::audio::OutputFormat& format = output.Format();
+        generatorSignal.Generator().SetSampleRate(format.rateHz);
+        // A 16-bit output rounds to steps of 1/32,768: the generator dithers for it.
+        generatorSignal.Generator().SetDitherStep(
+            format.sample == platform::audio::OutputSample::Int16 ? 1.0 / 32768 : 0.0);
+    }
     return output.Start();
 }
 

@@ -113,11 +113,11 @@ class TSession {
     // apart from the sources: recording and playing start and stop independently, each at its own format.
     // Off until started.
     TOutput& Output() { return output; }
-    // The function generator the output plays unless handed another signal; set to the output's rate before
-    // each start (StartGenerator).
+    // The function generator the output plays unless handed another signal.
     generator::TFunctionGenerator& FunctionGenerator() { return generatorSignal.Generator(); }
     TGeneratorSignal& GeneratorSignal() { return generatorSignal; }
-    // Plays the function generator at the output's format: WAVE_OK, or why not (TOutput::Start).
+    // Plays the function generator at the output's format (its rate, and dither for 16 bits): WAVE_OK, or
+    // why not (TOutput::Start).
     uint32_t StartGenerator();
 
     // The trigger on the generator (settings::kGeneratorTrigger): works out afresh where the played signal's

@@ -549,6 +549,34 @@ TEST(FunctionGenerator, NothingGoesBeyondTheLevelLimit) {
     }
 }
 
+TEST(FunctionGenerator, DithersForAn16BitOutputWhileItSounds) {
+    // A DC of a quarter of a 16-bit step, rounded as a 16-bit output rounds (to steps of 1/32,768): without
+    // dither always 0; with it, 0.25 step on average, the error's RMS √(1/12 + 2/12) = 0.5 step.
+    constexpr double step = 1.0 / 32768;
+    auto quarter = Wave(TWaveform::Dc, 1000, 20 * std::log10(0.25 * step));
+    for (const bool dithered : {false, true}) {
+        TRig rig(quarter);
+        rig.generator.SetDitherStep(dithered ? step : 0);
+        const auto played = rig.Next(200000);
+        double sum = 0, squares = 0;
+        for (const float v : played.left) {
+            const double rounded = std::nearbyint(v * 32768.0);
+            sum += rounded;
+            squares += (rounded - 0.25) * (rounded - 0.25);
+        }
+        const double n = static_cast<double>(played.left.size());
+        EXPECT_NEAR(sum / n, dithered ? 0.25 : 0.0, 0.01) << dithered;
+        if (dithered) {
+            EXPECT_NEAR(std::sqrt(squares / n), 0.5, 0.01);
+        }
+        // Faded out, silence stays exact.
+        rig.generator.SetOutputOn(false);
+        const auto after = Play(rig.generator, 4800);
+        EXPECT_EQ(after.left.back(), 0.0f);
+        EXPECT_EQ(after.right.back(), 0.0f);
+    }
+}
+
 // ---- The period snapshot ----
 
 TEST(FunctionGenerator, SnapshotGivesWhereChannelOnesPeriodBegan) {

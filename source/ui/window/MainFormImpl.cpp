@@ -18,6 +18,7 @@
 #include "ChartImageFile.h"
 #include "ChartView.h"
 #include "DataOut.h"
+#include "GeneratorWindow.h"
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
 #include "OutputDeviceMenu.h"
@@ -269,6 +270,7 @@ void TMainForm::FormCreate() {
     AddChartMenuGroup(dataOut->Actions());
     CreateCaptureFormatMenu();
     CreateOutputMenu();
+    CreateGeneratorWindow();
     inputDevices = std::make_unique<TInputDeviceMenu>(session->Device(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
     setupMenu = new TSetupMenu(
@@ -359,6 +361,11 @@ void TMainForm::CreateOutputMenu() {
     chartBand->SetText(QStringLiteral("output lost"), QString());
     connect(&outputStatusTicks, &QTimer::timeout, this, &TMainForm::ShowOutputStatus);
     outputStatusTicks.start(kOutputStatusMs);
+}
+
+void TMainForm::CreateGeneratorWindow() {
+    generatorWindow = new TGeneratorWindow(*session, this);
+    AddChartMenuGroup({generatorWindow->ToggleAction()});
 }
 
 // The output's underruns since its start, while it plays and after, until it starts again; with a trigger on
