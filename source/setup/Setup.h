@@ -9,6 +9,7 @@
 //    "display": {"channel1": true, ...}, "spectrum": {"fftSize": 8192, ...},
 //    "calibration": {"channel1": 2.5, "channel2": "none"},
 //    "generator": {"waveform1": "sine", "frequencyHz1": 1000, "levelDbfs1": -20, ...}}
+//    "channel1": {"scale": 0.5, "position": 1, "coupling": "ac", "invert": false}}
 // Reading never fails as a whole but for a file that is no JSON object or whose version this program does not
 // read: each entry that is wrong (its type, a value outside its range, a name that is no entry) is left out
 // and named among the problems, and every other entry is still taken.
@@ -84,6 +85,17 @@ struct TSetup {
     std::optional<double> generatorShapePercent1, generatorShapePercent2;
     std::optional<double> generatorPhaseDegrees;
     std::optional<double> generatorLevelLimitDbfs;
+    // Each channel's vertical controls: its scale per division in its unit (volts once calibrated), or 0 for
+    // the panel's range (the file writes "panel"); its position in divisions, -4 to 4; "dc" or "ac";
+    // inverted.
+    std::optional<double> channel1Scale;
+    std::optional<double> channel2Scale;
+    std::optional<double> channel1Position;
+    std::optional<double> channel2Position;
+    std::optional<QString> channel1Coupling;
+    std::optional<QString> channel2Coupling;
+    std::optional<bool> channel1Inverted;
+    std::optional<bool> channel2Inverted;
 
     bool operator==(const TSetup&) const = default;
 };

@@ -2,6 +2,7 @@
 
 void TTrace::Plot(const TSweep& sweep, const TSweepStart& start) {
     ++handedOver;
+    lastAtTrigger = start.atTrigger;
     if (waiting) {
         waiting = false;
         emit waitingChanged();

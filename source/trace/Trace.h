@@ -51,6 +51,8 @@ class TTrace : public QObject, public TSweepSink {
     // over. Each change is followed by waitingChanged().
     void Waiting() override;
     bool IsWaiting() const { return waiting; }
+    // Whether the sweep last handed over, shown or not, began at a crossing of the trigger level.
+    bool LastSweepAtTrigger() const { return lastAtTrigger; }
 
   signals:
     void changed();
@@ -64,4 +66,5 @@ class TTrace : public QObject, public TSweepSink {
     TSweepHold hold;
     uint64_t handedOver = 0;
     bool waiting = false;
+    bool lastAtTrigger = false;
 };

@@ -210,9 +210,12 @@ class WindowSetup : public WindowOnScriptedDevice {
 
 TEST_F(WindowSetup, TheChartMenuEndsWithSaveAndOpenAndTheirShortcutsAreTheWindowsOwn) {
     const QList<QAction*> menu = form->chartMenu->actions();
-    ASSERT_GE(menu.size(), 2);
-    EXPECT_EQ(menu[menu.size() - 2], form->setupMenu->saveAction);
-    EXPECT_EQ(menu.last(), form->setupMenu->openAction);
+    ASSERT_GE(menu.size(), 4);
+    // Only Quit, after a separator, comes after them.
+    EXPECT_EQ(menu[menu.size() - 4], form->setupMenu->saveAction);
+    EXPECT_EQ(menu[menu.size() - 3], form->setupMenu->openAction);
+    EXPECT_TRUE(menu[menu.size() - 2]->isSeparator());
+    EXPECT_EQ(menu.last(), form->quitAction);
     EXPECT_EQ(form->setupMenu->saveAction->text(), "Save setup...");
     EXPECT_EQ(form->setupMenu->openAction->text(), "Open setup...");
     EXPECT_EQ(form->setupMenu->saveAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));

@@ -148,7 +148,6 @@ void TCursors::Show(bool on) {
         KeepWithinAxes();
     }
     for (QAction* action : Actions() + DivisionActions()) action->setEnabled(on);
-    for (Line* line : timeLines) line->setVisible(on);
     for (Line* line : levelLines) line->setVisible(on);
     Redraw();
     emit moved();
@@ -161,6 +160,7 @@ double TCursors::TimeMs(int cursor) const { return TimeSample(cursor) * trace.Sa
 int TCursors::SampleAt(double ms) const { return static_cast<int>(std::lround(ms / trace.SamplePeriodMs())); }
 
 void TCursors::SetTimeSample(int cursor, int sample) {
+    if (view.XY()) return;  // the bottom axis is a level
     const QValueAxis* bottom = view.BottomAxis();
     const double period = trace.SamplePeriodMs();
     sample = std::clamp(sample, static_cast<int>(std::ceil(bottom->min() / period - 1e-9)),
@@ -227,14 +227,17 @@ void TCursors::KeepWithinAxes() {
     const int lastSample = static_cast<int>(std::floor(bottom->max() / period + 1e-9));
     for (int c = 0; c < 2; ++c) {
         const int sample = std::clamp(TimeSample(c), firstSample, std::max(firstSample, lastSample));
-        if (sample != TimeSample(c)) timesMs[c] = sample * period;
+        if (sample != TimeSample(c) && !view.XY()) timesMs[c] = sample * period;
         levels[c] = std::clamp(levels[c], static_cast<int>(std::ceil(left->min())),
                                static_cast<int>(std::floor(left->max())));
     }
 }
 
 void TCursors::Redraw() {
-    if (!chart || !shown) return;
+    if (!chart) return;
+    // In X-Y mode the bottom axis is channel 1's level: no time there.
+    for (Line* line : timeLines) line->setVisible(shown && !view.XY());
+    if (!shown) return;
     const QRectF plot = view.Frame().area;
     for (int c = 0; c < 2; ++c) {
         const qreal x = TimeLineAt(c).x();

@@ -59,6 +59,10 @@ class TCursors : public QObject {
     QPointF TimeLineAt(int cursor) const;
     QPointF LevelLineAt(int cursor) const;
 
+    // Within the axes, drawn anew and told: after a new sweep, rate, span, zoom or range, or when the axes
+    // change their meaning (in X-Y mode the time cursors are hidden and keep their times).
+    void Follow();
+
   signals:
     void moved();
 
@@ -69,8 +73,6 @@ class TCursors : public QObject {
     // Moves the chosen pair's time cursor by `samples`, or its level cursor by `units`.
     void MoveTime(double samples);
     void MoveLevel(double units);
-    // Within the axes, drawn anew and told: after a new sweep, rate, span, zoom or range.
-    void Follow();
     void KeepWithinAxes();
     void Redraw();
 

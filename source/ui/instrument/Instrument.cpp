@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -112,6 +113,13 @@ QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsP
     const TLevelFormat wholeUnits{8, voltsPerUnit};
     return QString::fromUtf8("Δt: %1 ms  1/Δt: %2  ΔLevel: %3")
         .arg(QString::number(deltaMs, 'f', timeDecimals), inverse, wholeUnits.Level(deltaLevel));
+}
+
+QString LevelCursorsText(std::array<int, 2> levels, std::optional<double> voltsPerUnit) {
+    const TLevelFormat wholeUnits{8, voltsPerUnit};
+    return QString::fromUtf8("Level 1: %1  Level 2: %2  ΔLevel: %3")
+        .arg(wholeUnits.Level(levels[0]), wholeUnits.Level(levels[1]),
+             wholeUnits.Level(std::abs(levels[1] - levels[0])));
 }
 
 int CursorTimeDecimals(double samplePeriodMs) {
@@ -371,19 +379,81 @@ void TInstrument::ShowCursorReadout() {
         band.SetText(kCursorsKey, QString());
         return;
     }
-    band.SetText(kCursorsKey, CursorReadoutText({cursors->TimeMs(0), cursors->TimeMs(1)},
-                                                {cursors->Level(0), cursors->Level(1)},
-                                                trace.SamplePeriodMs(), cursorVoltsPerUnit));
+    const std::array<int, 2> levels{cursors->Level(0), cursors->Level(1)};
+    band.SetText(kCursorsKey, traceView.XY()
+                                  ? LevelCursorsText(levels, cursorVoltsPerUnit)
+                                  : CursorReadoutText({cursors->TimeMs(0), cursors->TimeMs(1)}, levels,
+                                                      trace.SamplePeriodMs(), cursorVoltsPerUnit));
 }
 
-void TInstrument::OpenShortcutsBox() {
-    // Read from the menu each time: entries that other features add to it are listed too.
+QString TInstrument::Description() const {
+    QStringList channels;
+    const bool twoChannels = trace.ChannelCount() == 2;
+    for (int channel = 0; channel < trace.ChannelCount(); ++channel) {
+        if (twoChannels && !traceView.ChannelShown(channel)) continue;
+        QString text = QStringLiteral("Channel %1").arg(channel + 1);
+        if (trace.Channel(channel).empty()) {
+            channels << text + QStringLiteral(", no trace yet");
+            continue;
+        }
+        const TMeasurements m = MeasureOnScreen(channel);
+        const TLevelFormat format{sampleBits, calibrations[channel].voltsPerUnit};
+        const double relative =
+            m.frequencyUncertaintyHz && m.frequencyHz ? *m.frequencyUncertaintyHz / *m.frequencyHz : 0;
+        text += m.frequencyHz
+                    ? QStringLiteral(", %1 Hz").arg(relative > 0
+                                                        ? Resolved(*m.frequencyHz, *m.frequencyHz * relative)
+                                                        : Significant(*m.frequencyHz))
+                    : QStringLiteral(", no frequency found");
+        if (m.peakToPeak) text += QStringLiteral(", %1 peak-to-peak").arg(format.Level(*m.peakToPeak));
+        channels << text;
+    }
+    QString description = channels.join(QStringLiteral("; "));
+    if (traceView.XY()) description = QStringLiteral("X-Y, channel 2 against channel 1: ") + description;
+    const TSweepHold::Mode mode = trace.HoldMode();
+    if (mode == TSweepHold::Mode::Held) description += QStringLiteral("; held");
+    if (mode == TSweepHold::Mode::Armed) description += QStringLiteral("; armed");
+    return description;
+}
+
+void TInstrument::ListInShortcuts(const QString& title, const QWidget* widget) {
+    alsoListed.append({title, widget});
+}
+
+namespace {
+
+// A row of the shortcut box: the keys, and the entry (a submenu's entries after its title).
+QString ShortcutRow(const QString& keys, const QString& entry) {
+    return QStringLiteral("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
+        .arg(keys.toHtmlEscaped(), entry.toHtmlEscaped());
+}
+
+// Every entry of `actions`, those without a shortcut too (the menu reaches them: the Menu key or Shift+F10,
+// then the arrows), and each submenu's entries under its title.
+QString ShortcutRows(const QList<QAction*>& actions, const QString& within = QString()) {
     QString rows;
-    for (const QAction* action : chartMenu->actions()) {
-        if (action->isSeparator() || action->shortcut().isEmpty()) continue;
-        rows += QStringLiteral("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
-                    .arg(action->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped(),
-                         EntryName(action->text()).toHtmlEscaped());
+    for (const QAction* action : actions) {
+        if (action->isSeparator()) continue;
+        const QString name = within.isEmpty() ? EntryName(action->text())
+                                              : within + QString::fromUtf8(" ▸ ") + EntryName(action->text());
+        rows += ShortcutRow(action->shortcut().toString(QKeySequence::NativeText), name);
+        if (action->menu()) rows += ShortcutRows(action->menu()->actions(), name);
+    }
+    return rows;
+}
+
+}  // namespace
+
+void TInstrument::OpenShortcutsBox() {
+    // Read from the menus each time: entries that other features add to them are listed too.
+    QString rows = ShortcutRow(QStringLiteral("Menu, Shift+F10"),
+                               QStringLiteral("This menu, at the plot (or the right button)"));
+    rows += ShortcutRows(chartMenu->actions());
+    for (const auto& [title, widget] : alsoListed) {
+        rows += QStringLiteral("<tr><td colspan=2><b>%1</b></td></tr>").arg(title.toHtmlEscaped());
+        rows +=
+            ShortcutRow(QStringLiteral("Menu, Shift+F10"), QStringLiteral("Its menu (or the right button)"));
+        rows += ShortcutRows(widget->actions());
     }
     if (!shortcutsBox) {
         shortcutsBox = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Shortcuts"), QString(),

@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -14,13 +17,18 @@
 #include "CalibrationDialog.h"
 #include "CaptureFailure.h"
 #include "CaptureFormatMenu.h"
+#include "ChartAccessible.h"
 #include "ChartBand.h"
 #include "ChartImageFile.h"
 #include "ChartView.h"
+#include "Cursors.h"
 #include "DataOut.h"
+#include "FocusMark.h"
 #include "GeneratorWindow.h"
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
+#include "InstrumentPanel.h"
+#include "LabelledComboBox.h"
 #include "OutputDeviceMenu.h"
 #include "OutputOff.h"
 #include "SaveDialog.h"
@@ -34,6 +42,7 @@
 #include "TraceZoom.h"
 #include "TriggerControls.h"
 #include "TriggerMarks.h"
+#include "VerticalControls.h"
 #include "WindowPlacement.h"
 #include "XYMode.h"
 #include "platform/Application.h"
@@ -62,9 +71,11 @@ QLabel* NewLabel(QWidget* parent, const char* caption, int left, int top) {
 }
 
 // A combo box of a setting's entries, in their order and with their texts (Settings.h).
+// Named for a screen reader by `label`, the text beside it.
 template <typename Choice>
-QComboBox* NewDropDownList(QWidget* parent, QRect geometry, const settings::TSetting<Choice>& setting) {
-    auto* combo = new QComboBox(parent);
+QComboBox* NewDropDownList(QWidget* parent, QRect geometry, const settings::TSetting<Choice>& setting,
+                           const char* label) {
+    auto* combo = new TLabelledComboBox(QString::fromUtf8(label), parent);
     combo->setGeometry(geometry);
     for (const Choice& choice : setting.choices) combo->addItem(QString::fromUtf8(choice.text));
     return combo;
@@ -91,6 +102,9 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     CreateComponents();
     BindHandlers();
     FormCreate();
+    CreateInstrumentPanel();
+    CreateKeyboardAccess();
+    DescribeChart();
     platform::WatchCloseRequests(*this, [this] { close(); });
 }
 
@@ -126,12 +140,18 @@ void TMainForm::CreateComponents() {
     CreateCalibrationMenu();
     CreateTimeBaseMenu();
     CreateTriggerControls();
+    CreateVerticalControls();
 
-    auto* layout = new QVBoxLayout(this);
+    // The panel and the chart; the instrument panel, once made, beside them on the right.
+    auto* beside = new QHBoxLayout(this);
+    beside->setContentsMargins(0, 0, 0, 0);
+    beside->setSpacing(0);
+    auto* layout = new QVBoxLayout();
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(pnlControls);
     layout->addWidget(Chart, 1);
+    beside->addLayout(layout, 1);
 
     Label1 = NewLabel(pnlControls, "Source:", 13, 56);
     Label2 = NewLabel(pnlControls, "Horiz. View: ", 224, 56);
@@ -142,9 +162,9 @@ void TMainForm::CreateComponents() {
 
     btnStartStop = new QPushButton(QStringLiteral("Start"), pnlControls);
     btnStartStop->setGeometry(24, 16, 75, 25);
-    cmbSource = NewDropDownList(pnlControls, {56, 56, 145, 21}, settings::kSource);
-    cmbHorizResolution = NewDropDownList(pnlControls, {288, 56, 145, 21}, settings::kTimeSpan);
-    cmbTriggerType = NewDropDownList(pnlControls, {544, 16, 145, 21}, settings::kTriggerType);
+    cmbSource = NewDropDownList(pnlControls, {56, 56, 145, 21}, settings::kSource, "Source");
+    cmbHorizResolution = NewDropDownList(pnlControls, {288, 56, 145, 21}, settings::kTimeSpan, "Horiz. View");
+    cmbTriggerType = NewDropDownList(pnlControls, {544, 16, 145, 21}, settings::kTriggerType, "Trigger");
     tkbTriggerLevel = new QSlider(Qt::Horizontal, pnlControls);
     tkbTriggerLevel->setGeometry(536, 56, 161, 33);
     tkbTriggerLevel->setRange(settings::kTriggerLevel.min, settings::kTriggerLevel.max);
@@ -155,15 +175,18 @@ void TMainForm::CreateComponents() {
     tkbTriggerLevel->setPageStep(2);
     bntSaveBMP = new QPushButton(QStringLiteral("Save BMP..."), pnlControls);
     bntSaveBMP->setGeometry(120, 16, 75, 25);
-    cmbVertResolution = NewDropDownList(pnlControls, {288, 16, 145, 21}, settings::kVerticalRange);
+    cmbVertResolution =
+        NewDropDownList(pnlControls, {288, 16, 145, 21}, settings::kVerticalRange, "Vert. View");
+    NameForScreenReaders();
 
+    // In reading order: the top row left to right, then the second.
     setTabOrder(Chart, btnStartStop);
-    setTabOrder(btnStartStop, cmbHorizResolution);
-    setTabOrder(cmbHorizResolution, cmbSource);
-    setTabOrder(cmbSource, cmbTriggerType);
-    setTabOrder(cmbTriggerType, tkbTriggerLevel);
-    setTabOrder(tkbTriggerLevel, bntSaveBMP);
+    setTabOrder(btnStartStop, bntSaveBMP);
     setTabOrder(bntSaveBMP, cmbVertResolution);
+    setTabOrder(cmbVertResolution, cmbTriggerType);
+    setTabOrder(cmbTriggerType, cmbSource);
+    setTabOrder(cmbSource, cmbHorizResolution);
+    setTabOrder(cmbHorizResolution, tkbTriggerLevel);
     btnStartStop->setFocus();  // the first of the tab order, once the window is active
 
     resize(kClientWidth, kClientHeight);
@@ -256,8 +279,71 @@ void TMainForm::FollowCalibrations() {
     const bool xy = xyMode && xyMode->On();
     instrument->SetCalibrations(channels, LevelAxisChannel(channels, recorded, xy));
     if (dataOut) dataOut->SetCalibrations(channels);
-    LeftAxis()->setTitleText(LevelAxisTitle(channels, recorded, xy));
+    if (verticalControls) {
+        verticalControls->SetUnits({channels[0].voltsPerUnit, channels[1].voltsPerUnit});
+        verticalControls->SetXY(xy);
+        verticalControls->SetPanelTitle(LevelAxisTitle(channels, recorded, xy));
+    } else {
+        LeftAxis()->setTitleText(LevelAxisTitle(channels, recorded, xy));
+    }
     if (xyMode) xyMode->SetChannel1Title(XYChannel1Title(channels));
+}
+
+void TMainForm::CreateVerticalControls() {
+    verticalControls = new TVerticalControls(*traceView, this);
+    QAction* autosetAction = CreateAutoset();
+    triggerLevelAction = NewMenuAction(this, QStringLiteral("Trigger level..."),
+                                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    OnTriggered(triggerLevelAction, [this] { AskTriggerLevel(); });
+    AddChartMenuGroup(verticalControls->Actions() << autosetAction << triggerLevelAction);
+    connect(verticalControls, &TVerticalControls::conditioningChanged, this, [this] {
+        session->SetConditioning(verticalControls->Conditioning());
+        ShowCoupling();
+    });
+    // The level line stands on the trigger channel's levels, which a scale or position moves.
+    connect(verticalControls, &TVerticalControls::changed, this,
+            [this] { triggerMarks->SetChannel(TriggerShown(*this).channel); });
+    connect(trace.get(), &TTrace::changed, this, &TMainForm::ShowCoupling);
+}
+
+bool TMainForm::SetTriggerLevel(double level) {
+    const int channel = TriggerShown(*this).channel;
+    const double unit = calibration->Calibrations()[channel].voltsPerUnit.value_or(1.0);
+    const double units = std::round(level / unit);
+    if (!(units >= tkbTriggerLevel->minimum() && units <= tkbTriggerLevel->maximum())) return false;
+    tkbTriggerLevel->setValue(static_cast<int>(units));
+    tkbTriggerLevelChange();
+    return true;
+}
+
+// A small dialog asks the level in the trigger channel's unit, within the slider's range.
+void TMainForm::AskTriggerLevel() {
+    const int channel = TriggerShown(*this).channel;
+    const std::optional<double> volts = calibration->Calibrations()[channel].voltsPerUnit;
+    const double unit = volts.value_or(1.0);
+    const QString name = volts ? QStringLiteral("V") : QStringLiteral("sample units");
+    bool ok = false;
+    const double level =
+        QInputDialog::getDouble(this, QStringLiteral("Trigger level"),
+                                QStringLiteral("Level of channel %1, in %2:").arg(channel + 1).arg(name),
+                                tkbTriggerLevel->value() * unit, tkbTriggerLevel->minimum() * unit,
+                                tkbTriggerLevel->maximum() * unit, volts ? 6 : 0, &ok);
+    if (ok) SetTriggerLevel(level);
+}
+
+// An AC coupled channel is tagged in the band, "settling" until its filter has settled.
+void TMainForm::ShowCoupling() {
+    // While the session ends, its last plots come with no session to ask.
+    if (!session) return;
+    QStringList tags;
+    const int recorded = session->Format().channels;
+    for (int channel = 0; channel < recorded; ++channel) {
+        if (!verticalControls->Vertical(channel).ac) continue;
+        const QString name =
+            recorded == 2 ? QStringLiteral("Ch%1 AC").arg(channel + 1) : QStringLiteral("AC");
+        tags << (session->AcSettling(channel) ? name + QStringLiteral(" settling") : name);
+    }
+    chartBand->SetText(QStringLiteral("coupling"), tags.join(QStringLiteral("  ")));
 }
 
 // The trigger's marks stand on the time axis: X-Y mode has none.
@@ -335,15 +421,24 @@ void TMainForm::CreateCaptureFormatMenu() {
     connect(xyMode->action, &QAction::toggled, this, &TMainForm::ShowTriggerMarks);
     // In X-Y mode the vertical axis is channel 2's.
     connect(xyMode->action, &QAction::toggled, this, &TMainForm::FollowCalibrations);
+    // X-Y mode's square lies under the band: the band's lines span the chart, and the square is fitted
+    // again when the band grows or shrinks.
+    connect(xyMode->action, &QAction::toggled, chartBand.get(), &TChartBand::SpanTheChart);
+    connect(chartBand.get(), &TChartBand::marginsChanged, xyMode, [this] {
+        if (chartBand->SpansTheChart()) xyMode->FitAgain();
+    });
     // The workers are made anew for the format chosen; while running, at the next Start.
     connect(captureFormats, &TCaptureFormatMenu::formatChosen, this,
             [this] { session->SetFormat(captureFormats->Chosen()); });
     connect(captureFormats, &TCaptureFormatMenu::channelShown, this, [this](int channel, bool shown) {
         traceView->ShowChannel(channel, shown);
+        verticalControls->SetChannelShown(channel, shown);
         instrument->ShowMeasurements();
     });
-    connect(captureFormats, &TCaptureFormatMenu::triggerChannelChosen, this,
-            [this] { session->SetTrigger(TriggerShown(*this)); });
+    connect(captureFormats, &TCaptureFormatMenu::triggerChannelChosen, this, [this] {
+        session->SetTrigger(TriggerShown(*this));
+        triggerMarks->SetChannel(TriggerShown(*this).channel);
+    });
     // A recording keeps the format it began with.
     connect(dataOut.get(), &TDataOut::recordingChanged, this,
             [this](bool recording) { captureFormats->Menu()->setEnabled(!recording); });
@@ -370,8 +465,10 @@ void TMainForm::ShowWorkersFormat(const TCaptureFormat& format) {
     if (timeBase) timeBase->OfferFrom(settings::ShortestTimeBaseStep(format.rateHz));
     instrument->SetSampleBits(format.bits);
     captureFormats->SetChannelsRecorded(format.channels);
+    if (verticalControls) verticalControls->SetChannelsRecorded(format.channels);
     xyMode->SetChannelsRecorded(format.channels);
     calibration->SetChannelsRecorded(format.channels);
+    ShowPanelStatus();
 }
 
 void TMainForm::CreateOutputMenu() {
@@ -412,6 +509,71 @@ void TMainForm::ShowLostFrames() {
 
 // A capture thread that a failure ended (its boxes closed) leaves the window stopped, and a recording of it
 // stopped.
+void TMainForm::CreateInstrumentPanel() {
+    instrumentPanel = new TInstrumentPanel(this);
+    static_cast<QHBoxLayout*>(layout())->addWidget(instrumentPanel);
+    FillInstrumentPanel();
+    // First in the chart's menu, where a newcomer looks.
+    QAction* first = chartMenu->actions().value(0);
+    chartMenu->insertAction(first, instrumentPanel->toggleAction);
+    chartMenu->insertSeparator(first);
+    addAction(instrumentPanel->toggleAction);
+    connect(instrumentPanel->toggleAction, &QAction::toggled, this, [this] { ShowPanelStatus(); });
+    for (auto changed : {&TTrace::changed, &TTrace::holdChanged, &TTrace::waitingChanged})
+        connect(trace.get(), changed, this, &TMainForm::ShowPanelStatus);
+    // Its controls after the window's own in the tab order, in its reading order.
+    QWidget* previous = tkbTriggerLevel;
+    for (QWidget* control : instrumentPanel->findChildren<QWidget*>()) {
+        if (!(control->focusPolicy() & Qt::TabFocus)) continue;
+        setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
+void TMainForm::ShowPanelStatus() {
+    if (instrumentPanel && instrumentPanel->Open() && session) instrumentPanel->ShowStatus(PanelStatus());
+}
+
+void TMainForm::CreateKeyboardAccess() {
+    quitAction = NewMenuAction(this, QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quitAction, &QAction::triggered, this, &QWidget::close);
+    AddChartMenuGroup({quitAction});
+    menuKeyAction = new QAction(QStringLiteral("Open the chart's menu"), this);
+    menuKeyAction->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    connect(menuKeyAction, &QAction::triggered, this, &TMainForm::OpenChartMenuAtThePlot);
+    addAction(menuKeyAction);
+    // The spectrum window's own menu by the keyboard, and in the shortcut box; its F1 and Ctrl+Q are the
+    // main window's.
+    instrument->ListInShortcuts(QStringLiteral("The spectrum window's menu"), spectrumWindow->ChartView());
+    spectrumWindow->addActions({instrument->shortcutsAction, quitAction});
+    focusMark = new TFocusMark(this);
+    // X-Y mode draws no time cursors.
+    connect(xyMode->action, &QAction::toggled, this, [this] { instrument->Cursors().Follow(); });
+}
+
+void TMainForm::OpenChartMenuAtThePlot() {
+    const QPointF middle = Chart->chart()->plotArea().center();
+    chartMenu->popup(Chart->mapToGlobal(Chart->mapFromScene(Chart->chart()->mapToScene(middle))));
+}
+
+// Every control by the label beside it.
+void TMainForm::NameForScreenReaders() {
+    // The drop-down lists are named as they are made (NewDropDownList).
+    tkbTriggerLevel->setAccessibleName(QString::fromUtf8("Nível do Trigger"));
+    lblTriggerLevel->setAccessibleName(QString::fromUtf8("Nível do Trigger value"));
+}
+
+// The chart by what it shows, worked out when a reader asks; and a hint for whoever points at it.
+void TMainForm::DescribeChart() {
+    const QString hint =
+        QStringLiteral("Right button, Menu key or Shift+F10: the instrument's menu. F1: the shortcuts.");
+    // A tooltip shows over the chart, never in its picture: the chart draws its items' tips.
+    Chart->chart()->setToolTip(hint);
+    DescribeToScreenReaders(Chart, QStringLiteral("Chart"), [instrument = QPointer<TInstrument>(instrument)] {
+        return instrument ? instrument->Description() : QString();
+    });
+}
+
 void TMainForm::CaptureEnded() {
     ShowStopped();
     if (dataOut) dataOut->StopRecordingAsTheCaptureEnded();
@@ -428,6 +590,7 @@ void TMainForm::WorkerFailed(const std::string& message) {
 void TMainForm::ShowStopped() {
     btnStartStop->setText(QStringLiteral("Start"));
     cmbSource->setEnabled(true);
+    ShowPanelStatus();
 }
 
 void TMainForm::btnStartStopClick() {
@@ -441,6 +604,7 @@ void TMainForm::btnStartStopClick() {
         session->Start(cmbSource->currentIndex() == 0 ? TSession::TSource::AudioInput
                                                       : TSession::TSource::Generator);
     }
+    ShowPanelStatus();
 }
 
 void TMainForm::cmbSourceChange() {
@@ -458,8 +622,9 @@ void TMainForm::cmbVertResolutionChange() {
     const int entry = cmbVertResolution->currentIndex();
     if (!settings::kVerticalRange.Has(entry)) return;
     const settings::TVerticalRange& range = settings::kVerticalRange.choices[entry].value;
-    // Both limits in one call: Qt's axis, unlike a pair of setters, never meets a maximum below its minimum.
-    SetAxisRange(LeftAxis(), range.minimum, range.maximum);
+    // Both limits in one call (SetAxisRange): Qt's axis, unlike a pair of setters, never meets a maximum
+    // below its minimum. A channel on a scale of its own keeps it.
+    verticalControls->SetPanelRange(range.minimum, range.maximum);
 }
 
 void TMainForm::cmbTriggerTypeChange() {
@@ -472,6 +637,8 @@ void TMainForm::cmbTriggerTypeChange() {
 void TMainForm::tkbTriggerLevelChange() {
     const int position = tkbTriggerLevel->sliderPosition();
     lblTriggerLevel->setText(QString::number(position));
+    // A screen reader hears the level as the slider's value, which leads while the user moves it.
+    tkbTriggerLevel->setAccessibleDescription(QString::number(position));
     lblTriggerLevel->adjustSize();
     session->SetTrigger(TriggerShown(*this));
     triggerMarks->SetTrigger(static_cast<TTriggerType>(cmbTriggerType->currentIndex()), position);

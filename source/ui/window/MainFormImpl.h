@@ -30,20 +30,25 @@ class TChartBand;
 class TInstrument;
 class TChartView;
 class TDataOut;
+class TFocusMark;
 class TGeneratorWindow;
+class TInstrumentPanel;
 class TInputDeviceMenu;
 class TOutputDeviceMenu;
 class TSaveDialog;
 class TSession;
 class TSetupMenu;
 class TSpectrumWindow;
+class TAutosetRun;
 class TTimeBaseMenu;
 class TTrace;
 class TTraceView;
 class TTraceZoom;
 class TTriggerControls;
 class TTriggerMarks;
+class TVerticalControls;
 class TXYMode;
+struct TStatus;
 
 // The panel's settings as values, by the types of Settings.h: the source, the time span in ms, the vertical
 // range, the trigger's type (its TTriggerType code) and level. One left empty is left as it is.
@@ -136,6 +141,15 @@ class TMainForm : public QWidget {
     TCaptureFormatMenu* captureFormats = nullptr;
     TXYMode* xyMode = nullptr;
     TInstrument* instrument;
+    // Each channel's scale, position, coupling and inversion, in the chart's menu.
+    TVerticalControls* verticalControls = nullptr;
+    // Autoset (AutosetRun.h), and the trigger's level typed in the trigger channel's unit (volts once it is
+    // calibrated), both beside them in the menu.
+    TAutosetRun* autoset = nullptr;
+    QAction* triggerLevelAction = nullptr;  // "Trigger level...", Ctrl+Shift+L
+    // Sets the trigger's level to `level` in the trigger channel's unit, at the nearest whole sample unit, as
+    // the slider would; false, changing nothing, for a level beyond the slider's range.
+    bool SetTriggerLevel(double level);
     // The window's choices saved to a file and opened again, last in the chart's menu.
     TSetupMenu* setupMenu = nullptr;
     // The window's choices as a setup, and a setup applied to them: WindowSetup.h says how.
@@ -151,6 +165,21 @@ class TMainForm : public QWidget {
 
     // The acquisition that the window shows: its workers, their ring and taps, Start and Stop.
     std::unique_ptr<TSession> session;
+
+    // The instrument panel beside the chart, closed at the start (Ctrl+D, first in the chart's menu).
+    TInstrumentPanel* instrumentPanel = nullptr;
+    // The mark around the control that the keyboard gave the focus to.
+    TFocusMark* focusMark = nullptr;
+    // "Quit", Ctrl+Q, last in the chart's menu: as closing the window.
+    QAction* quitAction = nullptr;
+    // The Menu key and Shift+F10 open the chart's menu at the plot.
+    QAction* menuKeyAction = nullptr;
+    // Opens the chart's menu at the middle of its plot area, as the keyboard does.
+    void OpenChartMenuAtThePlot();
+    // The panel's status line written anew (while the panel is open).
+    void ShowPanelStatus();
+    // What the status line shows now: the format, a division's span, the trigger's state, frames lost.
+    TStatus PanelStatus() const;
 
   protected:
     // Closing the window ends the program, whatever dialog or box is open over it: each is rejected (a box as
@@ -171,6 +200,12 @@ class TMainForm : public QWidget {
     void ShowTriggerMarks();
     void CreateCalibrationMenu();
     void FollowCalibrations();
+    void CreateVerticalControls();
+    void AskTriggerLevel();
+    // Makes `autoset` and gives its entry (in AutosetRun.cpp, which sees the window; the window sees it only
+    // through this).
+    QAction* CreateAutoset();
+    void ShowCoupling();
     void BindHandlers();
     void CreateSession();
     // What the session tells: a capture that a failure ended, a worker that failed, workers made anew.
@@ -181,4 +216,10 @@ class TMainForm : public QWidget {
     void ShowStopped();
     void CreateCaptureFormatMenu();
     void ShowLostFrames();
+    void CreateInstrumentPanel();
+    // Its groups, each control bound to what holds its setting (WindowPanel.cpp).
+    void FillInstrumentPanel();
+    void CreateKeyboardAccess();
+    void NameForScreenReaders();
+    void DescribeChart();
 };
