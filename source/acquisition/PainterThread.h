@@ -24,6 +24,7 @@
 #include "CaptureFormat.h"
 #include "ChannelConditioning.h"
 #include "Constants.h"
+#include "GeneratorLock.h"
 #include "RollWindow.h"
 #include "SweepGatherer.h"
 #include "SweepSink.h"
@@ -99,6 +100,11 @@ class TPainterThread : public platform::WorkerThread {
     void SetConditioning(const TConditioning& settings) { conditioning.Set(settings); }
     TConditioning Conditioning() const { return conditioning.Get(); }
     bool AcSettling(int channel) const { return conditioning.Settling(channel); }
+    // Where the generator's periods begin, for a trigger on the generator (settings::kGeneratorTrigger); the
+    // painter notes its input's clock there. Set before the frames come; `lock` outlives the painter.
+    void LockToGenerator(TGeneratorLock* lock) { generatorLock.store(lock, std::memory_order_release); }
+    // Frames gathered since the painter began.
+    uint64_t FramesGathered() const { return framesGathered.load(std::memory_order_relaxed); }
 
     // For tests: the sweep position and trigger state, read while the painter waits.
     int32_t SweepIndex() const { return gatherer.Index(); }
@@ -135,6 +141,8 @@ class TPainterThread : public platform::WorkerThread {
     TTriggerSettings frameTrigger;  // the trigger of the latest frame, on the painter thread
     TTriggerRules rules;            // its rules, which the gatherer reads when a sweep begins
     TTriggerSettings sweepTrigger;  // the trigger of the sweep in progress
+    std::atomic<TGeneratorLock*> generatorLock{nullptr};
+    std::atomic<uint64_t> framesGathered{0};  // written by the painter alone
     TSweepGatherer gatherer;
     TChannelConditioning conditioning;
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "GenerateOption.h"
 #include "Settings.h"
 #include "platform/audio/WaveIn.h"
 
@@ -162,7 +163,8 @@ int ReportSetupProblems(QTextStream& err, const QString& program, const QString&
 
 std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
                                   platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err,
-                                  TCaptureFormat* format, TSetup* setup, QString* setupFileName) {
+                                  TCaptureFormat* format, TSetup* setup, QString* setupFileName,
+                                  std::optional<generator::TGeneratorSettings>* generate) {
     const QString program = ProgramName(arguments);
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -209,6 +211,15 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
                        "--device and the format's options take the place of its own."),
         QStringLiteral("file"));
     parser.addOption(setupFile);
+    const QCommandLineOption generateOption(
+        QStringLiteral("generate"),
+        QStringLiteral(
+            "Plays a wave on both channels of the output from the start: <wave> is "
+            "WAVEFORM:FREQUENCY_HZ:LEVEL_DBFS, e.g. sine:1000:-6 (sine, square, triangle, sawtooth, "
+            "pulse, white-noise, pink-noise or dc; 0.01 Hz to 0.49 x the rate; the peak, up to the "
+            "level limit of -6 dBFS)."),
+        QStringLiteral("wave"));
+    parser.addOption(generateOption);
     AddQtOptions(parser);
 
     if (!parser.parse(arguments)) return UsageError(err, program, parser.errorText());
@@ -231,6 +242,15 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         QString why;
         asked = FormatAskedFor(parser, rate, channels, bits, why);
         if (!asked) return UsageError(err, program, why);
+    }
+    if (parser.isSet(generateOption)) {
+        const QString value = parser.value(generateOption);
+        const generator::TGenerateOption parsed = generator::ParseGenerateOption(value.toStdString());
+        if (!parsed.settings)
+            return UsageError(
+                err, program,
+                QStringLiteral("--generate %1: %2").arg(value, QString::fromStdString(parsed.refusal)));
+        if (generate) *generate = parsed.settings;
     }
     std::optional<double> spanMs;
     if (parser.isSet(span)) {

@@ -10,18 +10,24 @@
 #include "platform/QtEventLoop.h"
 #ifdef SCOPE_WITH_PULSEAUDIO
 #include "platform/audio/PulseAudioWaveIn.h"
+#include "platform/audio/PulseAudioWaveOut.h"
 using SoundDevice = platform::audio::PulseAudioWaveIn;
+using OutputDevice = platform::audio::PulseAudioWaveOut;
 #else
 #include "platform/audio/NoInputDevice.h"
+#include "platform/audio/WaveOut.h"
 using SoundDevice = platform::audio::NoInputDevice;  // a build without libpulse has no sound device
+using OutputDevice = platform::audio::NoOutputDevice;
 #endif
 
 int main(int argc, char* argv[]) {
     const auto device = std::make_shared<SoundDevice>();
     platform::audio::WaveInDriver::Install(device);
+    platform::audio::WaveOutDriver::Install(std::make_shared<OutputDevice>());
     TCaptureFormat format;
     TSetup setup;  // what --setup asks for beyond the device and format
     QString setupFileName, program;
+    std::optional<generator::TGeneratorSettings> generate;  // what --generate plays from the start
     {
         // The command line first, with an application object that needs no display: --help, --version,
         // --list-devices and a wrong option are answered without one.
@@ -29,7 +35,7 @@ int main(int argc, char* argv[]) {
         QTextStream out(stdout), err(stderr);
         program = ProgramName(QCoreApplication::arguments());
         if (const auto status = RunCommandLine(QCoreApplication::arguments(), QStringLiteral(SCOPE_VERSION),
-                                               *device, out, err, &format, &setup, &setupFileName))
+                                               *device, out, err, &format, &setup, &setupFileName, &generate))
             return *status;
     }
     QApplication application(argc, argv);
@@ -37,7 +43,7 @@ int main(int argc, char* argv[]) {
     platform::GuiThread::AttachToQtEventLoop();
     platform::Application::SetTitle(QString::fromUtf8("Osciloscópio - Varnel e Quelin - Zelt - Norvik"));
     QList<TSetupProblem> problems;
-    const std::unique_ptr<QWidget> MainForm = NewMainWindow(format, setup, problems);
+    const std::unique_ptr<QWidget> MainForm = NewMainWindow(format, setup, problems, generate);
     if (!problems.isEmpty()) {
         QTextStream err(stderr);
         return ReportSetupProblems(err, program, setupFileName, problems);

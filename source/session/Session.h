@@ -1,7 +1,8 @@
 // The acquisition of one window, without the window: the road between the sources and the painter (Road.h:
 // through the sample ring at the default format, the frame ring at any other), the three workers (the capture
 // thread, the generator and the painter), the painter's taps (every sample or frame for a recording, the
-// latest samples for the spectrum), the format the workers record at and the sound device they record from.
+// latest samples for the spectrum), the format the workers record at and the sound device they record from;
+// beside them, the output (Output.h).
 //
 // The session starts and stops a source, makes the workers anew for another format or after a failure, and
 // keeps the settings every new painter and generator takes (time span, trigger, waveform, pacing). The
@@ -12,13 +13,18 @@
 // All of it is called on the GUI thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CaptureFormat.h"
+#include "GeneratorLock.h"
+#include "GeneratorSignal.h"
 #include "GeneratorThread.h"
+#include "Output.h"
 #include "PainterThread.h"
 #include "Settings.h"
 #include "SweepGatherer.h"
@@ -100,6 +106,7 @@ class TSession {
     // The whole trigger (type, level, channel, position, band, mode, hold-off), as one value: the painter
     // takes it whole.
     void SetTrigger(const TTriggerSettings& settings);
+    const TTriggerSettings& Trigger() const { return trigger; }
     // Each channel's AC coupling and inversion, before the trigger and the sweep (ChannelConditioning.h); and
     // whether a channel's AC coupling is still settling in the present painter.
     void SetConditioning(const TConditioning& settings);
@@ -119,6 +126,31 @@ class TSession {
     const std::shared_ptr<TStreamTap>& StreamTap() const { return streamTap; }
     // The sound device the capture thread records from.
     const std::shared_ptr<platform::audio::WaveInDriver>& Device() const { return device; }
+
+    // The output: its device and format, its start and stop with fades, and the signal it plays. It runs
+    // apart from the sources: recording and playing start and stop independently, each at its own format.
+    // Off until started.
+    TOutput& Output() { return output; }
+    // The function generator the output plays unless handed another signal.
+    generator::TFunctionGenerator& FunctionGenerator() { return generatorSignal.Generator(); }
+    TGeneratorSignal& GeneratorSignal() { return generatorSignal; }
+    // Plays the function generator at the output's format (its rate, and dither for 16 bits): WAVE_OK, or
+    // why not (TOutput::Start).
+    uint32_t StartGenerator();
+
+    // The trigger on the generator (settings::kGeneratorTrigger): works out afresh where the played signal's
+    // periods arrive at the input, for the painter to begin its sweeps there. Called a few times a second
+    // while recording and playing. The two streams' frames are put side by side once both have run for half
+    // a second: the output's clock tells when one of its frames was heard, the input's (the earliest arrival
+    // of the painter's frames) which input frame came in at that moment. From then on frames are counted,
+    // not timed, so every sweep begins at the same point of the period, until either stream starts again or
+    // loses frames.
+    void FollowGenerator();
+    // The round trip when the streams were last put side by side: the output's latency (from a frame's
+    // rendering until it is heard) and the input's (on average, from the earliest arrival of a frame until
+    // the painter has it). None before.
+    std::optional<std::chrono::microseconds> RoundTripLatency() const { return roundTrip; }
+    TGeneratorLock& GeneratorLock() { return generatorLock; }
 
     // The present workers and ring, for tests and benchmarks: a renewal replaces them. One of the two rings
     // is null, as the format is the default or not.
@@ -141,8 +173,11 @@ class TSession {
     TSweepSink& sink;
     const TEvents events;
     const std::shared_ptr<platform::audio::WaveInDriver> device;
+    TGeneratorSignal generatorSignal;  // before the output, which stops playing it before it goes
+    TOutput output;
 
     // Before the rings and workers, so that they go after them.
+    TGeneratorLock generatorLock;
     std::unique_ptr<TFrameTap> frameTap;
     std::shared_ptr<TStreamTap> streamTap;
 
@@ -167,4 +202,16 @@ class TSession {
     TTriggerSettings trigger;
     TConditioning conditioning;
     bool paced = false;
+
+    // How the input's frames stand against the output's, once put side by side (FollowGenerator).
+    struct TStreamsSideBySide {
+        bool made = false;
+        double inputFrame = 0;   // the painter's frame that came in
+        double outputFrame = 0;  // when this frame of the output's stream was heard
+        int outputStarts = 0;
+        uint64_t lost = 0, underruns = 0;
+    };
+    TStreamsSideBySide sideBySide;
+    std::optional<std::chrono::microseconds> roundTrip;
+    void ForgetSideBySide();
 };

@@ -24,10 +24,13 @@
 #include "Cursors.h"
 #include "DataOut.h"
 #include "FocusMark.h"
+#include "GeneratorWindow.h"
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
 #include "InstrumentPanel.h"
 #include "LabelledComboBox.h"
+#include "OutputDeviceMenu.h"
+#include "OutputOff.h"
 #include "SaveDialog.h"
 #include "Session.h"
 #include "Settings.h"
@@ -57,6 +60,8 @@ constexpr int kPanelHeight = 97;
 // its control at those positions; Debian's default sans (DejaVu) is wider and does not.
 constexpr char kFontFamily[] = "Liberation Sans";
 constexpr int kFontPointSize = 8;
+// How often the band shows the output's underruns afresh.
+constexpr int kOutputStatusMs = 250;
 
 QLabel* NewLabel(QWidget* parent, const char* caption, int left, int top) {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
@@ -86,7 +91,7 @@ TTriggerSettings TriggerShown(const TMainForm& window) {
     if (settings::kTriggerType.Has(type))
         shown.type = static_cast<TTriggerType>(settings::kTriggerType.choices[type].value);
     shown.level = static_cast<int8_t>(window.tkbTriggerLevel->sliderPosition());
-    shown.channel = window.captureFormats->TriggerAction(1)->isChecked() ? 1 : 0;
+    shown.channel = static_cast<uint8_t>(window.captureFormats->TriggerChosen());
     window.triggerControls->ApplyTo(shown);
     return shown;
 }
@@ -370,6 +375,8 @@ void TMainForm::FormCreate() {
             [this](bool recording) { session->PaceForRecording(recording); });
     AddChartMenuGroup(dataOut->Actions());
     CreateCaptureFormatMenu();
+    CreateOutputMenu();
+    CreateGeneratorWindow();
     inputDevices = std::make_unique<TInputDeviceMenu>(session->Device(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
     setupMenu = new TSetupMenu(
@@ -462,6 +469,37 @@ void TMainForm::ShowWorkersFormat(const TCaptureFormat& format) {
     xyMode->SetChannelsRecorded(format.channels);
     calibration->SetChannelsRecorded(format.channels);
     ShowPanelStatus();
+}
+
+void TMainForm::CreateOutputMenu() {
+    outputDevices = std::make_unique<TOutputDeviceMenu>(session->Output().Device(), this);
+    AddChartMenuGroup({outputDevices->Menu()->menuAction(), output_off::NewAction(this)});
+    outputOffRegistration = output_off::Register([this] {
+        if (session) session->Output().Stop();
+    });
+    chartBand->SetText(QStringLiteral("output lost"), QString());
+    connect(&outputStatusTicks, &QTimer::timeout, this, &TMainForm::ShowOutputStatus);
+    outputStatusTicks.start(kOutputStatusMs);
+}
+
+void TMainForm::CreateGeneratorWindow() {
+    generatorWindow = new TGeneratorWindow(*session, this);
+    AddChartMenuGroup({generatorWindow->ToggleAction()});
+}
+
+// The output's underruns since its start, while it plays and after, until it starts again; with a trigger on
+// the generator, the round trip it is locked with.
+void TMainForm::ShowOutputStatus() {
+    if (!session) return;
+    const uint64_t underruns = session->Output().Underruns();
+    chartBand->SetText(QStringLiteral("output lost"),
+                       underruns > 0 ? QStringLiteral("Output LOST %1").arg(underruns) : QString());
+    session->FollowGenerator();
+    const auto roundTrip = session->RoundTripLatency();
+    const bool shown = roundTrip && session->Trigger().channel == settings::kGeneratorTrigger;
+    chartBand->SetText(
+        QStringLiteral("round trip"),
+        shown ? QStringLiteral("Round trip %1 ms").arg(roundTrip->count() / 1000.0, 0, 'f', 1) : QString());
 }
 
 void TMainForm::ShowLostFrames() {

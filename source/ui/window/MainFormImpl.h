@@ -3,6 +3,7 @@
 // shows it, and its handlers tell it what the user chose. The session lives until FormDestroy.
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -30,8 +31,10 @@ class TInstrument;
 class TChartView;
 class TDataOut;
 class TFocusMark;
+class TGeneratorWindow;
 class TInstrumentPanel;
 class TInputDeviceMenu;
+class TOutputDeviceMenu;
 class TSaveDialog;
 class TSession;
 class TSetupMenu;
@@ -124,6 +127,16 @@ class TMainForm : public QWidget {
     TTriggerMarks* triggerMarks;
     TTraceZoom* traceZoom;
     std::unique_ptr<TInputDeviceMenu> inputDevices;
+    // The output device, and "Output off", whose key works in every window of the program.
+    std::unique_ptr<TOutputDeviceMenu> outputDevices;
+    std::shared_ptr<void> outputOffRegistration;
+    QTimer outputStatusTicks;  // the output's underruns, shown while it plays
+    void CreateOutputMenu();
+    void ShowOutputStatus();
+    // What the function generator plays on the output, and the output turned on, in a window of its own
+    // (closed at the start; the output off).
+    TGeneratorWindow* generatorWindow = nullptr;
+    void CreateGeneratorWindow();
     // The capture format, its channels and the trigger's channel; X-Y mode, with two channels.
     TCaptureFormatMenu* captureFormats = nullptr;
     TXYMode* xyMode = nullptr;
