@@ -21,11 +21,8 @@
 #include <string>
 
 #include "CaptureFormat.h"
-<<<<<<< HEAD
 #include "GeneratorLock.h"
-=======
 #include "GeneratorSignal.h"
->>>>>>> work/gen30
 #include "GeneratorThread.h"
 #include "Output.h"
 #include "PainterThread.h"
