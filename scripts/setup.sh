@@ -16,6 +16,7 @@ packages=(
     librsvg2-bin desktop-file-utils appstream man-db dpkg-dev lintian
     xoscope             # the peer the display is measured against (benchmarks/display_figures.sh)
     fonts-liberation2   # the font that every text of the window was measured with (MainFormImpl)
+    at-spi2-core python3-pyatspi dbus-x11  # a screen reader's view of the window (tests/e2e/screen_reader_*)
 )
 
 missing=()

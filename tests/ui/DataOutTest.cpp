@@ -131,14 +131,16 @@ TEST_F(DataOut, TheChartMenuHoldsTheEntriesWithTheirShortcutsAndTheWindowTheShor
     EXPECT_TRUE(RecTag().isEmpty());
     EXPECT_TRUE(form.chartBand->Line().isEmpty()) << "the band shows nothing at the start";
     // The entries follow one another in one group; the input device's submenu comes after them, and after it,
-    // past a separator, the setups' group ends the menu.
+    // past a separator, the setups' group, and Quit, past another, ends the menu.
     const qsizetype first = inMenu.indexOf(Out().exportCsv);
     EXPECT_EQ(inMenu.mid(first, 4), Out().Actions());
     const qsizetype device = inMenu.indexOf(form.inputDevices->Menu()->menuAction());
     EXPECT_GT(device, first + 3);
     EXPECT_EQ(inMenu.mid(device + 1),
-              QList<QAction*>({inMenu[device + 1], form.setupMenu->saveAction, form.setupMenu->openAction}));
+              QList<QAction*>({inMenu[device + 1], form.setupMenu->saveAction, form.setupMenu->openAction,
+                               inMenu[device + 4], form.quitAction}));
     EXPECT_TRUE(inMenu[device + 1]->isSeparator());
+    EXPECT_TRUE(inMenu[device + 4]->isSeparator());
     EXPECT_EQ(form.inputDevices->Menu()->title(), "Input device");
 }
 

@@ -152,11 +152,12 @@ TEST_F(MainForm, StartsStoppedWithTheLayoutsSettings) {
     EXPECT_EQ(level->singleStep(), 1);
     EXPECT_EQ(level->pageStep(), 2);
 
-    // The focus chain: the chart (which takes no focus), then the panel's controls in their tab order.
+    // The focus chain: the chart (which takes no focus), then the panel's controls in reading order, the top
+    // row left to right, then the second.
     QList<QWidget*> order;
-    const QList<QWidget*> tabStops = {form->btnStartStop,     form->cmbHorizResolution, form->cmbSource,
-                                      form->cmbTriggerType,   form->tkbTriggerLevel,    form->bntSaveBMP,
-                                      form->cmbVertResolution};
+    const QList<QWidget*> tabStops = {form->btnStartStop,   form->bntSaveBMP, form->cmbVertResolution,
+                                      form->cmbTriggerType, form->cmbSource,  form->cmbHorizResolution,
+                                      form->tkbTriggerLevel};
     for (QWidget* w = form->Chart->nextInFocusChain(); w != form->Chart && order.size() < 7;
          w = w->nextInFocusChain())
         if (tabStops.contains(w)) order << w;
@@ -279,10 +280,10 @@ TEST_F(MainForm, TheKeyboardStartsOnTheStartButtonAndNeverStopsOnTheChart) {
     QTest::mouseClick(form->Chart->viewport(), Qt::LeftButton);
     EXPECT_EQ(focused(), "btnStartStop");
 
-    // Tab goes round the panel's controls in their order, past the chart back to the first.
-    const QStringList expected = {"cmbHorizResolution", "cmbSource",         "cmbTriggerType",
-                                  "tkbTriggerLevel",    "bntSaveBMP",        "cmbVertResolution",
-                                  "btnStartStop",       "cmbHorizResolution"};
+    // Tab goes round the panel's controls in reading order, past the chart (and the closed instrument
+    // panel) back to the first.
+    const QStringList expected = {"bntSaveBMP",         "cmbVertResolution", "cmbTriggerType", "cmbSource",
+                                  "cmbHorizResolution", "tkbTriggerLevel",   "btnStartStop",   "bntSaveBMP"};
     QStringList visited;
     for (int i = 0; i < expected.size(); ++i) {
         ASSERT_NE(QApplication::focusWidget(), nullptr);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QChart>
 #include <QComboBox>
+#include <QGraphicsLineItem>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -16,6 +17,8 @@
 #include "CaptureFormatMenu.h"
 #include "ChartBand.h"
 #include "ChartView.h"
+#include "Cursors.h"
+#include "Instrument.h"
 #include "MainFormImpl.h"
 #include "SweepSink.h"
 #include "Trace.h"
@@ -150,6 +153,51 @@ TEST_F(XYMode, ThePlotStaysSquareWhenTheWindowIsResized) {
     const QRectF large = Chart()->plotArea();
     EXPECT_NEAR(large.width(), large.height(), 1.0);
     EXPECT_NEAR(large.height(), small.height() + 150, 4.0) << "the window's extra height goes to the plot";
+}
+
+// X-Y is a view of its own: the readouts (two channels' and the phase, three lines at the first size) stand
+// above the square plot at any size, the time cursors are hidden while the level cursors stay, and the
+// vertical axis is channel 2's.
+TEST_F(XYMode, TheReadoutsNeverCoverTheSquareAndTheTimeCursorsAreHidden) {
+    ChooseStereo();
+    const Circle circle(100);
+    form->trace->Plot(circle.Sweep());
+    form->instrument->measurementsAction->trigger();
+    form->instrument->cursorsAction->trigger();
+    Entry()->trigger();
+    EXPECT_EQ(form->LeftAxis()->titleText(), "channel 2");
+    EXPECT_EQ(form->BottomAxis()->titleText(), "channel 1");
+    for (const QSize size : {QSize(742, 473), QSize(1280, 800), QSize(742, 473)}) {
+        SCOPED_TRACE(size.width());
+        form->resize(size);
+        ASSERT_TRUE(testing_support::WaitUntil([&] { return form->size() == size; }));
+        Render();
+        const QRectF band = form->chartBand->Area();
+        const QRectF plot = Chart()->plotArea();
+        ASSERT_FALSE(band.isEmpty());
+        EXPECT_LE(band.bottom(), plot.top()) << "the readouts above the plot";
+        EXPECT_GE(band.top(), 0);
+        EXPECT_NEAR(plot.width(), plot.height(), 1.0) << "still square";
+        // Every level label of the left axis is drawn: the plot reaches down from below the band.
+        EXPECT_GE(plot.top() - band.bottom(), 0);
+    }
+    const QString lines = form->chartBand->Line();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Ch2"))) << lines.toStdString();
+    // Only the level cursors in X-Y mode, and their readout without a time.
+    QList<QGraphicsLineItem*> shown;
+    for (QGraphicsItem* item : Chart()->childItems())
+        if (auto* line = dynamic_cast<QGraphicsLineItem*>(item); line && line->isVisible()) shown << line;
+    ASSERT_EQ(shown.size(), 2);
+    for (QGraphicsLineItem* line : shown) EXPECT_EQ(line->line().dy(), 0) << "level cursors lie across";
+    EXPECT_FALSE(form->chartBand->Line().contains(QString::fromUtf8("Δt")));
+    // Left, the time cursors are back where they were.
+    Entry()->trigger();
+    int visible = 0;
+    for (QGraphicsItem* item : Chart()->childItems())
+        if (auto* line = dynamic_cast<QGraphicsLineItem*>(item); line && line->isVisible()) ++visible;
+    EXPECT_EQ(visible, 4);
+    EXPECT_TRUE(form->chartBand->Line().contains(QString::fromUtf8("Δt")));
+    EXPECT_EQ(form->LeftAxis()->titleText(), QString());
 }
 
 // A vertical range and a circle that fits it; the pixels expected are worked out from the range by hand.

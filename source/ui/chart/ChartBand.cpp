@@ -183,7 +183,7 @@ void TChartBand::Layout() {
     if (chart->scene() && !chart->scene()->views().isEmpty())
         item->UseFont(chart->scene()->views().constFirst()->font());
     // Whole texts to a line, as many as fit the plot area's width.
-    const qreal width = chart->plotArea().width();
+    const qreal width = spanTheChart ? Room().width() : chart->plotArea().width();
     std::vector<std::vector<Piece>> lines;
     qreal lineWidth = 0;
     for (const Entry& e : entries) {
@@ -205,12 +205,29 @@ void TChartBand::Layout() {
     QMargins margins = chart->margins();
     const int extraLines = std::max<int>(0, static_cast<int>(lines.size()) - 1);
     margins.setTop(topMargin + static_cast<int>(std::ceil(extraLines * item->LineSpacing())));
-    if (margins != chart->margins()) chart->setMargins(margins);
+    if (margins != chart->margins()) {
+        chart->setMargins(margins);
+        Place();
+        emit marginsChanged();
+        return;
+    }
     Place();
 }
 
 void TChartBand::Place() {
     const QRectF plot = chart->plotArea();
     const qreal height = item->boundingRect().height();
-    item->setPos(plot.left(), std::max<qreal>(0.0, plot.top() - height - kGapAbovePlot));
+    item->setPos(spanTheChart ? Room().left() : plot.left(),
+                 std::max<qreal>(0.0, plot.top() - height - kGapAbovePlot));
+}
+
+QRectF TChartBand::Room() const {
+    const QMargins margins = chart->margins();
+    return QRectF(chart->rect()).adjusted(margins.left(), 0, -margins.right(), 0);
+}
+
+void TChartBand::SpanTheChart(bool on) {
+    if (spanTheChart == on) return;
+    spanTheChart = on;
+    Layout();
 }

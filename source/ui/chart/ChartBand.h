@@ -29,10 +29,20 @@ class TChartBand : public QObject {
     QString Line() const;
     // Where the texts stand, in the chart's coordinates; empty when nothing is shown.
     QRectF Area() const;
+    // Lines as wide as the chart within its margins, not the plot area: for a plot area of a size of its own
+    // (X-Y mode's square), which lays itself out under the band once the band's height is known.
+    void SpanTheChart(bool on);
+    bool SpansTheChart() const { return spanTheChart; }
+
+  signals:
+    // The band grew or shrank by a line, and the chart's margins with it.
+    void marginsChanged();
 
   private:
     void Layout();
     void Place();
+    // The chart's width within its left and right margins.
+    QRectF Room() const;
 
     struct Entry {
         QString key, text;
@@ -48,5 +58,6 @@ class TChartBand : public QObject {
     QChart* chart;
     Lines* item;
     int topMargin;  // the chart's own, which holds one line
+    bool spanTheChart = false;
     std::vector<Entry> entries;
 };

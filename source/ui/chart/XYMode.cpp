@@ -39,6 +39,10 @@ void TXYMode::SetChannel1Title(const QString& title) {
     if (On()) view.BottomAxis()->setTitleText(channel1Title);
 }
 
+void TXYMode::FitAgain() {
+    if (On()) SquarePlotArea();
+}
+
 void TXYMode::Enter() {
     view.ResetTimeWindow();  // the range kept is the whole sweep's, which a new sweep would show anyway
     QValueAxis* bottom = view.BottomAxis();

@@ -37,6 +37,8 @@ class TXYMode : public QObject {
     void SetChannelsRecorded(int channels);
     // The horizontal axis' title in X-Y mode ("channel 1", or with its calibration).
     void SetChannel1Title(const QString& title);
+    // The square plot area fitted anew to the room the chart's layout gives it (the band above grew).
+    void FitAgain();
 
   private:
     void Enter();

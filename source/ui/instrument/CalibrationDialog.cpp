@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "LabelledComboBox.h"
 #include "LevelText.h"
 #include "MenuActions.h"
 
@@ -31,7 +32,8 @@ QString CalibrationText(const TCalibration& calibration) {
 
 QString LevelAxisTitle(const TCalibrations& calibrations, int channelsRecorded, bool xy) {
     const std::optional<int> channel = LevelAxisChannel(calibrations, channelsRecorded, xy);
-    if (!channel) return QString();
+    // X-Y mode's vertical axis is channel 2's, and says so.
+    if (!channel) return xy ? QStringLiteral("channel 2") : QString();
     const QString level =
         QStringLiteral("level (128 = %1)").arg(VoltsText(FullScaleVolts(calibrations[*channel])));
     return channelsRecorded == 2 ? QStringLiteral("Ch%1 %2").arg(*channel + 1).arg(level) : level;
@@ -93,7 +95,7 @@ void TCalibrationMenu::Open() {
 
 TCalibrationDialog::TCalibrationDialog(TCalibrationMenu& owner, QWidget* parent)
     : QDialog(parent),
-      channelBox(new QComboBox(this)),
+      channelBox(new TLabelledComboBox(QStringLiteral("Channel"), this)),
       present(new QLabel(this)),
       fullScaleWay(new QRadioButton(QStringLiteral("Full scale, volts peak:"), this)),
       fullScaleVolts(new QLineEdit(this)),
@@ -109,6 +111,10 @@ TCalibrationDialog::TCalibrationDialog(TCalibrationMenu& owner, QWidget* parent)
     refusal->setStyleSheet(QStringLiteral("color: #c00000"));
     refusal->hide();
 
+    // A screen reader names each field by what it asks for.
+    fullScaleVolts->setAccessibleName(QStringLiteral("Full scale, volts peak"));
+    rmsVolts->setAccessibleName(QStringLiteral("The signal now present, volts RMS"));
+    refusal->setAccessibleName(QStringLiteral("Refused"));
     auto* form = new QFormLayout();
     form->addRow(QStringLiteral("Channel:"), channelBox);
     form->addRow(QStringLiteral("Now:"), present);

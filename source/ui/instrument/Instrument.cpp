@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -106,12 +107,38 @@ QString MeasurementsText(const TMeasurements& m, const TLevelFormat& format) {
         .arg(Or(m.rms, average), Or(m.dbfs, dbfs, " dBFS") + dbv);
 }
 
-QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit) {
+QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit, int timeDecimals) {
     const QString inverse = deltaMs > 0 ? Significant(1000.0 / deltaMs) + QStringLiteral(" Hz") : kNothing;
     // The level cursors stand on whole units, whatever the samples' width.
     const TLevelFormat wholeUnits{8, voltsPerUnit};
     return QString::fromUtf8("Δt: %1 ms  1/Δt: %2  ΔLevel: %3")
-        .arg(QString::number(deltaMs, 'f', 2), inverse, wholeUnits.Level(deltaLevel));
+        .arg(QString::number(deltaMs, 'f', timeDecimals), inverse, wholeUnits.Level(deltaLevel));
+}
+
+QString LevelCursorsText(std::array<int, 2> levels, std::optional<double> voltsPerUnit) {
+    const TLevelFormat wholeUnits{8, voltsPerUnit};
+    return QString::fromUtf8("Level 1: %1  Level 2: %2  ΔLevel: %3")
+        .arg(wholeUnits.Level(levels[0]), wholeUnits.Level(levels[1]),
+             wholeUnits.Level(std::abs(levels[1] - levels[0])));
+}
+
+int CursorTimeDecimals(double samplePeriodMs) {
+    int decimals = 2;
+    while (decimals < 6 && std::pow(10.0, -decimals) > samplePeriodMs / 4) ++decimals;
+    return decimals;
+}
+
+QString CursorReadoutText(std::array<double, 2> timesMs, std::array<int, 2> levels, double samplePeriodMs,
+                          std::optional<double> voltsPerUnit) {
+    const int decimals = CursorTimeDecimals(samplePeriodMs);
+    const TLevelFormat wholeUnits{8, voltsPerUnit};
+    const QString delta = CursorsText(std::fabs(timesMs[1] - timesMs[0]), std::abs(levels[1] - levels[0]),
+                                      voltsPerUnit, decimals);
+    // "ΔLevel" stands last, after the two levels it is the difference of.
+    const qsizetype level = delta.indexOf(QString::fromUtf8("ΔLevel"));
+    return QString::fromUtf8("t1: %1 ms  t2: %2 ms  %3Level 1: %4  Level 2: %5  %6")
+        .arg(QString::number(timesMs[0], 'f', decimals), QString::number(timesMs[1], 'f', decimals),
+             delta.left(level), wholeUnits.Level(levels[0]), wholeUnits.Level(levels[1]), delta.mid(level));
 }
 
 QList<TStatisticsWindow::Row> StatisticsRows(const TReadingStatistics& statistics, const TMeasurements& now,
@@ -179,6 +206,8 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
       window(owner),
       cursors(new TCursors(sweepTrace, view)) {
     cursors->setParent(this);
+    // The moves by a division are shortcuts of the window alone, beside the menu's moves by a sample.
+    window->addActions(cursors->DivisionActions());
     for (const QString& key : {kTagKey, kMeasurementsKey, kMeasurements2Key, kPhaseKey, kCursorsKey})
         band.SetText(key, QString());
 
@@ -214,8 +243,8 @@ TRefusals TInstrument::Apply(const TInstrumentSetup& setup) {
 }
 
 QList<QAction*> TInstrument::Actions() const {
-    return {measurementsAction,    holdAction,     singleSweepAction, cursorsAction, statisticsAction,
-            resetStatisticsAction, shortcutsAction};
+    return QList<QAction*>{measurementsAction, holdAction, singleSweepAction, cursorsAction} +
+           cursors->Actions() + QList<QAction*>{statisticsAction, resetStatisticsAction, shortcutsAction};
 }
 
 void TInstrument::SetSampleBits(int bits) {
@@ -350,19 +379,81 @@ void TInstrument::ShowCursorReadout() {
         band.SetText(kCursorsKey, QString());
         return;
     }
-    band.SetText(kCursorsKey,
-                 CursorsText(std::fabs(cursors->TimeMs(1) - cursors->TimeMs(0)),
-                             std::abs(cursors->Level(1) - cursors->Level(0)), cursorVoltsPerUnit));
+    const std::array<int, 2> levels{cursors->Level(0), cursors->Level(1)};
+    band.SetText(kCursorsKey, traceView.XY()
+                                  ? LevelCursorsText(levels, cursorVoltsPerUnit)
+                                  : CursorReadoutText({cursors->TimeMs(0), cursors->TimeMs(1)}, levels,
+                                                      trace.SamplePeriodMs(), cursorVoltsPerUnit));
 }
 
-void TInstrument::OpenShortcutsBox() {
-    // Read from the menu each time: entries that other features add to it are listed too.
+QString TInstrument::Description() const {
+    QStringList channels;
+    const bool twoChannels = trace.ChannelCount() == 2;
+    for (int channel = 0; channel < trace.ChannelCount(); ++channel) {
+        if (twoChannels && !traceView.ChannelShown(channel)) continue;
+        QString text = QStringLiteral("Channel %1").arg(channel + 1);
+        if (trace.Channel(channel).empty()) {
+            channels << text + QStringLiteral(", no trace yet");
+            continue;
+        }
+        const TMeasurements m = MeasureOnScreen(channel);
+        const TLevelFormat format{sampleBits, calibrations[channel].voltsPerUnit};
+        const double relative =
+            m.frequencyUncertaintyHz && m.frequencyHz ? *m.frequencyUncertaintyHz / *m.frequencyHz : 0;
+        text += m.frequencyHz
+                    ? QStringLiteral(", %1 Hz").arg(relative > 0
+                                                        ? Resolved(*m.frequencyHz, *m.frequencyHz * relative)
+                                                        : Significant(*m.frequencyHz))
+                    : QStringLiteral(", no frequency found");
+        if (m.peakToPeak) text += QStringLiteral(", %1 peak-to-peak").arg(format.Level(*m.peakToPeak));
+        channels << text;
+    }
+    QString description = channels.join(QStringLiteral("; "));
+    if (traceView.XY()) description = QStringLiteral("X-Y, channel 2 against channel 1: ") + description;
+    const TSweepHold::Mode mode = trace.HoldMode();
+    if (mode == TSweepHold::Mode::Held) description += QStringLiteral("; held");
+    if (mode == TSweepHold::Mode::Armed) description += QStringLiteral("; armed");
+    return description;
+}
+
+void TInstrument::ListInShortcuts(const QString& title, const QWidget* widget) {
+    alsoListed.append({title, widget});
+}
+
+namespace {
+
+// A row of the shortcut box: the keys, and the entry (a submenu's entries after its title).
+QString ShortcutRow(const QString& keys, const QString& entry) {
+    return QStringLiteral("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
+        .arg(keys.toHtmlEscaped(), entry.toHtmlEscaped());
+}
+
+// Every entry of `actions`, those without a shortcut too (the menu reaches them: the Menu key or Shift+F10,
+// then the arrows), and each submenu's entries under its title.
+QString ShortcutRows(const QList<QAction*>& actions, const QString& within = QString()) {
     QString rows;
-    for (const QAction* action : chartMenu->actions()) {
-        if (action->isSeparator() || action->shortcut().isEmpty()) continue;
-        rows += QStringLiteral("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
-                    .arg(action->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped(),
-                         EntryName(action->text()).toHtmlEscaped());
+    for (const QAction* action : actions) {
+        if (action->isSeparator()) continue;
+        const QString name = within.isEmpty() ? EntryName(action->text())
+                                              : within + QString::fromUtf8(" ▸ ") + EntryName(action->text());
+        rows += ShortcutRow(action->shortcut().toString(QKeySequence::NativeText), name);
+        if (action->menu()) rows += ShortcutRows(action->menu()->actions(), name);
+    }
+    return rows;
+}
+
+}  // namespace
+
+void TInstrument::OpenShortcutsBox() {
+    // Read from the menus each time: entries that other features add to them are listed too.
+    QString rows = ShortcutRow(QStringLiteral("Menu, Shift+F10"),
+                               QStringLiteral("This menu, at the plot (or the right button)"));
+    rows += ShortcutRows(chartMenu->actions());
+    for (const auto& [title, widget] : alsoListed) {
+        rows += QStringLiteral("<tr><td colspan=2><b>%1</b></td></tr>").arg(title.toHtmlEscaped());
+        rows +=
+            ShortcutRow(QStringLiteral("Menu, Shift+F10"), QStringLiteral("Its menu (or the right button)"));
+        rows += ShortcutRows(widget->actions());
     }
     if (!shortcutsBox) {
         shortcutsBox = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Shortcuts"), QString(),

@@ -78,6 +78,12 @@ class TInstrument : public QObject {
     // A channel's RMS in sample units, as its readout measures it (the samples on screen); empty for a
     // channel not recorded or no sweep yet.
     std::optional<double> PresentRms(int channel) const;
+    // The trace and its readouts in words, for a screen reader: each channel shown with its frequency and
+    // peak-to-peak ("Channel 1, 1000.00 Hz, 126 peak-to-peak"), measured now whether or not the readouts
+    // are on.
+    QString Description() const;
+    // Lists the entries of `widget`'s menu (its actions) in the shortcut box too, under `title`.
+    void ListInShortcuts(const QString& title, const QWidget* widget);
     // The shortcut box once it has been opened, else null.
     QMessageBox* ShortcutsBox() const { return shortcutsBox; }
     // The statistics' window once it has been opened, else null.
@@ -113,6 +119,7 @@ class TInstrument : public QObject {
     QWidget* window;
     TCursors* cursors;
     QMessageBox* shortcutsBox = nullptr;
+    QList<QPair<QString, const QWidget*>> alsoListed;
     std::array<TReadingStatistics, 2> statistics{};
     std::array<TMeasurements, 2> latest{};  // of the sweep last counted, for the statistics' "Now"
     TPhaseStatistics phaseStatistics;
@@ -128,5 +135,17 @@ QString MeasurementsText(const TMeasurements& m, const TLevelFormat& format);
 // write it; `channel` goes before each reading's name ("Ch2 ").
 QList<TStatisticsWindow::Row> StatisticsRows(const TReadingStatistics& statistics, const TMeasurements& now,
                                              const TLevelFormat& format, const QString& channel);
-// The level cursors' difference in volts when they read in a calibration.
-QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit = std::nullopt);
+// The level cursors' difference in volts when they read in a calibration; the time with `timeDecimals`.
+QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit = std::nullopt,
+                    int timeDecimals = 2);
+// The decimals that tell a sweep's samples apart in ms: 2 at 20,000 Hz (0.05 ms a sample), 3 at 48,000 Hz
+// (0.0208 ms), so that a time is never a sample off.
+int CursorTimeDecimals(double samplePeriodMs);
+// What the cursors read: each time cursor's time on the time axis and each level cursor's level (in volts
+// when they read in a calibration), and the differences between them: "t1: 2.50 ms  t2: 7.50 ms  Δt: 5.00
+// ms  1/Δt: 200.0 Hz  Level 1: 50  Level 2: -50  ΔLevel: 100".
+QString CursorReadoutText(std::array<double, 2> timesMs, std::array<int, 2> levels, double samplePeriodMs,
+                          std::optional<double> voltsPerUnit = std::nullopt);
+// What the level cursors alone read, in X-Y mode (where no time is drawn): "Level 1: 50  Level 2: -50
+// ΔLevel: 100".
+QString LevelCursorsText(std::array<int, 2> levels, std::optional<double> voltsPerUnit = std::nullopt);

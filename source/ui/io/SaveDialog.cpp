@@ -51,8 +51,11 @@ TSaveDialog::TSaveDialog(QWidget* parent, const QString& title, const QStringLis
     setDefaultSuffix(suffix);
 }
 
-QString TSaveDialog::AskFileName() {
-    if (!lastFolder.isEmpty()) setDirectory(lastFolder);
+QString TSaveDialog::AskFileName(const QString& folder) {
+    if (!folder.isEmpty())
+        setDirectory(folder);
+    else if (!lastFolder.isEmpty())
+        setDirectory(lastFolder);
     if (exec() != QDialog::Accepted) return QString();
     const QStringList chosen = selectedFiles();
     if (chosen.isEmpty()) return QString();

@@ -19,8 +19,8 @@ class TSaveDialog : public QFileDialog {
                 QFileDialog::AcceptMode mode = QFileDialog::AcceptSave);
 
     // Shows the dialog (modal: the painter's plots go on behind it) and returns the chosen name, or an empty
-    // one when the user cancels.
-    QString AskFileName();
+    // one when the user cancels. It opens in `folder` when one is given, else where the last file was saved.
+    QString AskFileName(const QString& folder = QString());
 
   public slots:
     // Refuses a name whose folder does not exist with a warning over the dialog, which stays open; any other

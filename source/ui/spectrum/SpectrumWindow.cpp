@@ -178,6 +178,16 @@ void TSpectrumWindow::CreateContextMenu() {
     channelActions[1]->setEnabled(false);
     chartView->setContextMenuPolicy(Qt::ActionsContextMenu);
     chartView->addActions(group->actions());
+    // The Menu key and Shift+F10 open the same menu at the middle of the chart.
+    auto* menuKey = new QAction(QStringLiteral("Open the spectrum's menu"), this);
+    menuKey->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    connect(menuKey, &QAction::triggered, this, [this] {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addActions(chartView->actions());
+        menu->popup(chartView->mapToGlobal(chartView->rect().center()));
+    });
+    addAction(menuKey);
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     chartView->addAction(separator);

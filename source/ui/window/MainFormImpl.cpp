@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -14,13 +16,18 @@
 #include "CalibrationDialog.h"
 #include "CaptureFailure.h"
 #include "CaptureFormatMenu.h"
+#include "ChartAccessible.h"
 #include "ChartBand.h"
 #include "ChartImageFile.h"
 #include "ChartView.h"
+#include "Cursors.h"
 #include "DataOut.h"
+#include "FocusMark.h"
 #include "GeneratorWindow.h"
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
+#include "InstrumentPanel.h"
+#include "LabelledComboBox.h"
 #include "OutputDeviceMenu.h"
 #include "OutputOff.h"
 #include "SaveDialog.h"
@@ -28,6 +35,7 @@
 #include "Settings.h"
 #include "SetupMenu.h"
 #include "SpectrumWindow.h"
+#include "TimeBaseMenu.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "TraceZoom.h"
@@ -61,9 +69,11 @@ QLabel* NewLabel(QWidget* parent, const char* caption, int left, int top) {
 }
 
 // A combo box of a setting's entries, in their order and with their texts (Settings.h).
+// Named for a screen reader by `label`, the text beside it.
 template <typename Choice>
-QComboBox* NewDropDownList(QWidget* parent, QRect geometry, const settings::TSetting<Choice>& setting) {
-    auto* combo = new QComboBox(parent);
+QComboBox* NewDropDownList(QWidget* parent, QRect geometry, const settings::TSetting<Choice>& setting,
+                           const char* label) {
+    auto* combo = new TLabelledComboBox(QString::fromUtf8(label), parent);
     combo->setGeometry(geometry);
     for (const Choice& choice : setting.choices) combo->addItem(QString::fromUtf8(choice.text));
     return combo;
@@ -90,6 +100,9 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     CreateComponents();
     BindHandlers();
     FormCreate();
+    CreateInstrumentPanel();
+    CreateKeyboardAccess();
+    DescribeChart();
     platform::WatchCloseRequests(*this, [this] { close(); });
 }
 
@@ -123,13 +136,19 @@ void TMainForm::CreateComponents() {
     instrument = new TInstrument(*trace, *traceView, *chartBand, chartMenu, this);
     AddChartMenuGroup(instrument->Actions());
     CreateCalibrationMenu();
+    CreateTimeBaseMenu();
     CreateTriggerControls();
 
-    auto* layout = new QVBoxLayout(this);
+    // The panel and the chart; the instrument panel, once made, beside them on the right.
+    auto* beside = new QHBoxLayout(this);
+    beside->setContentsMargins(0, 0, 0, 0);
+    beside->setSpacing(0);
+    auto* layout = new QVBoxLayout();
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(pnlControls);
     layout->addWidget(Chart, 1);
+    beside->addLayout(layout, 1);
 
     Label1 = NewLabel(pnlControls, "Source:", 13, 56);
     Label2 = NewLabel(pnlControls, "Horiz. View: ", 224, 56);
@@ -140,9 +159,9 @@ void TMainForm::CreateComponents() {
 
     btnStartStop = new QPushButton(QStringLiteral("Start"), pnlControls);
     btnStartStop->setGeometry(24, 16, 75, 25);
-    cmbSource = NewDropDownList(pnlControls, {56, 56, 145, 21}, settings::kSource);
-    cmbHorizResolution = NewDropDownList(pnlControls, {288, 56, 145, 21}, settings::kTimeSpan);
-    cmbTriggerType = NewDropDownList(pnlControls, {544, 16, 145, 21}, settings::kTriggerType);
+    cmbSource = NewDropDownList(pnlControls, {56, 56, 145, 21}, settings::kSource, "Source");
+    cmbHorizResolution = NewDropDownList(pnlControls, {288, 56, 145, 21}, settings::kTimeSpan, "Horiz. View");
+    cmbTriggerType = NewDropDownList(pnlControls, {544, 16, 145, 21}, settings::kTriggerType, "Trigger");
     tkbTriggerLevel = new QSlider(Qt::Horizontal, pnlControls);
     tkbTriggerLevel->setGeometry(536, 56, 161, 33);
     tkbTriggerLevel->setRange(settings::kTriggerLevel.min, settings::kTriggerLevel.max);
@@ -153,15 +172,18 @@ void TMainForm::CreateComponents() {
     tkbTriggerLevel->setPageStep(2);
     bntSaveBMP = new QPushButton(QStringLiteral("Save BMP..."), pnlControls);
     bntSaveBMP->setGeometry(120, 16, 75, 25);
-    cmbVertResolution = NewDropDownList(pnlControls, {288, 16, 145, 21}, settings::kVerticalRange);
+    cmbVertResolution =
+        NewDropDownList(pnlControls, {288, 16, 145, 21}, settings::kVerticalRange, "Vert. View");
+    NameForScreenReaders();
 
+    // In reading order: the top row left to right, then the second.
     setTabOrder(Chart, btnStartStop);
-    setTabOrder(btnStartStop, cmbHorizResolution);
-    setTabOrder(cmbHorizResolution, cmbSource);
-    setTabOrder(cmbSource, cmbTriggerType);
-    setTabOrder(cmbTriggerType, tkbTriggerLevel);
-    setTabOrder(tkbTriggerLevel, bntSaveBMP);
+    setTabOrder(btnStartStop, bntSaveBMP);
     setTabOrder(bntSaveBMP, cmbVertResolution);
+    setTabOrder(cmbVertResolution, cmbTriggerType);
+    setTabOrder(cmbTriggerType, cmbSource);
+    setTabOrder(cmbSource, cmbHorizResolution);
+    setTabOrder(cmbHorizResolution, tkbTriggerLevel);
     btnStartStop->setFocus();  // the first of the tab order, once the window is active
 
     resize(kClientWidth, kClientHeight);
@@ -208,12 +230,30 @@ void TMainForm::CreateSpectrumWindow() {
     AddChartMenuGroup({spectrumWindow->ToggleAction()});
 }
 
+void TMainForm::CreateTimeBaseMenu() {
+    timeBase = new TTimeBaseMenu(this);
+    AddChartMenuGroup(QList<QAction*>{timeBase->Menu()->menuAction()} << timeBase->StepActions());
+    connect(timeBase, &TTimeBaseMenu::stepChosen, this, [this](int step) { session->SetTimeBaseStep(step); });
+    timeBase->OfferFrom(session->ShortestTimeBaseStep());
+    timeBase->Show(session->TimeBaseStep());
+}
+
+// The session's time base, in the menu and in "Horiz. View": its entry while the span is one of the panel's,
+// and none chosen while it is not.
+void TMainForm::ShowTimeBase(int step) {
+    if (timeBase) timeBase->Show(step);
+    if (cmbHorizResolution) cmbHorizResolution->setCurrentIndex(settings::PanelEntryOfTimeBase(step));
+}
+
 void TMainForm::CreateTriggerControls() {
     triggerControls = new TTriggerControls(*trace, *chartBand, this);
     triggerMarks = new TTriggerMarks(*trace, *traceView);
     triggerMarks->setParent(this);
     traceZoom = new TTraceZoom(*trace, *traceView, *Chart, this);
     AddChartMenuGroup(triggerControls->Actions() << traceZoom->resetAction);
+    AddChartMenuGroup(traceZoom->Actions() << traceView->interpolationAction);
+    traceZoom->FollowAcquisition([this] { return session && session->Running(); },
+                                 [this] { return triggerMarks->TriggerTimeMs(); });
     // The session keeps the rules for the painters it makes anew.
     connect(triggerControls, &TTriggerControls::rulesChanged, this, [this] {
         if (session && captureFormats) session->SetTrigger(TriggerShown(*this));
@@ -282,7 +322,7 @@ void TMainForm::FormCreate() {
     cmbTriggerType->setCurrentIndex(settings::kTriggerType.defaultIndex);
     cmbVertResolution->setCurrentIndex(settings::kVerticalRange.defaultIndex);
     // The painter starts with 200 ms sweeps; the selector shows "100 ms": make the two agree.
-    session->SetTimeSpan(cmbHorizResolution->currentIndex());
+    session->SetTimeBaseStep(settings::kTimeBase.defaultIndex);
 }
 
 void TMainForm::BindHandlers() {
@@ -315,6 +355,12 @@ void TMainForm::CreateCaptureFormatMenu() {
     connect(xyMode->action, &QAction::toggled, this, &TMainForm::ShowTriggerMarks);
     // In X-Y mode the vertical axis is channel 2's.
     connect(xyMode->action, &QAction::toggled, this, &TMainForm::FollowCalibrations);
+    // X-Y mode's square lies under the band: the band's lines span the chart, and the square is fitted
+    // again when the band grows or shrinks.
+    connect(xyMode->action, &QAction::toggled, chartBand.get(), &TChartBand::SpanTheChart);
+    connect(chartBand.get(), &TChartBand::marginsChanged, xyMode, [this] {
+        if (chartBand->SpansTheChart()) xyMode->FitAgain();
+    });
     // The workers are made anew for the format chosen; while running, at the next Start.
     connect(captureFormats, &TCaptureFormatMenu::formatChosen, this,
             [this] { session->SetFormat(captureFormats->Chosen()); });
@@ -341,15 +387,18 @@ void TMainForm::CreateSession() {
     events.captureEnded = [this] { CaptureEnded(); };
     events.workerFailed = [this](const std::string& message) { WorkerFailed(message); };
     events.workersRenewed = [this](const TCaptureFormat& format) { ShowWorkersFormat(format); };
+    events.timeBaseChanged = [this](int step) { ShowTimeBase(step); };
     session = std::make_unique<TSession>(*trace, std::move(events));
 }
 
 // What follows from the format the workers record at: the sample width and the channels recorded.
 void TMainForm::ShowWorkersFormat(const TCaptureFormat& format) {
+    if (timeBase) timeBase->OfferFrom(settings::ShortestTimeBaseStep(format.rateHz));
     instrument->SetSampleBits(format.bits);
     captureFormats->SetChannelsRecorded(format.channels);
     xyMode->SetChannelsRecorded(format.channels);
     calibration->SetChannelsRecorded(format.channels);
+    ShowPanelStatus();
 }
 
 void TMainForm::CreateOutputMenu() {
@@ -390,6 +439,71 @@ void TMainForm::ShowLostFrames() {
 
 // A capture thread that a failure ended (its boxes closed) leaves the window stopped, and a recording of it
 // stopped.
+void TMainForm::CreateInstrumentPanel() {
+    instrumentPanel = new TInstrumentPanel(this);
+    static_cast<QHBoxLayout*>(layout())->addWidget(instrumentPanel);
+    FillInstrumentPanel();
+    // First in the chart's menu, where a newcomer looks.
+    QAction* first = chartMenu->actions().value(0);
+    chartMenu->insertAction(first, instrumentPanel->toggleAction);
+    chartMenu->insertSeparator(first);
+    addAction(instrumentPanel->toggleAction);
+    connect(instrumentPanel->toggleAction, &QAction::toggled, this, [this] { ShowPanelStatus(); });
+    for (auto changed : {&TTrace::changed, &TTrace::holdChanged, &TTrace::waitingChanged})
+        connect(trace.get(), changed, this, &TMainForm::ShowPanelStatus);
+    // Its controls after the window's own in the tab order, in its reading order.
+    QWidget* previous = tkbTriggerLevel;
+    for (QWidget* control : instrumentPanel->findChildren<QWidget*>()) {
+        if (!(control->focusPolicy() & Qt::TabFocus)) continue;
+        setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
+void TMainForm::ShowPanelStatus() {
+    if (instrumentPanel && instrumentPanel->Open() && session) instrumentPanel->ShowStatus(PanelStatus());
+}
+
+void TMainForm::CreateKeyboardAccess() {
+    quitAction = NewMenuAction(this, QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quitAction, &QAction::triggered, this, &QWidget::close);
+    AddChartMenuGroup({quitAction});
+    menuKeyAction = new QAction(QStringLiteral("Open the chart's menu"), this);
+    menuKeyAction->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    connect(menuKeyAction, &QAction::triggered, this, &TMainForm::OpenChartMenuAtThePlot);
+    addAction(menuKeyAction);
+    // The spectrum window's own menu by the keyboard, and in the shortcut box; its F1 and Ctrl+Q are the
+    // main window's.
+    instrument->ListInShortcuts(QStringLiteral("The spectrum window's menu"), spectrumWindow->ChartView());
+    spectrumWindow->addActions({instrument->shortcutsAction, quitAction});
+    focusMark = new TFocusMark(this);
+    // X-Y mode draws no time cursors.
+    connect(xyMode->action, &QAction::toggled, this, [this] { instrument->Cursors().Follow(); });
+}
+
+void TMainForm::OpenChartMenuAtThePlot() {
+    const QPointF middle = Chart->chart()->plotArea().center();
+    chartMenu->popup(Chart->mapToGlobal(Chart->mapFromScene(Chart->chart()->mapToScene(middle))));
+}
+
+// Every control by the label beside it.
+void TMainForm::NameForScreenReaders() {
+    // The drop-down lists are named as they are made (NewDropDownList).
+    tkbTriggerLevel->setAccessibleName(QString::fromUtf8("Nível do Trigger"));
+    lblTriggerLevel->setAccessibleName(QString::fromUtf8("Nível do Trigger value"));
+}
+
+// The chart by what it shows, worked out when a reader asks; and a hint for whoever points at it.
+void TMainForm::DescribeChart() {
+    const QString hint =
+        QStringLiteral("Right button, Menu key or Shift+F10: the instrument's menu. F1: the shortcuts.");
+    // A tooltip shows over the chart, never in its picture: the chart draws its items' tips.
+    Chart->chart()->setToolTip(hint);
+    DescribeToScreenReaders(Chart, QStringLiteral("Chart"), [instrument = QPointer<TInstrument>(instrument)] {
+        return instrument ? instrument->Description() : QString();
+    });
+}
+
 void TMainForm::CaptureEnded() {
     ShowStopped();
     if (dataOut) dataOut->StopRecordingAsTheCaptureEnded();
@@ -406,6 +520,7 @@ void TMainForm::WorkerFailed(const std::string& message) {
 void TMainForm::ShowStopped() {
     btnStartStop->setText(QStringLiteral("Start"));
     cmbSource->setEnabled(true);
+    ShowPanelStatus();
 }
 
 void TMainForm::btnStartStopClick() {
@@ -419,6 +534,7 @@ void TMainForm::btnStartStopClick() {
         session->Start(cmbSource->currentIndex() == 0 ? TSession::TSource::AudioInput
                                                       : TSession::TSource::Generator);
     }
+    ShowPanelStatus();
 }
 
 void TMainForm::cmbSourceChange() {
@@ -450,6 +566,8 @@ void TMainForm::cmbTriggerTypeChange() {
 void TMainForm::tkbTriggerLevelChange() {
     const int position = tkbTriggerLevel->sliderPosition();
     lblTriggerLevel->setText(QString::number(position));
+    // A screen reader hears the level as the slider's value, which leads while the user moves it.
+    tkbTriggerLevel->setAccessibleDescription(QString::number(position));
     lblTriggerLevel->adjustSize();
     session->SetTrigger(TriggerShown(*this));
     triggerMarks->SetTrigger(static_cast<TTriggerType>(cmbTriggerType->currentIndex()), position);

@@ -30,19 +30,23 @@ class TChartBand;
 class TInstrument;
 class TChartView;
 class TDataOut;
+class TFocusMark;
 class TGeneratorWindow;
+class TInstrumentPanel;
 class TInputDeviceMenu;
 class TOutputDeviceMenu;
 class TSaveDialog;
 class TSession;
 class TSetupMenu;
 class TSpectrumWindow;
+class TTimeBaseMenu;
 class TTrace;
 class TTraceView;
 class TTraceZoom;
 class TTriggerControls;
 class TTriggerMarks;
 class TXYMode;
+struct TStatus;
 
 // The panel's settings as values, by the types of Settings.h: the source, the time span in ms, the vertical
 // range, the trigger's type (its TTriggerType code) and level. One left empty is left as it is.
@@ -67,7 +71,7 @@ class TMainForm : public QWidget {
     QPushButton* btnStartStop;
     TChartView* Chart;
     QComboBox* cmbSource;
-    QComboBox* cmbHorizResolution;
+    QComboBox* cmbHorizResolution = nullptr;
     QWidget* pnlControls;
     QLabel* Label1;
     QLabel* Label2;
@@ -114,6 +118,9 @@ class TMainForm : public QWidget {
     std::unique_ptr<TDataOut> dataOut;
     // In the chart's menu too: the trigger's position, band, mode, hold-off and marks, and the zoom of a
     // held trace; the marks on the chart; the zoom and pan with the mouse.
+    // The time base ("Time base" and its steps, Ctrl+Up and Ctrl+Down), which the session keeps; the panel's
+    // "Horiz. View" shows it while it is one of its entries.
+    TTimeBaseMenu* timeBase = nullptr;
     TTriggerControls* triggerControls;
     TTriggerMarks* triggerMarks;
     TTraceZoom* traceZoom;
@@ -148,6 +155,21 @@ class TMainForm : public QWidget {
     // The acquisition that the window shows: its workers, their ring and taps, Start and Stop.
     std::unique_ptr<TSession> session;
 
+    // The instrument panel beside the chart, closed at the start (Ctrl+D, first in the chart's menu).
+    TInstrumentPanel* instrumentPanel = nullptr;
+    // The mark around the control that the keyboard gave the focus to.
+    TFocusMark* focusMark = nullptr;
+    // "Quit", Ctrl+Q, last in the chart's menu: as closing the window.
+    QAction* quitAction = nullptr;
+    // The Menu key and Shift+F10 open the chart's menu at the plot.
+    QAction* menuKeyAction = nullptr;
+    // Opens the chart's menu at the middle of its plot area, as the keyboard does.
+    void OpenChartMenuAtThePlot();
+    // The panel's status line written anew (while the panel is open).
+    void ShowPanelStatus();
+    // What the status line shows now: the format, a division's span, the trigger's state, frames lost.
+    TStatus PanelStatus() const;
+
   protected:
     // Closing the window ends the program, whatever dialog or box is open over it: each is rejected (a box as
     // if its OK was pressed), so that its exec returns and the program's own event loop sees the window
@@ -161,6 +183,8 @@ class TMainForm : public QWidget {
     void CreateChartMenu();
     void CreateSpectrumWindow();
     void CreateSaveDialog();
+    void CreateTimeBaseMenu();
+    void ShowTimeBase(int step);
     void CreateTriggerControls();
     void ShowTriggerMarks();
     void CreateCalibrationMenu();
@@ -175,4 +199,10 @@ class TMainForm : public QWidget {
     void ShowStopped();
     void CreateCaptureFormatMenu();
     void ShowLostFrames();
+    void CreateInstrumentPanel();
+    // Its groups, each control bound to what holds its setting (WindowPanel.cpp).
+    void FillInstrumentPanel();
+    void CreateKeyboardAccess();
+    void NameForScreenReaders();
+    void DescribeChart();
 };

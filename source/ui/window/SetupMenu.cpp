@@ -36,12 +36,17 @@ void TSetupMenu::OpenClick() {
     if (!openDialog)
         openDialog = new TSaveDialog(&window, QStringLiteral("Open setup"), {kFilter}, kSuffix,
                                      QFileDialog::AcceptOpen);
-    if (const QString name = openDialog->AskFileName(); !name.isEmpty()) OpenFrom(name);
+    // In the folder of the setups, where the last one was opened or saved; else where files are saved.
+    if (const QString name = openDialog->AskFileName(lastSetupFolder); !name.isEmpty()) OpenFrom(name);
 }
 
-void TSetupMenu::SaveTo(const QString& fileName) { WriteWholeFile(fileName, WriteSetup(collect())); }
+void TSetupMenu::SaveTo(const QString& fileName) {
+    WriteWholeFile(fileName, WriteSetup(collect()));
+    lastSetupFolder = QFileInfo(fileName).absolutePath();
+}
 
 void TSetupMenu::OpenFrom(const QString& fileName) {
+    lastSetupFolder = QFileInfo(fileName).absolutePath();
     TSetupReading reading = ReadSetupFile(fileName);
     const QString name = QFileInfo(fileName).fileName();
     // Nothing to apply: the file is no setup this program reads, or every entry of it is wrong.

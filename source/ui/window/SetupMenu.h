@@ -43,6 +43,8 @@ class TSetupMenu : public QObject {
     // file cannot be written; opening shows what it could not apply.
     void SaveTo(const QString& fileName);
     void OpenFrom(const QString& fileName);
+    // The folder of the last setup opened or saved in this run; empty before the first.
+    const QString& LastSetupFolder() const { return lastSetupFolder; }
 
   private:
     void SaveClick();
@@ -51,4 +53,5 @@ class TSetupMenu : public QObject {
     QWidget& window;
     const Collect collect;
     const Apply apply;
+    QString lastSetupFolder;
 };

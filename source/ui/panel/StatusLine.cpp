@@ -1,0 +1,49 @@
+#include "StatusLine.h"
+
+#include <QStringList>
+#include <cmath>
+
+TTriggerState TriggerStateOf(const TAcquisitionState& state) {
+    // A held trace stays as it is whether or not anything runs behind it.
+    if (state.held) return TTriggerState::Hold;
+    if (!state.running) return TTriggerState::Stopped;
+    if (state.armed || state.waiting) return TTriggerState::Waiting;
+    return state.lastAtTrigger ? TTriggerState::Triggered : TTriggerState::Auto;
+}
+
+QString TriggerStateName(TTriggerState state) {
+    switch (state) {
+        case TTriggerState::Triggered:
+            return QStringLiteral("Trig'd");
+        case TTriggerState::Waiting:
+            return QStringLiteral("Waiting");
+        case TTriggerState::Auto:
+            return QStringLiteral("Auto");
+        case TTriggerState::Stopped:
+            return QStringLiteral("Stopped");
+        case TTriggerState::Hold:
+            return QStringLiteral("Hold");
+    }
+    return QString();
+}
+
+namespace {
+
+// A value with at most three significant digits, and no trailing zeros: 10, 2.5, 0.05.
+QString Plain(double value) { return QString::number(value, 'g', 3); }
+
+}  // namespace
+
+QString SpanPerDivision(double divisionMs) {
+    if (divisionMs >= 1000.0) return QStringLiteral("%1 s/div").arg(Plain(divisionMs / 1000.0));
+    if (divisionMs >= 1.0) return QStringLiteral("%1 ms/div").arg(Plain(divisionMs));
+    return QString::fromUtf8("%1 µs/div").arg(Plain(divisionMs * 1000.0));
+}
+
+QString StatusText(const TStatus& status) {
+    QStringList parts{status.format};
+    parts << (status.divisionMs ? SpanPerDivision(*status.divisionMs) : QStringLiteral("X-Y"));
+    parts << TriggerStateName(status.trigger);
+    parts << QStringLiteral("Lost %1").arg(status.lost);
+    return parts.join(QString::fromUtf8(" · "));
+}
