@@ -192,7 +192,9 @@ inline constexpr TSetting<TNumberChoice<int>> kHoldOff{"trigger.holdOffMs", kHol
 // sweeps as they arrive at the input; the setup numbers them from 1.
 inline constexpr int kGeneratorTrigger = 2;
 inline constexpr TNumberChoice<int> kTriggerChannelChoices[] = {
-    {0, "Trigger on channel 1", 1}, {1, "Trigger on channel 2", 2}, {kGeneratorTrigger, "Generator", 3}};
+    {0, "Trigger on channel 1", 1},
+    {1, "Trigger on channel 2", 2},
+    {kGeneratorTrigger, "Trigger on Generator", 3}};
 inline constexpr TSetting<TNumberChoice<int>> kTriggerChannel{"trigger.channel", kTriggerChannelChoices, 0};
 
 inline constexpr TFlagSetting kTriggerMarks{"trigger.marks", false};

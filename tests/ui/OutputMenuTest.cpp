@@ -127,7 +127,7 @@ TEST_F(OutputInTheWindow, UnderrunsShowAsLostForTheOutput) {
 // The trigger's source in the chart's menu: beside channel 1 and 2, the generator, whatever the channels
 // recorded; the session's trigger follows, and so do the settings a setup keeps.
 TEST_F(OutputInTheWindow, TheTriggerOnTheGeneratorIsChosenBesideTheChannels) {
-    QAction* generator = ChartMenuEntry("Generator");
+    QAction* generator = ChartMenuEntry("Trigger on Generator");
     ASSERT_NE(generator, nullptr);
     EXPECT_TRUE(generator->isEnabled()) << "with one channel recorded too";
     EXPECT_FALSE(ChartMenuEntry("Trigger on channel 2")->isEnabled());
