@@ -50,11 +50,11 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
       trace(sweepTrace),
       streamTap(stream),
       gatherer(format.channels, format.FramesIn(settings::kLongestTimeSpanMs), format.rateHz, rules),
+      conditioning(format.channels, format.rateHz, settings::kAcCutoffHz),
       sampleTap(samples),
       frameTap(tapOfFrames),
       rollLeastFrames(
           static_cast<int32_t>(settings::FramesInSpan(format.rateHz, settings::kLeastRollSpanUs))),
-      rollStep(std::max<int32_t>(1, static_cast<int32_t>(format.rateHz / kRollHandOversPerSecond))),
       rollWindow(format.channels) {
     OnFatalException(std::move(failed));
     SetTimeBase(kLongestTimeBase);
@@ -112,7 +112,10 @@ void TPainterThread::AddFrame(const int16_t* frame) {
     Gather(samples.data());
 }
 
-void TPainterThread::Gather(const float* frame) {
+void TPainterThread::Gather(const float* recorded) {
+    // The channels as they are shown: AC coupled and inverted where chosen, before the trigger looks.
+    std::array<float, 2> frame{recorded[0], gatherer.Channels() == 2 ? recorded[1] : 0.0f};
+    conditioning.Apply(frame.data());
     // Read once for this frame: the frame that fills the sweep and its hand-over take one length even if the
     // GUI thread changes it now. The sweep in progress takes a new length from the next frame.
     const int32_t last = lastIndex.load(std::memory_order_relaxed);
@@ -123,7 +126,7 @@ void TPainterThread::Gather(const float* frame) {
         rules = latest.Rules();
         if (latest.channel == settings::kGeneratorTrigger) rules.hysteresis = 0;  // the phase has no noise
     }
-    if (Roll(frame, last)) return;
+    if (Roll(frame.data(), last)) return;
     // A longer sweep than any before: the buffers grow, here rather than on the GUI thread that asked.
     if (last >= gatherer.LongestSweep()) gatherer.Fit(last + 1);
     if (gatherer.Index() == 0) sweepTrigger = frameTrigger;
@@ -137,9 +140,9 @@ void TPainterThread::Gather(const float* frame) {
         // The sweep begins where the phase wraps, whichever way the trigger's type asks for.
         const float phase = lock ? static_cast<float>(TGeneratorLock::PhaseOf(lock->Periods(), index)) : 0.0f;
         const TTriggerType type = frameTrigger.type == TRIGGER_NONE ? TRIGGER_NONE : TRIGGER_FALLING;
-        step = gatherer.Add(frame, last, type, kPhaseCrossing, 0, &phase);
+        step = gatherer.Add(frame.data(), last, type, kPhaseCrossing, 0, &phase);
     } else {
-        step = gatherer.Add(frame, last, frameTrigger.type, frameTrigger.level, frameTrigger.channel);
+        step = gatherer.Add(frame.data(), last, frameTrigger.type, frameTrigger.level, frameTrigger.channel);
     }
     if (step.began) sweepArming = trace.Arming();
     if (step.outcome == TSweepGatherer::Outcome::Full)
@@ -179,6 +182,8 @@ bool TPainterThread::Roll(const float* frame, int32_t last) {
     // Entering roll mode, or another span: the window starts empty and fills from the right.
     if (!rolling || rollWindow.SpanFrames() != last + 1) {
         rollWindow.Begin(last + 1);
+        rollStep = std::max({int32_t{1}, static_cast<int32_t>(format.rateHz / kRollHandOversPerSecond),
+                             (last + 1) / kRollHandOversPerSpan});
         rolledSinceHandOver = 0;
         rolling = true;
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CaptureFormat.h"
+#include "ChannelConditioning.h"
 #include "Constants.h"
 #include "GeneratorLock.h"
 #include "RollWindow.h"
@@ -69,10 +70,13 @@ class TPainterThread : public platform::WorkerThread {
 
     // Roll mode: with the trigger "Ausente" and a span of settings::kLeastRollSpanUs or longer, no sweeps
     // are gathered. The latest span of frames is handed over instead, kRollHandOversPerSecond times a second
-    // of signal, the newest frame last: the trace scrolls in from the right. Until a whole span has come,
+    // of signal, or each 1/kRollHandOversPerSpan of the span where that is longer (a 10 s span: each 39 ms,
+    // about two pixels' worth, which halves the display's work), the newest frame last: the trace scrolls in
+    // from the right. Until a whole span has come,
     // the frames so far go, their span told (TSweep::spanFrames). A span longer than the longest sweep at
     // the fastest rate goes as the extremes of each run of frames, at their own rate (RollWindow.h).
     static constexpr int kRollHandOversPerSecond = 50;
+    static constexpr int kRollHandOversPerSpan = 256;
     // Whether the frames are rolling, read while the painter waits.
     bool Rolling() const { return rolling; }
 
@@ -94,6 +98,11 @@ class TPainterThread : public platform::WorkerThread {
     void LockToGenerator(TGeneratorLock* lock) { generatorLock.store(lock, std::memory_order_release); }
     // Frames gathered since the painter began.
     uint64_t FramesGathered() const { return framesGathered.load(std::memory_order_relaxed); }
+    // Each channel's AC coupling and inversion (ChannelConditioning.h), taken at the next frame; and whether
+    // a channel's AC coupling is still settling.
+    void SetConditioning(const TConditioning& settings) { conditioning.Set(settings); }
+    TConditioning Conditioning() const { return conditioning.Get(); }
+    bool AcSettling(int channel) const { return conditioning.Settling(channel); }
 
     // For tests: the sweep position and trigger state, read while the painter waits.
     int32_t SweepIndex() const { return gatherer.Index(); }
@@ -130,6 +139,7 @@ class TPainterThread : public platform::WorkerThread {
     std::atomic<TGeneratorLock*> generatorLock{nullptr};
     std::atomic<uint64_t> framesGathered{0};  // written by the painter alone
     TSweepGatherer gatherer;
+    TChannelConditioning conditioning;
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began
     bool toldWaiting = false;  // the sink knows that Normal mode lets sweeps pass unseen
@@ -138,7 +148,7 @@ class TPainterThread : public platform::WorkerThread {
     // Roll mode, on the painter thread: the frames of the latest span, and those come since the last
     // hand-over.
     const int32_t rollLeastFrames;
-    const int32_t rollStep;
+    int32_t rollStep = 1;  // frames between hand-overs
     TRollWindow rollWindow;
     bool rolling = false;
     int32_t rolledSinceHandOver = 0;

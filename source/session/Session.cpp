@@ -94,6 +94,7 @@ void TSession::RenewWorkers() {
 void TSession::ApplySettings() {
     painterThread->SetSpanUs(settings::kTimeBase.choices[timeBaseStep].value);
     painterThread->SetTrigger(trigger);
+    painterThread->SetConditioning(conditioning);
     generatorThread->waveform = waveform;
     generatorThread->SetPaced(paced);
 }
@@ -189,6 +190,13 @@ void TSession::SetTrigger(const TTriggerSettings& settings) {
     trigger = settings;
     painterThread->SetTrigger(settings);
 }
+
+void TSession::SetConditioning(const TConditioning& settings) {
+    conditioning = settings;
+    painterThread->SetConditioning(settings);
+}
+
+bool TSession::AcSettling(int channel) const { return painterThread && painterThread->AcSettling(channel); }
 
 void TSession::PaceForRecording(bool recording) {
     paced = recording;

@@ -108,6 +108,10 @@ class TSession {
     // takes it whole.
     void SetTrigger(const TTriggerSettings& settings);
     const TTriggerSettings& Trigger() const { return trigger; }
+    // Each channel's AC coupling and inversion, before the trigger and the sweep (ChannelConditioning.h); and
+    // whether a channel's AC coupling is still settling in the present painter.
+    void SetConditioning(const TConditioning& settings);
+    bool AcSettling(int channel) const;
 
     // A recording of the generator lasts as long as the time it ran: while one runs the generator keeps to
     // the sample rate.
@@ -198,6 +202,7 @@ class TSession {
     TGeneratorThread::Waveform waveform = TGeneratorThread::WAVEFORM_SINE;
     int timeBaseStep = settings::TimeBaseStepOfPanel(settings::kTimeSpan.Count() - 1);
     TTriggerSettings trigger;
+    TConditioning conditioning;
     bool paced = false;
 
     // How the input's frames stand against the output's, once put side by side (FollowGenerator).

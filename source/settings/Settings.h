@@ -225,6 +225,38 @@ inline constexpr TFlagSetting kCursors{"display.cursors", false};
 // The trace drawn through the signal between its samples where fewer than the plot's pixel columns are shown.
 inline constexpr TFlagSetting kInterpolation{"display.interpolation", false};
 
+// ---- Each channel's vertical controls ----
+
+// The plot's height in divisions, for a channel on a scale of its own.
+inline constexpr int kVerticalDivisions = 8;
+
+// A channel's scale: a level per division in the channel's unit (volts for a calibrated channel, sample units
+// otherwise), stepped 1-2-5; 0 follows the panel's "Vert. View" range, as both channels did before they had
+// scales of their own. A setup writes the number, or "panel" for 0.
+inline constexpr std::string_view kChannelScaleKeys[] = {"channel1.scale", "channel2.scale"};
+inline constexpr std::string_view kFollowPanelWord = "panel";
+inline constexpr double kFollowPanel = 0;
+// The finest and coarsest scale, in sample units per division: twenty 16-bit steps to the plot's height, and
+// a sample's whole range in less than half of it.
+inline constexpr double kFinestScaleUnits = 0.01;
+inline constexpr double kCoarsestScaleUnits = 50;
+
+// A channel's position: how far its zero stands above the plot's centre, in divisions; the keys move it a
+// quarter of a division at a time.
+inline constexpr std::string_view kChannelPositionKeys[] = {"channel1.position", "channel2.position"};
+inline constexpr double kLowestPosition = -kVerticalDivisions / 2.0;
+inline constexpr double kHighestPosition = kVerticalDivisions / 2.0;
+inline constexpr double kPositionStep = 0.25;
+
+// Coupling: DC as recorded, or AC through a DC-blocking high-pass of kAcCutoffHz.
+inline constexpr TWordChoice<bool> kCouplingChoices[] = {{false, "DC", "dc"}, {true, "AC", "ac"}};
+inline constexpr TSetting<TWordChoice<bool>> kChannelCoupling[] = {
+    {"channel1.coupling", kCouplingChoices, 0}, {"channel2.coupling", kCouplingChoices, 0}};
+inline constexpr double kAcCutoffHz = 1.0;
+
+// Invert: the channel shown and measured upside down.
+inline constexpr TFlagSetting kChannelInverted[] = {{"channel1.invert", false}, {"channel2.invert", false}};
+
 // ---- The spectrum window ----
 
 inline constexpr TFlagSetting kSpectrumOpen{"spectrum.open", false};

@@ -45,14 +45,15 @@ struct Volts {  // a number of volts from min to max, or "none" (0)
     std::optional<double> TSetup::*field;
     double min, max;
 };
-struct Number {  // a number from min to max
+struct Amount {  // a number from min to max, or `word` (0) where one is given
     std::optional<double> TSetup::*field;
     double min, max;
+    QString word;
 };
 struct Span {  // the time base's span in ms, one of its steps (a fraction below 1 ms)
     std::optional<double> TSetup::*field;
 };
-using Rule = std::variant<Flag, Choice, Range, Word, Text, Format, Volts, Number, Span>;
+using Rule = std::variant<Flag, Choice, Range, Word, Text, Format, Volts, Span, Amount>;
 
 // An entry: where it stands in the file ("trigger.level": "level" in the object "trigger") and its rule. One
 // more entry of a setup is one more row here, and its field in TSetup.
@@ -87,10 +88,23 @@ Entry RangeEntry(const settings::TRangeSetting& setting, std::optional<int> TSet
     return {QString::fromUtf8(setting.key), Range{field, setting.min, setting.max}};
 }
 Entry NumberEntry(const settings::TNumberSetting& setting, std::optional<double> TSetup::*field) {
-    return {QString::fromUtf8(setting.key), Number{field, setting.min, setting.max}};
+    return {QString::fromUtf8(setting.key), Amount{field, setting.min, setting.max, {}}};
 }
 Entry FlagEntry(const settings::TFlagSetting& setting, std::optional<bool> TSetup::*field) {
     return {QString::fromUtf8(setting.key), Flag{field}};
+}
+
+// A channel's scale: any a calibration may make sensible (from the finest in sample units at the least
+// calibration to the coarsest at the greatest); the window holds it to the channel's own bounds.
+Entry ScaleEntry(int channel, std::optional<double> TSetup::*field) {
+    return {QString::fromUtf8(settings::kChannelScaleKeys[channel]),
+            Amount{field, settings::kFinestScaleUnits * kLeastFullScaleVolts / FULL_SCALE,
+                   settings::kCoarsestScaleUnits * std::max(1.0, kGreatestFullScaleVolts / FULL_SCALE),
+                   QString::fromUtf8(settings::kFollowPanelWord)}};
+}
+Entry PositionEntry(int channel, std::optional<double> TSetup::*field) {
+    return {QString::fromUtf8(settings::kChannelPositionKeys[channel]),
+            Amount{field, settings::kLowestPosition, settings::kHighestPosition, QString()}};
 }
 
 const std::vector<Entry>& Entries() {
@@ -130,6 +144,14 @@ const std::vector<Entry>& Entries() {
          Volts{&TSetup::channel1FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
         {QString::fromUtf8(kCalibrationKeys[1]),
          Volts{&TSetup::channel2FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
+        ScaleEntry(0, &TSetup::channel1Scale),
+        PositionEntry(0, &TSetup::channel1Position),
+        WordEntry(kChannelCoupling[0], &TSetup::channel1Coupling),
+        FlagEntry(kChannelInverted[0], &TSetup::channel1Inverted),
+        ScaleEntry(1, &TSetup::channel2Scale),
+        PositionEntry(1, &TSetup::channel2Position),
+        WordEntry(kChannelCoupling[1], &TSetup::channel2Coupling),
+        FlagEntry(kChannelInverted[1], &TSetup::channel2Inverted),
         WordEntry(kGeneratorWaveforms[0], &TSetup::generatorWaveform1),
         NumberEntry(kGeneratorFrequencies[0], &TSetup::generatorFrequencyHz1),
         NumberEntry(kGeneratorLevels[0], &TSetup::generatorLevelDbfs1),
@@ -267,12 +289,19 @@ struct Reader {
                        .arg(rule.max)
                        .arg(kNoCalibration));
     }
-    void operator()(const Number& rule) {
-        if (value.isDouble() && std::isfinite(value.toDouble()) && value.toDouble() >= rule.min &&
-            value.toDouble() <= rule.max)
+    void operator()(const Amount& rule) {
+        if (!rule.word.isEmpty() && value.isString() && value.toString() == rule.word)
+            setup.*rule.field = 0.0;
+        else if (value.isDouble() && std::isfinite(value.toDouble()) && value.toDouble() >= rule.min &&
+                 value.toDouble() <= rule.max)
             setup.*rule.field = value.toDouble();
-        else
+        else if (rule.word.isEmpty())
             Refuse(QStringLiteral("a number from %1 to %2").arg(rule.min).arg(rule.max));
+        else
+            Refuse(QStringLiteral("a number from %1 to %2, or \"%3\"")
+                       .arg(rule.min)
+                       .arg(rule.max)
+                       .arg(rule.word));
     }
     void operator()(const Format& rule) {
         if (!value.isObject()) return Refuse(QStringLiteral("an object with rateHz, channels and bits"));
@@ -322,6 +351,11 @@ struct Writer {
         const std::optional<double>& volts = setup.*rule.field;
         if (!volts) return std::nullopt;
         return *volts == 0.0 ? QJsonValue(kNoCalibration) : QJsonValue(*volts);
+    }
+    std::optional<QJsonValue> operator()(const Amount& rule) const {
+        const std::optional<double>& amount = setup.*rule.field;
+        if (!amount) return std::nullopt;
+        return *amount == 0.0 && !rule.word.isEmpty() ? QJsonValue(rule.word) : QJsonValue(*amount);
     }
     std::optional<QJsonValue> operator()(const Format& rule) const {
         const std::optional<TCaptureFormat>& format = setup.*rule.field;

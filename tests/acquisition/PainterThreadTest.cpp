@@ -425,3 +425,37 @@ TEST_F(PainterRing, NormalModeWithoutACrossingTakesEverySampleAndQuitsAtOnce) {
 }
 
 }  // namespace
+
+// The channel as shown reaches the trigger: inverted, a square high for 30 samples and low for 70 rises where
+// the recording falls, so each 10 ms sweep (200 samples) begins with the 70 inverted lows as +40 and then the
+// 30 highs as -40; recorded as it came, it begins with the 30 highs.
+TEST_F(PainterSweeps, TheTriggerAndTheSweepSeeTheChannelAsConditioned) {
+    painter.SetTimeBase(0);
+    testing_support::ChangeTrigger(painter, [](TTriggerSettings& t) { t.type = RISING; });
+    const auto feedSquare = [&](int periods) {
+        for (int p = 0; p < periods; ++p) {
+            FeedRepeated(30, 40);
+            FeedRepeated(70, -40);
+        }
+    };
+    const auto leadingRun = [](const std::vector<int>& sweep) {
+        size_t run = 0;
+        while (run < sweep.size() && sweep[run] == sweep[0]) ++run;
+        return std::pair<int, size_t>(sweep[0], run);
+    };
+    feedSquare(6);
+    ASSERT_FALSE(recorder.sweeps.empty());
+    const auto asRecorded = leadingRun(recorder.sweeps.back().samples);
+    EXPECT_EQ(asRecorded, (std::pair<int, size_t>(40, 30)));
+    TConditioning inverted;
+    inverted.inverted[0] = true;
+    painter.SetConditioning(inverted);
+    EXPECT_EQ(painter.Conditioning(), inverted);
+    recorder.sweeps.clear();
+    feedSquare(6);
+    ASSERT_GE(recorder.sweeps.size(), 2u);
+    const testing_support::RecordedSweep& shown = recorder.sweeps.back();
+    EXPECT_TRUE(shown.start.atTrigger);
+    EXPECT_EQ(leadingRun(shown.samples), (std::pair<int, size_t>(40, 70)));
+    EXPECT_EQ(shown.samples[70], -40);
+}

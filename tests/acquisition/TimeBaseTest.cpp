@@ -319,6 +319,31 @@ TEST(RollMode, ALongRollHandsOverTheExtremesOfEachRun) {
     }
 }
 
+// A hand-over each 20 ms of signal, or each 1/256 of the span where that is longer.
+TEST(RollMode, HandsOverEach20msOrEach256thOfTheSpan) {
+    const struct {
+        TCaptureFormat format;
+        int spanUs;
+        int64_t step;  // max(rate / 50, frames / 256)
+    } cases[] = {
+        {{}, 5000000, 400},                 // 100,000 / 256 = 390
+        {{}, 10000000, 781},                // 200,000 / 256 = 781.25
+        {{192000, 2, 16}, 5000000, 3840},   // 960,000 / 256 = 3,750
+        {{192000, 2, 16}, 10000000, 7500},  // 1,920,000 / 256
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(NameOf(c.format) + ", " + std::to_string(c.spanUs) + " us");
+        FedPainter fed(c.format);
+        fed.painter->SetSpanUs(c.spanUs);
+        fed.Feed(10 * c.step + 1);
+        EXPECT_EQ(fed.recorder.sweeps.size(), 10u);
+        fed.Feed(c.step - 2);
+        EXPECT_EQ(fed.recorder.sweeps.size(), 10u);
+        fed.Feed(1);
+        EXPECT_EQ(fed.recorder.sweeps.size(), 11u);
+    }
+}
+
 // The trigger set back to "Ausente" mid-sweep starts a roll from the next frame, which fills from the right
 // afresh; a rising trigger ends it, and sweeps are gathered again.
 TEST(RollMode, StartsAndEndsWithTheTrigger) {

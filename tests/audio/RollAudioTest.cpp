@@ -3,9 +3,9 @@
 // which the window records at 8 bits as +64 and -64); the window records its monitor at the default format
 // on a 10 s time base with the trigger "Ausente". 200,000 frames are more than a roll keeps: it keeps each
 // run of 11 frames as its lowest and highest sample, 36,362 points at 3,636.36 a second. Each hand-over is
-// the one before it with the points of the frames come since (20 ms of them, 400 frames) at its right end,
-// the square's halves stand a second apart at ±64, and the readouts, which cover what is shown, read its
-// levels.
+// the one before it with the points of the frames come since (a 256th of the span: 781 frames, 39 ms) at its
+// right end, the square's halves stand a second apart at ±64, and the readouts, which cover what is shown,
+// read its levels.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -102,11 +102,11 @@ TEST_F(RollAudio, AHalfHertzSquareScrollsInFromTheRightAt10s) {
     EXPECT_EQ(std::count(spans.begin(), spans.end(), 36362u), static_cast<std::ptrdiff_t>(spans.size()));
     EXPECT_EQ(std::count(rates.begin(), rates.end(), 2 * 20000.0 / 11),
               static_cast<std::ptrdiff_t>(rates.size()));
-    // Each hand-over is the last with the points of 400 frames more at its right end (two for each run of 11
+    // Each hand-over is the last with the points of 781 frames more at its right end (two for each run of 11
     // that they end): none lost, none moved.
     for (size_t k = 1; k < handed.size(); ++k) {
         const std::vector<float>&before = handed[k - 1], &after = handed[k];
-        ASSERT_EQ(after.size(), before.size() + 2 * (400 * (k + 1) / 11 - 400 * k / 11)) << "hand-over " << k;
+        ASSERT_EQ(after.size(), before.size() + 2 * (781 * (k + 1) / 11 - 781 * k / 11)) << "hand-over " << k;
         ASSERT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "hand-over " << k;
     }
     // The square at half scale, its edges a second (3,636.36 points) apart, within a buffer's worth.

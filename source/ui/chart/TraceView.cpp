@@ -81,9 +81,25 @@ void TTraceView::Take() {
     if (view) view->RequestFrame();
 }
 
-TPlotFrame TTraceView::Frame() const {
-    return TPlotFrame{chart->plotArea(), bottomAxis->min(), bottomAxis->max(),
-                      leftAxis->min(),   leftAxis->max(),   trace.SamplePeriodMs()};
+TPlotFrame TTraceView::Frame() const { return Frame(0); }
+
+TPlotFrame TTraceView::Frame(int channel) const {
+    TPlotFrame frame{chart->plotArea(), bottomAxis->min(), bottomAxis->max(),
+                     leftAxis->min(),   leftAxis->max(),   trace.SamplePeriodMs()};
+    if (const std::optional<TLevelWindow>& levels = channelLevels[channel == 1 ? 1 : 0]; levels && !xy) {
+        frame.levelMin = levels->minimum;
+        frame.levelMax = levels->maximum;
+    }
+    return frame;
+}
+
+void TTraceView::SetChannelLevels(int channel, const std::optional<TLevelWindow>& levels) {
+    std::optional<TLevelWindow>& kept = channelLevels[channel == 1 ? 1 : 0];
+    const bool same = kept.has_value() == levels.has_value() &&
+                      (!kept || (kept->minimum == levels->minimum && kept->maximum == levels->maximum));
+    if (same) return;
+    kept = levels;
+    if (view) view->RequestFrame();
 }
 
 double TTraceView::SweepEndMs() const {
@@ -144,7 +160,7 @@ TTraceView::Shown TTraceView::DrawnSamples(size_t beyond) const {
 }
 
 void TTraceView::Paint(QPainter& painter, bool vector) {
-    TPlotFrame frame = Frame();
+    TPlotFrame frame = Frame(0);
     if (xy) {
         DrawXYTrace(painter, trace.Channel(0), trace.Channel(1), frame, ChannelColour(0));
         sweepPainted = sweepsTaken;
@@ -171,10 +187,15 @@ void TTraceView::Paint(QPainter& painter, bool vector) {
         if (channelShown[channel] || trace.ChannelCount() == 1) {
             const std::span<const float> samples =
                 std::span<const float>(trace.Channel(channel)).subspan(shown.first, shown.count);
+            // The channel's own levels, where a scale of its own gives it some.
+            TPlotFrame channelFrame = frame;
+            const TPlotFrame levels = Frame(channel);
+            channelFrame.levelMin = levels.levelMin;
+            channelFrame.levelMax = levels.levelMax;
             if (reconstructed)
-                DrawReconstructedTrace(painter, samples, frame, ChannelColour(channel));
+                DrawReconstructedTrace(painter, samples, channelFrame, ChannelColour(channel));
             else
-                DrawTrace(painter, samples, frame, vector, ChannelColour(channel));
+                DrawTrace(painter, samples, channelFrame, vector, ChannelColour(channel));
         }
     sweepPainted = sweepsTaken;
 }

@@ -14,10 +14,13 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "TimeWindow.h"
+#include "VerticalScale.h"
 
 QT_BEGIN_NAMESPACE
 class QAction;
@@ -49,6 +52,7 @@ class TTraceView : public QObject {
     QAction* const interpolationAction;  // "Interpolation", Ctrl+J, on/off; off at the start
 
     QLineSeries* Series() const { return series; }
+    QChart* Chart() const { return chart; }
     QValueAxis* LeftAxis() const { return leftAxis; }
     QValueAxis* BottomAxis() const { return bottomAxis; }
 
@@ -65,8 +69,14 @@ class TTraceView : public QObject {
     void SetXY(bool on);
     bool XY() const { return xy; }
 
-    // Where the trace lands: the chart's plot area and its axes' ranges.
+    // Where the trace lands: the chart's plot area and its axes' ranges; for a channel, its own levels
+    // instead of the left axis' where it has them (see SetChannelLevels). Frame() is channel 1's.
     TPlotFrame Frame() const;
+    TPlotFrame Frame(int channel) const;
+    // The levels, in sample units, that a channel shows at the plot's bottom and top, when they are not the
+    // left axis' range (a channel on a scale of its own: VerticalControls.h); none puts it on the left axis,
+    // as at first. X-Y mode keeps the left axis for both.
+    void SetChannelLevels(int channel, const std::optional<TLevelWindow>& levels);
 
     // The time axis over a part of the sweep (zoomed and panned), kept within the sweep and at least
     // kShortestWindowSamples wide; a new sweep is shown at the same zoom and place (the same parts of it), a
@@ -107,6 +117,7 @@ class TTraceView : public QObject {
     uint64_t sweepsTaken = 0;
     uint64_t sweepPainted = 0;
     bool channelShown[2] = {true, true};
+    std::array<std::optional<TLevelWindow>, 2> channelLevels{};
     bool zoomed = false;
     TSweepPart part;  // of the sweep that the time axis shows while zoomed
     bool xy = false;

@@ -87,6 +87,11 @@ void TTriggerMarks::SetTrigger(TTriggerType triggerType, int triggerLevel) {
     Redraw();
 }
 
+void TTriggerMarks::SetChannel(int triggerChannel) {
+    channel = triggerChannel;
+    Redraw();
+}
+
 void TTriggerMarks::SetPositionPercent(int percent) {
     position = std::clamp(percent, 0, TTriggerRules::kMaxPositionPercent);
     Redraw();
@@ -125,7 +130,7 @@ QPointF TTriggerMarks::MarkerAt() const {
 }
 
 QPointF TTriggerMarks::LevelLineAt() const {
-    const TPlotFrame frame = view.Frame();
+    const TPlotFrame frame = view.Frame(channel);
     return {frame.area.center().x(), frame.ToPixel(0, level).y()};
 }
 

@@ -26,6 +26,9 @@ class TTriggerMarks : public QObject {
     ~TTriggerMarks() override;
 
     void SetTrigger(TTriggerType type, int level);
+    // The channel whose levels the level line stands on (its own when it has a scale of its own); set again
+    // when they change, the line follows.
+    void SetChannel(int channel);
     void SetPositionPercent(int percent);
     void SetSwitchedOn(bool on);
     bool Shown() const;
@@ -54,5 +57,6 @@ class TTriggerMarks : public QObject {
     QGraphicsLineItem* levelLine;
     TTriggerType type = TRIGGER_NONE;
     int level = 0, position = 0;
+    int channel = 0;
     bool switchedOn = false;  // the marks start off, as the menu's entry
 };

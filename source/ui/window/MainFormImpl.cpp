@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -41,6 +42,7 @@
 #include "TraceZoom.h"
 #include "TriggerControls.h"
 #include "TriggerMarks.h"
+#include "VerticalControls.h"
 #include "WindowPlacement.h"
 #include "XYMode.h"
 #include "platform/Application.h"
@@ -138,6 +140,7 @@ void TMainForm::CreateComponents() {
     CreateCalibrationMenu();
     CreateTimeBaseMenu();
     CreateTriggerControls();
+    CreateVerticalControls();
 
     // The panel and the chart; the instrument panel, once made, beside them on the right.
     auto* beside = new QHBoxLayout(this);
@@ -276,8 +279,71 @@ void TMainForm::FollowCalibrations() {
     const bool xy = xyMode && xyMode->On();
     instrument->SetCalibrations(channels, LevelAxisChannel(channels, recorded, xy));
     if (dataOut) dataOut->SetCalibrations(channels);
-    LeftAxis()->setTitleText(LevelAxisTitle(channels, recorded, xy));
+    if (verticalControls) {
+        verticalControls->SetUnits({channels[0].voltsPerUnit, channels[1].voltsPerUnit});
+        verticalControls->SetXY(xy);
+        verticalControls->SetPanelTitle(LevelAxisTitle(channels, recorded, xy));
+    } else {
+        LeftAxis()->setTitleText(LevelAxisTitle(channels, recorded, xy));
+    }
     if (xyMode) xyMode->SetChannel1Title(XYChannel1Title(channels));
+}
+
+void TMainForm::CreateVerticalControls() {
+    verticalControls = new TVerticalControls(*traceView, this);
+    QAction* autosetAction = CreateAutoset();
+    triggerLevelAction = NewMenuAction(this, QStringLiteral("Trigger level..."),
+                                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    OnTriggered(triggerLevelAction, [this] { AskTriggerLevel(); });
+    AddChartMenuGroup(verticalControls->Actions() << autosetAction << triggerLevelAction);
+    connect(verticalControls, &TVerticalControls::conditioningChanged, this, [this] {
+        session->SetConditioning(verticalControls->Conditioning());
+        ShowCoupling();
+    });
+    // The level line stands on the trigger channel's levels, which a scale or position moves.
+    connect(verticalControls, &TVerticalControls::changed, this,
+            [this] { triggerMarks->SetChannel(TriggerShown(*this).channel); });
+    connect(trace.get(), &TTrace::changed, this, &TMainForm::ShowCoupling);
+}
+
+bool TMainForm::SetTriggerLevel(double level) {
+    const int channel = TriggerShown(*this).channel;
+    const double unit = calibration->Calibrations()[channel].voltsPerUnit.value_or(1.0);
+    const double units = std::round(level / unit);
+    if (!(units >= tkbTriggerLevel->minimum() && units <= tkbTriggerLevel->maximum())) return false;
+    tkbTriggerLevel->setValue(static_cast<int>(units));
+    tkbTriggerLevelChange();
+    return true;
+}
+
+// A small dialog asks the level in the trigger channel's unit, within the slider's range.
+void TMainForm::AskTriggerLevel() {
+    const int channel = TriggerShown(*this).channel;
+    const std::optional<double> volts = calibration->Calibrations()[channel].voltsPerUnit;
+    const double unit = volts.value_or(1.0);
+    const QString name = volts ? QStringLiteral("V") : QStringLiteral("sample units");
+    bool ok = false;
+    const double level =
+        QInputDialog::getDouble(this, QStringLiteral("Trigger level"),
+                                QStringLiteral("Level of channel %1, in %2:").arg(channel + 1).arg(name),
+                                tkbTriggerLevel->value() * unit, tkbTriggerLevel->minimum() * unit,
+                                tkbTriggerLevel->maximum() * unit, volts ? 6 : 0, &ok);
+    if (ok) SetTriggerLevel(level);
+}
+
+// An AC coupled channel is tagged in the band, "settling" until its filter has settled.
+void TMainForm::ShowCoupling() {
+    // While the session ends, its last plots come with no session to ask.
+    if (!session) return;
+    QStringList tags;
+    const int recorded = session->Format().channels;
+    for (int channel = 0; channel < recorded; ++channel) {
+        if (!verticalControls->Vertical(channel).ac) continue;
+        const QString name =
+            recorded == 2 ? QStringLiteral("Ch%1 AC").arg(channel + 1) : QStringLiteral("AC");
+        tags << (session->AcSettling(channel) ? name + QStringLiteral(" settling") : name);
+    }
+    chartBand->SetText(QStringLiteral("coupling"), tags.join(QStringLiteral("  ")));
 }
 
 // The trigger's marks stand on the time axis: X-Y mode has none.
@@ -366,10 +432,13 @@ void TMainForm::CreateCaptureFormatMenu() {
             [this] { session->SetFormat(captureFormats->Chosen()); });
     connect(captureFormats, &TCaptureFormatMenu::channelShown, this, [this](int channel, bool shown) {
         traceView->ShowChannel(channel, shown);
+        verticalControls->SetChannelShown(channel, shown);
         instrument->ShowMeasurements();
     });
-    connect(captureFormats, &TCaptureFormatMenu::triggerChannelChosen, this,
-            [this] { session->SetTrigger(TriggerShown(*this)); });
+    connect(captureFormats, &TCaptureFormatMenu::triggerChannelChosen, this, [this] {
+        session->SetTrigger(TriggerShown(*this));
+        triggerMarks->SetChannel(TriggerShown(*this).channel);
+    });
     // A recording keeps the format it began with.
     connect(dataOut.get(), &TDataOut::recordingChanged, this,
             [this](bool recording) { captureFormats->Menu()->setEnabled(!recording); });
@@ -396,6 +465,7 @@ void TMainForm::ShowWorkersFormat(const TCaptureFormat& format) {
     if (timeBase) timeBase->OfferFrom(settings::ShortestTimeBaseStep(format.rateHz));
     instrument->SetSampleBits(format.bits);
     captureFormats->SetChannelsRecorded(format.channels);
+    if (verticalControls) verticalControls->SetChannelsRecorded(format.channels);
     xyMode->SetChannelsRecorded(format.channels);
     calibration->SetChannelsRecorded(format.channels);
     ShowPanelStatus();
@@ -552,8 +622,9 @@ void TMainForm::cmbVertResolutionChange() {
     const int entry = cmbVertResolution->currentIndex();
     if (!settings::kVerticalRange.Has(entry)) return;
     const settings::TVerticalRange& range = settings::kVerticalRange.choices[entry].value;
-    // Both limits in one call: Qt's axis, unlike a pair of setters, never meets a maximum below its minimum.
-    SetAxisRange(LeftAxis(), range.minimum, range.maximum);
+    // Both limits in one call (SetAxisRange): Qt's axis, unlike a pair of setters, never meets a maximum
+    // below its minimum. A channel on a scale of its own keeps it.
+    verticalControls->SetPanelRange(range.minimum, range.maximum);
 }
 
 void TMainForm::cmbTriggerTypeChange() {

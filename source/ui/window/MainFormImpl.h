@@ -39,12 +39,14 @@ class TSaveDialog;
 class TSession;
 class TSetupMenu;
 class TSpectrumWindow;
+class TAutosetRun;
 class TTimeBaseMenu;
 class TTrace;
 class TTraceView;
 class TTraceZoom;
 class TTriggerControls;
 class TTriggerMarks;
+class TVerticalControls;
 class TXYMode;
 struct TStatus;
 
@@ -139,6 +141,15 @@ class TMainForm : public QWidget {
     TCaptureFormatMenu* captureFormats = nullptr;
     TXYMode* xyMode = nullptr;
     TInstrument* instrument;
+    // Each channel's scale, position, coupling and inversion, in the chart's menu.
+    TVerticalControls* verticalControls = nullptr;
+    // Autoset (AutosetRun.h), and the trigger's level typed in the trigger channel's unit (volts once it is
+    // calibrated), both beside them in the menu.
+    TAutosetRun* autoset = nullptr;
+    QAction* triggerLevelAction = nullptr;  // "Trigger level...", Ctrl+Shift+L
+    // Sets the trigger's level to `level` in the trigger channel's unit, at the nearest whole sample unit, as
+    // the slider would; false, changing nothing, for a level beyond the slider's range.
+    bool SetTriggerLevel(double level);
     // The window's choices saved to a file and opened again, last in the chart's menu.
     TSetupMenu* setupMenu = nullptr;
     // The window's choices as a setup, and a setup applied to them: WindowSetup.h says how.
@@ -189,6 +200,12 @@ class TMainForm : public QWidget {
     void ShowTriggerMarks();
     void CreateCalibrationMenu();
     void FollowCalibrations();
+    void CreateVerticalControls();
+    void AskTriggerLevel();
+    // Makes `autoset` and gives its entry (in AutosetRun.cpp, which sees the window; the window sees it only
+    // through this).
+    QAction* CreateAutoset();
+    void ShowCoupling();
     void BindHandlers();
     void CreateSession();
     // What the session tells: a capture that a failure ended, a worker that failed, workers made anew.

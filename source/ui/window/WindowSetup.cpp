@@ -11,6 +11,7 @@
 #include "SpectrumWindow.h"
 #include "TraceView.h"
 #include "TriggerControls.h"
+#include "VerticalControls.h"
 #include "XYMode.h"
 #include "platform/audio/WaveIn.h"
 
@@ -228,6 +229,36 @@ void ApplyCalibration(TMainForm& window, const TSetup& setup, Problems& problems
     if (changed) window.calibration->SetCalibrations(calibrations);
 }
 
+// Each channel's vertical controls, after the calibrations: a scale is in the channel's unit.
+using ScaleField = std::optional<double> TSetup::*;
+constexpr ScaleField kScaleFields[] = {&TSetup::channel1Scale, &TSetup::channel2Scale};
+constexpr ScaleField kPositionFields[] = {&TSetup::channel1Position, &TSetup::channel2Position};
+constexpr std::optional<QString> TSetup::*kCouplingFields[] = {&TSetup::channel1Coupling,
+                                                               &TSetup::channel2Coupling};
+constexpr std::optional<bool> TSetup::*kInvertedFields[] = {&TSetup::channel1Inverted,
+                                                            &TSetup::channel2Inverted};
+
+void CollectVertical(const TMainForm& window, TSetup& setup) {
+    const TVerticalSetup vertical = window.verticalControls->Settings();
+    for (int c = 0; c < 2; ++c) {
+        setup.*kScaleFields[c] = vertical.scale[c];
+        setup.*kPositionFields[c] = vertical.position[c];
+        setup.*kCouplingFields[c] = SetupWord(settings::kChannelCoupling[c], vertical.ac[c]);
+        setup.*kInvertedFields[c] = vertical.inverted[c];
+    }
+}
+
+void ApplyVertical(TMainForm& window, const TSetup& setup, Problems& problems) {
+    TVerticalSetup vertical;
+    for (int c = 0; c < 2; ++c) {
+        vertical.scale[c] = setup.*kScaleFields[c];
+        vertical.position[c] = setup.*kPositionFields[c];
+        vertical.ac[c] = ValueOf(settings::kChannelCoupling[c], setup.*kCouplingFields[c], problems);
+        vertical.inverted[c] = setup.*kInvertedFields[c];
+    }
+    Add(window.verticalControls->Apply(vertical), problems);
+}
+
 // The function generator's settings (never the output's on or off).
 void CollectGenerator(const TMainForm& window, TSetup& setup) {
     const TGeneratorSetup g = window.generatorWindow->Settings();
@@ -267,10 +298,10 @@ struct Part {
     void (*collect)(const TMainForm&, TSetup&);
     void (*apply)(TMainForm&, const TSetup&, Problems&);
 };
-constexpr Part kParts[] = {{CollectInput, ApplyInput},        {CollectPanel, ApplyPanel},
-                           {CollectTrigger, ApplyTrigger},    {CollectDisplay, ApplyDisplay},
-                           {CollectSpectrum, ApplySpectrum},  {CollectCalibration, ApplyCalibration},
-                           {CollectGenerator, ApplyGenerator}};
+constexpr Part kParts[] = {{CollectInput, ApplyInput},       {CollectPanel, ApplyPanel},
+                           {CollectTrigger, ApplyTrigger},   {CollectDisplay, ApplyDisplay},
+                           {CollectSpectrum, ApplySpectrum}, {CollectCalibration, ApplyCalibration},
+                           {CollectVertical, ApplyVertical}, {CollectGenerator, ApplyGenerator}};
 
 }  // namespace
 
