@@ -55,10 +55,12 @@ view "$work/panel.txt"
 for group in Acquire Horizontal Vertical Trigger Measure Analyse; do
     expect "the panel's group $group" "$work/panel.txt" $'\t'"$group"$'\t'
 done
-for list in "Input format" "Hold-off" "Hysteresis" "Trigger position" "FFT size"; do
+for list in "Input format" "Time base" "Channel 1 coupling" "Hold-off" "Hysteresis" "Trigger position" "FFT size"; do
     expect "the panel's list $list by its label" "$work/panel.txt" $'\tcombo box\t'"$list"$'\t'
 done
 expect "the panel's level by its label" "$work/panel.txt" $'\tspin button\tNível do Trigger\t'
+expect "a channel's scale by its label" "$work/panel.txt" $'\tspin button\tChannel 1 scale\t'
+expect "Autoset" "$work/panel.txt" $'\tpush button\tAutoset\t'
 expect "the panel's switches by their texts" "$work/panel.txt" $'\tcheck box\tMeasurements\t'
 expect "the status line" "$work/panel.txt" $'\tStatus\t.*(Auto|Trig\'d)'
 

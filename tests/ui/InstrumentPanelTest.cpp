@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -31,6 +32,7 @@
 #include <functional>
 #include <numbers>
 
+#include "AutosetRun.h"
 #include "CalibrationDialog.h"
 #include "CaptureFormatMenu.h"
 #include "ChartBand.h"
@@ -41,16 +43,19 @@
 #include "InstrumentPanel.h"
 #include "MainFormImpl.h"
 #include "Session.h"
+#include "Settings.h"
 #include "SetupMenu.h"
 #include "SpectrumWindow.h"
 #include "StatusLine.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "TriggerControls.h"
+#include "VerticalControls.h"
 #include "WindowSetup.h"
 #include "XYMode.h"
 #include "support/ComboBoxes.h"
 #include "support/FileDialogAnswer.h"
+#include "support/SavedBitmap.h"
 #include "support/Waiting.h"
 #include "support/WindowOnScriptedDevice.h"
 
@@ -140,6 +145,30 @@ TEST_F(InstrumentPanel, ClosedAtTheStartItOpensBesideTheChartWhichKeepsItsSize) 
     EXPECT_EQ(form->Chart->geometry(), chartBefore);
 }
 
+// The panel opened, its new controls looked at, and closed again: the saved bitmap is the same, byte for
+// byte.
+TEST_F(InstrumentPanel, ClosedItLeavesTheSavedBitmapAsItWas) {
+    Plot(Sine(1000, 63, 2000));
+    QTemporaryDir folder;
+    const auto saved = [&] {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QString path = folder.filePath(QStringLiteral("chart.bmp"));
+        SaveChartToBitmapFile(form->Chart, path);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray before = saved();
+    ASSERT_GT(before.size(), 1000);
+    Open();
+    auto* knob = Find<QAbstractSpinBox>("Vertical", "Channel 1 scale");
+    ASSERT_NE(knob, nullptr);
+    knob->setFocus();
+    Find<QComboBox>("Horizontal", "Time base")->setFocus();
+    Key(Qt::CTRL | Qt::Key_D);
+    EXPECT_EQ(saved(), before);
+}
+
 // A setting as the panel shows it and as a setup holds it.
 struct SettingCase {
     const char* name;
@@ -151,6 +180,8 @@ struct SettingCase {
     const char* shown;
     // Whether a setup collected from the window holds that value.
     std::function<bool(const TSetup&)> holds;
+    // What a setup sets first, in each window, for the value to mean what it says (a calibration).
+    std::function<void(TSetup&)> given = {};
 };
 
 void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
@@ -166,16 +197,49 @@ const SettingCase kSettingCases[] = {
      [](const TSetup& s) {
          return s.format == TCaptureFormat{96000, 2, 16};
      }},
-    {"TimeSpan", "Horizontal", "Horiz. View", [](TSetup& s) { s.timeSpanMs = 20; }, "20 ms",
+    {"TimeSpan", "Horizontal", "Time base", [](TSetup& s) { s.timeSpanMs = 20; }, "20 ms",
      [](const TSetup& s) { return s.timeSpanMs == 20; }},
+    {"TimeBaseBeyondHorizView", "Horizontal", "Time base", [](TSetup& s) { s.timeSpanMs = 0.5; }, "0.5 ms",
+     [](const TSetup& s) { return s.timeSpanMs == 0.5; }},
+    {"Interpolation", "Horizontal", "Interpolation", [](TSetup& s) { s.interpolation = true; }, "on",
+     [](const TSetup& s) { return s.interpolation == true; }},
     {"VerticalRange", "Vertical", "Vert. View", [](TSetup& s) { s.verticalRange = 60; }, "-60 -> 60",
      [](const TSetup& s) { return s.verticalRange == 60; }},
+    {"Channel1Shown", "Vertical", "Channel 1", [](TSetup& s) { s.channel1Shown = false; }, "off",
+     [](const TSetup& s) { return s.channel1Shown == false; }},
     {"Channel2Shown", "Vertical", "Channel 2", [](TSetup& s) { s.channel2Shown = false; }, "off",
      [](const TSetup& s) { return s.channel2Shown == false; }},
+    // A division of the panel's whole range (-128 to 127) is 31.875 units: the next step up is 50, down 20.
+    {"Channel1Scale", "Vertical", "Channel 1 scale", [](TSetup& s) { s.channel1Scale = 50; }, "50 units/div",
+     [](const TSetup& s) { return s.channel1Scale == 50; }},
+    {"Channel2Scale", "Vertical", "Channel 2 scale", [](TSetup& s) { s.channel2Scale = 20; }, "20 units/div",
+     [](const TSetup& s) { return s.channel2Scale == 20; }},
+    {"Channel1ScaleInVolts", "Vertical", "Channel 1 scale", [](TSetup& s) { s.channel1Scale = 1; }, "1 V/div",
+     [](const TSetup& s) { return s.channel1Scale == 1; },
+     // 0.02 V a unit: the panel's division is 0.6375 V, the next step up 1 V.
+     [](TSetup& s) { s.channel1FullScaleVolts = 2.56; }},
+    {"Channel1OwnScale", "Vertical", "Channel 1: Vert. View scale", [](TSetup& s) { s.channel1Scale = 5; },
+     "off", [](const TSetup& s) { return s.channel1Scale && *s.channel1Scale > 0; }},
+    {"Channel1Position", "Vertical", "Channel 1 position", [](TSetup& s) { s.channel1Position = 0.5; },
+     "0.5 div", [](const TSetup& s) { return s.channel1Position == 0.5; }},
+    {"Channel2Position", "Vertical", "Channel 2 position", [](TSetup& s) { s.channel2Position = -0.25; },
+     "-0.25 div", [](const TSetup& s) { return s.channel2Position == -0.25; }},
+    {"Channel1Coupling", "Vertical", "Channel 1 coupling", [](TSetup& s) { s.channel1Coupling = "ac"; }, "AC",
+     [](const TSetup& s) { return s.channel1Coupling == "ac"; }},
+    {"Channel2Coupling", "Vertical", "Channel 2 coupling", [](TSetup& s) { s.channel2Coupling = "ac"; }, "AC",
+     [](const TSetup& s) { return s.channel2Coupling == "ac"; }},
+    {"Channel1Invert", "Vertical", "Invert channel 1", [](TSetup& s) { s.channel1Inverted = true; }, "on",
+     [](const TSetup& s) { return s.channel1Inverted == true; }},
+    {"Channel2Invert", "Vertical", "Invert channel 2", [](TSetup& s) { s.channel2Inverted = true; }, "on",
+     [](const TSetup& s) { return s.channel2Inverted == true; }},
     {"TriggerType", "Trigger", "Trigger", [](TSetup& s) { s.triggerType = "falling"; }, "Descendente",
      [](const TSetup& s) { return s.triggerType == "falling"; }},
     {"TriggerLevel", "Trigger", "Nível do Trigger", [](TSetup& s) { s.triggerLevel = -20; }, "-20",
      [](const TSetup& s) { return s.triggerLevel == -20; }},
+    // Channel 1 calibrated at 2.56 V full scale: 0.02 V a unit, -20 units are -0.4 V.
+    {"TriggerLevelInVolts", "Trigger", "Nível do Trigger", [](TSetup& s) { s.triggerLevel = -20; }, "-400 mV",
+     [](const TSetup& s) { return s.triggerLevel == -20; },
+     [](TSetup& s) { s.channel1FullScaleVolts = 2.56; }},
     {"TriggerChannel", "Trigger", "Trigger source", [](TSetup& s) { s.triggerChannel = 2; },
      "Trigger on channel 2", [](const TSetup& s) { return s.triggerChannel == 2; }},
     {"TriggerPosition", "Trigger", "Trigger position", [](TSetup& s) { s.triggerPositionPercent = 25; },
@@ -230,6 +294,12 @@ class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterfac
         const std::vector<float> silence(4800, 0.0f);
         Plot(silence, silence, 48000);
         Open();
+        if (GetParam().given) {
+            TSetup given;
+            GetParam().given(given);
+            EXPECT_TRUE(ApplySetup(*form, given).isEmpty());
+            QCoreApplication::processEvents();
+        }
     }
     void TearDown() override {
         form->spectrumWindow->close();
@@ -239,13 +309,13 @@ class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterfac
         const SettingCase& c = GetParam();
         if (auto* combo = Find<QComboBox>(c.group, c.control)) return combo;
         if (auto* box = Find<QCheckBox>(c.group, c.control)) return box;
-        return Find<QSpinBox>(c.group, c.control);
+        return Find<QAbstractSpinBox>(c.group, c.control);  // a number, or a knob's steps
     }
     // What the control shows, as the table writes it.
     static QString Shown(QWidget* control) {
         if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText().trimmed();
         if (auto* box = qobject_cast<QCheckBox*>(control)) return box->isChecked() ? "on" : "off";
-        if (auto* spin = qobject_cast<QSpinBox*>(control)) return QString::number(spin->value());
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) return spin->text();
         return QString();
     }
     // The user chooses `shown` on the control.
@@ -261,6 +331,11 @@ class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterfac
             spin->selectAll();
             QTest::keyClicks(spin, shown);
             QTest::keyClick(spin, Qt::Key_Enter);
+        } else if (auto* knob = qobject_cast<QAbstractSpinBox*>(control)) {
+            // Turned one way, then the other, a step a key, until it shows the value.
+            knob->setFocus();
+            for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down})
+                for (int i = 0; i < 20 && knob->text() != shown; ++i) QTest::keyClick(knob, key);
         }
     }
 };
@@ -311,7 +386,7 @@ TEST_F(InstrumentPanel, FollowsTheShortcutsTheMenuAndTheWindowsControls) {
     auto* position = Find<QComboBox>("Trigger", "Trigger position");
     auto* measurements = Find<QCheckBox>("Measure", "Measurements");
     auto* hold = Find<QCheckBox>("Acquire", "Hold");
-    auto* span = Find<QComboBox>("Horizontal", "Horiz. View");
+    auto* span = Find<QComboBox>("Horizontal", "Time base");
     auto* level = Find<QSpinBox>("Trigger", "Nível do Trigger");
     auto* source = Find<QComboBox>("Acquire", "Source");
     ASSERT_TRUE(mode && position && measurements && hold && span && level && source);
@@ -373,6 +448,9 @@ TEST(TriggerState, FollowsTheAcquisition) {
         {"Normal mode, no crossing", {true, false, false, true, true}, "Waiting"},
         {"single sweep armed", {true, false, true, false, true}, "Waiting"},
         {"held while running", {true, true, false, true, true}, "Hold"},
+        {"rolling", {true, false, false, false, false, true}, "Roll"},
+        {"rolling, held", {true, true, false, false, false, true}, "Hold"},
+        {"rolling, stopped", {false, false, false, false, false, true}, "Stopped"},
     };
     for (const Case& c : cases) EXPECT_EQ(TriggerStateName(TriggerStateOf(c.state)), c.shown) << c.name;
     EXPECT_EQ(SpanPerDivision(10), "10 ms/div");
@@ -422,6 +500,171 @@ TEST_F(InstrumentPanel, TheStatusLineShowsTheFormatTheDivisionAndTheTriggersStat
         << status().toStdString();
 }
 
+// A long span without a trigger rolls: so says the status line, at the time base's division.
+TEST_F(InstrumentPanel, TheStatusLineShowsRollAndTheTimeBasesDivision) {
+    Open();
+    const auto status = [&] { return Panel().StatusLine()->text(); };
+    auto* timeBase = Find<QComboBox>("Horizontal", "Time base");
+    ASSERT_NE(timeBase, nullptr);
+    // Stopped, each step of the time base shows at once: a tenth of its span.
+    for (const auto& [entry, division] : {std::pair{"1 s", "100 ms/div"}, std::pair{"0.5 ms", "50 µs/div"},
+                                          std::pair{"10 s", "1 s/div"}, std::pair{"200 ms", "20 ms/div"}}) {
+        testing_support::Pick(timeBase, timeBase->findText(QString::fromUtf8(entry)));
+        EXPECT_TRUE(status().contains(QString::fromUtf8(" · %1 · ").arg(QString::fromUtf8(division))))
+            << entry << ": " << status().toStdString();
+    }
+    Key(Qt::CTRL | Qt::Key_Up);
+    EXPECT_TRUE(status().contains(QString::fromUtf8(" · 50 ms/div · "))) << status().toStdString();
+    Key(Qt::CTRL | Qt::Key_Up);  // 1 s
+    testing_support::Pick(form->cmbSource, 1);
+    form->btnStartStop->click();
+    ASSERT_TRUE(WaitUntil([&] { return status().contains(QStringLiteral("Roll")); }))
+        << status().toStdString();
+    EXPECT_TRUE(status().contains(QString::fromUtf8(" · 100 ms/div · Roll · ")));
+    Key(Qt::CTRL | Qt::Key_H);
+    EXPECT_TRUE(status().contains(QStringLiteral(" Hold ")));
+    Key(Qt::CTRL | Qt::Key_H);
+    // A trigger: no roll, sweeps again.
+    testing_support::Pick(form->cmbTriggerType, 1);
+    ASSERT_TRUE(WaitUntil([&] { return !status().contains(QStringLiteral("Roll")); }))
+        << status().toStdString();
+    form->btnStartStop->click();
+    EXPECT_TRUE(status().contains(QStringLiteral("Stopped")));
+}
+
+// The panel's buttons do what their entries of the chart's menu do, enabled as those are; its knobs step as
+// the entries do and follow the keys.
+TEST_F(InstrumentPanel, ItsButtonsAndKnobsDoAsTheMenusEntries) {
+    Plot(Sine(1000, 63, 2000));  // 100 ms at 20,000 samples/s
+    Open();
+    const auto button = [&](const char* group, const char* name) {
+        auto* found = Find<QPushButton>(group, name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    };
+    const auto status = [&] { return Panel().StatusLine()->text(); };
+
+    // Zoom and pan of the stopped trace; a division of the zoomed axis in the status line.
+    QTest::mouseClick(button("Horizontal", "Zoom in"), Qt::LeftButton);
+    EXPECT_TRUE(form->traceView->Zoomed());
+    EXPECT_NEAR(form->BottomAxis()->max() - form->BottomAxis()->min(), 100 / 1.25, 0.1);
+    QTest::mouseClick(button("Horizontal", "Zoom in"), Qt::LeftButton);
+    QTest::mouseClick(button("Horizontal", "Zoom in"), Qt::LeftButton);  // 51.2 ms: a division of 5 ms
+    EXPECT_TRUE(status().contains(QString::fromUtf8(" · 5 ms/div · "))) << status().toStdString();
+    const double left = form->BottomAxis()->min();
+    QTest::mouseClick(button("Horizontal", "Pan left"), Qt::LeftButton);
+    EXPECT_LT(form->BottomAxis()->min(), left);
+    QTest::mouseClick(button("Horizontal", "Pan right"), Qt::LeftButton);
+    EXPECT_NEAR(form->BottomAxis()->min(), left, 1e-9);
+    const double width = form->BottomAxis()->max() - form->BottomAxis()->min();
+    QTest::mouseClick(button("Horizontal", "Zoom out"), Qt::LeftButton);
+    EXPECT_NEAR(form->BottomAxis()->max() - form->BottomAxis()->min(), width * 1.25, 0.1);
+    QTest::mouseClick(button("Horizontal", "Reset zoom"), Qt::LeftButton);
+    EXPECT_FALSE(form->traceView->Zoomed());
+    EXPECT_TRUE(status().contains(QString::fromUtf8(" · 10 ms/div · "))) << status().toStdString();
+
+    // The time base: its steps, and the spans the format does not offer listed but not to be picked.
+    auto* timeBase = Find<QComboBox>("Horizontal", "Time base");
+    ASSERT_NE(timeBase, nullptr);
+    EXPECT_EQ(timeBase->count(), settings::kTimeBase.Count());
+    EXPECT_EQ(timeBase->currentText(), "100 ms");
+    auto* items = qobject_cast<QStandardItemModel*>(timeBase->model());
+    ASSERT_NE(items, nullptr);
+    EXPECT_FALSE(items->item(2)->isEnabled()) << "0.2 ms: 4 samples at 20,000 Hz";
+    EXPECT_TRUE(items->item(3)->isEnabled()) << "0.5 ms: 10 samples";
+    QTest::mouseClick(button("Horizontal", "Longer span"), Qt::LeftButton);
+    EXPECT_EQ(form->session->TimeBaseStep(), settings::kTimeBase.defaultIndex + 1);
+    EXPECT_EQ(timeBase->currentText(), "200 ms");
+    QTest::mouseClick(button("Horizontal", "Shorter span"), Qt::LeftButton);
+    QTest::mouseClick(button("Horizontal", "Shorter span"), Qt::LeftButton);
+    EXPECT_EQ(timeBase->currentText(), "50 ms");
+    Key(Qt::CTRL | Qt::Key_Down);
+    EXPECT_EQ(timeBase->currentText(), "20 ms");
+    EXPECT_EQ(form->cmbHorizResolution->currentText().trimmed(), "20 ms");
+    testing_support::Pick(timeBase, 3);
+    EXPECT_EQ(form->session->TimeBaseStep(), 3);
+    EXPECT_FALSE(button("Horizontal", "Shorter span")->isEnabled()) << "0.5 ms is the shortest at 20,000 Hz";
+    EXPECT_EQ(form->cmbHorizResolution->currentIndex(), -1);
+
+    // Each channel's knobs follow the keys; channel 2's are off while one channel is recorded.
+    auto* scale = Find<QAbstractSpinBox>("Vertical", "Channel 1 scale");
+    auto* position = Find<QAbstractSpinBox>("Vertical", "Channel 1 position");
+    ASSERT_TRUE(scale && position);
+    EXPECT_EQ(scale->text(), "31.875 units/div");
+    EXPECT_EQ(position->text(), "0 div");
+    // Up is coarser, down finer, as the knob's arrows.
+    scale->setFocus();
+    QTest::keyClick(scale, Qt::Key_Up);
+    EXPECT_EQ(scale->text(), "50 units/div");
+    QTest::keyClick(scale, Qt::Key_Down);
+    EXPECT_EQ(scale->text(), "20 units/div");
+    EXPECT_EQ(form->verticalControls->Vertical(0).scale, 20);
+    Key(Qt::ALT | Qt::Key_PageUp);
+    EXPECT_EQ(scale->text(), "50 units/div");
+    EXPECT_FALSE(Find<QCheckBox>("Vertical", "Channel 1: Vert. View scale")->isChecked());
+    Key(Qt::ALT | Qt::Key_U);
+    EXPECT_EQ(position->text(), "0.25 div");
+    testing_support::Pick(form->cmbVertResolution, 0);  // ±20: channel 1 keeps its own scale
+    EXPECT_EQ(scale->text(), "50 units/div");
+    Key(Qt::ALT | Qt::Key_End);  // back on Vert. View: a division of ±20 is 5 units
+    EXPECT_EQ(scale->text(), "5 units/div");
+    EXPECT_FALSE(Find<QAbstractSpinBox>("Vertical", "Channel 2 scale")->isEnabled());
+    EXPECT_FALSE(Find<QComboBox>("Vertical", "Channel 2 coupling")->isEnabled());
+
+    // Next cursor, while the cursors are shown.
+    QPushButton* next = button("Measure", "Next cursor");
+    EXPECT_FALSE(next->isEnabled());
+    Key(Qt::CTRL | Qt::Key_K);
+    EXPECT_TRUE(next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(form->instrument->Cursors().Chosen(), 1);
+
+    // The trigger level's dialog.
+    QString asked;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            asked = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    watch.start(5);
+    QTest::mouseClick(button("Trigger", "Trigger level"), Qt::LeftButton);
+    watch.stop();
+    EXPECT_EQ(asked, "Trigger level");
+
+    // Autoset, on the sine plotted: it tells what it found.
+    QTest::mouseClick(button("Vertical", "Autoset"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !form->autoset->Looking(); }));
+    EXPECT_FALSE(form->autoset->Told().isEmpty());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The level reads in the trigger channel's unit, and follows its calibration.
+TEST_F(InstrumentPanel, TheTriggerLevelReadsInTheTriggerChannelsUnit) {
+    Open();
+    auto* level = Find<QSpinBox>("Trigger", "Nível do Trigger");
+    ASSERT_NE(level, nullptr);
+    TSetup setup;
+    setup.triggerLevel = 25;
+    ASSERT_TRUE(ApplySetup(*form, setup).isEmpty());
+    EXPECT_EQ(level->text(), "25");
+    setup = {};
+    setup.channel1FullScaleVolts = 2.56;  // 0.02 V a unit
+    ASSERT_TRUE(ApplySetup(*form, setup).isEmpty());
+    EXPECT_EQ(level->text(), "500 mV");
+    // Typed in volts: the nearest whole unit, on the slider too.
+    level->setFocus();
+    level->selectAll();
+    QTest::keyClicks(level, "-1.012 V");
+    QTest::keyClick(level, Qt::Key_Enter);
+    EXPECT_EQ(form->tkbTriggerLevel->value(), -51) << "-1.012 V is -50.6 units";
+    EXPECT_EQ(level->text(), "-1.02 V");
+    setup.channel1FullScaleVolts = 0;  // none
+    ASSERT_TRUE(ApplySetup(*form, setup).isEmpty());
+    EXPECT_EQ(level->text(), "-51");
+}
+
 // Reading order: the window's controls, the top row left to right and then the second, and on through the
 // open panel from top to bottom, each row's control after its label.
 TEST_F(InstrumentPanel, TabFollowsTheReadingOrderThroughThePanel) {
@@ -446,10 +689,13 @@ TEST_F(InstrumentPanel, TabFollowsTheReadingOrderThroughThePanel) {
     // The status line first, then the groups' controls down the scrolled panel.
     ASSERT_EQ(inPanel.value(0), Panel().StatusLine());
     QWidget* groups = Panel().Groups().first()->parentWidget();
+    // Buttons side by side on a row ("Zoom in", "Zoom out") go left to right.
     for (int i = 2; i < inPanel.size(); ++i) {
-        const int above = inPanel[i - 1]->mapTo(groups, QPoint(0, 0)).y();
-        const int below = inPanel[i]->mapTo(groups, QPoint(0, 0)).y();
-        EXPECT_LT(above, below) << inPanel[i]->accessibleName().toStdString();
+        const QPoint before = inPanel[i - 1]->mapTo(groups, QPoint(0, 0));
+        const QPoint after = inPanel[i]->mapTo(groups, QPoint(0, 0));
+        EXPECT_TRUE(before.y() < after.y() || (before.y() == after.y() && before.x() < after.x()))
+            << inPanel[i - 1]->accessibleName().toStdString() << " before "
+            << inPanel[i]->accessibleName().toStdString();
     }
     // And the keyboard's focus is marked, a click's is not.
     ASSERT_TRUE(WaitUntil([&] { return form->focusMark->Marked() == QApplication::focusWidget(); }));
@@ -503,6 +749,29 @@ TEST_F(InstrumentPanel, ScreenReadersHearEveryControlByItsLabel) {
             }
     }
     EXPECT_EQ(name(Find<QComboBox>("Trigger", "Hold-off")), "Hold-off");
+    // The controls of the time base, the channels' vertical controls, the trigger level's and the cursors'.
+    const std::pair<const char*, const char*> named[] = {
+        {"Horizontal", "Time base"},        {"Horizontal", "Longer span"},
+        {"Horizontal", "Shorter span"},     {"Horizontal", "Zoom in"},
+        {"Horizontal", "Zoom out"},         {"Horizontal", "Pan left"},
+        {"Horizontal", "Pan right"},        {"Horizontal", "Reset zoom"},
+        {"Horizontal", "Interpolation"},    {"Vertical", "Autoset"},
+        {"Vertical", "Channel 1 scale"},    {"Vertical", "Channel 1: Vert. View scale"},
+        {"Vertical", "Channel 1 position"}, {"Vertical", "Channel 1 coupling"},
+        {"Vertical", "Invert channel 1"},   {"Vertical", "Channel 2 scale"},
+        {"Vertical", "Channel 2 position"}, {"Vertical", "Channel 2 coupling"},
+        {"Vertical", "Invert channel 2"},   {"Vertical", "Calibrate"},
+        {"Trigger", "Trigger level"},       {"Measure", "Next cursor"},
+    };
+    for (const auto& [group, control] : named) {
+        QWidget* w = Find<QWidget>(group, control);
+        ASSERT_NE(w, nullptr) << group << " has no " << control;
+        EXPECT_EQ(name(w), QString::fromUtf8(control));
+    }
+    // A knob's value is the text it shows.
+    QAccessibleInterface* scale =
+        QAccessible::queryAccessibleInterface(Find<QWidget>("Vertical", "Channel 1 scale"));
+    EXPECT_EQ(scale->text(QAccessible::Value), "31.875 units/div");
 
     // The calibration dialog's fields.
     form->calibration->calibrateAction->trigger();

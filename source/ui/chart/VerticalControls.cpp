@@ -124,6 +124,14 @@ double TVerticalControls::ShownScale(int channel) const {
     return (panelMaximum - panelMinimum) / kDivisions * Unit(channel);
 }
 
+QString TVerticalControls::ScaleShown(int channel) const {
+    return ScaleText(ShownScale(channel), voltsPerUnit[channel == 1 ? 1 : 0]);
+}
+
+QString TVerticalControls::PositionShown(int channel) const {
+    return QStringLiteral("%1 div").arg(Number(Vertical(channel).position));
+}
+
 void TVerticalControls::StepScale(int channel, int direction) {
     TChannelVertical vertical = verticals[channel];
     vertical.scale = ClampScale(NextScaleStep(ShownScale(channel), direction), Unit(channel));

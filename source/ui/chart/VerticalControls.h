@@ -61,6 +61,9 @@ class TVerticalControls : public QObject {
     // A channel's scale in its unit as the plot shows it: its own, or what a division of the panel's range
     // is worth (a division being an eighth of it).
     double ShownScale(int channel) const;
+    // That scale and the channel's position as text: "500 mV/div", "31.875 units/div"; "0.25 div".
+    QString ScaleShown(int channel) const;
+    QString PositionShown(int channel) const;
     // Sets a channel's scale (kept within its bounds; 0: the panel's), position (kept within ±4 divisions),
     // coupling and inversion.
     void SetVertical(int channel, const TChannelVertical& vertical);

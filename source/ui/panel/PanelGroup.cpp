@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
 
 #include "LabelledComboBox.h"
 
@@ -82,6 +84,14 @@ bool AnyEnabled(const QList<QAction*>& entries) {
     return false;
 }
 
+// An entry that cannot be chosen now (a span the format does not offer) is listed, but cannot be picked.
+void EnableItems(QComboBox* combo, const QList<QAction*>& entries) {
+    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+    if (!model) return;
+    for (int i = 0; i < entries.size() && i < model->rowCount(); ++i)
+        if (QStandardItem* item = model->item(static_cast<int>(i))) item->setEnabled(entries[i]->isEnabled());
+}
+
 }  // namespace
 
 QString LabelOf(const QString& entryText) {
@@ -146,13 +156,15 @@ QComboBox* TPanelGroup::ChoiceOf(const QString& label, const QStringList& texts,
     const auto follow = [combo, entries] {
         combo->setCurrentIndex(CheckedIndex(entries));
         combo->setEnabled(AnyEnabled(entries));
+        EnableItems(combo, entries);
     };
     for (QAction* entry : entries) connect(entry, &QAction::changed, combo, follow);
     follow();
-    connect(combo, &QComboBox::activated, this, [entries](int index) {
+    connect(combo, &QComboBox::activated, this, [entries, follow](int index) {
         if (index >= 0 && index < entries.size() && !entries[index]->isChecked() &&
             entries[index]->isEnabled())
             entries[index]->trigger();
+        follow();  // an entry its holder did not take shows what it holds
     });
     return combo;
 }
@@ -216,9 +228,15 @@ QCheckBox* TPanelGroup::Switch(const settings::TFlagSetting& setting, QAction* e
     return Keyed(Switch(entry), setting.key);
 }
 
-QCheckBox* TPanelGroup::Switch(QAction* entry) {
-    auto* box = new QCheckBox(LabelOf(entry->text()), this);
-    box->setAccessibleName(LabelOf(entry->text()));
+QCheckBox* TPanelGroup::Switch(QAction* entry) { return Switch(LabelOf(entry->text()), entry); }
+
+QCheckBox* TPanelGroup::Switch(const settings::TFlagSetting& setting, const QString& text, QAction* entry) {
+    return Keyed(Switch(text, entry), setting.key);
+}
+
+QCheckBox* TPanelGroup::Switch(const QString& text, QAction* entry) {
+    auto* box = new QCheckBox(text, this);
+    box->setAccessibleName(text);
     const auto follow = [box, entry] {
         box->setChecked(entry->isChecked());
         box->setEnabled(entry->isEnabled());
@@ -234,13 +252,32 @@ QCheckBox* TPanelGroup::Switch(QAction* entry) {
     return box;
 }
 
-QPushButton* TPanelGroup::Command(QAction* entry) {
-    auto* button = new QPushButton(entry->text(), this);
+QPushButton* TPanelGroup::NewCommand(QAction* entry, QWidget* parent) {
+    auto* button = new QPushButton(entry->text(), parent);
     button->setAccessibleName(LabelOf(entry->text()));
     FollowEnabled(entry, button);
     connect(button, &QPushButton::clicked, entry, &QAction::trigger);
+    return button;
+}
+
+QPushButton* TPanelGroup::Command(QAction* entry) {
+    QPushButton* button = NewCommand(entry, this);
     AddAlone(button);
     return button;
+}
+
+QList<QPushButton*> TPanelGroup::Commands(const QList<QAction*>& entries) {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    QList<QPushButton*> buttons;
+    for (QAction* entry : entries) {
+        buttons << NewCommand(entry, row);
+        layout->addWidget(buttons.last(), 1);
+    }
+    AddAlone(row);
+    return buttons;
 }
 
 QPushButton* TPanelGroup::Command(QPushButton* mirrored) {
@@ -257,9 +294,9 @@ QPushButton* TPanelGroup::Command(QPushButton* mirrored) {
     return button;
 }
 
-QSpinBox* TPanelGroup::Level(const QString& label, const settings::TRangeSetting& setting,
-                             QSlider* mirrored) {
-    auto* box = Keyed(new QSpinBox(this), setting.key);
+TLevelBox* TPanelGroup::Level(const QString& label, const settings::TRangeSetting& setting, QSlider* mirrored,
+                              TLevelText text) {
+    auto* box = Keyed(new TLevelBox(std::move(text), this), setting.key);
     box->setRange(setting.min, setting.max);
     box->setValue(mirrored->value());
     box->setFocusPolicy(Qt::StrongFocus);
@@ -275,6 +312,22 @@ QSpinBox* TPanelGroup::Level(const QString& label, const settings::TRangeSetting
         mirrored->setValue(value);
         emit mirrored->actionTriggered(QAbstractSlider::SliderMove);
     });
+    return box;
+}
+
+TStepBox* TPanelGroup::Knob(const QString& label, std::string_view key, QAction* up, QAction* down,
+                            std::function<QString()> shown) {
+    auto* box = Keyed(new TStepBox(up, down, std::move(shown), this), key);
+    box->setFocusPolicy(Qt::StrongFocus);
+    AddRow(label, box);
+    // Enabled while either entry is.
+    const auto follow = [box, up, down] {
+        box->setEnabled(up->isEnabled() || down->isEnabled());
+        box->ShowAgain();
+    };
+    follow();
+    connect(up, &QAction::changed, box, follow);
+    connect(down, &QAction::changed, box, follow);
     return box;
 }
 

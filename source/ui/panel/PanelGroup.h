@@ -16,6 +16,7 @@
 #include <functional>
 #include <string_view>
 
+#include "PanelKnobs.h"
 #include "Settings.h"
 
 QT_BEGIN_NAMESPACE
@@ -63,12 +64,24 @@ class TPanelGroup : public QGroupBox {
     // A check box for a switch of the chart's menu.
     QCheckBox* Switch(const settings::TFlagSetting& setting, QAction* entry);
     QCheckBox* Switch(QAction* entry);
+    // The same, with a text of its own where the entry's is one of several alike ("Invert" of each channel).
+    QCheckBox* Switch(const settings::TFlagSetting& setting, const QString& text, QAction* entry);
+    QCheckBox* Switch(const QString& text, QAction* entry);
     // A button that triggers an entry of the chart's menu.
     QPushButton* Command(QAction* entry);
+    // Buttons side by side on one row, each triggering its entry ("Zoom in", "Zoom out").
+    QList<QPushButton*> Commands(const QList<QAction*>& entries);
     // A button that clicks a button of the window's panel, and shows its text.
     QPushButton* Command(QPushButton* mirrored);
     // A number box over a range setting that moves `mirrored`, the window's slider, as the user would.
-    QSpinBox* Level(const QString& label, const settings::TRangeSetting& setting, QSlider* mirrored);
+    // `text` shows it in another unit (the trigger channel's volts).
+    TLevelBox* Level(const QString& label, const settings::TRangeSetting& setting, QSlider* mirrored,
+                     TLevelText text = {});
+    // A knob over a setting kept as its holder writes it (`shown`), stepped by two entries of the chart's
+    // menu (TStepBox); `key` is the setting's setup key. Whoever holds the setting calls ShowAgain on a
+    // change.
+    TStepBox* Knob(const QString& label, std::string_view key, QAction* up, QAction* down,
+                   std::function<QString()> shown);
 
     // Texts of the mirrored controls that have no signal of their own for them (a button's text): read
     // again now.
@@ -90,6 +103,7 @@ class TPanelGroup : public QGroupBox {
     // A row: the label beside the control, which is the control's accessible name too.
     void AddRow(const QString& label, QWidget* control);
     void AddAlone(QWidget* control);
+    QPushButton* NewCommand(QAction* entry, QWidget* parent);
     // Enables `control` as `watched` (an entry or a widget) is, now and from now on.
     void FollowEnabled(QObject* watched, QWidget* control);
     // A control made from a setting is named by the setting's setup key ("trigger.holdOffMs"), so that

@@ -7,6 +7,8 @@ TTriggerState TriggerStateOf(const TAcquisitionState& state) {
     // A held trace stays as it is whether or not anything runs behind it.
     if (state.held) return TTriggerState::Hold;
     if (!state.running) return TTriggerState::Stopped;
+    // A rolling trace waits for no crossing and shows no sweep begun at one.
+    if (state.rolling) return TTriggerState::Roll;
     if (state.armed || state.waiting) return TTriggerState::Waiting;
     return state.lastAtTrigger ? TTriggerState::Triggered : TTriggerState::Auto;
 }
@@ -19,6 +21,8 @@ QString TriggerStateName(TTriggerState state) {
             return QStringLiteral("Waiting");
         case TTriggerState::Auto:
             return QStringLiteral("Auto");
+        case TTriggerState::Roll:
+            return QStringLiteral("Roll");
         case TTriggerState::Stopped:
             return QStringLiteral("Stopped");
         case TTriggerState::Hold:

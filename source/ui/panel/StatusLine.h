@@ -12,6 +12,7 @@ enum class TTriggerState : uint8_t {
     Triggered,  // the sweep shown began at a crossing
     Waiting,    // Normal mode waits for a crossing, or a single sweep is armed
     Auto,       // sweeps run free: no trigger chosen, or Auto mode found no crossing
+    Roll,       // the trace scrolls in from the right as samples come (a long span, no trigger)
     Stopped,    // nothing is recorded or generated
     Hold,       // the trace on screen is held
 };
@@ -23,9 +24,10 @@ struct TAcquisitionState {
     bool armed = false;
     bool waiting = false;        // Normal mode lets sweeps pass for want of a crossing
     bool lastAtTrigger = false;  // the sweep last handed over began at a crossing
+    bool rolling = false;        // the time base rolls with the trigger set now
 };
 TTriggerState TriggerStateOf(const TAcquisitionState& state);
-// "Trig'd", "Waiting", "Auto", "Stopped", "Hold".
+// "Trig'd", "Waiting", "Auto", "Roll", "Stopped", "Hold".
 QString TriggerStateName(TTriggerState state);
 
 // The time one division spans, from its length in ms: "10 ms/div", "500 µs/div", "1 s/div".

@@ -246,6 +246,7 @@ void TMainForm::CreateTimeBaseMenu() {
 void TMainForm::ShowTimeBase(int step) {
     if (timeBase) timeBase->Show(step);
     if (cmbHorizResolution) cmbHorizResolution->setCurrentIndex(settings::PanelEntryOfTimeBase(step));
+    ShowPanelStatus();
 }
 
 void TMainForm::CreateTriggerControls() {
@@ -521,6 +522,9 @@ void TMainForm::CreateInstrumentPanel() {
     connect(instrumentPanel->toggleAction, &QAction::toggled, this, [this] { ShowPanelStatus(); });
     for (auto changed : {&TTrace::changed, &TTrace::holdChanged, &TTrace::waitingChanged})
         connect(trace.get(), changed, this, &TMainForm::ShowPanelStatus);
+    // A division's span follows the zoom; rolling follows the trigger's type.
+    connect(traceView.get(), &TTraceView::timeWindowChanged, this, &TMainForm::ShowPanelStatus);
+    connect(cmbTriggerType, &QComboBox::currentIndexChanged, this, &TMainForm::ShowPanelStatus);
     // Its controls after the window's own in the tab order, in its reading order.
     QWidget* previous = tkbTriggerLevel;
     for (QWidget* control : instrumentPanel->findChildren<QWidget*>()) {
