@@ -95,16 +95,16 @@ class TPainterThread : public platform::WorkerThread {
     void SetTrigger(const TTriggerSettings& settings) { trigger.store(settings, std::memory_order_relaxed); }
     TTriggerSettings Trigger() const { return trigger.load(std::memory_order_relaxed); }
 
-    // Each channel's AC coupling and inversion (ChannelConditioning.h), taken at the next frame; and whether
-    // a channel's AC coupling is still settling.
-    void SetConditioning(const TConditioning& settings) { conditioning.Set(settings); }
-    TConditioning Conditioning() const { return conditioning.Get(); }
-    bool AcSettling(int channel) const { return conditioning.Settling(channel); }
     // Where the generator's periods begin, for a trigger on the generator (settings::kGeneratorTrigger); the
     // painter notes its input's clock there. Set before the frames come; `lock` outlives the painter.
     void LockToGenerator(TGeneratorLock* lock) { generatorLock.store(lock, std::memory_order_release); }
     // Frames gathered since the painter began.
     uint64_t FramesGathered() const { return framesGathered.load(std::memory_order_relaxed); }
+    // Each channel's AC coupling and inversion (ChannelConditioning.h), taken at the next frame; and whether
+    // a channel's AC coupling is still settling.
+    void SetConditioning(const TConditioning& settings) { conditioning.Set(settings); }
+    TConditioning Conditioning() const { return conditioning.Get(); }
+    bool AcSettling(int channel) const { return conditioning.Settling(channel); }
 
     // For tests: the sweep position and trigger state, read while the painter waits.
     int32_t SweepIndex() const { return gatherer.Index(); }

@@ -45,10 +45,6 @@ struct Volts {  // a number of volts from min to max, or "none" (0)
     std::optional<double> TSetup::*field;
     double min, max;
 };
-struct Number {  // a number from min to max
-    std::optional<double> TSetup::*field;
-    double min, max;
-};
 struct Amount {  // a number from min to max, or `word` (0) where one is given
     std::optional<double> TSetup::*field;
     double min, max;
@@ -57,7 +53,7 @@ struct Amount {  // a number from min to max, or `word` (0) where one is given
 struct Span {  // the time base's span in ms, one of its steps (a fraction below 1 ms)
     std::optional<double> TSetup::*field;
 };
-using Rule = std::variant<Flag, Choice, Range, Word, Text, Format, Volts, Number, Span, Amount>;
+using Rule = std::variant<Flag, Choice, Range, Word, Text, Format, Volts, Span, Amount>;
 
 // An entry: where it stands in the file ("trigger.level": "level" in the object "trigger") and its rule. One
 // more entry of a setup is one more row here, and its field in TSetup.
@@ -92,7 +88,7 @@ Entry RangeEntry(const settings::TRangeSetting& setting, std::optional<int> TSet
     return {QString::fromUtf8(setting.key), Range{field, setting.min, setting.max}};
 }
 Entry NumberEntry(const settings::TNumberSetting& setting, std::optional<double> TSetup::*field) {
-    return {QString::fromUtf8(setting.key), Number{field, setting.min, setting.max}};
+    return {QString::fromUtf8(setting.key), Amount{field, setting.min, setting.max, {}}};
 }
 Entry FlagEntry(const settings::TFlagSetting& setting, std::optional<bool> TSetup::*field) {
     return {QString::fromUtf8(setting.key), Flag{field}};
@@ -148,6 +144,14 @@ const std::vector<Entry>& Entries() {
          Volts{&TSetup::channel1FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
         {QString::fromUtf8(kCalibrationKeys[1]),
          Volts{&TSetup::channel2FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
+        ScaleEntry(0, &TSetup::channel1Scale),
+        PositionEntry(0, &TSetup::channel1Position),
+        WordEntry(kChannelCoupling[0], &TSetup::channel1Coupling),
+        FlagEntry(kChannelInverted[0], &TSetup::channel1Inverted),
+        ScaleEntry(1, &TSetup::channel2Scale),
+        PositionEntry(1, &TSetup::channel2Position),
+        WordEntry(kChannelCoupling[1], &TSetup::channel2Coupling),
+        FlagEntry(kChannelInverted[1], &TSetup::channel2Inverted),
         WordEntry(kGeneratorWaveforms[0], &TSetup::generatorWaveform1),
         NumberEntry(kGeneratorFrequencies[0], &TSetup::generatorFrequencyHz1),
         NumberEntry(kGeneratorLevels[0], &TSetup::generatorLevelDbfs1),
@@ -160,14 +164,6 @@ const std::vector<Entry>& Entries() {
         NumberEntry(kGeneratorShapes[1], &TSetup::generatorShapePercent2),
         NumberEntry(kGeneratorPhase, &TSetup::generatorPhaseDegrees),
         NumberEntry(kGeneratorLevelLimit, &TSetup::generatorLevelLimitDbfs),
-        ScaleEntry(0, &TSetup::channel1Scale),
-        PositionEntry(0, &TSetup::channel1Position),
-        WordEntry(kChannelCoupling[0], &TSetup::channel1Coupling),
-        FlagEntry(kChannelInverted[0], &TSetup::channel1Inverted),
-        ScaleEntry(1, &TSetup::channel2Scale),
-        PositionEntry(1, &TSetup::channel2Position),
-        WordEntry(kChannelCoupling[1], &TSetup::channel2Coupling),
-        FlagEntry(kChannelInverted[1], &TSetup::channel2Inverted),
     };
     return entries;
 }
@@ -292,13 +288,6 @@ struct Reader {
                        .arg(rule.min)
                        .arg(rule.max)
                        .arg(kNoCalibration));
-    }
-    void operator()(const Number& rule) {
-        if (value.isDouble() && std::isfinite(value.toDouble()) && value.toDouble() >= rule.min &&
-            value.toDouble() <= rule.max)
-            setup.*rule.field = value.toDouble();
-        else
-            Refuse(QStringLiteral("a number from %1 to %2").arg(rule.min).arg(rule.max));
     }
     void operator()(const Amount& rule) {
         if (!rule.word.isEmpty() && value.isString() && value.toString() == rule.word)

@@ -628,20 +628,24 @@ TEST(FunctionGenerator, SettingsAndTablesChangeWhileTheOutputRenders) {
             ++blocks;
         }
     });
-    for (int i = 0; i < 300; ++i) {
-        auto s = Wave(i % 3 == 0 ? TWaveform::Arbitrary : TWaveform::Square, 200 + i, -6);
-        std::vector<float> samples(64 + i);
+    // Changes come faster than the ramps, so that the output fades out of waves whose settings the GUI
+    // thread has already overwritten twice: their tables must outlive the fade.
+    for (int i = 0; i < 3000; ++i) {
+        auto s = Wave(i % 7 == 0 ? TWaveform::Square : TWaveform::Arbitrary, 200 + i, -6);
+        std::vector<float> samples(64 + i % 500);
         for (std::size_t k = 0; k < samples.size(); ++k) samples[k] = std::sin(2 * kPi * k / samples.size());
         s.table = MakeWaveTable(samples).table;
-        generator.SetChannel(i % 2, s);
-        if (i % 50 == 0) generator.SetOutputOn(i % 100 == 0);
-        const long seen = blocks.load();
-        while (blocks.load() < seen + 1) std::this_thread::yield();
+        generator.SetSettings({{s, s}, static_cast<double>(i % 360)});
+        if (i % 500 == 0) generator.SetOutputOn(i % 1000 == 0);
+        if (i % 20 == 0) {
+            const long seen = blocks.load();
+            while (blocks.load() < seen + 1) std::this_thread::yield();
+        }
         (void)generator.PeriodSnapshot();
     }
     stop = true;
     output.join();
-    EXPECT_GT(blocks.load(), 300);
+    EXPECT_GT(blocks.load(), 150);
 }
 
 }  // namespace

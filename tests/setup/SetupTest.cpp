@@ -622,6 +622,18 @@ bool WithinItsRange(const TSetup& s) {
     const auto voltsRight = [](const std::optional<double>& volts) {
         return !volts || *volts == 0.0 || (*volts >= 1e-6 && *volts <= 1e4);
     };
+    const auto number = [](const std::optional<double>& value, double min, double max) {
+        return !value || (std::isfinite(*value) && *value >= min && *value <= max);
+    };
+    const std::initializer_list<QString> waveforms = {"sine",  "square",      "triangle",   "sawtooth",
+                                                      "pulse", "white-noise", "pink-noise", "dc"};
+    const bool generatorRight =
+        among(s.generatorWaveform1, waveforms) && among(s.generatorWaveform2, waveforms) &&
+        number(s.generatorFrequencyHz1, 0.01, 94080) && number(s.generatorFrequencyHz2, 0.01, 94080) &&
+        number(s.generatorLevelDbfs1, -120, 0) && number(s.generatorLevelDbfs2, -120, 0) &&
+        number(s.generatorOffset1, -1, 1) && number(s.generatorOffset2, -1, 1) &&
+        number(s.generatorShapePercent1, 1, 99) && number(s.generatorShapePercent2, 1, 99) &&
+        number(s.generatorPhaseDegrees, -180, 180) && number(s.generatorLevelLimitDbfs, -60, 0);
     const bool formatRight = !s.format || (s.format->rateHz >= 1000 && s.format->rateHz <= 192000 &&
                                            (s.format->channels == 1 || s.format->channels == 2) &&
                                            (s.format->bits == 8 || s.format->bits == 16));
@@ -638,7 +650,7 @@ bool WithinItsRange(const TSetup& s) {
            among(s.averaging, {"off", "4", "16", "64", "exponential"}) &&
            among(s.dbPerDivision, {1, 2, 5, 10, 20}) &&
            among(s.referenceDbfs, {20, 10, 0, -10, -20, -40, -60}) && voltsRight(s.channel1FullScaleVolts) &&
-           voltsRight(s.channel2FullScaleVolts);
+           voltsRight(s.channel2FullScaleVolts) && generatorRight;
 }
 
 // Random bytes, and a good file mutated: bytes changed, cut, repeated and inserted, numbers replaced by any

@@ -69,7 +69,7 @@ TEST_F(GeneratorWindow, StartsClosedWithTheOutputOffAndOpensWithItsKey) {
     EXPECT_FALSE(form->session->Output().On());
     EXPECT_FALSE(output->Playing());
     EXPECT_EQ(window->StatusText(), "Output off");
-    QAction* entry = ChartMenuEntry("Generator");
+    QAction* entry = ChartMenuEntry("Generator window");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     form->show();
@@ -78,6 +78,7 @@ TEST_F(GeneratorWindow, StartsClosedWithTheOutputOffAndOpensWithItsKey) {
     QTest::keyClick(form.get(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(entry->isChecked());
+    EXPECT_EQ(window->windowTitle(), "Generator");
     EXPECT_FALSE(output->Playing());  // opening it plays nothing
     window->close();
     EXPECT_FALSE(entry->isChecked());

@@ -42,7 +42,8 @@ void SetNumber(QDoubleSpinBox* box, const std::optional<double>& value, std::str
 TGeneratorWindow::TGeneratorWindow(TSession& session, QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window),
       session(session),
-      toggleAction(NewMenuAction(this, QStringLiteral("Generator"),
+      // "Generator window": the trigger's "Generator" is beside it in the chart's menu.
+      toggleAction(NewMenuAction(this, QStringLiteral("Generator window"),
                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), true)) {
     setWindowTitle(QStringLiteral("Generator"));
     connect(toggleAction, &QAction::triggered, this, &QWidget::setVisible);

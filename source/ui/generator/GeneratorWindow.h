@@ -4,8 +4,8 @@
 // that failed). A change takes effect at once, ramped by the generator; nothing plays until "Output on" is
 // pressed, and "Output off" (its key works in every window) turns it off with a fade.
 //
-// It starts closed; its toggle action (Ctrl+Shift+G) opens and closes it. Its settings go into setups, but
-// never whether the output is on.
+// It starts closed; its toggle action ("Generator window", Ctrl+Shift+G) opens and closes it. Its settings go
+// into setups, but never whether the output is on.
 #pragma once
 
 #include <QTimer>

@@ -229,6 +229,36 @@ void ApplyCalibration(TMainForm& window, const TSetup& setup, Problems& problems
     if (changed) window.calibration->SetCalibrations(calibrations);
 }
 
+// Each channel's vertical controls, after the calibrations: a scale is in the channel's unit.
+using ScaleField = std::optional<double> TSetup::*;
+constexpr ScaleField kScaleFields[] = {&TSetup::channel1Scale, &TSetup::channel2Scale};
+constexpr ScaleField kPositionFields[] = {&TSetup::channel1Position, &TSetup::channel2Position};
+constexpr std::optional<QString> TSetup::*kCouplingFields[] = {&TSetup::channel1Coupling,
+                                                               &TSetup::channel2Coupling};
+constexpr std::optional<bool> TSetup::*kInvertedFields[] = {&TSetup::channel1Inverted,
+                                                            &TSetup::channel2Inverted};
+
+void CollectVertical(const TMainForm& window, TSetup& setup) {
+    const TVerticalSetup vertical = window.verticalControls->Settings();
+    for (int c = 0; c < 2; ++c) {
+        setup.*kScaleFields[c] = vertical.scale[c];
+        setup.*kPositionFields[c] = vertical.position[c];
+        setup.*kCouplingFields[c] = SetupWord(settings::kChannelCoupling[c], vertical.ac[c]);
+        setup.*kInvertedFields[c] = vertical.inverted[c];
+    }
+}
+
+void ApplyVertical(TMainForm& window, const TSetup& setup, Problems& problems) {
+    TVerticalSetup vertical;
+    for (int c = 0; c < 2; ++c) {
+        vertical.scale[c] = setup.*kScaleFields[c];
+        vertical.position[c] = setup.*kPositionFields[c];
+        vertical.ac[c] = ValueOf(settings::kChannelCoupling[c], setup.*kCouplingFields[c], problems);
+        vertical.inverted[c] = setup.*kInvertedFields[c];
+    }
+    Add(window.verticalControls->Apply(vertical), problems);
+}
+
 // The function generator's settings (never the output's on or off).
 void CollectGenerator(const TMainForm& window, TSetup& setup) {
     const TGeneratorSetup g = window.generatorWindow->Settings();
@@ -261,36 +291,6 @@ void ApplyGenerator(TMainForm& window, const TSetup& setup, Problems& problems) 
     g.phaseDegrees = setup.generatorPhaseDegrees;
     g.levelLimitDbfs = setup.generatorLevelLimitDbfs;
     Add(window.generatorWindow->Apply(g), problems);
-}
-
-// Each channel's vertical controls, after the calibrations: a scale is in the channel's unit.
-using ScaleField = std::optional<double> TSetup::*;
-constexpr ScaleField kScaleFields[] = {&TSetup::channel1Scale, &TSetup::channel2Scale};
-constexpr ScaleField kPositionFields[] = {&TSetup::channel1Position, &TSetup::channel2Position};
-constexpr std::optional<QString> TSetup::*kCouplingFields[] = {&TSetup::channel1Coupling,
-                                                               &TSetup::channel2Coupling};
-constexpr std::optional<bool> TSetup::*kInvertedFields[] = {&TSetup::channel1Inverted,
-                                                            &TSetup::channel2Inverted};
-
-void CollectVertical(const TMainForm& window, TSetup& setup) {
-    const TVerticalSetup vertical = window.verticalControls->Settings();
-    for (int c = 0; c < 2; ++c) {
-        setup.*kScaleFields[c] = vertical.scale[c];
-        setup.*kPositionFields[c] = vertical.position[c];
-        setup.*kCouplingFields[c] = SetupWord(settings::kChannelCoupling[c], vertical.ac[c]);
-        setup.*kInvertedFields[c] = vertical.inverted[c];
-    }
-}
-
-void ApplyVertical(TMainForm& window, const TSetup& setup, Problems& problems) {
-    TVerticalSetup vertical;
-    for (int c = 0; c < 2; ++c) {
-        vertical.scale[c] = setup.*kScaleFields[c];
-        vertical.position[c] = setup.*kPositionFields[c];
-        vertical.ac[c] = ValueOf(settings::kChannelCoupling[c], setup.*kCouplingFields[c], problems);
-        vertical.inverted[c] = setup.*kInvertedFields[c];
-    }
-    Add(window.verticalControls->Apply(vertical), problems);
 }
 
 // The window's parts, in the order a setup is applied to them. One more part is one more row.
