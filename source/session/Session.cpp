@@ -15,6 +15,7 @@ TSession::TSession(TSweepSink& sweepSink, TEvents sessionEvents)
     : sink(sweepSink),
       events(std::move(sessionEvents)),
       device(platform::audio::WaveInDriver::Current()),
+      output(platform::audio::WaveOutDriver::Current()),
       sampleTap(std::make_unique<TSampleTap>()),
       frameTap(std::make_unique<TFrameTap>()),
       streamTap(std::make_shared<TStreamTap>()) {

@@ -1,7 +1,8 @@
 // The acquisition of one window, without the window: the road between the sources and the painter (Road.h:
 // through the sample ring at the default format, the frame ring at any other), the three workers (the capture
 // thread, the generator and the painter), the painter's taps (every sample or frame for a recording, the
-// latest samples for the spectrum), the format the workers record at and the sound device they record from.
+// latest samples for the spectrum), the format the workers record at and the sound device they record from;
+// beside them, the output (Output.h).
 //
 // The session starts and stops a source, makes the workers anew for another format or after a failure, and
 // keeps the settings every new painter and generator takes (time span, trigger, waveform, pacing). The
@@ -19,6 +20,7 @@
 
 #include "CaptureFormat.h"
 #include "GeneratorThread.h"
+#include "Output.h"
 #include "PainterThread.h"
 #include "SweepGatherer.h"
 #include "WaveInThread.h"
@@ -102,6 +104,11 @@ class TSession {
     // The sound device the capture thread records from.
     const std::shared_ptr<platform::audio::WaveInDriver>& Device() const { return device; }
 
+    // The output: its device and format, its start and stop with fades, and the signal it plays. It runs
+    // apart from the sources: recording and playing start and stop independently, each at its own format.
+    // Off until started.
+    TOutput& Output() { return output; }
+
     // The present workers and ring, for tests and benchmarks: a renewal replaces them. One of the two rings
     // is null, as the format is the default or not.
     TWaveInThread& Capture() { return *waveInThread; }
@@ -123,6 +130,7 @@ class TSession {
     TSweepSink& sink;
     const TEvents events;
     const std::shared_ptr<platform::audio::WaveInDriver> device;
+    TOutput output;
 
     // Before the rings and workers, so that they go after them.
     std::unique_ptr<TSampleTap> sampleTap;
