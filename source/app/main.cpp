@@ -10,10 +10,14 @@
 #include "platform/QtEventLoop.h"
 #ifdef SCOPE_WITH_PULSEAUDIO
 #include "platform/audio/PulseAudioWaveIn.h"
+#include "platform/audio/PulseAudioWaveOut.h"
 using SoundDevice = platform::audio::PulseAudioWaveIn;
+using OutputDevice = platform::audio::PulseAudioWaveOut;
 #else
 #include "platform/audio/NoInputDevice.h"
+#include "platform/audio/WaveOut.h"
 using SoundDevice = platform::audio::NoInputDevice;  // a build without libpulse has no sound device
+using OutputDevice = platform::audio::NoOutputDevice;
 #endif
 
 int main(int argc, char* argv[]) {
@@ -22,6 +26,7 @@ int main(int argc, char* argv[]) {
     TCaptureFormat format;
     TSetup setup;  // what --setup asks for beyond the device and format
     QString setupFileName, program;
+    TResponseRequest response;  // what --response asks for
     {
         // The command line first, with an application object that needs no display: --help, --version,
         // --list-devices and a wrong option are answered without one.
@@ -29,8 +34,12 @@ int main(int argc, char* argv[]) {
         QTextStream out(stdout), err(stderr);
         program = ProgramName(QCoreApplication::arguments());
         if (const auto status = RunCommandLine(QCoreApplication::arguments(), QStringLiteral(SCOPE_VERSION),
-                                               *device, out, err, &format, &setup, &setupFileName))
+                                               *device, out, err, &format, &setup, &setupFileName, &response))
             return *status;
+        // The frequency response asked for, measured without a window.
+        if (response.asked)
+            return RunResponseMeasurement(response, *device, std::make_shared<OutputDevice>(), out, err,
+                                          program);
     }
     QApplication application(argc, argv);
     QApplication::setDesktopFileName(QString::fromLatin1(scope_version::ApplicationId));
