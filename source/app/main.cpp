@@ -23,6 +23,7 @@ using OutputDevice = platform::audio::NoOutputDevice;
 int main(int argc, char* argv[]) {
     const auto device = std::make_shared<SoundDevice>();
     platform::audio::WaveInDriver::Install(device);
+    platform::audio::WaveOutDriver::Install(std::make_shared<OutputDevice>());
     TCaptureFormat format;
     TSetup setup;  // what --setup asks for beyond the device and format
     QString setupFileName, program;

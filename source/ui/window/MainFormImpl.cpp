@@ -20,6 +20,8 @@
 #include "DataOut.h"
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
+#include "OutputDeviceMenu.h"
+#include "OutputOff.h"
 #include "SaveDialog.h"
 #include "Session.h"
 #include "Settings.h"
@@ -47,6 +49,8 @@ constexpr int kPanelHeight = 97;
 // its control at those positions; Debian's default sans (DejaVu) is wider and does not.
 constexpr char kFontFamily[] = "Liberation Sans";
 constexpr int kFontPointSize = 8;
+// How often the band shows the output's underruns afresh.
+constexpr int kOutputStatusMs = 250;
 
 QLabel* NewLabel(QWidget* parent, const char* caption, int left, int top) {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
@@ -264,6 +268,7 @@ void TMainForm::FormCreate() {
             [this](bool recording) { session->PaceForRecording(recording); });
     AddChartMenuGroup(dataOut->Actions());
     CreateCaptureFormatMenu();
+    CreateOutputMenu();
     inputDevices = std::make_unique<TInputDeviceMenu>(session->Device(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
     setupMenu = new TSetupMenu(
@@ -343,6 +348,24 @@ void TMainForm::ShowWorkersFormat(const TCaptureFormat& format) {
     captureFormats->SetChannelsRecorded(format.channels);
     xyMode->SetChannelsRecorded(format.channels);
     calibration->SetChannelsRecorded(format.channels);
+}
+
+void TMainForm::CreateOutputMenu() {
+    outputDevices = std::make_unique<TOutputDeviceMenu>(session->Output().Device(), this);
+    AddChartMenuGroup({outputDevices->Menu()->menuAction(), output_off::NewAction(this)});
+    outputOffRegistration = output_off::Register([this] {
+        if (session) session->Output().Stop();
+    });
+    chartBand->SetText(QStringLiteral("output lost"), QString());
+    connect(&outputStatusTicks, &QTimer::timeout, this, &TMainForm::ShowOutputStatus);
+    outputStatusTicks.start(kOutputStatusMs);
+}
+
+// The output's underruns since its start, while it plays and after, until it starts again.
+void TMainForm::ShowOutputStatus() {
+    const uint64_t underruns = session ? session->Output().Underruns() : 0;
+    chartBand->SetText(QStringLiteral("output lost"),
+                       underruns > 0 ? QStringLiteral("Output LOST %1").arg(underruns) : QString());
 }
 
 void TMainForm::ShowLostFrames() {

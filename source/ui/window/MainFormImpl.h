@@ -3,6 +3,7 @@
 // shows it, and its handlers tell it what the user chose. The session lives until FormDestroy.
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ class TInstrument;
 class TChartView;
 class TDataOut;
 class TInputDeviceMenu;
+class TOutputDeviceMenu;
 class TSaveDialog;
 class TSession;
 class TSetupMenu;
@@ -115,6 +117,12 @@ class TMainForm : public QWidget {
     TTriggerMarks* triggerMarks;
     TTraceZoom* traceZoom;
     std::unique_ptr<TInputDeviceMenu> inputDevices;
+    // The output device, and "Output off", whose key works in every window of the program.
+    std::unique_ptr<TOutputDeviceMenu> outputDevices;
+    std::shared_ptr<void> outputOffRegistration;
+    QTimer outputStatusTicks;  // the output's underruns, shown while it plays
+    void CreateOutputMenu();
+    void ShowOutputStatus();
     // The capture format, its channels and the trigger's channel; X-Y mode, with two channels.
     TCaptureFormatMenu* captureFormats = nullptr;
     TXYMode* xyMode = nullptr;
