@@ -39,8 +39,8 @@ int main(int argc, char* argv[]) {
             return *status;
         // The frequency response asked for, measured without a window.
         if (response.asked)
-            return RunResponseMeasurement(response, *device, std::make_shared<OutputDevice>(), out, err,
-                                          program);
+            return RunResponseMeasurement(response, *device, platform::audio::WaveOutDriver::Current(), out,
+                                          err, program);
     }
     QApplication application(argc, argv);
     QApplication::setDesktopFileName(QString::fromLatin1(scope_version::ApplicationId));
