@@ -72,7 +72,7 @@ TEST(ResponseCommand, TakesARangeAFileAMethodAndAFormatFitForTheRange) {
          10000,
          true,
          true,
-         {48000, 2, 16}},
+         {44100, 2, 16}},
         {"a rate of its own",
          {"--response", "20:20000", "--response-csv", "a.csv", "--rate", "192000", "--device",
           "loop.monitor"},
