@@ -65,12 +65,28 @@ void AppendFrames(const WaveHeader& header, const TRunFormat& format, TRecording
 
 namespace {
 
+// What the recorder and its owner share: the stops asked for and the progress.
+struct TRunControl {
+    std::atomic<bool> stop{false};
+    const std::atomic<bool>* externalStop = nullptr;
+    std::function<void(double)> progress;
+    std::atomic<double> share{0};
+
+    bool StopAsked() const {
+        return stop.load(std::memory_order_relaxed) ||
+               (externalStop && externalStop->load(std::memory_order_relaxed));
+    }
+    void Report(double recorded) {
+        share.store(recorded, std::memory_order_relaxed);
+        if (progress) progress(recorded);
+    }
+};
+
 // The input's side of a run, on a thread of its own, whose message queue takes the input's notifications:
 // opens and starts the input, says so through `inputStarted`, waits for `outputStarted`, then records.
 void Record(WaveInDriver& input, WaveOutDriver& outputDevice, const TRunFormat& format, size_t needed,
             TExcitationSignal& signal, std::promise<bool>& inputStarted, std::future<bool> outputStarted,
-            const std::function<void(double)>& progress, const std::atomic<bool>* stop,
-            TRecording& recording) {
+            TRunControl& control, TRecording& recording) {
     const TNotificationQueue queue;
     const WaveFormat pcm = PcmFormat(format.rateHz, format.channels, format.bits);
     WaveInHandle handle = 0;
@@ -106,7 +122,7 @@ void Record(WaveInDriver& input, WaveOutDriver& outputDevice, const TRunFormat& 
         if (!armed) signal.Arm();
         armed = true;
         if (recording.channel1.size() >= needed) break;
-        if (stop && stop->load(std::memory_order_relaxed)) {
+        if (control.StopAsked()) {
             recording.outcome = TRunOutcome::Stopped;
             recording.why = "Stopped.";
             break;
@@ -121,7 +137,7 @@ void Record(WaveInDriver& input, WaveOutDriver& outputDevice, const TRunFormat& 
             recording.why = "The input stopped recording.";
             break;
         }
-        if (progress) progress(std::min(1.0, double(recording.channel1.size()) / needed));
+        control.Report(std::min(1.0, double(recording.channel1.size()) / needed));
     }
     input.Reset(handle);
     for (TBuffer& buffer : buffers) input.UnprepareHeader(handle, &buffer.header, sizeof(WaveHeader));
@@ -130,27 +146,42 @@ void Record(WaveInDriver& input, WaveOutDriver& outputDevice, const TRunFormat& 
 
 }  // namespace
 
-TRecording PlayAndRecord(TOutput& output, WaveInDriver& input, const TRunFormat& format,
-                         const std::vector<float>& excitation, const std::function<void(double)>& progress,
-                         const std::atomic<bool>* stop) {
+struct TPlayAndRecord::TShared {
+    TExcitationSignal signal;
+    TRunControl control;
     TRecording recording;
+    std::atomic<bool> done{false};
+    TShared(std::vector<float> excitation, double rateHz) : signal(std::move(excitation), rateHz) {}
+};
+
+TPlayAndRecord::TPlayAndRecord(TOutput& outputGiven, WaveInDriver& input, const TRunFormat& formatGiven,
+                               std::vector<float> excitationGiven, std::function<void(double)> progress,
+                               const std::atomic<bool>* stop)
+    : output(outputGiven),
+      format(formatGiven),
+      length(excitationGiven.size()),
+      shared(std::make_unique<TShared>(std::move(excitationGiven), formatGiven.rateHz)) {
+    shared->control.progress = std::move(progress);
+    shared->control.externalStop = stop;
+    TRecording& recording = shared->recording;
     recording.clipLevel = format.bits == 16 ? 32767.0 / 32768 : 127.0 / 128;
-    TExcitationSignal signal(excitation, format.rateHz);
     std::promise<bool> inputStarted, outputStarted;
     std::future<bool> inputAnswer = inputStarted.get_future();
-    std::thread recorder([&, answer = outputStarted.get_future()]() mutable {
+    recorder = std::thread([this, &input, &inputStarted, answer = outputStarted.get_future()]() mutable {
         platform::NameCurrentThread("response recorder");
         try {
-            Record(input, *output.Device(), format, excitation.size(), signal, inputStarted,
-                   std::move(answer), progress, stop, recording);
+            Record(input, *output.Device(), format, length, shared->signal, inputStarted, std::move(answer),
+                   shared->control, shared->recording);
         } catch (const std::exception& failure) {
-            recording.outcome = TRunOutcome::InputFailed;
-            recording.why = failure.what();
+            shared->recording.outcome = TRunOutcome::InputFailed;
+            shared->recording.why = failure.what();
         }
+        shared->done.store(true, std::memory_order_release);
     });
+    // The output on this thread, once the input records.
     if (inputAnswer.get()) {
         output.SetFormat({format.rateHz, 1, OutputSample::Int16});
-        output.Play(&signal);
+        output.Play(&shared->signal);
         const uint32_t result = output.Start();
         if (result != WAVE_OK) {
             recording.outcome = TRunOutcome::NoOutputDevice;
@@ -158,12 +189,36 @@ TRecording PlayAndRecord(TOutput& output, WaveInDriver& input, const TRunFormat&
         }
         outputStarted.set_value(result == WAVE_OK);
     }
+}
+
+TPlayAndRecord::~TPlayAndRecord() {
+    Stop();
+    Finish();
+}
+
+bool TPlayAndRecord::Done() const { return shared->done.load(std::memory_order_acquire); }
+
+double TPlayAndRecord::Progress() const { return shared->control.share.load(std::memory_order_relaxed); }
+
+void TPlayAndRecord::Stop() { shared->control.stop.store(true, std::memory_order_relaxed); }
+
+TRecording TPlayAndRecord::Finish() {
+    if (finished) return {};
+    finished = true;
     recorder.join();
     // The excitation fades out if it has not ended, and its stream stops, before the signal goes.
     output.Play(nullptr);
+    TRecording recording = std::move(shared->recording);
     if (recording.outcome == TRunOutcome::Recorded) {
-        recording.channel1.resize(excitation.size());
-        if (format.channels == 2) recording.channel2.resize(excitation.size());
+        recording.channel1.resize(length);
+        if (format.channels == 2) recording.channel2.resize(length);
     }
     return recording;
+}
+
+TRecording PlayAndRecord(TOutput& output, WaveInDriver& input, const TRunFormat& format,
+                         const std::vector<float>& excitation, const std::function<void(double)>& progress,
+                         const std::atomic<bool>* stop) {
+    TPlayAndRecord run(output, input, format, excitation, progress, stop);
+    return run.Finish();
 }

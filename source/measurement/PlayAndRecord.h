@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Output.h"
@@ -34,8 +36,42 @@ struct TRecording {
     double clipLevel = 1;                   // the input's largest code, as the analysis takes it
 };
 
-// `progress` is told the share of the excitation recorded, from 0 to 1, after each buffer; `stop`, when
-// set, ends the run early (the excitation fading out).
+// A run under way: made on the output's thread (the GUI thread), which it holds for as long as the input
+// takes to start; then the recording goes on by itself, and the owner looks at Done and Progress now and
+// then (a window's timer) and calls Finish, on the same thread, once it is done or stopped.
+class TPlayAndRecord {
+  public:
+    // `progress` (if any) is told the share recorded after each buffer, on the recorder's thread; `stop`
+    // (if any) ends the run early as Stop does.
+    TPlayAndRecord(TOutput& output, platform::audio::WaveInDriver& input, const TRunFormat& format,
+                   std::vector<float> excitation, std::function<void(double)> progress = {},
+                   const std::atomic<bool>* stop = nullptr);
+    // Stops and finishes, if Finish was not called.
+    ~TPlayAndRecord();
+    TPlayAndRecord(const TPlayAndRecord&) = delete;
+    TPlayAndRecord& operator=(const TPlayAndRecord&) = delete;
+
+    // The recording has ended: whole, stopped or failed.
+    bool Done() const;
+    // The share of the excitation recorded, from 0 to 1.
+    double Progress() const;
+    // Ends the recording at its next buffer, the excitation fading out.
+    void Stop();
+    // Waits for the recording's end, fades the excitation out and hands the output back; once.
+    TRecording Finish();
+
+  private:
+    struct TShared;  // the signal and what the recorder's thread writes
+    TOutput& output;
+    const TRunFormat format;
+    const size_t length;
+    std::unique_ptr<TShared> shared;
+    std::thread recorder;
+    bool finished = false;
+};
+
+// A whole run at once, on the output's thread: `progress` is told the share of the excitation recorded,
+// from 0 to 1, after each buffer; `stop`, when set, ends the run early (the excitation fading out).
 TRecording PlayAndRecord(TOutput& output, platform::audio::WaveInDriver& input, const TRunFormat& format,
                          const std::vector<float>& excitation, const std::function<void(double)>& progress,
                          const std::atomic<bool>* stop = nullptr);
