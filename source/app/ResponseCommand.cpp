@@ -16,9 +16,6 @@ namespace {
 
 using namespace platform::audio;
 
-// Below this share of the rate the measurements keep clear of the converters' filters.
-constexpr double kHighestShareOfRate = 0.45;
-
 int Fail(QTextStream& err, const QString& program, const QString& why, int status) {
     err << program << ": " << why << "\n";
     err.flush();
@@ -53,12 +50,7 @@ TCaptureFormat ResponseFormatFor(double stopHz, bool withReference) {
     TCaptureFormat format;
     format.bits = 16;
     format.channels = withReference ? 2 : 1;
-    format.rateHz = kOutputRatesHz[std::size(kOutputRatesHz) - 1];
-    for (const uint32_t rate : kOutputRatesHz)
-        if (stopHz <= kHighestShareOfRate * rate) {
-            format.rateHz = rate;
-            break;
-        }
+    format.rateHz = OutputRateFor(stopHz);
     return format;
 }
 

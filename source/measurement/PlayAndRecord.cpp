@@ -13,7 +13,9 @@ namespace {
 
 using namespace platform::audio;
 
-constexpr int kBuffers = 8;
+// A third of a second queued: the recorder takes each buffer as it comes, and a frame that finds no
+// buffer is lost, which would shift what follows it against the excitation.
+constexpr int kBuffers = 32;
 constexpr int kBuffersPerSecond = 100;  // 10 ms each
 
 // The calling thread's own message queue for the input's notifications, for as long as the run lasts.
@@ -114,12 +116,16 @@ void Record(WaveInDriver& input, WaveOutDriver& outputDevice, const TRunFormat& 
     inputStarted.set_value(started == WAVE_OK);
     // The frames before the first buffer came back are before the excitation could have.
     bool armed = false;
+    uint64_t droppedBefore = 0;
     const bool playing = started == WAVE_OK && outputStarted.get();
     while (playing) {
         const platform::ThreadMessage data = queue.Next(WAVE_IN_DATA);
         auto* header = reinterpret_cast<WaveHeader*>(data.lParam);
         if (armed) AppendFrames(*header, format, recording);
-        if (!armed) signal.Arm();
+        if (!armed) {
+            signal.Arm();
+            input.GetDroppedFrames(handle, &droppedBefore);
+        }
         armed = true;
         if (recording.channel1.size() >= needed) break;
         if (control.StopAsked()) {
@@ -138,6 +144,12 @@ void Record(WaveInDriver& input, WaveOutDriver& outputDevice, const TRunFormat& 
             break;
         }
         control.Report(std::min(1.0, double(recording.channel1.size()) / needed));
+    }
+    uint64_t dropped = droppedBefore;
+    input.GetDroppedFrames(handle, &dropped);
+    if (recording.outcome == TRunOutcome::Recorded && dropped > droppedBefore) {
+        recording.outcome = TRunOutcome::InputFailed;
+        recording.why = "The input lost " + std::to_string(dropped - droppedBefore) + " frames while recording.";
     }
     input.Reset(handle);
     for (TBuffer& buffer : buffers) input.UnprepareHeader(handle, &buffer.header, sizeof(WaveHeader));
@@ -214,6 +226,12 @@ TRecording TPlayAndRecord::Finish() {
         if (format.channels == 2) recording.channel2.resize(length);
     }
     return recording;
+}
+
+uint32_t OutputRateFor(double stopHz) {
+    for (const uint32_t rate : kOutputRatesHz)
+        if (stopHz <= kHighestShareOfRate * rate) return rate;
+    return kOutputRatesHz[std::size(kOutputRatesHz) - 1];
 }
 
 TRecording PlayAndRecord(TOutput& output, WaveInDriver& input, const TRunFormat& format,

@@ -21,6 +21,11 @@ struct TRunFormat {
     uint16_t bits = 16;
 };
 
+// Below this share of the rate the measurements keep clear of the converters' filters.
+inline constexpr double kHighestShareOfRate = 0.45;
+// The lowest of the output's rates whose kHighestShareOfRate reaches `stopHz` (the highest if none does).
+uint32_t OutputRateFor(double stopHz);
+
 enum class TRunOutcome {
     Recorded,
     NoInputDevice,   // the input could not be opened or started

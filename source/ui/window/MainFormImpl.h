@@ -35,6 +35,7 @@ class TOutputDeviceMenu;
 class TSaveDialog;
 class TSession;
 class TSetupMenu;
+class TResponseWindow;
 class TSpectrumWindow;
 class TTrace;
 class TTraceView;
@@ -140,6 +141,10 @@ class TMainForm : public QWidget {
     // at the start).
     TSpectrumWindow* spectrumWindow;
 
+    // The frequency response from the session's output to the input, in a window of its own (closed at the
+    // start); deleted before the session.
+    TResponseWindow* responseWindow = nullptr;
+
     // The acquisition that the window shows: its workers, their ring and taps, Start and Stop.
     std::unique_ptr<TSession> session;
 
@@ -155,6 +160,7 @@ class TMainForm : public QWidget {
     void CreateChart();
     void CreateChartMenu();
     void CreateSpectrumWindow();
+    void CreateResponseWindow();
     void CreateSaveDialog();
     void CreateTriggerControls();
     void ShowTriggerMarks();
