@@ -149,7 +149,8 @@ void Record(WaveInDriver& input, WaveOutDriver& outputDevice, const TRunFormat& 
     input.GetDroppedFrames(handle, &dropped);
     if (recording.outcome == TRunOutcome::Recorded && dropped > droppedBefore) {
         recording.outcome = TRunOutcome::InputFailed;
-        recording.why = "The input lost " + std::to_string(dropped - droppedBefore) + " frames while recording.";
+        recording.why =
+            "The input lost " + std::to_string(dropped - droppedBefore) + " frames while recording.";
     }
     input.Reset(handle);
     for (TBuffer& buffer : buffers) input.UnprepareHeader(handle, &buffer.header, sizeof(WaveHeader));
