@@ -127,14 +127,25 @@ TEST(ResponseWindow, SavesTheCsvAndTheChart) {
     ASSERT_GE(header, 0);
     EXPECT_EQ(lines.size() - header - 1, 97);
     EXPECT_NEAR(lines[header + 1].split(u',')[1].toDouble(), -6.02, 0.02);
-    for (const char* name : {"r.png", "r.svg"}) {
+    // Shown, as a user saves it.
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    // Qt converts a large image for its PNG writer on threads of its own pool, handing the pieces over
+    // through its own locks, which ThreadSanitizer does not see (the chart's PNG export of TraceExportTest
+    // meets the same): under it, the SVG alone.
+#if defined(__SANITIZE_THREAD__)
+    const char* const names[] = {"r.svg"};
+#else
+    const char* const names[] = {"r.png", "r.svg"};
+#endif
+    for (const char* name : names) {
         window.SaveImage(folder.filePath(name));
         EXPECT_GT(QFile(folder.filePath(name)).size(), 1000) << name;
     }
     EXPECT_THROW(window.SaveCsv(folder.filePath("r.csv/inside")), std::runtime_error);
 }
 
-TEST(ResponseWindow, AStopEndsTheRunAndARefusalDrawsNoCurve) {
+TEST(ResponseWindow, AStopEndsTheRun) {
     {
         TLoopBack loop({}, 0.5);
         TResponseWindow window(loop.output, loop.in, nullptr);
@@ -150,6 +161,9 @@ TEST(ResponseWindow, AStopEndsTheRunAndARefusalDrawsNoCurve) {
         EXPECT_FALSE(window.Last());
         EXPECT_FALSE(loop.output.On());
     }
+}
+
+TEST(ResponseWindow, ARefusalDrawsNoCurve) {
     {
         TLoopBack loud({}, 4.0);
         TResponseWindow window(loud.output, loud.in, nullptr);
