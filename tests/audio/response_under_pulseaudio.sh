@@ -6,9 +6,11 @@
 # -3 dB point within 1 %. Then the refusals, each with its own status: an amplifier of 4 instead of the
 # filter clips the input (4); a sink nobody records brings no signal back (5); no sound server, no device (3).
 #
-# usage: response_under_pulseaudio.sh PROGRAM CHECKER (response_against_filter.py)
+# Then the window's own test program, if given, through the same filter.
+#
+# usage: response_under_pulseaudio.sh PROGRAM CHECKER (response_against_filter.py) [WINDOW_TEST]
 set -euo pipefail
-program=$1 checker=$2
+program=$1 checker=$2 window_test=${3:-}
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -63,4 +65,7 @@ expect_status "nothing comes back" 5 \
     --output-device nowhere
 expect_status "no sound server" 3 \
     env PULSE_SERVER="unix:$work/no-server" "$program" --response 20:20000 --response-csv "$work/x.csv"
+if [ -n "$window_test" ]; then
+    QT_QPA_PLATFORM=offscreen "$window_test" || failed=1
+fi
 exit $failed
