@@ -15,6 +15,8 @@ namespace {
 // The painter's buffers hold the longest sweep.
 static_assert(settings::kLongestTimeSpanMs * SAMPLE_RATE_HZ / 1000 == SWEEP_BUFFER_SIZE);
 constexpr int kLongestTimeBase = settings::kTimeSpan.Count() - 1;
+// The generator's phase, 0 to 1, falls through the middle once a period: where the period begins.
+constexpr float kPhaseCrossing = 0.5f;
 
 }  // namespace
 
@@ -109,10 +111,23 @@ void TPainterThread::Gather(const float* frame) {
     if (const TTriggerSettings latest = Trigger(); !(latest == frameTrigger)) {
         frameTrigger = latest;
         rules = latest.Rules();
+        if (latest.channel == settings::kGeneratorTrigger) rules.hysteresis = 0;  // the phase has no noise
     }
     if (gatherer.Index() == 0) sweepTrigger = frameTrigger;
-    const TSweepGatherer::Step step =
-        gatherer.Add(frame, last, frameTrigger.type, frameTrigger.level, frameTrigger.channel);
+    const uint64_t index = framesGathered.load(std::memory_order_relaxed);
+    framesGathered.store(index + 1, std::memory_order_relaxed);
+    TGeneratorLock* lock = generatorLock.load(std::memory_order_acquire);
+    if (lock && index % TGeneratorLock::kNoteEveryFrames == 0)
+        lock->NoteArrival(index, format.rateHz, std::chrono::steady_clock::now());
+    TSweepGatherer::Step step;
+    if (frameTrigger.channel == settings::kGeneratorTrigger) {
+        // The sweep begins where the phase wraps, whichever way the trigger's type asks for.
+        const float phase = lock ? static_cast<float>(TGeneratorLock::PhaseOf(lock->Periods(), index)) : 0.0f;
+        const TTriggerType type = frameTrigger.type == TRIGGER_NONE ? TRIGGER_NONE : TRIGGER_FALLING;
+        step = gatherer.Add(frame, last, type, kPhaseCrossing, 0, &phase);
+    } else {
+        step = gatherer.Add(frame, last, frameTrigger.type, frameTrigger.level, frameTrigger.channel);
+    }
     if (step.began) sweepArming = trace.Arming();
     if (step.outcome == TSweepGatherer::Outcome::Full)
         HandOver(last);

@@ -19,6 +19,7 @@
 
 #include "CaptureFormat.h"
 #include "Constants.h"
+#include "GeneratorLock.h"
 #include "SweepGatherer.h"
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
@@ -74,6 +75,12 @@ class TPainterThread : public platform::WorkerThread {
     void SetTrigger(const TTriggerSettings& settings) { trigger.store(settings, std::memory_order_relaxed); }
     TTriggerSettings Trigger() const { return trigger.load(std::memory_order_relaxed); }
 
+    // Where the generator's periods begin, for a trigger on the generator (settings::kGeneratorTrigger); the
+    // painter notes its input's clock there. Set before the frames come; `lock` outlives the painter.
+    void LockToGenerator(TGeneratorLock* lock) { generatorLock.store(lock, std::memory_order_release); }
+    // Frames gathered since the painter began.
+    uint64_t FramesGathered() const { return framesGathered.load(std::memory_order_relaxed); }
+
     // For tests: the sweep position and trigger state, read while the painter waits.
     int32_t SweepIndex() const { return gatherer.Index(); }
     int32_t LastIndex() const { return lastIndex.load(std::memory_order_relaxed); }
@@ -103,6 +110,8 @@ class TPainterThread : public platform::WorkerThread {
     TTriggerSettings frameTrigger;  // the trigger of the latest frame, on the painter thread
     TTriggerRules rules;            // its rules, which the gatherer reads when a sweep begins
     TTriggerSettings sweepTrigger;  // the trigger of the sweep in progress
+    std::atomic<TGeneratorLock*> generatorLock{nullptr};
+    std::atomic<uint64_t> framesGathered{0};  // written by the painter alone
     TSweepGatherer gatherer;
     std::atomic<int32_t> lastIndex{SWEEP_BUFFER_SIZE - 1};
     uint32_t sweepArming = 0;  // the trace's arming count when the sweep in progress began

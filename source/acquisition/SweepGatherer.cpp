@@ -30,7 +30,7 @@ TSweepGatherer::TSweepGatherer(int channelCount, int32_t longestSweep, uint32_t 
 }
 
 TSweepGatherer::Step TSweepGatherer::Add(const float* frame, int32_t last, TTriggerType type, float level,
-                                         int triggerChannel) {
+                                         int triggerChannel, const float* triggerSample) {
     bool began = false;
     if (index == 0) {
         BeginSweep();
@@ -43,7 +43,9 @@ TSweepGatherer::Step TSweepGatherer::Add(const float* frame, int32_t last, TTrig
     for (int c = 0; c < channels; ++c) sweep[c][index] = frame[c];
     // index stays below the longest sweep whatever `last` does, so sweep is never written outside.
     index = (index + 1) % (last + 1);
-    const float s = frame[triggerChannel >= 0 && triggerChannel < channels ? triggerChannel : 0];
+    const float s = triggerSample
+                        ? *triggerSample
+                        : frame[triggerChannel >= 0 && triggerChannel < channels ? triggerChannel : 0];
     // The band's state follows the signal at every frame, not only while a crossing may fire.
     const bool crossing = Crossing(type, level, s);
     Outcome outcome = Outcome::Gathering;

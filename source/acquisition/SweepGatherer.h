@@ -81,8 +81,10 @@ class TSweepGatherer {
     TSweepGatherer(int channels, int32_t longestSweep, uint32_t rateHz, const TTriggerRules& rules);
 
     // One frame (a sample per channel) into a sweep of `last` + 1 frames; the crossing is looked for on
-    // `triggerChannel`'s sample.
-    Step Add(const float* frame, int32_t last, TTriggerType type, float level, int triggerChannel);
+    // `triggerChannel`'s sample, or on `triggerSample` when one is given (a signal that is not recorded, as
+    // the generator's phase).
+    Step Add(const float* frame, int32_t last, TTriggerType type, float level, int triggerChannel,
+             const float* triggerSample = nullptr);
 
     // The sweep just filled, `length` frames of a channel.
     std::span<const float> Sweep(int channel, int32_t length) const {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "GenerateOption.h"
 #include "Settings.h"
 #include "platform/audio/WaveIn.h"
 
@@ -137,6 +138,7 @@ int ReportSetupProblems(QTextStream& err, const QString& program, const QString&
 std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
                                   platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err,
                                   TCaptureFormat* format, TSetup* setup, QString* setupFileName,
+                                  std::optional<generator::TGeneratorSettings>* generate,
                                   TResponseRequest* response) {
     const QString program = ProgramName(arguments);
     QCommandLineParser parser;
@@ -197,6 +199,15 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         QStringLiteral("output-device"), QStringLiteral("Plays the measurement on the output device <name>."),
         QStringLiteral("name"));
     parser.addOptions({responseRange, responseCsv, responseMethod, responseReference, outputDevice});
+    const QCommandLineOption generateOption(
+        QStringLiteral("generate"),
+        QStringLiteral(
+            "Plays a wave on both channels of the output from the start: <wave> is "
+            "WAVEFORM:FREQUENCY_HZ:LEVEL_DBFS, e.g. sine:1000:-6 (sine, square, triangle, sawtooth, "
+            "pulse, white-noise, pink-noise or dc; 0.01 Hz to 0.49 x the rate; the peak, up to the "
+            "level limit of -6 dBFS)."),
+        QStringLiteral("wave"));
+    parser.addOption(generateOption);
     AddQtOptions(parser);
 
     if (!parser.parse(arguments)) return UsageError(err, program, parser.errorText());
@@ -252,6 +263,15 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
             return UsageError(err, program, why);
         if (parser.isSet(setupFile))
             return UsageError(err, program, QStringLiteral("--response opens no setup"));
+    }
+    if (parser.isSet(generateOption)) {
+        const QString value = parser.value(generateOption);
+        const generator::TGenerateOption parsed = generator::ParseGenerateOption(value.toStdString());
+        if (!parsed.settings)
+            return UsageError(
+                err, program,
+                QStringLiteral("--generate %1: %2").arg(value, QString::fromStdString(parsed.refusal)));
+        if (generate) *generate = parsed.settings;
     }
     if (parser.isSet(setupFile) && parser.value(setupFile).isEmpty())
         return UsageError(err, program, QStringLiteral("--setup takes the name of a setup file, not ''"));

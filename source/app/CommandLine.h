@@ -13,6 +13,8 @@
 //                     window, writes it to FILE and exits (ResponseCommand.h); with --response-method
 //                     sweep|stepped, --response-reference (channel 2 takes the output straight back) and
 //                     --output-device NAME; its format is one fit for the range unless the options say
+//   --generate WAVEFORM:FREQUENCY_HZ:LEVEL_DBFS
+//                     plays that wave on both channels of the output from the start (GenerateOption.h)
 // With none of them the program starts as it always has. Qt's own options (-platform, -style, -display...)
 // are left for the application object. A wrong option, a stray argument or a device name that is not among
 // the capture devices is reported on standard error, and the program ends with status 2; so is a setup that
@@ -29,6 +31,7 @@
 #include <optional>
 
 #include "CaptureFormat.h"
+#include "FunctionGenerator.h"
 #include "ResponseCommand.h"
 #include "Setup.h"
 
@@ -48,12 +51,15 @@ constexpr int kCommandLineSoundSystemError = 1;
 // to end the program with, or nothing when the window should open.
 // A capture format the options ask for goes to `format`, if given; the rest of a setup's entries (its device
 // chosen, its format in `format`) go to `setup`, if given, for the window to apply, and the setup's file name
-// to `setupFileName`, for naming what the window then refuses. A frequency response asked for goes to
-// `response` (its `asked` set), for the caller to measure instead of opening the window.
+// to `setupFileName`, for naming what the window then refuses. What --generate asks the output to play goes
+// to `generate`, if given. A frequency response asked for goes to `response` (its `asked` set), for the
+// caller to measure instead of opening the window.
 std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
                                   platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err,
                                   TCaptureFormat* format = nullptr, TSetup* setup = nullptr,
-                                  QString* setupFileName = nullptr, TResponseRequest* response = nullptr);
+                                  QString* setupFileName = nullptr,
+                                  std::optional<generator::TGeneratorSettings>* generate = nullptr,
+                                  TResponseRequest* response = nullptr);
 
 // The name messages begin with: the program's file name, from the first of `arguments`.
 QString ProgramName(const QStringList& arguments);

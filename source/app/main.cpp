@@ -27,15 +27,17 @@ int main(int argc, char* argv[]) {
     TCaptureFormat format;
     TSetup setup;  // what --setup asks for beyond the device and format
     QString setupFileName, program;
-    TResponseRequest response;  // what --response asks for
+    TResponseRequest response;                              // what --response asks for
+    std::optional<generator::TGeneratorSettings> generate;  // what --generate plays from the start
     {
         // The command line first, with an application object that needs no display: --help, --version,
         // --list-devices and a wrong option are answered without one.
         QCoreApplication commandLine(argc, argv);
         QTextStream out(stdout), err(stderr);
         program = ProgramName(QCoreApplication::arguments());
-        if (const auto status = RunCommandLine(QCoreApplication::arguments(), QStringLiteral(SCOPE_VERSION),
-                                               *device, out, err, &format, &setup, &setupFileName, &response))
+        if (const auto status =
+                RunCommandLine(QCoreApplication::arguments(), QStringLiteral(SCOPE_VERSION), *device, out,
+                               err, &format, &setup, &setupFileName, &generate, &response))
             return *status;
         // The frequency response asked for, measured without a window.
         if (response.asked)
@@ -47,7 +49,7 @@ int main(int argc, char* argv[]) {
     platform::GuiThread::AttachToQtEventLoop();
     platform::Application::SetTitle(QString::fromUtf8("Osciloscópio - Varnel e Quelin - Zelt - Norvik"));
     QList<TSetupProblem> problems;
-    const std::unique_ptr<QWidget> MainForm = NewMainWindow(format, setup, problems);
+    const std::unique_ptr<QWidget> MainForm = NewMainWindow(format, setup, problems, generate);
     if (!problems.isEmpty()) {
         QTextStream err(stderr);
         return ReportSetupProblems(err, program, setupFileName, problems);

@@ -36,8 +36,10 @@ uint32_t TOutput::Start() {
     device->Stop();  // a stream that failed by itself
     if (!next) return platform::audio::WAVE_INVALID_PARAM;
     next->SetOutputOn(false);
+    signalFramesBefore = next->Period().rendered;
     const uint32_t result = device->Start(format, *next);
     if (result != platform::audio::WAVE_OK) return result;
+    ++starts;
     playing = next;
     playing->SetOutputOn(true);
     on = true;
@@ -52,6 +54,14 @@ void TOutput::Stop() {
         platform::NameCurrentThread("output stopper");
         StopAfterFade(*outputDevice, *signal);
     });
+}
+
+TSignalPeriod TOutput::Period() const {
+    if (!on || !playing) return {};
+    TSignalPeriod period = playing->Period();
+    period.start -= static_cast<double>(signalFramesBefore);
+    period.rendered -= signalFramesBefore;
+    return period;
 }
 
 bool TOutput::On() {

@@ -47,6 +47,11 @@ class TOutput {
     // The stream plays (a fade-out after Stop included).
     bool Streaming() { return device->Playing(); }
 
+    // The signal's present period in the stream's frames (counted from the stream's first), while on.
+    TSignalPeriod Period() const;
+    // Starts so far: a new stream counts its frames afresh.
+    int Starts() const { return starts; }
+
     uint64_t Underruns() { return device->Underruns(); }
     std::chrono::microseconds Latency() { return device->Latency(); }
     platform::audio::OutputClock Clock() { return device->Clock(); }
@@ -62,5 +67,7 @@ class TOutput {
     TPlayedSignal* next = nullptr;     // to be played from the next Start
     TPlayedSignal* playing = nullptr;  // the stream's, from Start until its stop
     bool on = false;
+    uint64_t signalFramesBefore = 0;  // what the signal had rendered when the stream started
+    int starts = 0;
     std::thread stopper;
 };

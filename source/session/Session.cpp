@@ -7,6 +7,7 @@
 #include "Road.h"
 #include "SampleRing.h"
 #include "SampleTap.h"
+#include "Settings.h"
 #include "StreamTap.h"
 #include "platform/GuiThread.h"
 #include "platform/audio/WaveIn.h"
@@ -20,9 +21,22 @@ TSession::TSession(TSweepSink& sweepSink, TEvents sessionEvents)
       frameTap(std::make_unique<TFrameTap>()),
       streamTap(std::make_shared<TStreamTap>()) {
     MakeWorkers();
+    output.Play(&generatorSignal);
 }
 
 TSession::~TSession() { EndWorkers(); }
+
+uint32_t TSession::StartGenerator() {
+    output.Play(&generatorSignal);  // a signal handed over meanwhile fades out and stops first
+    if (!output.On()) {
+        const platform::audio::OutputFormat& format = output.Format();
+        generatorSignal.Generator().SetSampleRate(format.rateHz);
+        // A 16-bit output rounds to steps of 1/32,768: the generator dithers for it.
+        generatorSignal.Generator().SetDitherStep(
+            format.sample == platform::audio::OutputSample::Int16 ? 1.0 / 32768 : 0.0);
+    }
+    return output.Start();
+}
 
 void TSession::MakeWorkers() {
     workersFormat = chosenFormat;
@@ -32,6 +46,8 @@ void TSession::MakeWorkers() {
     waveInThread = NewWaveInThread();
     painterThread = std::make_unique<TPainterThread>(false, *road, sink, streamTap.get(), sampleTap.get(),
                                                      frameTap.get(), failed);
+    painterThread->LockToGenerator(&generatorLock);
+    ForgetSideBySide();
     generatorThread = std::make_unique<TGeneratorThread>(false, *road, failed);
 }
 
@@ -120,6 +136,7 @@ void TSession::Start(TSource source) {
             waveInThread = NewWaveInThread();
             captureEnded = false;
         }
+        ForgetSideBySide();  // the painter's count no longer keeps time with the input's clock
         waveInThread->RequestStart();
     } else {
         generatorThread->StartGenerating();
@@ -174,3 +191,62 @@ void TSession::PaceForRecording(bool recording) {
 }
 
 uint64_t TSession::LostFrames() const { return waveInThread ? waveInThread->LostFrames() : 0; }
+
+void TSession::ForgetSideBySide() {
+    generatorLock.Reset();
+    generatorLock.Publish({});
+    sideBySide.made = false;
+}
+
+namespace {
+
+// How long both streams run before they are put side by side: the earliest arrival of the input's frames
+// is found over that time.
+constexpr double kSideBySideAfterSeconds = 0.5;
+
+double Nanoseconds(std::chrono::steady_clock::time_point at) {
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count());
+}
+
+}  // namespace
+
+void TSession::FollowGenerator() {
+    const TSignalPeriod period = output.Period();
+    const bool following = trigger.channel == settings::kGeneratorTrigger && running &&
+                           started == TSource::AudioInput && !workersFailed && period.valid;
+    if (!following) {
+        generatorLock.Publish({});
+        return;
+    }
+    const uint64_t lost = LostFrames();
+    const uint64_t underruns = output.Underruns();
+    if (sideBySide.made && (sideBySide.outputStarts != output.Starts() || sideBySide.lost != lost ||
+                            sideBySide.underruns != underruns)) {
+        if (sideBySide.lost != lost) generatorLock.Reset();
+        sideBySide.made = false;
+    }
+    const double inputRate = workersFormat.rateHz;
+    const double outputRate = output.Format().rateHz;
+    if (!sideBySide.made) {
+        const TGeneratorLock::TInputClock input = generatorLock.InputClock();
+        const platform::audio::OutputClock heard = output.Clock();
+        const double inputSeconds =
+            static_cast<double>(input.notes * TGeneratorLock::kNoteEveryFrames) / inputRate;
+        const double outputSeconds = static_cast<double>(heard.frame) / outputRate;
+        if (input.notes == 0 || !heard.known ||
+            std::min(inputSeconds, outputSeconds) < kSideBySideAfterSeconds) {
+            generatorLock.Publish({});
+            return;
+        }
+        // The input's frame that came in as the output's frame was heard: both at heard.at.
+        const double inputFrame =
+            (Nanoseconds(heard.at) - static_cast<double>(input.earliestOffset.count())) * inputRate / 1e9;
+        sideBySide = {true, inputFrame, static_cast<double>(heard.frame), output.Starts(), lost, underruns};
+        roundTrip = output.Latency() + std::chrono::duration_cast<std::chrono::microseconds>(input.meanLag);
+    }
+    const double inputPerOutput = inputRate / outputRate;
+    generatorLock.Publish({true,
+                           sideBySide.inputFrame + (period.start - sideBySide.outputFrame) * inputPerOutput,
+                           period.length * inputPerOutput});
+}

@@ -13,12 +13,16 @@
 // All of it is called on the GUI thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CaptureFormat.h"
+#include "GeneratorLock.h"
+#include "GeneratorSignal.h"
 #include "GeneratorThread.h"
 #include "Output.h"
 #include "PainterThread.h"
@@ -88,6 +92,7 @@ class TSession {
     // The whole trigger (type, level, channel, position, band, mode, hold-off), as one value: the painter
     // takes it whole.
     void SetTrigger(const TTriggerSettings& settings);
+    const TTriggerSettings& Trigger() const { return trigger; }
 
     // A recording of the generator lasts as long as the time it ran: while one runs the generator keeps to
     // the sample rate.
@@ -108,6 +113,26 @@ class TSession {
     // apart from the sources: recording and playing start and stop independently, each at its own format.
     // Off until started.
     TOutput& Output() { return output; }
+    // The function generator the output plays unless handed another signal.
+    generator::TFunctionGenerator& FunctionGenerator() { return generatorSignal.Generator(); }
+    TGeneratorSignal& GeneratorSignal() { return generatorSignal; }
+    // Plays the function generator at the output's format (its rate, and dither for 16 bits): WAVE_OK, or
+    // why not (TOutput::Start).
+    uint32_t StartGenerator();
+
+    // The trigger on the generator (settings::kGeneratorTrigger): works out afresh where the played signal's
+    // periods arrive at the input, for the painter to begin its sweeps there. Called a few times a second
+    // while recording and playing. The two streams' frames are put side by side once both have run for half
+    // a second: the output's clock tells when one of its frames was heard, the input's (the earliest arrival
+    // of the painter's frames) which input frame came in at that moment. From then on frames are counted,
+    // not timed, so every sweep begins at the same point of the period, until either stream starts again or
+    // loses frames.
+    void FollowGenerator();
+    // The round trip when the streams were last put side by side: the output's latency (from a frame's
+    // rendering until it is heard) and the input's (on average, from the earliest arrival of a frame until
+    // the painter has it). None before.
+    std::optional<std::chrono::microseconds> RoundTripLatency() const { return roundTrip; }
+    TGeneratorLock& GeneratorLock() { return generatorLock; }
 
     // The present workers and ring, for tests and benchmarks: a renewal replaces them. One of the two rings
     // is null, as the format is the default or not.
@@ -130,9 +155,11 @@ class TSession {
     TSweepSink& sink;
     const TEvents events;
     const std::shared_ptr<platform::audio::WaveInDriver> device;
+    TGeneratorSignal generatorSignal;  // before the output, which stops playing it before it goes
     TOutput output;
 
     // Before the rings and workers, so that they go after them.
+    TGeneratorLock generatorLock;
     std::unique_ptr<TSampleTap> sampleTap;
     std::unique_ptr<TFrameTap> frameTap;
     std::shared_ptr<TStreamTap> streamTap;
@@ -157,4 +184,16 @@ class TSession {
     int timeSpanCode = 4;
     TTriggerSettings trigger;
     bool paced = false;
+
+    // How the input's frames stand against the output's, once put side by side (FollowGenerator).
+    struct TStreamsSideBySide {
+        bool made = false;
+        double inputFrame = 0;   // the painter's frame that came in
+        double outputFrame = 0;  // when this frame of the output's stream was heard
+        int outputStarts = 0;
+        uint64_t lost = 0, underruns = 0;
+    };
+    TStreamsSideBySide sideBySide;
+    std::optional<std::chrono::microseconds> roundTrip;
+    void ForgetSideBySide();
 };

@@ -144,9 +144,13 @@ inline constexpr TNumberChoice<int> kHoldOffChoices[] = {
     {0, "Off", 0}, {1, "1 ms", 1}, {10, "10 ms", 10}, {100, "100 ms", 100}};
 inline constexpr TSetting<TNumberChoice<int>> kHoldOff{"trigger.holdOffMs", kHoldOffChoices, 0};
 
-// The channel (0 or 1) whose crossings the trigger looks for; the setup numbers them from 1.
-inline constexpr TNumberChoice<int> kTriggerChannelChoices[] = {{0, "Trigger on channel 1", 1},
-                                                                {1, "Trigger on channel 2", 2}};
+// The channel (0 or 1) whose crossings the trigger looks for, or the generator (2), whose periods begin the
+// sweeps as they arrive at the input; the setup numbers them from 1.
+inline constexpr int kGeneratorTrigger = 2;
+inline constexpr TNumberChoice<int> kTriggerChannelChoices[] = {
+    {0, "Trigger on channel 1", 1},
+    {1, "Trigger on channel 2", 2},
+    {kGeneratorTrigger, "Trigger on Generator", 3}};
 inline constexpr TSetting<TNumberChoice<int>> kTriggerChannel{"trigger.channel", kTriggerChannelChoices, 0};
 
 inline constexpr TFlagSetting kTriggerMarks{"trigger.marks", false};
@@ -235,6 +239,51 @@ inline constexpr TSetting<TNumberChoice<int>> kReferenceLevel{"spectrum.referenc
 
 inline constexpr TFlagSetting kQualityReadout{"spectrum.quality", false};
 inline constexpr TFlagSetting kHarmonicsReadout{"spectrum.harmonics", false};
+
+// ---- The function generator ----
+
+// A number from min to max, in steps of `step`; the window's spin boxes and setups take these bounds.
+struct TNumberSetting {
+    std::string_view key;
+    double min, max, step, defaultValue;
+};
+
+// A channel's waveform, as the code TWaveform (FunctionGenerator.h) gives it. The Generator window, setups
+// and the command line's --generate offer the first kPlainWaveforms: those a frequency, a level and a shape
+// define; the rest the generator plays when given their further settings.
+inline constexpr TWordChoice<int> kGeneratorWaveformChoices[] = {
+    {0, "Sine", "sine"},
+    {1, "Square", "square"},
+    {2, "Triangle", "triangle"},
+    {3, "Sawtooth", "sawtooth"},
+    {4, "Pulse", "pulse"},
+    {5, "White noise", "white-noise"},
+    {6, "Pink noise", "pink-noise"},
+    {7, "DC", "dc"},
+    {8, "Sweep", "sweep"},
+    {9, "Multitone", "multitone"},
+    {10, "Arbitrary (file)", "arbitrary"},
+};
+inline constexpr int kPlainWaveforms = 8;
+inline constexpr TSetting<TWordChoice<int>> kGeneratorWaveform{
+    "generator.waveform1", {kGeneratorWaveformChoices, kPlainWaveforms}, 0};
+inline constexpr TSetting<TWordChoice<int>> kGeneratorWaveforms[] = {
+    kGeneratorWaveform, {"generator.waveform2", kGeneratorWaveform.choices, 0}};
+// Each channel's frequency (Hz; up to 0.49 x the highest output rate, 192 kHz), level (dBFS, the peak),
+// offset (of full scale) and shape (percent: a square's duty cycle, a triangle's symmetry, a pulse's width
+// in its period).
+inline constexpr TNumberSetting kGeneratorFrequencies[] = {
+    {"generator.frequencyHz1", 0.01, 94080, 0.001, 1000},
+    {"generator.frequencyHz2", 0.01, 94080, 0.001, 1000}};
+inline constexpr TNumberSetting kGeneratorLevels[] = {{"generator.levelDbfs1", -120, 0, 0.1, -20},
+                                                      {"generator.levelDbfs2", -120, 0, 0.1, -20}};
+inline constexpr TNumberSetting kGeneratorOffsets[] = {{"generator.offset1", -1, 1, 0.001, 0},
+                                                       {"generator.offset2", -1, 1, 0.001, 0}};
+inline constexpr TNumberSetting kGeneratorShapes[] = {{"generator.shapePercent1", 1, 99, 0.1, 50},
+                                                      {"generator.shapePercent2", 1, 99, 0.1, 50}};
+// How far channel 2 lags channel 1, in degrees, and the level nothing the output plays goes beyond.
+inline constexpr TNumberSetting kGeneratorPhase{"generator.phaseDegrees", -180, 180, 0.1, 0};
+inline constexpr TNumberSetting kGeneratorLevelLimit{"generator.levelLimitDbfs", -60, 0, 0.5, -6};
 
 // ---- Calibration ----
 

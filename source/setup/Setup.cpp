@@ -45,7 +45,11 @@ struct Volts {  // a number of volts from min to max, or "none" (0)
     std::optional<double> TSetup::*field;
     double min, max;
 };
-using Rule = std::variant<Flag, Choice, Range, Word, Text, Format, Volts>;
+struct Number {  // a number from min to max
+    std::optional<double> TSetup::*field;
+    double min, max;
+};
+using Rule = std::variant<Flag, Choice, Range, Word, Text, Format, Volts, Number>;
 
 // An entry: where it stands in the file ("trigger.level": "level" in the object "trigger") and its rule. One
 // more entry of a setup is one more row here, and its field in TSetup.
@@ -78,6 +82,9 @@ Entry WordEntry(const Setting& setting, Field field) {
 }
 Entry RangeEntry(const settings::TRangeSetting& setting, std::optional<int> TSetup::*field) {
     return {QString::fromUtf8(setting.key), Range{field, setting.min, setting.max}};
+}
+Entry NumberEntry(const settings::TNumberSetting& setting, std::optional<double> TSetup::*field) {
+    return {QString::fromUtf8(setting.key), Number{field, setting.min, setting.max}};
 }
 Entry FlagEntry(const settings::TFlagSetting& setting, std::optional<bool> TSetup::*field) {
     return {QString::fromUtf8(setting.key), Flag{field}};
@@ -119,6 +126,18 @@ const std::vector<Entry>& Entries() {
          Volts{&TSetup::channel1FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
         {QString::fromUtf8(kCalibrationKeys[1]),
          Volts{&TSetup::channel2FullScaleVolts, kLeastFullScaleVolts, kGreatestFullScaleVolts}},
+        WordEntry(kGeneratorWaveforms[0], &TSetup::generatorWaveform1),
+        NumberEntry(kGeneratorFrequencies[0], &TSetup::generatorFrequencyHz1),
+        NumberEntry(kGeneratorLevels[0], &TSetup::generatorLevelDbfs1),
+        NumberEntry(kGeneratorOffsets[0], &TSetup::generatorOffset1),
+        NumberEntry(kGeneratorShapes[0], &TSetup::generatorShapePercent1),
+        WordEntry(kGeneratorWaveforms[1], &TSetup::generatorWaveform2),
+        NumberEntry(kGeneratorFrequencies[1], &TSetup::generatorFrequencyHz2),
+        NumberEntry(kGeneratorLevels[1], &TSetup::generatorLevelDbfs2),
+        NumberEntry(kGeneratorOffsets[1], &TSetup::generatorOffset2),
+        NumberEntry(kGeneratorShapes[1], &TSetup::generatorShapePercent2),
+        NumberEntry(kGeneratorPhase, &TSetup::generatorPhaseDegrees),
+        NumberEntry(kGeneratorLevelLimit, &TSetup::generatorLevelLimitDbfs),
     };
     return entries;
 }
@@ -231,6 +250,13 @@ struct Reader {
                        .arg(rule.min)
                        .arg(rule.max)
                        .arg(kNoCalibration));
+    }
+    void operator()(const Number& rule) {
+        if (value.isDouble() && std::isfinite(value.toDouble()) && value.toDouble() >= rule.min &&
+            value.toDouble() <= rule.max)
+            setup.*rule.field = value.toDouble();
+        else
+            Refuse(QStringLiteral("a number from %1 to %2").arg(rule.min).arg(rule.max));
     }
     void operator()(const Format& rule) {
         if (!value.isObject()) return Refuse(QStringLiteral("an object with rateHz, channels and bits"));

@@ -7,7 +7,8 @@
 //    "trigger": {"type": "rising", "level": -20, "positionPercent": 25, ...},
 //    "input": {"device": "", "format": {"rateHz": 48000, "channels": 2, "bits": 16}},
 //    "display": {"channel1": true, ...}, "spectrum": {"fftSize": 8192, ...},
-//    "calibration": {"channel1": 2.5, "channel2": "none"}}
+//    "calibration": {"channel1": 2.5, "channel2": "none"},
+//    "generator": {"waveform1": "sine", "frequencyHz1": 1000, "levelDbfs1": -20, ...}}
 // Reading never fails as a whole but for a file that is no JSON object or whose version this program does not
 // read: each entry that is wrong (its type, a value outside its range, a name that is no entry) is left out
 // and named among the problems, and every other entry is still taken.
@@ -70,6 +71,17 @@ struct TSetup {
     // units. The file writes none as "none".
     std::optional<double> channel1FullScaleVolts;
     std::optional<double> channel2FullScaleVolts;
+    // The function generator, each channel's (1, then 2): its waveform ("sine", "square", "triangle",
+    // "sawtooth", "pulse", "white-noise", "pink-noise" or "dc"), frequency (0.01 to 94,080 Hz), level (-120
+    // to 0 dBFS), offset (-1 to 1 of full scale) and shape (1 to 99 %); channel 2's lag behind channel 1
+    // (-180 to 180°); the level limit (-60 to 0 dBFS). Never whether the output is on: it starts off.
+    std::optional<QString> generatorWaveform1, generatorWaveform2;
+    std::optional<double> generatorFrequencyHz1, generatorFrequencyHz2;
+    std::optional<double> generatorLevelDbfs1, generatorLevelDbfs2;
+    std::optional<double> generatorOffset1, generatorOffset2;
+    std::optional<double> generatorShapePercent1, generatorShapePercent2;
+    std::optional<double> generatorPhaseDegrees;
+    std::optional<double> generatorLevelLimitDbfs;
 
     bool operator==(const TSetup&) const = default;
 };

@@ -26,6 +26,7 @@ struct Outcome {
     TCaptureFormat format{1, 0, 0};  // as the window would get it: untouched unless chosen
     TSetup setup;
     QString setupFile;  // the setup's file name, for naming what the window refuses
+    std::optional<generator::TGeneratorSettings> generate;
 };
 
 Outcome RunWith(QStringList arguments, std::vector<std::string> devices = kDevices,
@@ -39,7 +40,7 @@ Outcome RunWith(QStringList arguments, std::vector<std::string> devices = kDevic
     QTextStream out(&outcome.out), err(&outcome.err);
     arguments.prepend(QStringLiteral("/usr/bin/oscilloscope"));
     outcome.status = RunCommandLine(arguments, QStringLiteral("1.2.3"), device, out, err, &outcome.format,
-                                    &outcome.setup, &outcome.setupFile);
+                                    &outcome.setup, &outcome.setupFile, &outcome.generate);
     outcome.chosen = device.ChosenInputDevice();
     return outcome;
 }
@@ -247,6 +248,52 @@ TEST(CommandLine, AMalformedValueIsRefusedWithStatus2BeforeAnythingIsDone) {
     // Their neighbours that are numbers are taken.
     EXPECT_EQ(RunWith({"--rate", "048000"}).format, (TCaptureFormat{48000, 1, 8}));
     EXPECT_EQ(RunWith({"--list-devices", "--rate", "48000"}).status, 0);
+}
+
+// --generate: the wave for both channels handed on to the window; a wrong value ends with status 2, saying
+// which part is wrong (GeneratorPartsTest has the parser's table).
+TEST(CommandLine, GenerateHandsOnTheWaveOrRefusesAWrongValueWithStatus2) {
+    const Outcome sine = RunWith({"--generate", "sine:1000:-6"});
+    EXPECT_FALSE(sine.status);
+    ASSERT_TRUE(sine.generate);
+    EXPECT_EQ(sine.generate->channels[0].waveform, generator::TWaveform::Sine);
+    EXPECT_EQ(sine.generate->channels[1].frequencyHz, 1000);
+    EXPECT_EQ(sine.generate->channels[1].levelDbfs, -6);
+    EXPECT_FALSE(RunWith({}).generate);
+    EXPECT_TRUE(RunWith({"--generate=square:440.5:-20"}).generate);
+    EXPECT_TRUE(RunWith({"--help"}).out.contains("--generate <wave>"));
+
+    const struct {
+        QStringList arguments;
+        QString firstLine;
+    } cases[] = {
+        {{"--generate", "sine:1000"},
+         "oscilloscope: --generate sine:1000: 'sine:1000' is not WAVEFORM:FREQUENCY_HZ:LEVEL_DBFS (e.g. "
+         "sine:1000:-6)"},
+        {{"--generate", "cosine:1000:-6"},
+         "oscilloscope: --generate cosine:1000:-6: the waveform 'cosine' is none of sine, square, triangle, "
+         "sawtooth, pulse, white-noise, pink-noise, dc"},
+        {{"--generate", "sine:30000:-6"},
+         "oscilloscope: --generate sine:30000:-6: the frequency '30000' is not a number of Hz from 0.01 to "
+         "23520.000 Hz (0.49 x the rate of 48000 Hz), to at most 3 decimals"},
+        {{"--generate", "sine:1000:0"},
+         "oscilloscope: --generate sine:1000:0: the level '0' is not a number of dBFS from -120 to -6 (the "
+         "output's level limit)"},
+        {{"--generate"}, "oscilloscope: Missing value after '--generate'."},
+        {{"--list-devices", "--generate", "sine:x:-6"},
+         "oscilloscope: --generate sine:x:-6: the frequency 'x' is not a number of Hz from 0.01 to 23520.000 "
+         "Hz "
+         "(0.49 x the rate of 48000 Hz), to at most 3 decimals"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join('|').toStdString());
+        const Outcome run = RunWith(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.split('\n').first(), c.firstLine);
+        EXPECT_TRUE(run.err.endsWith("Try 'oscilloscope --help' for more information.\n"));
+        EXPECT_FALSE(run.generate);
+    }
 }
 
 // --setup: the file's device is chosen and its format handed on like --device and --rate's, the rest of it

@@ -32,7 +32,7 @@ TParsed Parse(QStringList arguments) {
     QTextStream outStream(&out), errStream(&parsed.err);
     arguments.prepend(QStringLiteral("/usr/bin/oscilloscope"));
     parsed.status = RunCommandLine(arguments, QStringLiteral("1.2.3"), device, outStream, errStream, nullptr,
-                                   nullptr, nullptr, &parsed.request);
+                                   nullptr, nullptr, nullptr, &parsed.request);
     return parsed;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program's command line as a user meets it in a terminal with no display at all: --version, --help, a
-# wrong option, an unknown device and a wrong setup (status 2, a message on standard error), and
+# wrong option, an unknown device, a wrong --generate and a wrong setup (status 2, a message on standard
+# error), and
 # --list-devices, which prints the devices alone. Under with_private_pulseaudio.sh the list holds the private
 # sound server's sources, and nothing comes on standard error; without it (no sound server to connect to) the
 # list is empty, standard error says that no capture device was found, and the status is 0.
@@ -38,6 +39,15 @@ grep -q "Unknown option 'no-such-option'" "$out/stderr" || fail "a wrong option"
 
 run 2 --device "No Such Device"
 grep -q 'there is no capture device named "No Such Device"' "$out/stderr" || fail "an unknown device"
+
+# --generate with a wrong value: status 2, the part that is wrong named, before anything opens.
+run 2 --generate sine:abc:-6
+grep -q "oscilloscope: --generate sine:abc:-6: the frequency 'abc' is not a number of Hz" "$out/stderr" ||
+    fail "a wrong --generate"
+run 2 --generate sine:1000:0
+grep -q "the level '0' is not a number of dBFS from -120 to -6 (the output's level limit)" "$out/stderr" ||
+    fail "a --generate above the level limit"
+grep -q -- "--generate <wave>" <("$program" --help) || fail "--help leaves out --generate"
 
 # A setup that cannot be opened, and one with a wrong entry: status 2, the entry named.
 run 2 --setup "$out/no-such-setup.json"

@@ -7,12 +7,14 @@
 #
 # Left out, by nature of their own: FilesPosix.cpp, the POSIX implementation of Files.h (a Windows build
 # implements those declarations on its own calls), and the PulseAudio back end (platform/pulseaudio). FFTW's
-# header, which FFTW ships alike for Windows, is taken from this system, behind mingw-w64's own headers.
+# and libsndfile's headers, which they ship alike for Windows, are taken from this system, behind mingw-w64's
+# own headers.
 #
 # Usage: windows_headers.sh <mingw-w64 g++> <source folder> <work folder> <folder of fftw3.h>
+#                           [<folder of sndfile.h>, the same by default]
 set -euo pipefail
 shopt -s nullglob
-compiler=$1 source=$2 work=$3 fftw=$4
+compiler=$1 source=$2 work=$3 fftw=$4 sndfile=${5:-$4}
 
 if ! command -v "$compiler" >/dev/null; then
     echo "No $compiler: scripts/setup.sh installs it (g++-mingw-w64-x86-64-posix)" >&2
@@ -20,13 +22,14 @@ if ! command -v "$compiler" >/dev/null; then
 fi
 
 folders=(platform/core/platform platform/audio/platform/audio source/common source/settings source/acquisition source/session
-         source/analysis)
+         source/analysis source/generator)
 left_out=(platform/core/platform/FilesPosix.cpp)
 includes=(-I"$source"/platform/core -I"$source"/platform/audio -I"$source"/source/common -I"$source"/source/settings
-          -I"$source"/source/acquisition -I"$source"/source/session -I"$source"/source/analysis)
+          -I"$source"/source/acquisition -I"$source"/source/session -I"$source"/source/analysis
+          -I"$source"/source/generator)
 
 rm -rf "$work" && mkdir -p "$work"/units "$work"/fftw
-cp "$fftw"/fftw3.h "$work"/fftw/
+cp "$fftw"/fftw3.h "$sndfile"/sndfile.h "$work"/fftw/
 files=()
 for folder in "${folders[@]}"; do
     for file in "$source/$folder"/*.h "$source/$folder"/*.cpp; do

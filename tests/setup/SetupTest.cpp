@@ -57,6 +57,18 @@ TSetup EveryEntry() {
     s.harmonicsReadout = true;
     s.channel1FullScaleVolts = 2.5;
     s.channel2FullScaleVolts = 0.0;  // none
+    s.generatorWaveform1 = "square";
+    s.generatorFrequencyHz1 = 1234.567;
+    s.generatorLevelDbfs1 = -12.5;
+    s.generatorOffset1 = 0.25;
+    s.generatorShapePercent1 = 30;
+    s.generatorWaveform2 = "pink-noise";
+    s.generatorFrequencyHz2 = 0.01;
+    s.generatorLevelDbfs2 = -120;
+    s.generatorOffset2 = -1;
+    s.generatorShapePercent2 = 99;
+    s.generatorPhaseDegrees = -90;
+    s.generatorLevelLimitDbfs = -20;
     return s;
 }
 
@@ -96,6 +108,8 @@ TEST(Setup, EveryEntryIsWrittenAndReadBack) {
     EXPECT_EQ(root.value("display").toObject().value("channel1").toBool(true), false);
     EXPECT_EQ(root.value("calibration").toObject().value("channel1").toDouble(), 2.5);
     EXPECT_EQ(root.value("calibration").toObject().value("channel2").toString(), "none");
+    EXPECT_EQ(root.value("generator").toObject().value("waveform1").toString(), "square");
+    EXPECT_EQ(root.value("generator").toObject().value("frequencyHz1").toDouble(), 1234.567);
 }
 
 TEST(Setup, AnEmptySetupIsItsVersionAlone) {
@@ -258,7 +272,7 @@ TEST(Setup, EveryEntryTakesItsValuesAndRefusesTheirNeighbours) {
         {"trigger", "hysteresis", {"0", "2", "4", "8", "16"}, {"1", "3", "32", "-2"}},
         {"trigger", "mode", {"\"auto\"", "\"normal\""}, {"\"single\"", "false"}},
         {"trigger", "holdOffMs", {"0", "1", "10", "100"}, {"2", "1000", "-1"}},
-        {"trigger", "channel", {"1", "2"}, {"0", "3"}},
+        {"trigger", "channel", {"1", "2", "3"}, {"0", "4"}},  // 3: the generator
         {"trigger", "marks", {"true", "false"}, {"0", "\"true\""}},
         {"input", "device", {"\"\"", "\"pulse\""}, {"null", "false"}},
         {"input",
@@ -290,6 +304,26 @@ TEST(Setup, EveryEntryTakesItsValuesAndRefusesTheirNeighbours) {
          {"1e-6", "0.001", "2.5", "10000", "\"none\""},
          {"0", "-1", "9.9e-7", "10000.5", "\"None\"", "true", "null"}},
         {"calibration", "channel2", {"1", "\"none\""}, {"0", "1e300"}},
+        // The generator: the waveforms a frequency, a level and a shape define; numbers within bounds.
+        {"generator",
+         "waveform1",
+         {"\"sine\"", "\"square\"", "\"triangle\"", "\"sawtooth\"", "\"pulse\"", "\"white-noise\"",
+          "\"pink-noise\"", "\"dc\""},
+         {"\"sweep\"", "\"arbitrary\"", "\"Sine\"", "0"}},
+        {"generator", "waveform2", {"\"dc\""}, {"\"noise\""}},
+        {"generator",
+         "frequencyHz1",
+         {"0.01", "1000", "1234.567", "94080"},
+         {"0", "0.009", "94081", "\"1000\""}},
+        {"generator", "frequencyHz2", {"20"}, {"-20"}},
+        {"generator", "levelDbfs1", {"-120", "-6", "0"}, {"0.1", "-121", "null"}},
+        {"generator", "levelDbfs2", {"-20"}, {"3"}},
+        {"generator", "offset1", {"-1", "0", "0.5", "1"}, {"-1.01", "2"}},
+        {"generator", "offset2", {"0"}, {"1.5"}},
+        {"generator", "shapePercent1", {"1", "50", "99"}, {"0", "100"}},
+        {"generator", "shapePercent2", {"25"}, {"0.5"}},
+        {"generator", "phaseDegrees", {"-180", "0", "90.5", "180"}, {"-180.1", "360"}},
+        {"generator", "levelLimitDbfs", {"-60", "-6", "0"}, {"-61", "1", "true"}},
     };
     for (const auto& c : cases) {
         const QString entry = c.group ? QStringLiteral("%1.%2").arg(c.group, c.key) : QString(c.key);
@@ -592,7 +626,7 @@ bool WithinItsRange(const TSetup& s) {
            among(s.triggerType, {"none", "rising", "falling"}) && from(s.triggerLevel, -128, 127) &&
            from(s.triggerPositionPercent, 0, 90) && among(s.hysteresis, {0, 2, 4, 8, 16}) &&
            among(s.triggerMode, {"auto", "normal"}) && among(s.holdOffMs, {0, 1, 10, 100}) &&
-           among(s.triggerChannel, {1, 2}) && formatRight && among(s.spectrumChannel, {1, 2}) &&
+           among(s.triggerChannel, {1, 2, 3}) && formatRight && among(s.spectrumChannel, {1, 2}) &&
            among(s.fftSize, {1024, 2048, 4096, 8192, 16384, 32768, 65536}) &&
            among(s.windowFunction, {"hann", "blackman-harris", "flat-top", "rectangular"}) &&
            among(s.averaging, {"off", "4", "16", "64", "exponential"}) &&

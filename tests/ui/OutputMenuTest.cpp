@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "CaptureFormatMenu.h"
 #include "ChartBand.h"
 #include "MainFormImpl.h"
 #include "OutputDeviceMenu.h"
@@ -121,4 +122,17 @@ TEST_F(OutputInTheWindow, UnderrunsShowAsLostForTheOutput) {
     EXPECT_TRUE(WaitUntil([&] { return form->chartBand->Text("output lost") == "Output LOST 1"; }))
         << form->chartBand->Text("output lost").toStdString();
     form->session->Output().Stop();
+}
+
+// The trigger's source in the chart's menu: beside channel 1 and 2, the generator, whatever the channels
+// recorded; the session's trigger follows, and so do the settings a setup keeps.
+TEST_F(OutputInTheWindow, TheTriggerOnTheGeneratorIsChosenBesideTheChannels) {
+    QAction* generator = ChartMenuEntry("Trigger on Generator");
+    ASSERT_NE(generator, nullptr);
+    EXPECT_TRUE(generator->isEnabled()) << "with one channel recorded too";
+    EXPECT_FALSE(ChartMenuEntry("Trigger on channel 2")->isEnabled());
+    generator->trigger();
+    EXPECT_TRUE(generator->isChecked());
+    EXPECT_EQ(form->session->Trigger().channel, settings::kGeneratorTrigger);
+    EXPECT_EQ(form->captureFormats->Settings().triggerChannel, settings::kGeneratorTrigger);
 }

@@ -35,12 +35,26 @@ TCaptureFormatMenu::TCaptureFormatMenu(std::shared_ptr<platform::audio::WaveInDr
         connect(triggerActions[channel], &QAction::triggered, this,
                 [this, channel] { emit triggerChannelChosen(channel); });
     }
+    // The generator's periods as they arrive at the input, whatever the channels recorded.
+    triggerActions[settings::kGeneratorTrigger] = NewMenuAction(
+        this, QString::fromUtf8(settings::kTriggerChannel.choices[settings::kGeneratorTrigger].text),
+        QKeySequence(), true);
+    triggerChoices->addAction(triggerActions[settings::kGeneratorTrigger]);
+    connect(triggerActions[settings::kGeneratorTrigger], &QAction::triggered, this,
+            [this] { emit triggerChannelChosen(settings::kGeneratorTrigger); });
     triggerActions[settings::kTriggerChannel.defaultIndex]->setChecked(true);
     SetChannelsRecorded(1);
 }
 
 QList<QAction*> TCaptureFormatMenu::Actions() const {
-    return {menu->menuAction(), channelActions[0], channelActions[1], triggerActions[0], triggerActions[1]};
+    return {menu->menuAction(), channelActions[0], channelActions[1],
+            triggerActions[0],  triggerActions[1], triggerActions[settings::kGeneratorTrigger]};
+}
+
+int TCaptureFormatMenu::TriggerChosen() const {
+    for (int choice = 0; choice < settings::kTriggerChannel.Count(); ++choice)
+        if (triggerActions[choice]->isChecked()) return choice;
+    return 0;
 }
 
 std::vector<TCaptureFormat> TCaptureFormatMenu::Formats() {
@@ -76,9 +90,7 @@ void TCaptureFormatMenu::Choose(const TCaptureFormat& format) {
 }
 
 TCaptureSetup TCaptureFormatMenu::Settings() const {
-    return {chosen,
-            {channelActions[0]->isChecked(), channelActions[1]->isChecked()},
-            triggerActions[1]->isChecked() ? 1 : 0};
+    return {chosen, {channelActions[0]->isChecked(), channelActions[1]->isChecked()}, TriggerChosen()};
 }
 
 TRefusals TCaptureFormatMenu::Apply(const TCaptureSetup& setup) {

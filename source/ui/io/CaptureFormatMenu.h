@@ -14,6 +14,7 @@
 
 #include "CaptureFormat.h"
 #include "MenuActions.h"
+#include "Settings.h"
 
 QT_BEGIN_NAMESPACE
 class QAction;
@@ -27,7 +28,7 @@ class WaveInDriver;
 }
 
 // The menu's settings as values: the format, whether each channel's trace is drawn, and the channel (0 or 1)
-// the trigger looks at; one left empty is left as it is.
+// the trigger looks at, or the generator (2); one left empty is left as it is.
 struct TCaptureSetup {
     std::optional<TCaptureFormat> format;
     std::optional<bool> channelShown[2];
@@ -47,7 +48,12 @@ class TCaptureFormatMenu : public QObject {
     QList<QAction*> Actions() const;
     QMenu* Menu() const { return menu; }
     QAction* ChannelAction(int channel) const { return channelActions[channel == 1 ? 1 : 0]; }
-    QAction* TriggerAction(int channel) const { return triggerActions[channel == 1 ? 1 : 0]; }
+    // The trigger's entry for channel 1 or 2, or for the generator (settings::kGeneratorTrigger).
+    QAction* TriggerAction(int channel) const {
+        return triggerActions[channel == 1 || channel == settings::kGeneratorTrigger ? channel : 0];
+    }
+    // The trigger's choice: 0, 1 or the generator.
+    int TriggerChosen() const;
 
     const TCaptureFormat& Chosen() const { return chosen; }
     // Chooses `format` as the user would (a format of the command line's, listed if it is not yet).
@@ -82,6 +88,6 @@ class TCaptureFormatMenu : public QObject {
     QActionGroup* formats;
     std::vector<std::pair<TCaptureFormat, QAction*>> entries;
     QAction* channelActions[2];
-    QAction* triggerActions[2];
+    QAction* triggerActions[3];
     TCaptureFormat chosen;
 };

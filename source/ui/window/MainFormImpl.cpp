@@ -18,6 +18,7 @@
 #include "ChartImageFile.h"
 #include "ChartView.h"
 #include "DataOut.h"
+#include "GeneratorWindow.h"
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
 #include "OutputDeviceMenu.h"
@@ -80,7 +81,7 @@ TTriggerSettings TriggerShown(const TMainForm& window) {
     if (settings::kTriggerType.Has(type))
         shown.type = static_cast<TTriggerType>(settings::kTriggerType.choices[type].value);
     shown.level = static_cast<int8_t>(window.tkbTriggerLevel->sliderPosition());
-    shown.channel = window.captureFormats->TriggerAction(1)->isChecked() ? 1 : 0;
+    shown.channel = static_cast<uint8_t>(window.captureFormats->TriggerChosen());
     window.triggerControls->ApplyTo(shown);
     return shown;
 }
@@ -278,6 +279,7 @@ void TMainForm::FormCreate() {
     AddChartMenuGroup(dataOut->Actions());
     CreateCaptureFormatMenu();
     CreateOutputMenu();
+    CreateGeneratorWindow();
     inputDevices = std::make_unique<TInputDeviceMenu>(session->Device(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
     setupMenu = new TSetupMenu(
@@ -373,11 +375,24 @@ void TMainForm::CreateOutputMenu() {
     outputStatusTicks.start(kOutputStatusMs);
 }
 
-// The output's underruns since its start, while it plays and after, until it starts again.
+void TMainForm::CreateGeneratorWindow() {
+    generatorWindow = new TGeneratorWindow(*session, this);
+    AddChartMenuGroup({generatorWindow->ToggleAction()});
+}
+
+// The output's underruns since its start, while it plays and after, until it starts again; with a trigger on
+// the generator, the round trip it is locked with.
 void TMainForm::ShowOutputStatus() {
-    const uint64_t underruns = session ? session->Output().Underruns() : 0;
+    if (!session) return;
+    const uint64_t underruns = session->Output().Underruns();
     chartBand->SetText(QStringLiteral("output lost"),
                        underruns > 0 ? QStringLiteral("Output LOST %1").arg(underruns) : QString());
+    session->FollowGenerator();
+    const auto roundTrip = session->RoundTripLatency();
+    const bool shown = roundTrip && session->Trigger().channel == settings::kGeneratorTrigger;
+    chartBand->SetText(
+        QStringLiteral("round trip"),
+        shown ? QStringLiteral("Round trip %1 ms").arg(roundTrip->count() / 1000.0, 0, 'f', 1) : QString());
 }
 
 void TMainForm::ShowLostFrames() {

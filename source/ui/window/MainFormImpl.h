@@ -30,6 +30,7 @@ class TChartBand;
 class TInstrument;
 class TChartView;
 class TDataOut;
+class TGeneratorWindow;
 class TInputDeviceMenu;
 class TOutputDeviceMenu;
 class TSaveDialog;
@@ -124,6 +125,10 @@ class TMainForm : public QWidget {
     QTimer outputStatusTicks;  // the output's underruns, shown while it plays
     void CreateOutputMenu();
     void ShowOutputStatus();
+    // What the function generator plays on the output, and the output turned on, in a window of its own
+    // (closed at the start; the output off).
+    TGeneratorWindow* generatorWindow = nullptr;
+    void CreateGeneratorWindow();
     // The capture format, its channels and the trigger's channel; X-Y mode, with two channels.
     TCaptureFormatMenu* captureFormats = nullptr;
     TXYMode* xyMode = nullptr;

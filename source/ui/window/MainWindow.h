@@ -7,9 +7,12 @@
 #include <memory>
 
 #include "CaptureFormat.h"
+#include "FunctionGenerator.h"
 #include "Setup.h"
 
 // A new main window at `format` (the default one untouched) with `setup` applied to it, as --setup does. The
-// entries of `setup` it could not take are added to `problems`; the window is made all the same.
+// entries of `setup` it could not take are added to `problems`; the window is made all the same. With
+// `generate` (--generate), the output plays it from the start.
 std::unique_ptr<QWidget> NewMainWindow(const TCaptureFormat& format, const TSetup& setup,
-                                       QList<TSetupProblem>& problems);
+                                       QList<TSetupProblem>& problems,
+                                       const std::optional<generator::TGeneratorSettings>& generate = {});

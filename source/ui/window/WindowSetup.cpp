@@ -2,6 +2,7 @@
 
 #include "CalibrationDialog.h"
 #include "CaptureFormatMenu.h"
+#include "GeneratorWindow.h"
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
 #include "MainFormImpl.h"
@@ -206,14 +207,49 @@ void ApplyCalibration(TMainForm& window, const TSetup& setup, Problems& problems
     if (changed) window.calibration->SetCalibrations(calibrations);
 }
 
+// The function generator's settings (never the output's on or off).
+void CollectGenerator(const TMainForm& window, TSetup& setup) {
+    const TGeneratorSetup g = window.generatorWindow->Settings();
+    setup.generatorWaveform1 = SetupWord(settings::kGeneratorWaveforms[0], g.waveform[0]);
+    setup.generatorWaveform2 = SetupWord(settings::kGeneratorWaveforms[1], g.waveform[1]);
+    setup.generatorFrequencyHz1 = g.frequencyHz[0];
+    setup.generatorFrequencyHz2 = g.frequencyHz[1];
+    setup.generatorLevelDbfs1 = g.levelDbfs[0];
+    setup.generatorLevelDbfs2 = g.levelDbfs[1];
+    setup.generatorOffset1 = g.offset[0];
+    setup.generatorOffset2 = g.offset[1];
+    setup.generatorShapePercent1 = g.shapePercent[0];
+    setup.generatorShapePercent2 = g.shapePercent[1];
+    setup.generatorPhaseDegrees = g.phaseDegrees;
+    setup.generatorLevelLimitDbfs = g.levelLimitDbfs;
+}
+
+void ApplyGenerator(TMainForm& window, const TSetup& setup, Problems& problems) {
+    TGeneratorSetup g;
+    g.waveform[0] = ValueOf(settings::kGeneratorWaveforms[0], setup.generatorWaveform1, problems);
+    g.waveform[1] = ValueOf(settings::kGeneratorWaveforms[1], setup.generatorWaveform2, problems);
+    g.frequencyHz[0] = setup.generatorFrequencyHz1;
+    g.frequencyHz[1] = setup.generatorFrequencyHz2;
+    g.levelDbfs[0] = setup.generatorLevelDbfs1;
+    g.levelDbfs[1] = setup.generatorLevelDbfs2;
+    g.offset[0] = setup.generatorOffset1;
+    g.offset[1] = setup.generatorOffset2;
+    g.shapePercent[0] = setup.generatorShapePercent1;
+    g.shapePercent[1] = setup.generatorShapePercent2;
+    g.phaseDegrees = setup.generatorPhaseDegrees;
+    g.levelLimitDbfs = setup.generatorLevelLimitDbfs;
+    Add(window.generatorWindow->Apply(g), problems);
+}
+
 // The window's parts, in the order a setup is applied to them. One more part is one more row.
 struct Part {
     void (*collect)(const TMainForm&, TSetup&);
     void (*apply)(TMainForm&, const TSetup&, Problems&);
 };
-constexpr Part kParts[] = {{CollectInput, ApplyInput},       {CollectPanel, ApplyPanel},
-                           {CollectTrigger, ApplyTrigger},   {CollectDisplay, ApplyDisplay},
-                           {CollectSpectrum, ApplySpectrum}, {CollectCalibration, ApplyCalibration}};
+constexpr Part kParts[] = {{CollectInput, ApplyInput},        {CollectPanel, ApplyPanel},
+                           {CollectTrigger, ApplyTrigger},    {CollectDisplay, ApplyDisplay},
+                           {CollectSpectrum, ApplySpectrum},  {CollectCalibration, ApplyCalibration},
+                           {CollectGenerator, ApplyGenerator}};
 
 }  // namespace
 
