@@ -3,8 +3,10 @@
 #include <QStringList>
 #include <QTextStream>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
+#include "FunctionGenerator.h"
 #include "Output.h"
 #include "PlayAndRecord.h"
 #include "ResponseCsv.h"
@@ -41,6 +43,8 @@ TResponseSettings Settings(const TResponseRequest& request) {
     settings.stopHz = request.stopHz;
     settings.rateHz = request.format.rateHz;
     settings.withReference = request.withReference;
+    // The output's level limit, as the generator keeps to it.
+    settings.levelLimit = std::pow(10.0, generator::kDefaultLevelLimitDbfs / 20);
     return settings;
 }
 

@@ -145,6 +145,20 @@ TEST(ResponseWindow, SavesTheCsvAndTheChart) {
     EXPECT_THROW(window.SaveCsv(folder.filePath("r.csv/inside")), std::runtime_error);
 }
 
+TEST(ResponseWindow, TheExcitationKeepsToTheOutputsLevelLimit) {
+    TLoopBack loop({}, 1.0);
+    TResponseWindow window(loop.output, loop.in, nullptr);
+    NarrowRange(window);
+    window.levelDbfs->setValue(0);
+    window.SetLevelLimit([] { return -20.0; });
+    ASSERT_TRUE(MeasureAndWait(window));
+    ASSERT_TRUE(window.Last()) << window.Readout().toStdString();
+    float peak = 0;
+    for (const float value : loop.out->Rendered()) peak = std::max(peak, std::fabs(value));
+    EXPECT_LE(peak, 0.1f);
+    EXPECT_GT(peak, 0.099f);
+}
+
 TEST(ResponseWindow, AStopEndsTheRun) {
     {
         TLoopBack loop({}, 0.5);

@@ -215,6 +215,7 @@ TResponseSettings TResponseWindow::Settings() const {
     settings.stopHz = stopHz->value();
     settings.rateHz = OutputRateFor(settings.stopHz);
     settings.level = std::pow(10.0, levelDbfs->value() / 20);
+    if (levelLimitDbfs) settings.levelLimit = std::pow(10.0, levelLimitDbfs() / 20);
     settings.averages = averages->value();
     settings.withReference = reference->isChecked();
     return settings;

@@ -11,6 +11,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,6 +51,8 @@ class TResponseWindow : public QWidget {
     ~TResponseWindow() override;
 
     QAction* ToggleAction() const { return toggleAction; }
+    // The output's level limit in dBFS, asked for at each measurement: the excitation keeps below it.
+    void SetLevelLimit(std::function<double()> dbfs) { levelLimitDbfs = std::move(dbfs); }
 
     // What the controls hold, and the measurement they start; as the buttons do.
     TResponseSettings Settings() const;
@@ -120,4 +123,5 @@ class TResponseWindow : public QWidget {
     QString lastMethod;
     std::optional<double> cursorHz;
     QString status;
+    std::function<double()> levelLimitDbfs;
 };

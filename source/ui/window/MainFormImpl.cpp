@@ -214,6 +214,8 @@ void TMainForm::CreateSpectrumWindow() {
 void TMainForm::CreateResponseWindow() {
     // It plays on the session's output and records the input device beside the capture.
     responseWindow = new TResponseWindow(session->Output(), *platform::audio::WaveInDriver::Current(), this);
+    // The excitation keeps to the same level limit as the generator.
+    responseWindow->SetLevelLimit([this] { return session->FunctionGenerator().LevelLimitDbfs(); });
     AddChartMenuGroup({responseWindow->ToggleAction()});
 }
 
