@@ -18,6 +18,8 @@ namespace {
 
 using namespace platform::audio;
 
+constexpr int kAttempts = 3;
+
 int Fail(QTextStream& err, const QString& program, const QString& why, int status) {
     err << program << ": " << why << "\n";
     err.flush();
@@ -112,7 +114,14 @@ int RunResponseMeasurement(const TResponseRequest& request, WaveInDriver& input,
     }
     const std::vector<float>& excitation = sweep ? sweep->Excitation() : stepped->Excitation();
     const TRunFormat format{request.format.rateHz, request.format.channels, request.format.bits};
-    const TRecording recording = PlayAndRecord(output, input, format, excitation, {});
+    // A run that the sound system interrupted (an underrun, lost frames) is made again, up to three times.
+    TRecording recording;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        recording = PlayAndRecord(output, input, format, excitation, {});
+        if (recording.outcome != TRunOutcome::Interrupted) break;
+        err << program << ": " << QString::fromStdString(recording.why) << " Measuring again.\n";
+        err.flush();
+    }
     if (recording.outcome != TRunOutcome::Recorded)
         return Fail(err, program, QString::fromStdString(recording.why), kResponseNoDevice);
 

@@ -148,9 +148,15 @@ void Record(WaveInDriver& input, WaveOutDriver& outputDevice, const TRunFormat& 
     uint64_t dropped = droppedBefore;
     input.GetDroppedFrames(handle, &dropped);
     if (recording.outcome == TRunOutcome::Recorded && dropped > droppedBefore) {
-        recording.outcome = TRunOutcome::InputFailed;
+        recording.outcome = TRunOutcome::Interrupted;
         recording.why =
             "The input lost " + std::to_string(dropped - droppedBefore) + " frames while recording.";
+    }
+    // Underruns count from the output's start, before which nothing of the excitation played.
+    if (const uint64_t underruns = outputDevice.Underruns();
+        playing && recording.outcome == TRunOutcome::Recorded && underruns > 0) {
+        recording.outcome = TRunOutcome::Interrupted;
+        recording.why = "The output ran dry " + std::to_string(underruns) + " times while playing.";
     }
     input.Reset(handle);
     for (TBuffer& buffer : buffers) input.UnprepareHeader(handle, &buffer.header, sizeof(WaveHeader));

@@ -31,7 +31,10 @@ enum class TRunOutcome {
     NoInputDevice,   // the input could not be opened or started
     NoOutputDevice,  // the output could not be started
     InputFailed,     // the input stopped working while recording
-    Stopped,         // a stop was asked for
+    // The output ran dry, or the input lost frames, while the excitation played: what came back is shifted
+    // against it from there on. Measuring again usually succeeds.
+    Interrupted,
+    Stopped,  // a stop was asked for
 };
 
 struct TRecording {

@@ -125,6 +125,23 @@ TEST(PlayAndRecord, AStopEndsTheRunAndTheExcitationFadesOut) {
         }
 }
 
+TEST(PlayAndRecord, AnOutputThatRanDryInterruptsTheRun) {
+    // The renderer held from a third of the way on, as a real-time thread kept from running: the output
+    // plays silence where the excitation should be, and what comes back after it is late.
+    TLoopBack loop({});
+    TOutput output(loop.out);
+    TSweepMeasurement measurement(ShortSweep());
+    bool held = false;
+    const TRecording recording =
+        PlayAndRecord(output, loop.in, {48000, 1, 16}, measurement.Excitation(), [&](double share) {
+            if (share > 0.3 && !held) loop.out->HoldRenderer(held = true);
+            if (share > 0.5 && held) loop.out->HoldRenderer(false);
+        });
+    EXPECT_EQ(recording.outcome, TRunOutcome::Interrupted) << recording.why;
+    EXPECT_NE(recording.why.find("ran dry"), std::string::npos) << recording.why;
+    EXPECT_GT(loop.out->Underruns(), 0u);
+}
+
 TEST(ExcitationSignal, PlaysOnceFromTheFrameAfterItIsArmedOnEveryChannel) {
     TExcitationSignal signal({0.1f, 0.2f, 0.3f}, kRate);
     signal.SetOutputOn(true);
