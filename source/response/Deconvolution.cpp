@@ -15,15 +15,17 @@ int TransformLength(int least) {
     return length;
 }
 
-// 0 inside the band, rising as a raised cosine to 1 an octave outside it: how much of the inverse filter
-// to give up at `hz`.
-double OutOfBand(double hz, double lowHz, double highHz) {
+// 0 inside the band, rising as a raised cosine to 1 an octave outside it (above it, by half the rate if
+// that comes sooner): how much of the inverse filter to give up at `hz`.
+double OutOfBand(double hz, double lowHz, double highHz, double nyquistHz) {
     constexpr double kTransitionOctaves = 1;
-    double octavesOutside = 0;
+    double x = 0;
     if (hz <= 0) return 1;
-    if (hz < lowHz) octavesOutside = std::log2(lowHz / hz);
-    if (hz > highHz) octavesOutside = std::log2(hz / highHz);
-    const double x = std::min(1.0, octavesOutside / kTransitionOctaves);
+    if (hz < lowHz) x = std::log2(lowHz / hz) / kTransitionOctaves;
+    if (hz > highHz)
+        x = highHz < nyquistHz ? (hz - highHz) / (std::min(nyquistHz, 2 * highHz) - highHz)
+                               : std::log2(hz / highHz) / kTransitionOctaves;
+    x = std::min(1.0, x);
     return 0.5 - 0.5 * std::cos(std::numbers::pi * x);
 }
 
@@ -55,7 +57,8 @@ TDeconvolver::TDeconvolver(std::span<const float> excitation, int recordingLengt
     inverseFilter.resize(static_cast<size_t>(bins));
     for (int bin = 0; bin < bins; ++bin) {
         const double hz = bin * rateHz / points;
-        const double regularisation = peakPower * (kInBand + (1 - kInBand) * OutOfBand(hz, lowHz, highHz));
+        const double regularisation =
+            peakPower * (kInBand + (1 - kInBand) * OutOfBand(hz, lowHz, highHz, rateHz / 2));
         const std::complex<double> x(transform->spectrum[bin][0], transform->spectrum[bin][1]);
         inverseFilter[static_cast<size_t>(bin)] =
             BandEdgeAt(hz) * std::conj(x) / (std::norm(x) + regularisation) / double(points);
@@ -85,6 +88,14 @@ std::vector<double> TDeconvolver::Deconvolve(std::span<const float> recording) {
     }
     transform->Inverse();
     return std::vector<double>(transform->real, transform->real + points);
+}
+
+int ArrivalIndex(std::span<const double> signal, int from, int to) {
+    const int peak = PeakIndex(signal, from, to);
+    const double half = std::fabs(signal[static_cast<size_t>(peak)]) / 2;
+    int arrival = peak;
+    while (arrival > from && std::fabs(signal[static_cast<size_t>(arrival - 1)]) >= half) --arrival;
+    return arrival;
 }
 
 int PeakIndex(std::span<const double> signal, int from, int to) {

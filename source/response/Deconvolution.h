@@ -41,3 +41,7 @@ class TDeconvolver {
 
 // The index of the element of largest magnitude among signal[from, to).
 int PeakIndex(std::span<const double> signal, int from, int to);
+// Where an impulse response arrives: the first of the elements up to its peak that reach half the peak's
+// magnitude, going back from the peak while they do. A smooth response (a low-pass's, whose first samples
+// are nearly as large as its peak) arrives with its first large sample, whichever the noise makes largest.
+int ArrivalIndex(std::span<const double> signal, int from, int to);

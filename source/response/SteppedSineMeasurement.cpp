@@ -134,11 +134,11 @@ TResponse TSteppedSineMeasurement::Analyse(const TCapture& capture) {
         return Refused(TResponseVerdict::ClippedInput,
                        "The input clipped: lower the level or the input gain.");
 
-    // The round trip: where the probe's impulse response peaks.
+    // The round trip: where the probe's impulse response arrives.
     const std::span<const float> timing = withReference ? capture.reference : capture.measured;
     const std::vector<double> probed = probe->Deconvolve(timing.first(static_cast<size_t>(probeEnd)));
     const int longest = static_cast<int>(std::lround(common.longestLatencySeconds * common.rateHz));
-    const int latency = PeakIndex(probed, preRoll, preRoll + longest + 1) - preRoll;
+    const int latency = ArrivalIndex(probed, preRoll, preRoll + longest + 1) - preRoll;
 
     TResponse result;
     result.verdict = TResponseVerdict::Measured;

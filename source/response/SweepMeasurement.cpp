@@ -144,7 +144,7 @@ TResponse TSweepMeasurement::Analyse(const TCapture& capture) {
         return Refused(TResponseVerdict::ClippedInput,
                        "The input clipped: lower the level or the input gain.");
 
-    // The round trip, from the first sweep: where its impulse response peaks (the deconvolution is the
+    // The round trip, from the first sweep: where its impulse response arrives (the deconvolution is the
     // recording's correlation with the inverse filter).
     const auto slice = [&](std::span<const float> channel, int copy) {
         return channel.subspan(static_cast<size_t>(copy) * static_cast<size_t>(period),
@@ -153,7 +153,7 @@ TResponse TSweepMeasurement::Analyse(const TCapture& capture) {
     const std::vector<double> first =
         deconvolver->Deconvolve(slice(withReference ? capture.reference : capture.measured, 0));
     const int longest = static_cast<int>(std::lround(common.longestLatencySeconds * common.rateHz));
-    const int latency = PeakIndex(first, preRoll, preRoll + longest + 1) - preRoll;
+    const int latency = ArrivalIndex(first, preRoll, preRoll + longest + 1) - preRoll;
 
     std::vector<TCopy> copies;
     for (int copy = 0; copy < averages; ++copy)

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "Deconvolution.h"
 #include "SweepMeasurement.h"
 #include "response/SyntheticSystem.h"
 
@@ -216,6 +217,23 @@ TEST(SweepMeasurement, TheExcitationKeepsToTheOutputsLimitAndFadesInAndOut) {
     EXPECT_LT(std::fabs(*last), 0.01 * 0.25);
     EXPECT_EQ(measurement.SweepStartHz(), 5.0);
     EXPECT_EQ(measurement.SweepStopHz(), 0.48 * kRate);
+}
+
+TEST(ArrivalIndex, IsTheFirstSampleOfTheLargeOnesUpToThePeak) {
+    const struct {
+        const char* name;
+        std::vector<double> response;
+        int arrival;
+    } rows[] = {
+        {"a sharp peak", {0, 0.1, -1.0, 0.3, 0.1}, 2},
+        {"a smooth low-pass, its second sample largest", {0, 0.05, 0.9, 1.0, 0.8, 0.6}, 2},
+        {"a negative start half the peak", {0, -0.5, 1.0, 0.2}, 1},
+        {"the peak first", {1.0, 0.9, 0.5}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ArrivalIndex(row.response, 0, static_cast<int>(row.response.size())), row.arrival);
+    }
 }
 
 }  // namespace
