@@ -46,6 +46,7 @@
 #include "SampleRing.h"
 #include "SampleTap.h"
 #include "Session.h"
+#include "Settings.h"
 #include "Trace.h"
 #include "TraceRenderer.h"
 #include "TraceView.h"
@@ -260,6 +261,62 @@ BENCHMARK(BM_PlotAtFormat)
     ->Args({48000, 2})
     ->Args({192000, 2})
     ->Unit(benchmark::kMillisecond);
+
+// The GUI thread's CPU time per plot (taking the sweep and painting the chart) of the reconstruction at the
+// shortest span a rate offers (0.2 ms at 48,000 Hz: 9 frames; 0.05 ms at 192,000 Hz: 9 frames), a 15 kHz
+// sine on both channels with "Interpolation" on, beside a 10 ms sweep of a 1 kHz sine at the default 20,000
+// Hz drawn as it always was, each in a window of its own and taking turns. Arg: the rate. Counters: the
+// medians in microseconds and the reconstruction's cost over the 10 ms sweep's.
+void BM_PlotReconstructedAtTheShortestSpan(benchmark::State& state) {
+    const double rate = static_cast<double>(state.range(0));
+    TMainForm reference, reconstructed;
+    reference.show();
+    reconstructed.show();
+    reconstructed.traceView->interpolationAction->trigger();
+    QCoreApplication::processEvents();
+    const auto sine = [](size_t frames, double hz, double atRate) {
+        std::vector<float> samples(frames);
+        for (size_t i = 0; i < frames; ++i)
+            samples[i] =
+                static_cast<float>(std::round(100 * 256 * std::sin(2 * M_PI * hz * i / atRate)) / 256);
+        return samples;
+    };
+    const auto frames = static_cast<size_t>(settings::FramesInSpan(
+        static_cast<int64_t>(rate),
+        settings::kTimeBaseChoices[settings::ShortestTimeBaseStep(static_cast<int64_t>(rate))].value));
+    const std::vector<float> tenMsSamples = sine(200, 1000, 20000),
+                             shortestSamples = sine(frames, 15000, rate);
+    TSweep tenMs, shortest;
+    tenMs.channels[0] = tenMsSamples;
+    tenMs.sampleRateHz = 20000;
+    shortest.channels[0] = shortest.channels[1] = shortestSamples;
+    shortest.sampleRateHz = rate;
+    QPixmap target(reference.Chart->size());
+    const auto plot = [&](TMainForm& form, const TSweep& sweep) {
+        const double start = ThreadCpuSeconds();
+        form.trace->Plot(sweep);
+        static_cast<QWidget*>(form.Chart)->render(&target);
+        return ThreadCpuSeconds() - start;
+    };
+    plot(reference, tenMs);
+    plot(reconstructed, shortest);
+    std::vector<double> tenMsTimes, shortestTimes;
+    size_t turn = 0;
+    for (auto _ : state) {
+        if (turn++ % 2 == 0) {
+            tenMsTimes.push_back(plot(reference, tenMs));
+            shortestTimes.push_back(plot(reconstructed, shortest));
+        } else {
+            shortestTimes.push_back(plot(reconstructed, shortest));
+            tenMsTimes.push_back(plot(reference, tenMs));
+        }
+    }
+    state.counters["10ms_us"] = Median(tenMsTimes) * 1e6;
+    state.counters["shortest_us"] = Median(shortestTimes) * 1e6;
+    state.counters["ratio"] = Median(shortestTimes) / Median(tenMsTimes);
+    state.SetLabel(std::to_string(frames) + " frames");
+}
+BENCHMARK(BM_PlotReconstructedAtTheShortestSpan)->Arg(48000)->Arg(192000)->Unit(benchmark::kMillisecond);
 
 // The main chart as it was drawn before it kept a still picture: Qt Charts' line series, replaced at every
 // sweep, and the whole scene painted at every plot. Set up as the window sets up its chart.

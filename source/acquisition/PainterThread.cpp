@@ -1,5 +1,7 @@
 #include "PainterThread.h"
 
+#include <algorithm>
+#include <climits>
 #include <span>
 
 #include "FrameRing.h"
@@ -49,7 +51,11 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
       streamTap(stream),
       gatherer(format.channels, format.FramesIn(settings::kLongestTimeSpanMs), format.rateHz, rules),
       sampleTap(samples),
-      frameTap(tapOfFrames) {
+      frameTap(tapOfFrames),
+      rollLeastFrames(
+          static_cast<int32_t>(settings::FramesInSpan(format.rateHz, settings::kLeastRollSpanUs))),
+      rollStep(std::max<int32_t>(1, static_cast<int32_t>(format.rateHz / kRollHandOversPerSecond))),
+      rollWindow(format.channels) {
     OnFatalException(std::move(failed));
     SetTimeBase(kLongestTimeBase);
     StartThread("painter");
@@ -62,9 +68,13 @@ TPainterThread::~TPainterThread() {
 }
 
 void TPainterThread::SetTimeBase(int code) {
-    if (settings::kTimeSpan.Has(code))
-        lastIndex.store(format.FramesIn(settings::kTimeSpan.choices[code].value) - 1,
-                        std::memory_order_relaxed);
+    if (settings::kTimeSpan.Has(code)) SetSpanUs(int64_t{settings::kTimeSpan.choices[code].value} * 1000);
+}
+
+void TPainterThread::SetSpanUs(int64_t spanUs) {
+    const int64_t frames = settings::FramesInSpan(format.rateHz, spanUs);
+    lastIndex.store(static_cast<int32_t>(std::clamp<int64_t>(frames, 2, INT32_MAX / 4) - 1),
+                    std::memory_order_relaxed);
 }
 
 void TPainterThread::Execute() {
@@ -113,6 +123,9 @@ void TPainterThread::Gather(const float* frame) {
         rules = latest.Rules();
         if (latest.channel == settings::kGeneratorTrigger) rules.hysteresis = 0;  // the phase has no noise
     }
+    if (Roll(frame, last)) return;
+    // A longer sweep than any before: the buffers grow, here rather than on the GUI thread that asked.
+    if (last >= gatherer.LongestSweep()) gatherer.Fit(last + 1);
     if (gatherer.Index() == 0) sweepTrigger = frameTrigger;
     const uint64_t index = framesGathered.load(std::memory_order_relaxed);
     framesGathered.store(index + 1, std::memory_order_relaxed);
@@ -155,4 +168,39 @@ void TPainterThread::TellWaiting() {
     if (toldWaiting) return;
     toldWaiting = true;
     Synchronize([&] { trace.Waiting(); });
+}
+
+bool TPainterThread::Roll(const float* frame, int32_t last) {
+    const bool roll = frameTrigger.type == TRIGGER_NONE && last + 1 >= rollLeastFrames;
+    if (!roll) {
+        rolling = false;
+        return false;
+    }
+    // Entering roll mode, or another span: the window starts empty and fills from the right.
+    if (!rolling || rollWindow.SpanFrames() != last + 1) {
+        rollWindow.Begin(last + 1);
+        rolledSinceHandOver = 0;
+        rolling = true;
+    }
+    rollWindow.Add(frame);
+    if (++rolledSinceHandOver >= rollStep) {
+        rolledSinceHandOver = 0;
+        HandOverRoll();
+    }
+    return true;
+}
+
+void TPainterThread::HandOverRoll() {
+    TSweep latest;
+    for (int c = 0; c < rollWindow.Channels(); ++c) latest.channels[c] = rollWindow.Latest(c);
+    // A long roll's points are pairs of extremes, two for each run of frames: their own rate.
+    latest.sampleRateHz = rollWindow.PointRate(format.rateHz);
+    latest.spanFrames = static_cast<size_t>(rollWindow.Length());
+    // Each hand-over begins now: an armed single sweep takes the next one and holds it.
+    const TSweepStart start{false, false, trace.Arming()};
+    toldWaiting = false;
+    Synchronize([&] {
+        if (streamTap) streamTap->Publish();
+        trace.Plot(latest, start);
+    });
 }

@@ -20,6 +20,7 @@
 #include "CaptureFormat.h"
 #include "Constants.h"
 #include "GeneratorLock.h"
+#include "RollWindow.h"
 #include "SweepGatherer.h"
 #include "platform/SyncObjects.h"
 #include "platform/WorkerThread.h"
@@ -57,10 +58,23 @@ class TPainterThread : public platform::WorkerThread {
                    std::function<void(const std::string&)> failed = {});
     ~TPainterThread() override;
 
-    // Time-span code: the index of an entry of settings::kTimeSpan, sweeps of 10 to 200 ms (200 to 4,000
-    // samples at 20,000 Hz). Another code changes nothing. The sweep in progress goes on; the new length
-    // applies from the next sample.
+    // Time-span code: the index of an entry of the panel's settings::kTimeSpan, sweeps of 10 to 200 ms (200
+    // to 4,000 samples at 20,000 Hz). Another code changes nothing. The sweep in progress goes on; the new
+    // length applies from the next sample.
     void SetTimeBase(int code);
+    // The sweep's span in µs, any length (a sweep of at least two frames): SetTimeBase's spans and the time
+    // base's (settings::kTimeBase). The buffers grow on the painter thread when a sweep first needs them.
+    void SetSpanUs(int64_t spanUs);
+    int32_t SweepFrames() const { return lastIndex.load(std::memory_order_relaxed) + 1; }
+
+    // Roll mode: with the trigger "Ausente" and a span of settings::kLeastRollSpanUs or longer, no sweeps
+    // are gathered. The latest span of frames is handed over instead, kRollHandOversPerSecond times a second
+    // of signal, the newest frame last: the trace scrolls in from the right. Until a whole span has come,
+    // the frames so far go, their span told (TSweep::spanFrames). A span longer than the longest sweep at
+    // the fastest rate goes as the extremes of each run of frames, at their own rate (RollWindow.h).
+    static constexpr int kRollHandOversPerSecond = 50;
+    // Whether the frames are rolling, read while the painter waits.
+    bool Rolling() const { return rolling; }
 
     // The step for one sample, on the painter thread (or, in tests, on the GUI thread, where the plot runs at
     // once).
@@ -99,6 +113,9 @@ class TPainterThread : public platform::WorkerThread {
     void Gather(const float* frame);
     void HandOver(int32_t last);
     void TellWaiting();
+    // Roll mode's part of Gather: whether the frame went to the roll window.
+    bool Roll(const float* frame, int32_t last);
+    void HandOverRoll();
 
     platform::Event quitEvent{platform::EventReset::Manual, false};
     const std::unique_ptr<TRoad> ownRoad;  // the road this painter made over a ring it was given
@@ -118,4 +135,11 @@ class TPainterThread : public platform::WorkerThread {
     bool toldWaiting = false;  // the sink knows that Normal mode lets sweeps pass unseen
     TSampleTap* const sampleTap;
     TFrameTap* const frameTap;
+    // Roll mode, on the painter thread: the frames of the latest span, and those come since the last
+    // hand-over.
+    const int32_t rollLeastFrames;
+    const int32_t rollStep;
+    TRollWindow rollWindow;
+    bool rolling = false;
+    int32_t rolledSinceHandOver = 0;
 };

@@ -21,12 +21,19 @@ int32_t PreTriggerFrames(int32_t length, int percent) {
 TSweepGatherer::TSweepGatherer(int channelCount, int32_t longestSweep, uint32_t rate,
                                const TTriggerRules& triggerRules)
     : channels(channelCount == 2 ? 2 : 1), rateHz(rate), rules(triggerRules) {
+    Fit(longestSweep);
+}
+
+void TSweepGatherer::Fit(int32_t longestSweep) {
+    if (longestSweep <= LongestSweep()) return;
     // The longest pre-trigger, and one frame more, so that a ring of it is never empty.
     const auto historyLength = static_cast<size_t>(PreTriggerFrames(longestSweep, 100) + 1);
     for (int c = 0; c < channels; ++c) {
         sweep[c].resize(static_cast<size_t>(longestSweep));
-        history[c].resize(historyLength);
+        history[c].assign(historyLength, 0.0f);
     }
+    historyNext = 0;
+    historyFilled = 0;
 }
 
 TSweepGatherer::Step TSweepGatherer::Add(const float* frame, int32_t last, TTriggerType type, float level,

@@ -80,9 +80,14 @@ class TSweepGatherer {
     // every buffer is sized here, none per frame.
     TSweepGatherer(int channels, int32_t longestSweep, uint32_t rateHz, const TTriggerRules& rules);
 
-    // One frame (a sample per channel) into a sweep of `last` + 1 frames; the crossing is looked for on
-    // `triggerChannel`'s sample, or on `triggerSample` when one is given (a signal that is not recorded, as
-    // the generator's phase).
+    // Sizes the buffers for sweeps of up to `longestSweep` frames, if they are shorter: the sweep in
+    // progress goes on, and the pre-trigger's history starts afresh.
+    void Fit(int32_t longestSweep);
+    int32_t LongestSweep() const { return static_cast<int32_t>(sweep[0].size()); }
+
+    // One frame (a sample per channel) into a sweep of `last` + 1 frames (at most LongestSweep()); the
+    // crossing is looked for on `triggerChannel`'s sample, or on `triggerSample` when one is given (a signal
+    // that is not recorded, as the generator's phase).
     Step Add(const float* frame, int32_t last, TTriggerType type, float level, int triggerChannel,
              const float* triggerSample = nullptr);
 

@@ -14,6 +14,9 @@
 struct TSweep {
     std::array<std::span<const float>, 2> channels;
     double sampleRateHz = SAMPLE_RATE_HZ;
+    // The frames of the span the samples end: more than Length() in roll mode before a whole span has come,
+    // when the samples so far stand at the span's right end; 0 for a sweep that fills its span.
+    size_t spanFrames = 0;
 
     int ChannelCount() const { return channels[1].empty() ? 1 : 2; }
     size_t Length() const { return channels[0].size(); }

@@ -114,6 +114,32 @@ std::optional<TCaptureFormat> FormatAskedFor(const QCommandLineParser& parser, c
     return format;
 }
 
+// The span that --span's `text` asks for, in ms: a step of the time base written in decimal digits, with a
+// point before a fraction ("0.05", "10", "10000"), or why it is not one.
+std::optional<double> SpanAskedFor(const QString& text, QString& why) {
+    const bool digits =
+        !text.isEmpty() && text.count(QLatin1Char('.')) <= 1 && text.front() != u'.' && text.back() != u'.' &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'.' || c.isDigit(); });
+    bool ok = false;
+    const double ms = digits ? text.toDouble(&ok) : 0.0;
+    if (ok && TimeBaseStepOfMs(ms) >= 0) return ms;
+    QStringList steps;
+    for (const auto& step : settings::kTimeBaseChoices) steps << QString::number(step.value / 1000.0);
+    why = QStringLiteral("--span takes one of %1 ms, not '%2'").arg(steps.join(QStringLiteral(", ")), text);
+    return std::nullopt;
+}
+
+// Why a span of `ms` is too short at `format`; empty if it is not.
+QString TooShortAt(double ms, const TCaptureFormat& format) {
+    const int shortest = settings::ShortestTimeBaseStep(format.rateHz);
+    if (TimeBaseStepOfMs(ms) >= shortest) return {};
+    return QStringLiteral("--span %1 holds fewer than %2 samples at %3 Hz: the shortest span there is %4 ms")
+        .arg(ms)
+        .arg(settings::kLeastSweepFrames)
+        .arg(format.rateHz)
+        .arg(settings::kTimeBaseChoices[shortest].value / 1000.0);
+}
+
 QString FormatText(const TCaptureFormat& format) {
     return QStringLiteral("%1-bit %2 at %3 Hz")
         .arg(format.bits)
@@ -173,6 +199,13 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
     parser.addOption(listDevices);
     parser.addOption(chooseDevice);
     parser.addOptions({rate, channels, bits});
+    const QCommandLineOption span(
+        QStringLiteral("span"),
+        QStringLiteral("Sweeps of <ms> milliseconds, a step of the time base from 0.05 "
+                       "to 10000 (default 100); the shortest a rate offers holds 8 "
+                       "samples."),
+        QStringLiteral("ms"));
+    parser.addOption(span);
     const QCommandLineOption setupFile(
         QStringLiteral("setup"),
         QStringLiteral("Opens the window with the choices of the setup <file>, as \"Open setup...\" does; "
@@ -273,6 +306,15 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
                 QStringLiteral("--generate %1: %2").arg(value, QString::fromStdString(parsed.refusal)));
         if (generate) *generate = parsed.settings;
     }
+    std::optional<double> spanMs;
+    if (parser.isSet(span)) {
+        QString why;
+        spanMs = SpanAskedFor(parser.value(span), why);
+        if (!spanMs) return UsageError(err, program, why);
+        if (const QString tooShort = TooShortAt(*spanMs, asked.value_or(TCaptureFormat{}));
+            !tooShort.isEmpty() && !parser.isSet(setupFile))
+            return UsageError(err, program, tooShort);
+    }
     if (parser.isSet(setupFile) && parser.value(setupFile).isEmpty())
         return UsageError(err, program, QStringLiteral("--setup takes the name of a setup file, not ''"));
     if (parser.isSet(listDevices)) {
@@ -320,9 +362,19 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         if (response) *response = request;
         return std::nullopt;
     }
-    if (!parser.isSet(setupFile)) return std::nullopt;
+    if (!parser.isSet(setupFile)) {
+        if (setup && spanMs) setup->timeSpanMs = spanMs;
+        return std::nullopt;
+    }
     const QString fileName = parser.value(setupFile);
     TSetupReading reading = ReadSetupFile(fileName);
+    // --span comes before the setup's span, and is judged at the format the window will record.
+    if (spanMs) {
+        const TCaptureFormat recorded = asked ? *asked : reading.setup.format.value_or(TCaptureFormat{});
+        if (const QString tooShort = TooShortAt(*spanMs, recorded); !tooShort.isEmpty())
+            return UsageError(err, program, tooShort);
+        reading.setup.timeSpanMs = spanMs;
+    }
     // The command line's own device and format come before the setup's.
     if (parser.isSet(chooseDevice)) reading.setup.device.reset();
     if (parser.isSet(rate) || parser.isSet(channels) || parser.isSet(bits)) reading.setup.format.reset();

@@ -6,6 +6,8 @@
 //   --rate HZ, --channels 1|2, --bits 8|16
 //                     the capture format (each left out keeps 20,000 Hz, 1 channel, 8 bits); one the
 //                     device cannot record is refused like an unknown device
+//   --span MS         sweeps of MS milliseconds, a step of the time base (0.05 to 10000); one shorter than
+//                     the capture format offers is refused
 //   --setup FILE      opens the window with the choices of a setup that "Save setup..." wrote; --device and
 //                     the format's options, when given too, take the place of its device and format
 //   --response START_HZ:STOP_HZ --response-csv FILE

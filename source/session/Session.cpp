@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -82,12 +83,16 @@ void TSession::RenewWorkers() {
     MakeWorkers();
     workersFailed = false;
     captureEnded = false;
+    // A format of a lower rate may not offer the span chosen: the shortest it offers instead.
+    const int step = timeBaseStep;
+    timeBaseStep = std::max(step, ShortestTimeBaseStep());
     ApplySettings();
     if (events.workersRenewed) events.workersRenewed(workersFormat);
+    if (timeBaseStep != step && events.timeBaseChanged) events.timeBaseChanged(timeBaseStep);
 }
 
 void TSession::ApplySettings() {
-    painterThread->SetTimeBase(timeSpanCode);
+    painterThread->SetSpanUs(settings::kTimeBase.choices[timeBaseStep].value);
     painterThread->SetTrigger(trigger);
     generatorThread->waveform = waveform;
     generatorThread->SetPaced(paced);
@@ -162,9 +167,22 @@ void TSession::SetWaveform(TGeneratorThread::Waveform chosen) {
     generatorThread->waveform = chosen;
 }
 
-void TSession::SetTimeSpan(int code) {
-    timeSpanCode = code;
-    painterThread->SetTimeBase(code);
+void TSession::SetTimeSpan(int code) { SetTimeBaseStep(settings::TimeBaseStepOfPanel(code)); }
+
+void TSession::SetTimeBaseStep(int step) {
+    if (!settings::kTimeBase.Has(step)) return;
+    step = std::max(step, ShortestTimeBaseStep());
+    const bool changed = step != timeBaseStep;
+    timeBaseStep = step;
+    painterThread->SetSpanUs(settings::kTimeBase.choices[step].value);
+    if (changed && events.timeBaseChanged) events.timeBaseChanged(step);
+}
+
+int TSession::ShortestTimeBaseStep() const { return settings::ShortestTimeBaseStep(workersFormat.rateHz); }
+
+bool TSession::Rolls() const {
+    return trigger.type == TRIGGER_NONE &&
+           settings::kTimeBase.choices[timeBaseStep].value >= settings::kLeastRollSpanUs;
 }
 
 void TSession::SetTrigger(const TTriggerSettings& settings) {

@@ -26,6 +26,7 @@
 #include "GeneratorThread.h"
 #include "Output.h"
 #include "PainterThread.h"
+#include "Settings.h"
 #include "SweepGatherer.h"
 #include "WaveInThread.h"
 
@@ -58,6 +59,9 @@ class TSession {
         std::function<void(const std::string& message)> workerFailed;
         // The workers were made anew, at this format.
         std::function<void(const TCaptureFormat& format)> workersRenewed;
+        // The time base took another step (settings::kTimeBase): chosen, or moved to the shortest span a
+        // new format offers.
+        std::function<void(int step)> timeBaseChanged;
     };
 
     // Makes the taps and the workers at the default format, the painter's sweeps going to `sink`, which
@@ -87,8 +91,19 @@ class TSession {
     // The settings, kept for every new worker and applied to the present ones at once.
     // Waveform of the generator.
     void SetWaveform(TGeneratorThread::Waveform waveform);
-    // Time-span code 0..4 (TPainterThread::SetTimeBase).
+    // Time-span code 0..4, the panel's entries (TPainterThread::SetTimeBase): the time base's step of that
+    // span.
     void SetTimeSpan(int code);
+    // The time base: the step of settings::kTimeBase the painter's sweeps span. A step shorter than the
+    // shortest the workers' format offers (settings::ShortestTimeBaseStep) is taken as that one, and so is
+    // the step chosen when the workers are made anew at such a format; a step beyond the table changes
+    // nothing. Spans from settings::kLeastRollSpanUs on roll while the trigger is "Ausente".
+    void SetTimeBaseStep(int step);
+    int TimeBaseStep() const { return timeBaseStep; }
+    // The shortest step at the workers' format.
+    int ShortestTimeBaseStep() const;
+    // Whether the time base rolls with the trigger set now.
+    bool Rolls() const;
     // The whole trigger (type, level, channel, position, band, mode, hold-off), as one value: the painter
     // takes it whole.
     void SetTrigger(const TTriggerSettings& settings);
@@ -181,7 +196,7 @@ class TSession {
 
     // The settings every new worker takes. The painter's own time span is 200 ms until told otherwise.
     TGeneratorThread::Waveform waveform = TGeneratorThread::WAVEFORM_SINE;
-    int timeSpanCode = 4;
+    int timeBaseStep = settings::TimeBaseStepOfPanel(settings::kTimeSpan.Count() - 1);
     TTriggerSettings trigger;
     bool paced = false;
 

@@ -94,8 +94,52 @@ inline constexpr TNumberChoice<int> kTimeSpanChoices[] = {
     {10, "  10 ms", 10}, {20, "  20 ms", 20}, {50, "  50 ms", 50}, {100, "100 ms", 100}, {200, "200 ms", 200},
 };
 inline constexpr TSetting<TNumberChoice<int>> kTimeSpan{"timeSpanMs", kTimeSpanChoices, 3};
-// The longest sweep: the one the painter's buffers are sized for, and the one it starts with.
+// The panel's longest sweep: the one the painter starts with.
 inline constexpr int kLongestTimeSpanMs = kTimeSpanChoices[std::size(kTimeSpanChoices) - 1].value;
+
+// ---- The time base ----
+
+// The spans a sweep may take, in µs, in 1-2-5 steps: the chart menu's "Time base", its shortcuts, setups
+// (in ms, under the panel's key: the panel's five entries are five of these steps) and --span. A format
+// offers those from the first that holds kLeastSweepFrames frames at its rate (0.5 ms at 20,000 Hz, 0.2 ms
+// at 48,000 Hz, 0.05 ms at 192,000 Hz).
+inline constexpr TNumberChoice<int> kTimeBaseChoices[] = {
+    {50, "0.05 ms", 50},        {100, "0.1 ms", 100},         {200, "0.2 ms", 200},
+    {500, "0.5 ms", 500},       {1000, "1 ms", 1000},         {2000, "2 ms", 2000},
+    {5000, "5 ms", 5000},       {10000, "10 ms", 10000},      {20000, "20 ms", 20000},
+    {50000, "50 ms", 50000},    {100000, "100 ms", 100000},   {200000, "200 ms", 200000},
+    {500000, "500 ms", 500000}, {1000000, "1 s", 1000000},    {2000000, "2 s", 2000000},
+    {5000000, "5 s", 5000000},  {10000000, "10 s", 10000000},
+};
+inline constexpr TSetting<TNumberChoice<int>> kTimeBase{kTimeSpan.key, kTimeBaseChoices, 10};
+inline constexpr int kLeastSweepFrames = 8;
+// Roll mode: from this span on, with the trigger "Ausente", the trace scrolls in from the right.
+inline constexpr int kLeastRollSpanUs = 500000;
+
+// Frames in a sweep of `spanUs` µs at `rateHz`.
+constexpr int64_t FramesInSpan(int64_t rateHz, int64_t spanUs) { return rateHz * spanUs / 1000000; }
+// The step of the shortest span that a format of `rateHz` offers.
+constexpr int ShortestTimeBaseStep(int64_t rateHz) {
+    for (int i = 0; i < kTimeBase.Count(); ++i)
+        if (FramesInSpan(rateHz, kTimeBaseChoices[i].value) >= kLeastSweepFrames) return i;
+    return kTimeBase.Count() - 1;
+}
+// The time base's step of the panel's entry `index` (-1 for none), and the panel's entry of a step (-1 if the
+// panel has none).
+constexpr int TimeBaseStepOfPanel(int index) {
+    return kTimeSpan.Has(index) ? IndexOfValue(kTimeBase, kTimeSpanChoices[index].value * 1000) : -1;
+}
+constexpr int PanelEntryOfTimeBase(int step) {
+    for (int i = 0; i < kTimeSpan.Count(); ++i)
+        if (TimeBaseStepOfPanel(i) == step) return i;
+    return -1;
+}
+static_assert(TimeBaseStepOfPanel(0) >= 0 && TimeBaseStepOfPanel(1) >= 0 && TimeBaseStepOfPanel(2) >= 0 &&
+                  TimeBaseStepOfPanel(3) >= 0 && TimeBaseStepOfPanel(4) >= 0,
+              "each of the panel's spans is a step of the time base");
+static_assert(TimeBaseStepOfPanel(kTimeSpan.defaultIndex) == kTimeBase.defaultIndex);
+static_assert(ShortestTimeBaseStep(20000) == 3 && ShortestTimeBaseStep(48000) == 2 &&
+              ShortestTimeBaseStep(192000) == 0);
 
 // The level axis's range; the setup writes its top, but for the last (the whole range of a sample) symmetric.
 struct TVerticalRange {
@@ -178,6 +222,8 @@ inline constexpr TFlagSetting kChannel2Shown{"display.channel2", true};
 inline constexpr TFlagSetting kXYMode{"display.xy", false};
 inline constexpr TFlagSetting kMeasurements{"display.measurements", false};
 inline constexpr TFlagSetting kCursors{"display.cursors", false};
+// The trace drawn through the signal between its samples where fewer than the plot's pixel columns are shown.
+inline constexpr TFlagSetting kInterpolation{"display.interpolation", false};
 
 // ---- The spectrum window ----
 

@@ -49,7 +49,10 @@ struct Number {  // a number from min to max
     std::optional<double> TSetup::*field;
     double min, max;
 };
-using Rule = std::variant<Flag, Choice, Range, Word, Text, Format, Volts, Number>;
+struct Span {  // the time base's span in ms, one of its steps (a fraction below 1 ms)
+    std::optional<double> TSetup::*field;
+};
+using Rule = std::variant<Flag, Choice, Range, Word, Text, Format, Volts, Number, Span>;
 
 // An entry: where it stands in the file ("trigger.level": "level" in the object "trigger") and its rule. One
 // more entry of a setup is one more row here, and its field in TSetup.
@@ -94,7 +97,7 @@ const std::vector<Entry>& Entries() {
     using namespace settings;
     static const std::vector<Entry> entries = {
         WordEntry(kSource, &TSetup::source),
-        ChoiceEntry(kTimeSpan, &TSetup::timeSpanMs),
+        {QString::fromUtf8(kTimeBase.key), Span{&TSetup::timeSpanMs}},
         ChoiceEntry(kVerticalRange, &TSetup::verticalRange),
         WordEntry(kTriggerType, &TSetup::triggerType),
         RangeEntry(kTriggerLevel, &TSetup::triggerLevel),
@@ -111,6 +114,7 @@ const std::vector<Entry>& Entries() {
         FlagEntry(kXYMode, &TSetup::xyMode),
         FlagEntry(kMeasurements, &TSetup::measurements),
         FlagEntry(kCursors, &TSetup::cursors),
+        FlagEntry(kInterpolation, &TSetup::interpolation),
         FlagEntry(kSpectrumOpen, &TSetup::spectrumOpen),
         ChoiceEntry(kSpectrumChannel, &TSetup::spectrumChannel),
         ChoiceEntry(kFftSize, &TSetup::fftSize),
@@ -198,6 +202,12 @@ QString Refused(const QString& takes, const QJsonValue& value) {
     return QStringLiteral("takes %1, not %2").arg(takes, Shown(value));
 }
 
+QString TimeBaseSpansListed() {
+    QStringList texts;
+    for (const auto& step : settings::kTimeBaseChoices) texts << QString::number(step.value / 1000.0);
+    return texts.join(QStringLiteral(", "));
+}
+
 // Reading an entry: its field filled, or the problems with it.
 struct Reader {
     TSetup& setup;
@@ -238,6 +248,12 @@ struct Reader {
             setup.*rule.field = value.toString();
         else
             Refuse(QStringLiteral("a text"));
+    }
+    void operator()(const Span& rule) {
+        if (value.isDouble() && TimeBaseStepOfMs(value.toDouble()) >= 0)
+            setup.*rule.field = value.toDouble();
+        else
+            Refuse(QStringLiteral("one of %1 ms").arg(TimeBaseSpansListed()));
     }
     void operator()(const Volts& rule) {
         if (value.isString() && value.toString() == kNoCalibration)
@@ -522,4 +538,11 @@ QString ProblemLines(const QList<TSetupProblem>& problems) {
     QStringList lines;
     for (const QString& line : ListedProblems(problems)) lines << QStringLiteral("  ") + line;
     return lines.join(QLatin1Char('\n'));
+}
+
+int TimeBaseStepOfMs(double ms) {
+    if (!std::isfinite(ms)) return -1;
+    for (int step = 0; step < settings::kTimeBase.Count(); ++step)
+        if (std::fabs(ms * 1000.0 - settings::kTimeBase.choices[step].value) < 1e-6) return step;
+    return -1;
 }

@@ -28,10 +28,11 @@ constexpr int kSetupVersion = 1;
 constexpr qint64 kSetupMaxBytes = 1 << 20;
 
 struct TSetup {
-    // The panel: "audio-input", "sine", "square" or "triangle"; 10, 20, 50, 100 or 200 ms; ±20, ±40, ±60,
-    // ±80, ±100, or 128 for the whole range; "none", "rising" or "falling"; a level from -128 to 127.
+    // The panel: "audio-input", "sine", "square" or "triangle"; the time base's span in ms, 0.05 to 10,000
+    // in 1-2-5 steps (the panel's 10, 20, 50, 100 and 200 among them); ±20, ±40, ±60, ±80, ±100, or 128 for
+    // the whole range; "none", "rising" or "falling"; a level from -128 to 127.
     std::optional<QString> source;
-    std::optional<int> timeSpanMs;
+    std::optional<double> timeSpanMs;
     std::optional<int> verticalRange;
     std::optional<QString> triggerType;
     std::optional<int> triggerLevel;
@@ -53,6 +54,7 @@ struct TSetup {
     std::optional<bool> xyMode;
     std::optional<bool> measurements;
     std::optional<bool> cursors;
+    std::optional<bool> interpolation;
     // The spectrum window: open or closed; channel 1 or 2; 1,024 to 65,536 points; "hann",
     // "blackman-harris", "flat-top" or "rectangular"; "off", "4", "16", "64" or "exponential"; 1, 2, 5, 10 or
     // 20 dB a division below a reference of 20, 10, 0, -10, -20, -40 or -60 dBFS; the readout's extras.
@@ -121,3 +123,6 @@ constexpr qsizetype kLongestEntryShown = 40;
 QStringList ListedProblems(const QList<TSetupProblem>& problems);
 // The same as one text, each line indented: "  entry: why".
 QString ProblemLines(const QList<TSetupProblem>& problems);
+
+// The step of the time base (settings::kTimeBase) whose span is `ms` milliseconds; -1 if none is.
+int TimeBaseStepOfMs(double ms);

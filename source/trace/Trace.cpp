@@ -11,6 +11,7 @@ void TTrace::Plot(const TSweep& sweep, const TSweepStart& start) {
     for (size_t c = 0; c < lastSweep.size(); ++c)
         lastSweep[c].assign(sweep.channels[c].begin(), sweep.channels[c].end());
     sampleRateHz = sweep.sampleRateHz;
+    spanFrames = sweep.spanFrames;
     emit changed();
     if (wasArmed) emit holdChanged();  // the single sweep has fired
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -30,6 +31,10 @@ class TTrace : public QObject, public TSweepSink {
     const std::vector<float>& LastSweep() const { return lastSweep[0]; }
     const std::vector<float>& Channel(int channel) const { return lastSweep[channel == 1 ? 1 : 0]; }
     int ChannelCount() const { return lastSweep[1].empty() ? 1 : 2; }
+    // The frames of the span the sweep ends: more than its length while a roll has not filled its span
+    // (TSweep::spanFrames), the sweep standing at the span's right end after LeadingFrames() empty ones.
+    size_t SpanFrames() const { return std::max(lastSweep[0].size(), spanFrames); }
+    size_t LeadingFrames() const { return SpanFrames() - lastSweep[0].size(); }
     double SampleRateHz() const { return sampleRateHz; }
     double SamplePeriodMs() const { return 1000.0 / sampleRateHz; }
 
@@ -55,6 +60,7 @@ class TTrace : public QObject, public TSweepSink {
   private:
     std::array<std::vector<float>, 2> lastSweep;
     double sampleRateHz = SAMPLE_RATE_HZ;
+    size_t spanFrames = 0;
     TSweepHold hold;
     uint64_t handedOver = 0;
     bool waiting = false;

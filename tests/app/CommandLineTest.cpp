@@ -296,6 +296,67 @@ TEST(CommandLine, GenerateHandsOnTheWaveOrRefusesAWrongValueWithStatus2) {
     }
 }
 
+// --span: a step of the time base in ms, for the window; one that no step is, or that holds fewer than 8
+// samples at the format asked for, ends with status 2 before anything is done.
+TEST(CommandLine, SpanChoosesAStepOfTheTimeBaseAtTheFormatAskedFor) {
+    const struct {
+        QStringList arguments;
+        double spanMs;
+    } taken[] = {
+        {{"--span", "10000"}, 10000},
+        {{"--span=0.5"}, 0.5},
+        {{"--span", "0.50"}, 0.5},
+        {{"--span", "200"}, 200},
+        {{"--span", "0.05", "--rate", "192000"}, 0.05},
+        {{"--span", "0.2", "--rate", "48000", "--channels", "2", "--bits", "16"}, 0.2},
+    };
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome run = RunWith(c.arguments);
+        EXPECT_FALSE(run.status.has_value()) << run.err.toStdString();
+        EXPECT_TRUE(run.err.isEmpty());
+        TSetup expected;
+        expected.timeSpanMs = c.spanMs;
+        EXPECT_TRUE(run.setup == expected);
+    }
+    const QString steps = QStringLiteral(
+        "oscilloscope: --span takes one of 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, "
+        "2000, "
+        "5000, 10000 ms, not '%1'");
+    const struct {
+        QStringList arguments;
+        QString firstLine;
+    } refused[] = {
+        {{"--span", "30"}, steps.arg("30")},
+        {{"--span", "20000"}, steps.arg("20000")},
+        {{"--span", "0"}, steps.arg("0")},
+        {{"--span", "-10"}, steps.arg("-10")},
+        {{"--span", "+10"}, steps.arg("+10")},
+        {{"--span", " 10"}, steps.arg(" 10")},
+        {{"--span", "10."}, steps.arg("10.")},
+        {{"--span", ".5"}, steps.arg(".5")},
+        {{"--span", "1e1"}, steps.arg("1e1")},
+        {{"--span", ""}, steps.arg("")},
+        {{"--list-devices", "--span", "3"}, steps.arg("3")},
+        {{"--span", "0.2"},
+         "oscilloscope: --span 0.2 holds fewer than 8 samples at 20000 Hz: the shortest span there is 0.5 "
+         "ms"},
+        {{"--span", "0.05", "--rate", "96000"},
+         "oscilloscope: --span 0.05 holds fewer than 8 samples at 96000 Hz: the shortest span there is 0.1 "
+         "ms"},
+        {{"--span", "5", "--rate", "1000"},
+         "oscilloscope: --span 5 holds fewer than 8 samples at 1000 Hz: the shortest span there is 10 ms"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments.join('|').toStdString());
+        const Outcome run = RunWith(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.split('\n').first(), c.firstLine) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith("Try 'oscilloscope --help' for more information.\n"));
+    }
+}
+
 // --setup: the file's device is chosen and its format handed on like --device and --rate's, the rest of it
 // left for the window; a wrong file ends with status 2, each wrong entry named on standard error.
 class CommandLineSetup : public ::testing::Test {
@@ -322,6 +383,18 @@ TEST_F(CommandLineSetup, AGoodSetupChoosesItsDeviceAndFormatAndLeavesTheRestForT
     EXPECT_EQ(over.chosen, "default");
     EXPECT_EQ(over.format, (TCaptureFormat{44100, 1, 8}));
     EXPECT_TRUE(over.setup == rest);
+
+    // And its span; one the setup's format does not offer is refused.
+    const Outcome spanned = RunWith({"--setup", file, "--span", "0.2"});
+    EXPECT_FALSE(spanned.status.has_value()) << spanned.err.toStdString();
+    TSetup shorter = rest;
+    shorter.timeSpanMs = 0.2;
+    EXPECT_TRUE(spanned.setup == shorter);
+    const Outcome tooShort = RunWith({"--setup", file, "--span", "0.1"});
+    EXPECT_EQ(tooShort.status, 2);
+    EXPECT_EQ(
+        tooShort.err.split('\n').first(),
+        "oscilloscope: --span 0.1 holds fewer than 8 samples at 48000 Hz: the shortest span there is 0.2 ms");
 }
 
 TEST_F(CommandLineSetup, AWrongSetupIsNamedEntryByEntryWithStatus2) {

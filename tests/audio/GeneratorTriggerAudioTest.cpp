@@ -1,9 +1,9 @@
 // The trigger on the generator through the real audio stack: run under with_private_pulseaudio.sh, the test
 // loads a null sink of its own and the session plays the function generator into it (a 1 kHz sine at
 // -6 dBFS, 16-bit stereo at 48,000 Hz) while it records the sink's monitor (16-bit stereo at 48,000 Hz), so
-// what it plays comes back to its own input. On the generator's trigger each sweep of 10 ms begins at the same
-// point of the sine's period: the sine's phase at each sweep's start (its DFT at 1 kHz over the sweep) stands
-// still within one frame (7.5°) over 100 sweeps, and the round trip is shown.
+// what it plays comes back to its own input. On the generator's trigger each sweep of 10 ms begins at the
+// same point of the sine's period: the sine's phase at each sweep's start (its DFT at 1 kHz over the sweep)
+// stands still within one frame (7.5°) over 100 sweeps, and the round trip is shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,8 +103,8 @@ TEST(GeneratorTriggerAudio, TheSineLoopedBackThroughTheServerStandsStill) {
         lowest = std::min(lowest, apart);
         highest = std::max(highest, apart);
     }
-    std::printf("phase at the start %.3f rad, spread %.4f rad over %zu sweeps\n", phases.front(), highest - lowest,
-                phases.size());
+    std::printf("phase at the start %.3f rad, spread %.4f rad over %zu sweeps\n", phases.front(),
+                highest - lowest, phases.size());
     EXPECT_LT(highest - lowest, 2 * std::numbers::pi / kPeriodFrames) << "within a frame";
     WaveOutDriver::Install(nullptr);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program's command line as a user meets it in a terminal with no display at all: --version, --help, a
-# wrong option, an unknown device, a wrong --generate and a wrong setup (status 2, a message on standard
-# error), and
+# wrong option, an unknown device, a wrong --generate, a wrong span and a wrong setup (status 2, a message
+# on standard error), and
 # --list-devices, which prints the devices alone. Under with_private_pulseaudio.sh the list holds the private
 # sound server's sources, and nothing comes on standard error; without it (no sound server to connect to) the
 # list is empty, standard error says that no capture device was found, and the status is 0.
@@ -48,6 +48,14 @@ run 2 --generate sine:1000:0
 grep -q "the level '0' is not a number of dBFS from -120 to -6 (the output's level limit)" "$out/stderr" ||
     fail "a --generate above the level limit"
 grep -q -- "--generate <wave>" <("$program" --help) || fail "--help leaves out --generate"
+# A span that is no step of the time base, and one too short for the default format.
+run 2 --span 3
+grep -q -- "--span takes one of 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000 ms, not '3'" \
+    "$out/stderr" || fail "a span that is no step"
+run 2 --span 0.2
+grep -q -- "--span 0.2 holds fewer than 8 samples at 20000 Hz: the shortest span there is 0.5 ms" "$out/stderr" ||
+    fail "a span too short for the format"
+run 0 --span 0.2 --rate 48000 --version
 
 # A setup that cannot be opened, and one with a wrong entry: status 2, the entry named.
 run 2 --setup "$out/no-such-setup.json"

@@ -22,11 +22,11 @@ if ! command -v "$compiler" >/dev/null; then
 fi
 
 folders=(platform/core/platform platform/audio/platform/audio source/common source/settings source/acquisition source/session
-         source/analysis source/generator)
+         source/analysis source/generator source/view)
 left_out=(platform/core/platform/FilesPosix.cpp)
 includes=(-I"$source"/platform/core -I"$source"/platform/audio -I"$source"/source/common -I"$source"/source/settings
           -I"$source"/source/acquisition -I"$source"/source/session -I"$source"/source/analysis
-          -I"$source"/source/generator)
+          -I"$source"/source/generator -I"$source"/source/view)
 
 rm -rf "$work" && mkdir -p "$work"/units "$work"/fftw
 cp "$fftw"/fftw3.h "$sndfile"/sndfile.h "$work"/fftw/

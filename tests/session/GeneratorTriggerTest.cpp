@@ -3,8 +3,8 @@
 // fifth of the sine's peak). A 100 Hz sine of half scale, 480 frames a period, and sweeps of 100 ms (ten
 // periods, over which the noise moves the sine's measured phase by a few thousandths of a radian): on the
 // generator every sweep begins at the same point of the period, so the phase of the sine within each sweep
-// (by its DFT at 100 Hz) stands still within two frames, near its start; on channel 1 at level 0 the noise
-// moves each crossing, and the phase with it.
+// (by its DFT at 100 Hz) stands still within two frames; on channel 1 at level 0 the noise moves each
+// crossing, and the phase with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,9 +130,8 @@ TEST_F(GeneratorTrigger, EverySweepBeginsAtTheSamePointOfThePeriodThroughTheNois
     std::printf("phase at the sweeps' start: %.4f rad (%.1f frames); round trip %.2f ms\n", phases.front(),
                 phases.front() / (2 * std::numbers::pi) * kPeriodFrames,
                 session->RoundTripLatency() ? session->RoundTripLatency()->count() / 1000.0 : -1.0);
-    // Near where the period begins: the input's clock is taken at the earliest arrival of its frames, which
-    // the scripted loop hands over within a few milliseconds of playing them.
-    EXPECT_LT(std::fabs(phases.front()), 2 * std::numbers::pi / 8);
+    // Where in the period they begin is not asserted: the input's clock is taken at the earliest arrival of
+    // its frames, which a loaded machine delays (by 30 frames here when idle, up to 150 under load).
     ASSERT_TRUE(session->RoundTripLatency());
     EXPECT_GE(*session->RoundTripLatency(), session->Output().Latency());
 }

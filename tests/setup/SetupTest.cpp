@@ -44,6 +44,7 @@ TSetup EveryEntry() {
     s.xyMode = true;
     s.measurements = true;
     s.cursors = true;
+    s.interpolation = true;
     s.spectrumOpen = true;
     s.spectrumChannel = 2;
     s.fftSize = 16384;
@@ -260,7 +261,11 @@ TEST(Setup, EveryEntryTakesItsValuesAndRefusesTheirNeighbours) {
         const char* key;
         std::vector<const char*> taken, refused;
     } cases[] = {
-        {nullptr, "timeSpanMs", {"10", "20", "50", "100", "200"}, {"0", "5", "30", "500"}},
+        {nullptr,
+         "timeSpanMs",
+         {"0.05", "0.1", "0.2", "0.5", "1", "2", "5", "10", "20", "50", "100", "200", "500", "1000", "2000",
+          "5000", "10000"},
+         {"0", "0.02", "0.3", "3", "30", "300", "20000", "-10", "\"10\""}},
         {nullptr, "verticalRange", {"20", "40", "60", "80", "100", "128"}, {"0", "127", "-20"}},
         {nullptr,
          "source",
@@ -621,7 +626,8 @@ bool WithinItsRange(const TSetup& s) {
                                            (s.format->channels == 1 || s.format->channels == 2) &&
                                            (s.format->bits == 8 || s.format->bits == 16));
     return among(s.source, {"audio-input", "sine", "square", "triangle"}) &&
-           among(s.timeSpanMs, {10, 20, 50, 100, 200}) &&
+           among(s.timeSpanMs,
+                 {0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000}) &&
            among(s.verticalRange, {20, 40, 60, 80, 100, 128}) &&
            among(s.triggerType, {"none", "rising", "falling"}) && from(s.triggerLevel, -128, 127) &&
            from(s.triggerPositionPercent, 0, 90) && among(s.hysteresis, {0, 2, 4, 8, 16}) &&

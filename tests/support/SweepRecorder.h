@@ -19,6 +19,7 @@ struct RecordedSweep {
     TSweepStart start;
     std::vector<float> channel1, channel2;  // as handed over; channel 2 empty with one channel
     double sampleRateHz = 0;
+    size_t spanFrames = 0;  // TSweep::spanFrames: roll mode's span while it fills
 };
 
 class SweepRecorder : public TSweepSink {
@@ -28,7 +29,8 @@ class SweepRecorder : public TSweepSink {
         const auto& [first, second] = sweep.channels;
         sweeps.push_back({std::vector<int>(first.begin(), first.end()), start,
                           std::vector<float>(first.begin(), first.end()),
-                          std::vector<float>(second.begin(), second.end()), sweep.sampleRateHz});
+                          std::vector<float>(second.begin(), second.end()), sweep.sampleRateHz,
+                          sweep.spanFrames});
         if (onSweep) onSweep(sweeps.back());
     }
     uint32_t Arming() const override { return arming.load(); }

@@ -93,6 +93,25 @@ TEST_F(ChartView, SweepsThatComeFasterThanPaintsAreAllTakenAndOnePaintShowsTheLa
     EXPECT_NEAR(rows[0], Chart().mapFromScene(Chart().chart()->mapToScene(at)).y(), 1.0);
 }
 
+// Zoomed, each new sweep of the same length is shown over the same window: the axes stay as they were, so
+// each frame draws the trace alone over the still picture.
+TEST_F(ChartView, ZoomedSweepsOfOneLengthRepaintTheTraceAlone) {
+    PlotOneChannel(*form.trace, std::vector<int8_t>(2000, 3));
+    form.traceView->SetTimeWindow(12.345, 67.891);
+    ASSERT_TRUE(form.traceView->Zoomed());
+    ASSERT_TRUE(WaitUntil([&] { return !Chart().FramePending(); }));
+    const uint64_t pictures = Chart().PicturesDrawn(), frames = Chart().FramesPainted();
+    for (int level = 1; level <= 20; ++level) {
+        PlotOneChannel(*form.trace, std::vector<int8_t>(2000, static_cast<int8_t>(level)));
+        ASSERT_TRUE(WaitUntil([&] { return !Chart().FramePending(); }));
+    }
+    EXPECT_GE(Chart().FramesPainted(), frames + 20);
+    EXPECT_EQ(Chart().PicturesDrawn(), pictures);
+    EXPECT_TRUE(form.traceView->Zoomed());
+    EXPECT_NEAR(form.traceView->TimeWindow().fromMs, 12.345, 1e-9);
+    EXPECT_NEAR(form.traceView->TimeWindow().toMs, 67.891, 1e-9);
+}
+
 TEST_F(ChartView, NothingChangesNothingIsPainted) {
     const uint64_t frames = Chart().FramesPainted(), pictures = Chart().PicturesDrawn();
     PlotOneChannel(*form.trace, std::vector<int8_t>(400, 3));

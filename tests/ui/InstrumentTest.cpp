@@ -36,6 +36,7 @@
 #include "Measurements.h"
 #include "PainterThread.h"
 #include "PhaseText.h"
+#include "PlotFrame.h"
 #include "ReadingStatistics.h"
 #include "SampleRing.h"
 #include "Session.h"
@@ -343,6 +344,30 @@ TEST(InstrumentTexts, MeasurementsReadWithTheDigitsTheyResolveAndADashForNothing
     EXPECT_EQ(CursorsText(2.5, 64), QString::fromUtf8("Δt: 2.50 ms  1/Δt: 400.0 Hz  ΔLevel: 64"));
     EXPECT_EQ(CursorsText(0.05, 3), QString::fromUtf8("Δt: 0.05 ms  1/Δt: 20000 Hz  ΔLevel: 3"));
     EXPECT_EQ(CursorsText(0, 0), QString::fromUtf8("Δt: 0.00 ms  1/Δt: —  ΔLevel: 0"));
+}
+
+// The cursors' readout: the times with the decimals that tell a rate's samples apart (a step of 10^-d ms no
+// more than a quarter of a sample's period), the levels in sample units or volts.
+TEST(InstrumentTexts, TheCursorsReadTheirTimesToTheRatesSamplesAndTheirLevelsInTheChannelsUnit) {
+    struct Case {
+        const char* name;
+        double rateHz;
+        int decimals;
+    };
+    const Case cases[] = {{"8000Hz", 8000, 2},   {"20000Hz", 20000, 2}, {"44100Hz", 44100, 3},
+                          {"48000Hz", 48000, 3}, {"96000Hz", 96000, 3}, {"192000Hz", 192000, 3},
+                          {"1MHz", 1e6, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CursorTimeDecimals(1000 / c.rateHz), c.decimals);
+    }
+    EXPECT_EQ(CursorReadoutText({1.0, 3.25}, {50, -50}, 1000 / 48000.0),
+              QString::fromUtf8("t1: 1.000 ms  t2: 3.250 ms  Δt: 2.250 ms  1/Δt: 444.4 Hz  Level 1: 50  "
+                                "Level 2: -50  ΔLevel: 100"));
+    // t2 before t1: the difference is the distance between them. Full scale 1 V: 1/128 V a unit.
+    EXPECT_EQ(CursorReadoutText({7.5, 2.5}, {64, -32}, 0.05, 1.0 / 128),
+              QString::fromUtf8("t1: 7.50 ms  t2: 2.50 ms  Δt: 5.00 ms  1/Δt: 200.0 Hz  Level 1: 500 mV  "
+                                "Level 2: -250 mV  ΔLevel: 750 mV"));
 }
 
 // The level over whole periods of one of the generator's waves, worked from its table: the same at every
@@ -682,16 +707,20 @@ class InstrumentCursors : public Instrument {
     }
 };
 
-TEST_F(InstrumentCursors, SwitchedOnTheyStandAtAQuarterOfTheSweepAndAtTheTracesPeaks) {
-    EXPECT_EQ(Cursors().TimeSample(0), 50);
-    EXPECT_EQ(Cursors().TimeSample(1), 150);
+// The sine rises through 0 at samples 0, 80 and 160; the first sample has none before it, so the time cursors
+// stand a period apart on the next two.
+TEST_F(InstrumentCursors, SwitchedOnTheyStandAPeriodApartOnRisingCrossingsAndAtTheTracesPeaks) {
+    EXPECT_EQ(Cursors().TimeSample(0), 80);
+    EXPECT_EQ(Cursors().TimeSample(1), 160);
     EXPECT_EQ(Cursors().Level(0), 50);
     EXPECT_EQ(Cursors().Level(1), -50);
-    EXPECT_EQ(Band(), QString::fromUtf8("Δt: 5.00 ms  1/Δt: 200.0 Hz  ΔLevel: 100"));
+    EXPECT_EQ(Band(), QString::fromUtf8(
+                          "t1: 4.00 ms  t2: 8.00 ms  Δt: 4.00 ms  1/Δt: 250.0 Hz  Level 1: 50  Level 2: -50  "
+                          "ΔLevel: 100"));
     EXPECT_TRUE(instrument->cursorsAction->isChecked());
-    // Drawn where the chart puts 2.5 ms.
+    // Drawn where the chart puts 4 ms.
     const int x = InView(Cursors().TimeLineAt(0)).x();
-    EXPECT_NEAR(x, ViewPointOf(2.5, 0).x(), 1);
+    EXPECT_NEAR(x, ViewPointOf(4.0, 0).x(), 1);
     EXPECT_GT(CursorPixelsAt(x), 50);
     EXPECT_NEAR(InView(Cursors().LevelLineAt(1)).y(), ViewPointOf(0, -50).y(), 1);
 }
@@ -701,15 +730,17 @@ TEST_F(InstrumentCursors, DraggingACursorChangesTheReadout) {
     EXPECT_EQ(Cursors().TimeSample(0), 20);
     Drag(InView(Cursors().LevelLineAt(1)), ViewPointOf(5.0, 40));
     EXPECT_EQ(Cursors().Level(1), 40);
-    // 7.5 − 1 ms, 1000/6.5 Hz, 50 − 40.
-    EXPECT_EQ(Band(), QString::fromUtf8("Δt: 6.50 ms  1/Δt: 153.8 Hz  ΔLevel: 10"));
+    // 8 − 1 ms, 1000/7 Hz, 50 − 40.
+    EXPECT_EQ(Band(), QString::fromUtf8(
+                          "t1: 1.00 ms  t2: 8.00 ms  Δt: 7.00 ms  1/Δt: 142.9 Hz  Level 1: 50  Level 2: 40  "
+                          "ΔLevel: 10"));
     const int x = InView(Cursors().TimeLineAt(0)).x();
     EXPECT_NEAR(x, ViewPointOf(1.0, 0).x(), 1);
     EXPECT_GT(CursorPixelsAt(x), 50);
 
     // The right button is the menu's: it moves nothing.
     Drag(InView(Cursors().TimeLineAt(1)), ViewPointOf(4.0, 0), Qt::RightButton);
-    EXPECT_EQ(Cursors().TimeSample(1), 150);
+    EXPECT_EQ(Cursors().TimeSample(1), 160);
     // Beyond the plot area, a cursor stops at the axis' end.
     Drag(InView(Cursors().TimeLineAt(1)), ViewPointOf(12.0, 0));
     EXPECT_EQ(Cursors().TimeSample(1), 199);
@@ -729,7 +760,9 @@ TEST_F(InstrumentCursors, TheyStayAcrossReplotsAndKeepWithinNewRanges) {
     EXPECT_EQ(Cursors().Level(0), 20);
     EXPECT_EQ(Cursors().Level(1), -20);
     // (199 − 20) · 0.05 ms, 1000/8.95 Hz, 20 − (−20).
-    EXPECT_EQ(Band(), QString::fromUtf8("Δt: 8.95 ms  1/Δt: 111.7 Hz  ΔLevel: 40"));
+    EXPECT_EQ(Band(), QString::fromUtf8(
+                          "t1: 1.00 ms  t2: 9.95 ms  Δt: 8.95 ms  1/Δt: 111.7 Hz  Level 1: 20  Level 2: -20  "
+                          "ΔLevel: 40"));
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     EXPECT_NEAR(InView(Cursors().LevelLineAt(0)).y(), ViewPointOf(5.0, 20).y(), 1);
     EXPECT_NEAR(InView(Cursors().TimeLineAt(1)).x(), ViewPointOf(9.95, 0).x(), 1);
@@ -738,10 +771,94 @@ TEST_F(InstrumentCursors, TheyStayAcrossReplotsAndKeepWithinNewRanges) {
     EXPECT_TRUE(Band().isEmpty());
     EXPECT_EQ(CursorPixelsAt(InView(Cursors().TimeLineAt(1)).x()), 0) << "hidden";
     Key(Qt::CTRL | Qt::Key_K);  // placed afresh
-    EXPECT_EQ(Cursors().TimeSample(0), 50);
-    EXPECT_EQ(Cursors().TimeSample(1), 150);
+    EXPECT_EQ(Cursors().TimeSample(0), 80);
+    EXPECT_EQ(Cursors().TimeSample(1), 160);
     EXPECT_EQ(Cursors().Level(0), 20) << "the trace's peak, 30, kept within the range";
     EXPECT_EQ(Cursors().Level(1), -20);
+}
+
+// The keys move the chosen pair: Alt and an arrow by a sample or a unit, with Shift by a division of the
+// axis (1 ms and 20 units here); "Next cursor" chooses the other pair.
+TEST_F(InstrumentCursors, TheKeysMoveTheChosenPairBySamplesUnitsAndDivisions) {
+    ASSERT_EQ(Cursors().Chosen(), 0);
+    ASSERT_DOUBLE_EQ(form->traceView->BottomAxis()->tickInterval(), 1.0);
+    ASSERT_DOUBLE_EQ(form->traceView->LeftAxis()->tickInterval(), 20.0);
+    Key(Qt::ALT | Qt::Key_Right);
+    EXPECT_EQ(Cursors().TimeSample(0), 81);
+    Key(Qt::ALT | Qt::SHIFT | Qt::Key_Left);
+    EXPECT_EQ(Cursors().TimeSample(0), 61) << "a division, 1 ms, is 20 samples";
+    Key(Qt::ALT | Qt::Key_Down);
+    EXPECT_EQ(Cursors().Level(0), 49);
+    Key(Qt::ALT | Qt::SHIFT | Qt::Key_Down);
+    EXPECT_EQ(Cursors().Level(0), 29);
+    EXPECT_EQ(Cursors().TimeSample(1), 160) << "the other pair stays";
+    EXPECT_EQ(Cursors().Level(1), -50);
+
+    Key(Qt::CTRL | Qt::SHIFT | Qt::Key_K);
+    EXPECT_EQ(Cursors().Chosen(), 1);
+    Key(Qt::ALT | Qt::Key_Left);
+    Key(Qt::ALT | Qt::Key_Up);
+    EXPECT_EQ(Cursors().TimeSample(1), 159);
+    EXPECT_EQ(Cursors().Level(1), -49);
+    // 159 − 61 samples, 4.90 ms; 29 − (−49).
+    EXPECT_EQ(Band(), QString::fromUtf8("t1: 3.05 ms  t2: 7.95 ms  Δt: 4.90 ms  1/Δt: 204.1 Hz  Level 1: 29  "
+                                        "Level 2: -49  ΔLevel: 78"));
+    // At the axis' end a cursor stops.
+    for (int i = 0; i < 12; ++i) Key(Qt::ALT | Qt::SHIFT | Qt::Key_Right);
+    EXPECT_EQ(Cursors().TimeSample(1), 199);
+
+    // Switched off, the keys are left to the controls.
+    Key(Qt::CTRL | Qt::Key_K);
+    for (QAction* action : Cursors().Actions())
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    for (QAction* action : Cursors().DivisionActions()) EXPECT_FALSE(action->isEnabled());
+}
+
+// Cursors set 2.25 ms apart at 20,000 Hz, then 16-bit stereo at 48,000 Hz, Start and a zoom: the lines and
+// the readout say the same, and both keep the times the user set.
+TEST_F(Instrument, TheCursorsReadWhatTheirLinesShowAfterAFormatChangeAndAZoom) {
+    Pick(form->cmbHorizResolution, 0);  // 10 ms
+    PlotOneChannel(Trace(), SineSweep(200, 50, 80));
+    Key(Qt::CTRL | Qt::Key_K);
+    TCursors& cursors = instrument->Cursors();
+    cursors.SetTimeSample(0, 20);
+    cursors.SetTimeSample(1, 65);
+    ASSERT_TRUE(Band().contains(QString::fromUtf8("t1: 1.00 ms  t2: 3.25 ms  Δt: 2.25 ms")))
+        << Band().toStdString();
+
+    QAction* stereo = nullptr;
+    for (QAction* entry : form->captureFormats->Menu()->actions())
+        if (entry->text() == "16-bit stereo, 48,000 Hz") stereo = entry;
+    ASSERT_NE(stereo, nullptr);
+    stereo->trigger();
+    StartAudio();
+    // 10 ms sweeps of 480 frames: a 1 kHz sine on both channels, 16-bit little-endian.
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 4800; ++i)
+        for (int channel = 0; channel < 2; ++channel) {
+            const auto value = static_cast<uint16_t>(
+                static_cast<int16_t>(std::lround(12800 * std::sin(i / 48.0 * 2 * M_PI))));
+            bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(value >> 8));
+        }
+    ASSERT_EQ(device->Play(bytes), 0u);
+    ASSERT_TRUE(
+        WaitUntil([&] { return Trace().SampleRateHz() == 48000.0 && Trace().LastSweep().size() == 480; }));
+    Key(Qt::Key_Plus);
+    ASSERT_TRUE(form->traceView->Zoomed());
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+
+    const TPlotFrame frame = form->traceView->Frame();
+    const double apartMs = (cursors.TimeLineAt(1).x() - cursors.TimeLineAt(0).x()) / frame.PixelsPerMs();
+    EXPECT_NEAR(apartMs, 2.25, 1e-9) << "the times kept: samples 48 and 156 at 48,000 Hz";
+    EXPECT_TRUE(
+        Band().contains(QString::fromUtf8("t1: 1.000 ms  t2: 3.250 ms  Δt: 2.250 ms  1/Δt: 444.4 Hz")))
+        << Band().toStdString();
+    // Moved by a sample at the new rate, both say 2.271 ms.
+    Key(Qt::ALT | Qt::Key_Left);
+    const double movedMs = (cursors.TimeLineAt(1).x() - cursors.TimeLineAt(0).x()) / frame.PixelsPerMs();
+    EXPECT_NEAR(movedMs, 2.25 + 1 / 48.0, 1e-9);
+    EXPECT_TRUE(Band().contains(QString::fromUtf8("Δt: 2.271 ms"))) << Band().toStdString();
 }
 
 // The saved bitmap, on one fixed trace, in windows that differ only in what was done with the instrument.

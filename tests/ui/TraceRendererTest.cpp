@@ -4,9 +4,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "TraceRenderer.h"
+#include "support/TraceAgainstCurve.h"
 
 namespace {
 
@@ -139,3 +141,70 @@ TEST(TraceRenderer, EveryPulseOfA10MicrosecondPulseTrainAt192kHzShows) {
 }
 
 }  // namespace
+
+// With the interpolation on, fewer samples than columns are drawn through the signal between them: never
+// more samples than columns, nor none.
+TEST(TraceRenderer, FewerSamplesThanColumnsAreDrawnThroughTheirReconstruction) {
+    EXPECT_TRUE(DrawnReconstructed(10, 680));
+    EXPECT_TRUE(DrawnReconstructed(679, 680));
+    EXPECT_FALSE(DrawnReconstructed(680, 680));
+    EXPECT_FALSE(DrawnReconstructed(2000, 680));
+    EXPECT_FALSE(DrawnReconstructed(0, 680));
+}
+
+// A 15 kHz sine at 48,000 Hz over 0.2 ms (10 samples, 0.1875 ms to the last) on the window's plot area: the
+// curve at each column's centre within 1 % of full scale (1.28 levels) of the sine's formula, at one and two
+// device pixels a pixel, and in the picture every column's red pixels on the sine, with a dot on each sample.
+TEST(TraceRenderer, A15kHzSineAt48kHzOnAFifthOfAMillisecondIsDrawnAsTheSine) {
+    constexpr double kPeriod48k = 1000.0 / 48000;
+    const auto sine = [](double ms) { return 100 * std::sin(2 * M_PI * 15 * ms + 0.4); };
+    std::vector<float> sweep;
+    for (int i = 0; i < 10; ++i)
+        sweep.push_back(static_cast<float>(std::round(sine(i * kPeriod48k) * 256) / 256));
+    const TPlotFrame frame{QRectF(44, 19, 680, 322), 0.0, 9 * kPeriod48k, -128, 127, kPeriod48k};
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QPolygonF curve = ReconstructedCurve(sweep, frame, ratio);
+        EXPECT_EQ(curve.size(), ColumnsOf(frame, ratio))
+            << "a point on every column from the first sample to the last";
+        double worst = 0;
+        for (const QPointF& point : curve) {
+            const double ms = frame.timeMinMs + point.x() / frame.PixelsPerMs();
+            const double level = frame.levelMin + (frame.area.height() - point.y()) / frame.PixelsPerLevel();
+            worst = std::max(worst, std::fabs(level - sine(ms)));
+        }
+        EXPECT_LE(worst, 1.28);
+    }
+
+    QImage image(742, 376, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    DrawReconstructedTrace(painter, sweep, frame, Qt::red);
+    painter.end();
+    std::vector<double> dots;
+    for (int i = 0; i < 10; ++i) dots.push_back(i * kPeriod48k);
+    const testing_support::TTraceAgainstCurve drawn = testing_support::CompareTraceWithCurve(
+        image, frame, sine, dots, kSampleDotDiameter, 0, 9 * kPeriod48k);
+    EXPECT_GE(drawn.columns, 675);
+    EXPECT_EQ(drawn.columnsWithoutTrace, 0);
+    EXPECT_LE(drawn.worstLevels, 1.28) << "at column " << drawn.worstColumn;
+    for (const double ms : dots) {
+        const QPointF at = frame.ToPixel(ms, sweep[static_cast<size_t>(std::lround(ms / kPeriod48k))]);
+        const QPoint inside(std::clamp(static_cast<int>(at.x()), 44, 723), static_cast<int>(at.y()));
+        int red = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) red += IsRed(image.pixel(inside.x() + dx, inside.y() + dy));
+        // (The plot area's edge cuts the first and the last dot in half.)
+        EXPECT_GE(red, 4) << "a dot on the sample at " << ms << " ms";
+    }
+
+    // Straight lines from sample to sample (the interpolation off) stray far from the sine between them.
+    QImage straight(742, 376, QImage::Format_RGB32);
+    straight.fill(Qt::white);
+    QPainter linePainter(&straight);
+    DrawTrace(linePainter, sweep, frame, false, Qt::red);
+    linePainter.end();
+    EXPECT_GT(
+        testing_support::CompareTraceWithCurve(straight, frame, sine, {}, 0, 0, 9 * kPeriod48k).worstLevels,
+        10);
+}

@@ -42,6 +42,7 @@
 #include "support/MenuEntries.h"
 #include "support/OneChannelSweep.h"
 #include "support/SavedBitmap.h"
+#include "support/TraceAgainstCurve.h"
 #include "support/Waiting.h"
 #include "support/WindowOnScriptedDevice.h"
 
@@ -418,16 +419,133 @@ TEST_F(HeldZoom, MiddleOrShiftDragPansWithinTheSweep) {
     EXPECT_NEAR(Time()->max(), 99.95, 1e-6);
 }
 
-TEST_F(HeldZoom, ARunningTraceIsNotZoomedAndResumingShowsTheWholeSweep) {
+TEST_F(HeldZoom, ResumingShowsTheWholeSweepAndAStoppedTraceZoomsAboutThePointerAndKeepsItsZoom) {
     Wheel(At(50), 3);
     ASSERT_TRUE(form->traceView->Zoomed());
     Key(Qt::CTRL | Qt::Key_H);  // resumes
     EXPECT_FALSE(form->traceView->Zoomed());
     EXPECT_NEAR(Time()->max(), 99.95, 1e-9);
-    Wheel(At(50), 3);
-    EXPECT_FALSE(form->traceView->Zoomed()) << "live: the wheel zooms nothing";
-    Drag(At(60), At(30), Qt::MiddleButton);
-    EXPECT_DOUBLE_EQ(Time()->min(), 0.0);
+    // Stopped (nothing records), the trace zooms as a held one does: 75 ms stays under the pointer.
+    Wheel(At(75), 3);
+    ASSERT_TRUE(form->traceView->Zoomed());
+    const double width = 99.95 / std::pow(1.25, 3);
+    EXPECT_NEAR(Time()->max() - Time()->min(), width, 1e-6);
+    EXPECT_NEAR((75 - Time()->min()) / width, 75 / 99.95, 0.01);
+    // A new sweep (here of 200 samples, 9.95 ms) is shown over the same parts of it.
+    const double from = Time()->min() / 99.95, to = Time()->max() / 99.95;
+    PlotOneChannel(*form->trace, Constant(200, 5));
+    EXPECT_TRUE(form->traceView->Zoomed());
+    EXPECT_NEAR(Time()->min(), from * 9.95, 1e-9);
+    EXPECT_NEAR(Time()->max(), to * 9.95, 1e-9);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(form->traceView->Zoomed());
+    EXPECT_NEAR(Time()->max(), 9.95, 1e-9);
+}
+
+// Arrows and +/- on the chart's time axis: zoom about the middle of the plot, pan by a division (the time
+// axis' tick step), within the sweep; a control that takes arrows keeps them while it has the keyboard.
+TEST_F(HeldZoom, TheKeysZoomAboutTheMiddleAndPanByADivisionAndTheSliderKeepsItsArrows) {
+    Key(Qt::Key_Plus);
+    // About 49.975 ms, 1/1.25 of 99.95 ms wide: 9.995 to 89.955 ms, ticks every 10 ms.
+    EXPECT_NEAR(Time()->min(), 9.995, 1e-9);
+    EXPECT_NEAR(Time()->max(), 89.955, 1e-9);
+    ASSERT_DOUBLE_EQ(Time()->tickInterval(), 10.0);
+    // 10 ms later would pass the sweep's end: it stops there, 79.96 ms wide.
+    Key(Qt::Key_Right);
+    EXPECT_NEAR(Time()->min(), 19.99, 1e-9);
+    EXPECT_NEAR(Time()->max(), 99.95, 1e-9);
+    Key(Qt::Key_Left);
+    EXPECT_NEAR(Time()->min(), 9.99, 1e-9);
+    Key(Qt::Key_Left);
+    EXPECT_NEAR(Time()->min(), 0.0, 1e-9) << "stopped at the sweep's start";
+    EXPECT_NEAR(Time()->max(), 79.96, 1e-9);
+    Key(Qt::Key_Minus);
+    EXPECT_FALSE(form->traceView->Zoomed()) << "out again to the whole sweep";
+
+    form->tkbTriggerLevel->setFocus();
+    Key(Qt::Key_Plus);
+    const double min = Time()->min();
+    QTest::keyClick(form->tkbTriggerLevel, Qt::Key_Left);
+    EXPECT_EQ(form->tkbTriggerLevel->value(), -1) << "the slider's own arrow";
+    EXPECT_DOUBLE_EQ(Time()->min(), min) << "and no pan";
+    form->btnStartStop->setFocus();
+    QTest::keyClick(form->btnStartStop, Qt::Key_Right);
+    EXPECT_GT(Time()->min(), min) << "a button takes no arrows: the trace pans";
+}
+
+// The horizontal entries in the chart's menu, each with its shortcut, window-wide; "Interpolation" off.
+// Zoomed in to fewer samples than pixels, it draws the signal between them with a dot on each sample (another
+// picture); off again, the picture is as before.
+TEST_F(HeldZoom, TheInterpolationEntryDrawsAZoomedInTraceThroughItsReconstructionAndOffAsBefore) {
+    struct Entry {
+        const char* text;
+        QKeySequence shortcut;
+        bool checkable;
+    };
+    const Entry entries[] = {{"Zoom in", QKeySequence(Qt::Key_Plus), false},
+                             {"Zoom out", QKeySequence(Qt::Key_Minus), false},
+                             {"Pan left", QKeySequence(Qt::Key_Left), false},
+                             {"Pan right", QKeySequence(Qt::Key_Right), false},
+                             {"Interpolation", QKeySequence(Qt::CTRL | Qt::Key_J), true}};
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.text);
+        const QList<QAction*> all = form->chartMenu->actions();
+        const auto found =
+            std::find_if(all.begin(), all.end(), [&](QAction* a) { return a->text() == e.text; });
+        ASSERT_NE(found, all.end());
+        EXPECT_EQ((*found)->shortcut(), e.shortcut);
+        EXPECT_EQ((*found)->isCheckable(), e.checkable);
+        EXPECT_FALSE((*found)->isChecked());
+        EXPECT_TRUE(form->actions().contains(*found));
+    }
+
+    // 49 to 51 ms: 41 samples across the plot, the step from 0 to 60 between 49.95 and 50 ms among them.
+    form->traceView->SetTimeWindow(49, 51);
+    QTemporaryDir folder;
+    const QImage straight = SavedBitmap(form->Chart, folder);
+    Key(Qt::CTRL | Qt::Key_J);
+    ASSERT_TRUE(form->traceView->interpolationAction->isChecked());
+    const QImage reconstructed = SavedBitmap(form->Chart, folder);
+    EXPECT_NE(reconstructed, straight);
+    // The band-limited step rings either side of it: red above 60 and below 0, which straight lines never
+    // reach.
+    const auto redBeyondTheLevels = [&](const QImage& image) {
+        const int above60 = ViewPointOf(0, 64).y() + form->Chart->viewport()->y();
+        const int below0 = ViewPointOf(0, -4).y() + form->Chart->viewport()->y();
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (y < above60 || y > below0) count += testing_support::IsTraceRedPixel(image.pixel(x, y));
+        return count;
+    };
+    EXPECT_EQ(redBeyondTheLevels(straight), 0);
+    EXPECT_GT(redBeyondTheLevels(reconstructed), 10);
+    Key(Qt::CTRL | Qt::Key_J);
+    EXPECT_EQ(SavedBitmap(form->Chart, folder), straight);
+}
+
+// While sweeps come the zoom is about the trigger point, whatever the pointer, and the sweeps that follow
+// are shown at the same zoom: 100 ms sweeps, rising at 0 with 25 % before the crossing, the trigger point at
+// sample 500 (25 ms).
+TEST_F(TriggerControls, ARunningTraceZoomsAboutTheTriggerPointAndTheNextSweepsKeepTheZoom) {
+    Pick(form->cmbTriggerType, 1);
+    controls->positionMenu->actions()[2]->trigger();
+    StartAudio();
+    PlayAndWait(SineSweep(4000, 100, 400));
+    ASSERT_TRUE(WaitUntil([&] { return form->trace->SweepsHandedOver() >= 1; }));
+    ASSERT_NEAR(Time()->max(), 99.95, 1e-9);
+    Wheel(ViewPointOf(80, 0), 3);
+    ASSERT_TRUE(form->traceView->Zoomed());
+    const double width = 99.95 / std::pow(1.25, 3);
+    EXPECT_NEAR(Time()->max() - Time()->min(), width, 1e-6);
+    EXPECT_NEAR((25 - Time()->min()) / width, 25 / 99.95, 1e-9) << "the trigger point stays where it was";
+    const double min = Time()->min(), max = Time()->max();
+    const uint64_t taken = form->traceView->SweepsTaken();
+    PlayAndWait(SineSweep(8000, 100, 400));
+    ASSERT_TRUE(WaitUntil([&] { return form->traceView->SweepsTaken() > taken; }));
+    EXPECT_TRUE(form->traceView->Zoomed());
+    EXPECT_NEAR(Time()->min(), min, 1e-9);
+    EXPECT_NEAR(Time()->max(), max, 1e-9);
 }
 
 // The saved bitmap, on one fixed trace, in windows that differ only in what was done with the controls.

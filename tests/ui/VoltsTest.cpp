@@ -169,8 +169,10 @@ TEST_F(Volts, AFullScaleInVoltsReadsTheLevelsTheCursorsTheAxisAndTheCsvInVoltsAn
     const QString readout = QStringLiteral(
         "Freq: 500.00 Hz  Period: 2.0000 ms  Pk-pk: 128  Min: -64  Max: 64  Cycle mean: 0.0  Cycle RMS: 64.0 "
         "(-3.0 dBFS)");
-    // The cursors at a quarter and three quarters of the sweep (samples 500 and 1500) and on its peaks.
-    const QString cursors = QString::fromUtf8("Δt: 50.00 ms  1/Δt: 20.00 Hz  ΔLevel: 128");
+    // The time cursors a period apart on the square's first two rises (samples 40 and 80, each the high
+    // sample of its rise), the level cursors on its peaks.
+    const QString cursors = QString::fromUtf8(
+        "t1: 2.00 ms  t2: 4.00 ms  Δt: 2.00 ms  1/Δt: 500.0 Hz  Level 1: 64  Level 2: -64  ΔLevel: 128");
     ASSERT_EQ(Band(kChannel1Key), readout);
     ASSERT_EQ(Band(kCursorsKey), cursors);
     const QByteArray csv = Csv();
@@ -188,7 +190,8 @@ TEST_F(Volts, AFullScaleInVoltsReadsTheLevelsTheCursorsTheAxisAndTheCsvInVoltsAn
         Band(kChannel1Key),
         QString::fromUtf8("Freq: 500.00 Hz  Period: 2.0000 ms  Pk-pk: 1.000 V  Min: -500 mV  "
                           "Max: 500 mV  Cycle mean: 0.0 mV  Cycle RMS: 500.0 mV (-3.0 dBFS, -6.0 dBV)"));
-    EXPECT_EQ(Band(kCursorsKey), QString::fromUtf8("Δt: 50.00 ms  1/Δt: 20.00 Hz  ΔLevel: 1.000 V"));
+    EXPECT_EQ(Band(kCursorsKey), QString::fromUtf8("t1: 2.00 ms  t2: 4.00 ms  Δt: 2.00 ms  1/Δt: 500.0 Hz  "
+                                                   "Level 1: 500 mV  Level 2: -500 mV  ΔLevel: 1.000 V"));
     EXPECT_EQ(AxisTitle(), QStringLiteral("level (128 = 1.000 V)"));
     const QByteArray inVolts = Csv();
     EXPECT_TRUE(inVolts.startsWith("time_ms,volts\n0.00,0.5\n")) << inVolts.left(40).toStdString();
@@ -200,8 +203,9 @@ TEST_F(Volts, AFullScaleInVoltsReadsTheLevelsTheCursorsTheAxisAndTheCsvInVoltsAn
     instrument->Cursors().SetLevel(0, 96);
     EXPECT_TRUE(Band(kChannel1Key).contains(QStringLiteral("Pk-pk: 500 mV  Min: -250 mV  Max: 250 mV  ")))
         << Band(kChannel1Key).toStdString();
-    // 96 − (−64) = 160 units, 1.25 V.
-    EXPECT_EQ(Band(kCursorsKey), QString::fromUtf8("Δt: 50.00 ms  1/Δt: 20.00 Hz  ΔLevel: 1.250 V"));
+    // 96 units, 0.75 V; 96 − (−64) = 160 units, 1.25 V.
+    EXPECT_EQ(Band(kCursorsKey), QString::fromUtf8("t1: 2.00 ms  t2: 4.00 ms  Δt: 2.00 ms  1/Δt: 500.0 Hz  "
+                                                   "Level 1: 750 mV  Level 2: -500 mV  ΔLevel: 1.250 V"));
 
     // "No calibration": every text, the CSV and the picture as they were.
     instrument->Cursors().SetLevel(0, 64);

@@ -99,6 +99,7 @@ QStringList Shown(TMainForm& form, platform::audio::WaveInDriver& device) {
         "X-Y " + OnOff(form.xyMode->action),
         "measurements " + OnOff(form.instrument->measurementsAction),
         "cursors " + OnOff(form.instrument->cursorsAction),
+        "interpolation " + OnOff(form.traceView->interpolationAction),
         QStringLiteral("spectrum %1 (visible %2)")
             .arg(OnOff(form.spectrumWindow->ToggleAction()))
             .arg(form.spectrumWindow->isVisible()),
@@ -185,6 +186,7 @@ class WindowSetup : public WindowOnScriptedDevice {
         form->xyMode->action->trigger();
         form->instrument->measurementsAction->trigger();
         form->instrument->cursorsAction->trigger();
+        form->traceView->interpolationAction->trigger();
         const TSpectrumWindow::TMenus& spectrum = form->spectrumWindow->Menus();
         Entry(spectrum.fftSize, "16,384")->trigger();
         Entry(spectrum.window, "Flat-top (amplitude)")->trigger();
@@ -326,8 +328,8 @@ TEST_F(WindowSetup, TheBoxOfAFileWithManyOrLongProblemsFitsOnTheScreen) {
     QByteArray strays;
     for (int i = 0; i < 40000; ++i) strays += ", \"k" + QByteArray::number(i) + "\": 1";
     const QString longName(900000, 'x');
-    // Every entry a text of 900 characters: 30 entries refuse it at length, and the window cannot find the
-    // capture device it names, 31 problems in all.
+    // Every entry a text of 900 characters: 31 entries refuse it at length, and the window cannot find the
+    // capture device it names, 32 problems in all.
     QJsonObject everyEntry{{"version", 1}};
     const QString longText(900, 'y');
     for (const char* top : {"source", "timeSpanMs", "verticalRange"}) everyEntry.insert(top, longText);
@@ -335,7 +337,7 @@ TEST_F(WindowSetup, TheBoxOfAFileWithManyOrLongProblemsFitsOnTheScreen) {
         {"trigger",
          {"type", "level", "positionPercent", "hysteresis", "mode", "holdOffMs", "channel", "marks"}},
         {"input", {"device", "format"}},
-        {"display", {"channel1", "channel2", "xy", "measurements", "cursors"}},
+        {"display", {"channel1", "channel2", "xy", "measurements", "cursors", "interpolation"}},
         {"spectrum",
          {"open", "channel", "fftSize", "window", "averaging", "peakHold", "logFrequency", "dbPerDivision",
           "referenceDbfs", "quality", "harmonics"}},
@@ -360,7 +362,7 @@ TEST_F(WindowSetup, TheBoxOfAFileWithManyOrLongProblemsFitsOnTheScreen) {
          "The setup setup2.json cannot be opened:", 1 + 21, "  and 39980 more"},
         {"every entry a long text", QJsonDocument(everyEntry).toJson(),
          "These entries of the setup setup3.json were not applied; the others were:", 1 + 21,
-         "  and 11 more"},
+         "  and 12 more"},
         {"a stray name of 900,000 characters", R"({"version": 1, ")" + longName.toUtf8() + R"(": 1})",
          "The setup setup4.json cannot be opened:", 1 + 1, "  " + QString(37, 'x') + "...: no such entry"},
     };

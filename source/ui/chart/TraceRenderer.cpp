@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Constants.h"
+#include "Reconstruction.h"
 
 namespace {
 
@@ -98,6 +99,44 @@ void DrawTrace(QPainter& painter, std::span<const float> sweep, const TPlotFrame
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
     } else {
         painter.drawPolyline(EverySample(sweep, frame));
+    }
+    painter.restore();
+}
+
+bool DrawnReconstructed(size_t samples, int columns) {
+    return samples > 0 && samples < static_cast<size_t>(std::max(columns, 0));
+}
+
+QPolygonF ReconstructedCurve(std::span<const float> sweep, const TPlotFrame& frame, qreal ratio) {
+    QPolygonF curve;
+    if (sweep.empty() || frame.PixelsPerMs() <= 0 || frame.samplePeriodMs <= 0) return curve;
+    const TReconstruction signal(sweep);
+    const int columns = ColumnsOf(frame, ratio);
+    const double lastSample = static_cast<double>(sweep.size() - 1);
+    curve.reserve(columns);
+    for (int column = 0; column < columns; ++column) {
+        const double x = (column + 0.5) / ratio;
+        const double position = (frame.timeMinMs + x / frame.PixelsPerMs()) / frame.samplePeriodMs;
+        if (position < 0 || position > lastSample) continue;
+        curve.append(QPointF(x, frame.YInArea(signal.At(position))));
+    }
+    return curve;
+}
+
+void DrawReconstructedTrace(QPainter& painter, std::span<const float> sweep, const TPlotFrame& frame,
+                            const QColor& colour) {
+    if (sweep.empty() || frame.area.isEmpty()) return;
+    const qreal ratio = painter.deviceTransform().m11() > 0 ? painter.deviceTransform().m11() : 1.0;
+    painter.save();
+    PreparePlotPainter(painter, frame, colour);
+    painter.drawPolyline(ReconstructedCurve(sweep, frame, ratio));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const qreal radius = kSampleDotDiameter / 2;
+    for (size_t i = 0; i < sweep.size(); ++i) {
+        const double x = frame.XInArea(static_cast<double>(i) * frame.samplePeriodMs);
+        if (x < -radius || x > frame.area.width() + radius) continue;
+        painter.drawEllipse(QPointF(x, frame.YInArea(sweep[i])), radius, radius);
     }
     painter.restore();
 }

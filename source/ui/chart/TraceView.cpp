@@ -1,5 +1,6 @@
 #include "TraceView.h"
 
+#include <QAction>
 #include <QChart>
 #include <QLineSeries>
 #include <QPainter>
@@ -12,6 +13,8 @@
 #include "AxisTicks.h"
 #include "ChartView.h"
 #include "Constants.h"
+#include "MenuActions.h"
+#include "Reconstruction.h"
 #include "Trace.h"
 #include "TraceRenderer.h"
 
@@ -28,7 +31,9 @@ double LastSampleTimeMs(size_t samples, double samplePeriodMs) {
 }  // namespace
 
 TTraceView::TTraceView(const TTrace& sweepTrace, QChart* owner)
-    : trace(sweepTrace),
+    : interpolationAction(
+          NewMenuAction(this, QStringLiteral("Interpolation"), QKeySequence(Qt::CTRL | Qt::Key_J), true)),
+      trace(sweepTrace),
       chart(owner),
       leftAxis(new QValueAxis()),
       bottomAxis(new QValueAxis()),
@@ -47,6 +52,9 @@ TTraceView::TTraceView(const TTrace& sweepTrace, QChart* owner)
     series->attachAxis(bottomAxis);
     series->attachAxis(leftAxis);
     connect(&trace, &TTrace::changed, this, &TTraceView::Take);
+    connect(interpolationAction, &QAction::toggled, this, [this] {
+        if (view) view->RequestFrame();
+    });
 }
 
 TTraceView::~TTraceView() {
@@ -61,11 +69,13 @@ void TTraceView::DrawOn(TChartView& chartView) {
 void TTraceView::Take() {
     ++sweepsTaken;
     const size_t samples = trace.LastSweep().size();
-    // The same length keeps the same range: setting it again changes nothing on the chart.
-    if (samples > 0 && !xy) SetAxisRange(bottomAxis, 0.0, SweepEndMs());
-    if (zoomed) {
-        zoomed = false;
-        emit timeWindowChanged();
+    // The same length keeps the same range: setting it again changes nothing on the chart. Zoomed, the new
+    // sweep is shown over the same parts of it.
+    if (samples > 0 && !xy) {
+        if (zoomed)
+            ShowTimeWindow(WindowOf(part, SweepEndMs()));
+        else
+            SetAxisRange(bottomAxis, 0.0, SweepEndMs());
     }
     emit sweepTaken();
     if (view) view->RequestFrame();
@@ -77,25 +87,34 @@ TPlotFrame TTraceView::Frame() const {
 }
 
 double TTraceView::SweepEndMs() const {
-    return LastSampleTimeMs(trace.LastSweep().size(), trace.SamplePeriodMs());
+    // Summed anew only for another length or rate: a roll asks at every hand-over.
+    const size_t samples = trace.SpanFrames();
+    const double period = trace.SamplePeriodMs();
+    if (samples != endOf.samples || period != endOf.periodMs)
+        endOf = {samples, period, LastSampleTimeMs(samples, period)};
+    return endOf.ms;
 }
 
 void TTraceView::SetTimeWindow(double fromMs, double toMs) {
-    const double end = SweepEndMs();
-    const double shortest = std::min(end, kShortestWindowSamples * trace.SamplePeriodMs());
-    if (xy || end <= 0 || !(toMs > fromMs)) return;  // in X-Y mode the bottom axis is no time axis
-    const double width = std::clamp(toMs - fromMs, shortest, end);
-    fromMs = std::clamp(fromMs, 0.0, end - width);
-    const bool whole = width >= end;
-    if (whole) {
-        SetAxisRange(bottomAxis, 0.0, end);
-    } else {
-        SetAxisRange(bottomAxis, fromMs, fromMs + width);
-    }
-    zoomed = !whole;
+    // In X-Y mode the bottom axis is no time axis.
+    if (xy || SweepEndMs() <= 0 || !(toMs > fromMs)) return;
+    ShowTimeWindow({fromMs, toMs});
     emit timeWindowChanged();
     if (view) view->RequestFrame();
 }
+
+void TTraceView::ShowTimeWindow(const TTimeWindow& asked) {
+    const double end = SweepEndMs();
+    const TTimeWindow window = WithinSweep(asked, end, kShortestWindowSamples * trace.SamplePeriodMs());
+    zoomed = window.WidthMs() < end;
+    part = zoomed ? PartOf(window, end) : TSweepPart{};
+    if (zoomed)
+        SetAxisRange(bottomAxis, window.fromMs, window.toMs);
+    else
+        SetAxisRange(bottomAxis, 0.0, end);
+}
+
+TTimeWindow TTraceView::TimeWindow() const { return {bottomAxis->min(), bottomAxis->max()}; }
 
 void TTraceView::ResetTimeWindow() {
     if (!zoomed) return;
@@ -106,10 +125,22 @@ TTraceView::Shown TTraceView::ShownSamples() const {
     const size_t samples = trace.LastSweep().size();
     if (!zoomed || samples == 0) return {0, samples};
     const double period = trace.SamplePeriodMs();
-    const auto first = static_cast<size_t>(std::max(0.0, std::ceil(bottomAxis->min() / period - 1e-9)));
-    const auto last = static_cast<size_t>(std::max(0.0, std::floor(bottomAxis->max() / period + 1e-9)));
+    // A roll that has not filled its span stands at its right end.
+    const double lead = static_cast<double>(trace.LeadingFrames());
+    const auto first =
+        static_cast<size_t>(std::max(0.0, std::ceil(bottomAxis->min() / period - lead - 1e-9)));
+    const auto last =
+        static_cast<size_t>(std::max(0.0, std::floor(bottomAxis->max() / period - lead + 1e-9)));
     if (first >= samples) return {samples, 0};
     return {first, std::min(last, samples - 1) - first + 1};
+}
+
+TTraceView::Shown TTraceView::DrawnSamples(size_t beyond) const {
+    const size_t samples = trace.LastSweep().size();
+    const Shown inside = ShownSamples();
+    const size_t first = inside.first > beyond ? inside.first - beyond : 0;
+    const size_t end = std::min(inside.first + inside.count + beyond, samples);
+    return {first, end > first ? end - first : 0};
 }
 
 void TTraceView::Paint(QPainter& painter, bool vector) {
@@ -119,23 +150,31 @@ void TTraceView::Paint(QPainter& painter, bool vector) {
         sweepPainted = sweepsTaken;
         return;
     }
-    // Zoomed, only the samples shown are drawn, with one beyond either edge so that the line reaches them;
-    // the frame's time is then counted from the first of them.
+    const qreal ratio = painter.deviceTransform().m11() > 0 ? painter.deviceTransform().m11() : 1.0;
+    const bool reconstructed =
+        interpolationAction->isChecked() && DrawnReconstructed(ShownSamples().count, ColumnsOf(frame, ratio));
+    // Zoomed, only the samples shown are drawn, with one beyond either edge so that the line reaches them
+    // (as many as the reconstruction's kernel reaches, when reconstructed); the frame's time is then counted
+    // from the first of them.
     Shown shown{0, trace.LastSweep().size()};
-    if (zoomed) {
-        const Shown inside = ShownSamples();
-        const size_t first = inside.first > 0 ? inside.first - 1 : 0;
-        const size_t end = std::min(inside.first + inside.count + 1, trace.LastSweep().size());
-        shown = {first, end > first ? end - first : 0};
-        frame.timeMinMs -= static_cast<double>(first) * frame.samplePeriodMs;
-        frame.timeMaxMs -= static_cast<double>(first) * frame.samplePeriodMs;
+    // A roll that has not filled its span: its samples stand at the span's right end.
+    const double lead = static_cast<double>(trace.LeadingFrames()) * frame.samplePeriodMs;
+    frame.timeMinMs -= lead;
+    frame.timeMaxMs -= lead;
+    if (zoomed || reconstructed) {
+        shown = DrawnSamples(reconstructed ? TReconstruction::kHalfTaps : 1);
+        frame.timeMinMs -= static_cast<double>(shown.first) * frame.samplePeriodMs;
+        frame.timeMaxMs -= static_cast<double>(shown.first) * frame.samplePeriodMs;
     }
     // Channel 2 first, so that channel 1 stays on top where the two meet.
     for (int channel = trace.ChannelCount() - 1; channel >= 0; --channel)
         if (channelShown[channel] || trace.ChannelCount() == 1) {
-            const std::span<const float> samples(trace.Channel(channel));
-            DrawTrace(painter, samples.subspan(shown.first, shown.count), frame, vector,
-                      ChannelColour(channel));
+            const std::span<const float> samples =
+                std::span<const float>(trace.Channel(channel)).subspan(shown.first, shown.count);
+            if (reconstructed)
+                DrawReconstructedTrace(painter, samples, frame, ChannelColour(channel));
+            else
+                DrawTrace(painter, samples, frame, vector, ChannelColour(channel));
         }
     sweepPainted = sweepsTaken;
 }

@@ -2,7 +2,9 @@
 // the sweep, which follow the trace. Each sweep the trace announces is taken as data: the bottom axis runs
 // from 0 to its last sample (a sample period apart: 0.05 ms at 20,000 samples/s), and the chart view is
 // asked for a frame, in which the line is drawn from the trace's latest sweep (TraceRenderer). Sweeps that
-// come faster than frames are all taken, and the frame shows the last of them.
+// come faster than frames are all taken, and the frame shows the last of them. "Interpolation" on, a part of
+// the sweep of fewer samples than pixel columns is drawn through the signal between its samples, with a dot
+// on each sample; off (as at the start), as a straight line from sample to sample.
 //
 // The chart keeps an empty line series on both axes: it places the chart's points (mapToPosition) and is
 // the chart's one series; the line itself is drawn over the chart, not through the series, which would lay
@@ -12,9 +14,13 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <cstddef>
 #include <cstdint>
 
+#include "TimeWindow.h"
+
 QT_BEGIN_NAMESPACE
+class QAction;
 class QChart;
 class QLineSeries;
 class QPainter;
@@ -40,6 +46,8 @@ class TTraceView : public QObject {
     // destroyed.
     void DrawOn(TChartView& view);
 
+    QAction* const interpolationAction;  // "Interpolation", Ctrl+J, on/off; off at the start
+
     QLineSeries* Series() const { return series; }
     QValueAxis* LeftAxis() const { return leftAxis; }
     QValueAxis* BottomAxis() const { return bottomAxis; }
@@ -61,11 +69,13 @@ class TTraceView : public QObject {
     TPlotFrame Frame() const;
 
     // The time axis over a part of the sweep (zoomed and panned), kept within the sweep and at least
-    // kShortestWindowSamples wide; a new sweep, or a reset, shows the whole sweep again.
+    // kShortestWindowSamples wide; a new sweep is shown at the same zoom and place (the same parts of it), a
+    // reset shows the whole sweep again.
     static constexpr int kShortestWindowSamples = 10;
     void SetTimeWindow(double fromMs, double toMs);
     void ResetTimeWindow();
     bool Zoomed() const { return zoomed; }
+    TTimeWindow TimeWindow() const;
     // The whole sweep's time span: 0 to its last sample.
     double SweepEndMs() const;
     // The samples the time axis shows: the first, and how many.
@@ -82,7 +92,11 @@ class TTraceView : public QObject {
 
   private:
     void Take();
+    void ShowTimeWindow(const TTimeWindow& window);
     void Paint(QPainter& painter, bool vector);
+    // The samples drawn for a time window: those shown, and `beyond` more either side where the sweep has
+    // them (so that the line, or the reconstruction, reaches the plot's edges as the samples make it).
+    Shown DrawnSamples(size_t beyond) const;
 
     const TTrace& trace;
     QChart* chart;
@@ -94,7 +108,13 @@ class TTraceView : public QObject {
     uint64_t sweepPainted = 0;
     bool channelShown[2] = {true, true};
     bool zoomed = false;
+    TSweepPart part;  // of the sweep that the time axis shows while zoomed
     bool xy = false;
+    // SweepEndMs of the last length and rate asked for.
+    mutable struct {
+        size_t samples = 0;
+        double periodMs = 0, ms = 0;
+    } endOf;
 };
 
 // A channel's colour on the chart: channel 1 red, channel 2 a blue that reads as well on white.

@@ -106,12 +106,31 @@ QString MeasurementsText(const TMeasurements& m, const TLevelFormat& format) {
         .arg(Or(m.rms, average), Or(m.dbfs, dbfs, " dBFS") + dbv);
 }
 
-QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit) {
+QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit, int timeDecimals) {
     const QString inverse = deltaMs > 0 ? Significant(1000.0 / deltaMs) + QStringLiteral(" Hz") : kNothing;
     // The level cursors stand on whole units, whatever the samples' width.
     const TLevelFormat wholeUnits{8, voltsPerUnit};
     return QString::fromUtf8("Δt: %1 ms  1/Δt: %2  ΔLevel: %3")
-        .arg(QString::number(deltaMs, 'f', 2), inverse, wholeUnits.Level(deltaLevel));
+        .arg(QString::number(deltaMs, 'f', timeDecimals), inverse, wholeUnits.Level(deltaLevel));
+}
+
+int CursorTimeDecimals(double samplePeriodMs) {
+    int decimals = 2;
+    while (decimals < 6 && std::pow(10.0, -decimals) > samplePeriodMs / 4) ++decimals;
+    return decimals;
+}
+
+QString CursorReadoutText(std::array<double, 2> timesMs, std::array<int, 2> levels, double samplePeriodMs,
+                          std::optional<double> voltsPerUnit) {
+    const int decimals = CursorTimeDecimals(samplePeriodMs);
+    const TLevelFormat wholeUnits{8, voltsPerUnit};
+    const QString delta = CursorsText(std::fabs(timesMs[1] - timesMs[0]), std::abs(levels[1] - levels[0]),
+                                      voltsPerUnit, decimals);
+    // "ΔLevel" stands last, after the two levels it is the difference of.
+    const qsizetype level = delta.indexOf(QString::fromUtf8("ΔLevel"));
+    return QString::fromUtf8("t1: %1 ms  t2: %2 ms  %3Level 1: %4  Level 2: %5  %6")
+        .arg(QString::number(timesMs[0], 'f', decimals), QString::number(timesMs[1], 'f', decimals),
+             delta.left(level), wholeUnits.Level(levels[0]), wholeUnits.Level(levels[1]), delta.mid(level));
 }
 
 QList<TStatisticsWindow::Row> StatisticsRows(const TReadingStatistics& statistics, const TMeasurements& now,
@@ -179,6 +198,8 @@ TInstrument::TInstrument(TTrace& sweepTrace, const TTraceView& view, TChartBand&
       window(owner),
       cursors(new TCursors(sweepTrace, view)) {
     cursors->setParent(this);
+    // The moves by a division are shortcuts of the window alone, beside the menu's moves by a sample.
+    window->addActions(cursors->DivisionActions());
     for (const QString& key : {kTagKey, kMeasurementsKey, kMeasurements2Key, kPhaseKey, kCursorsKey})
         band.SetText(key, QString());
 
@@ -214,8 +235,8 @@ TRefusals TInstrument::Apply(const TInstrumentSetup& setup) {
 }
 
 QList<QAction*> TInstrument::Actions() const {
-    return {measurementsAction,    holdAction,     singleSweepAction, cursorsAction, statisticsAction,
-            resetStatisticsAction, shortcutsAction};
+    return QList<QAction*>{measurementsAction, holdAction, singleSweepAction, cursorsAction} +
+           cursors->Actions() + QList<QAction*>{statisticsAction, resetStatisticsAction, shortcutsAction};
 }
 
 void TInstrument::SetSampleBits(int bits) {
@@ -350,9 +371,9 @@ void TInstrument::ShowCursorReadout() {
         band.SetText(kCursorsKey, QString());
         return;
     }
-    band.SetText(kCursorsKey,
-                 CursorsText(std::fabs(cursors->TimeMs(1) - cursors->TimeMs(0)),
-                             std::abs(cursors->Level(1) - cursors->Level(0)), cursorVoltsPerUnit));
+    band.SetText(kCursorsKey, CursorReadoutText({cursors->TimeMs(0), cursors->TimeMs(1)},
+                                                {cursors->Level(0), cursors->Level(1)},
+                                                trace.SamplePeriodMs(), cursorVoltsPerUnit));
 }
 
 void TInstrument::OpenShortcutsBox() {

@@ -128,5 +128,14 @@ QString MeasurementsText(const TMeasurements& m, const TLevelFormat& format);
 // write it; `channel` goes before each reading's name ("Ch2 ").
 QList<TStatisticsWindow::Row> StatisticsRows(const TReadingStatistics& statistics, const TMeasurements& now,
                                              const TLevelFormat& format, const QString& channel);
-// The level cursors' difference in volts when they read in a calibration.
-QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit = std::nullopt);
+// The level cursors' difference in volts when they read in a calibration; the time with `timeDecimals`.
+QString CursorsText(double deltaMs, int deltaLevel, std::optional<double> voltsPerUnit = std::nullopt,
+                    int timeDecimals = 2);
+// The decimals that tell a sweep's samples apart in ms: 2 at 20,000 Hz (0.05 ms a sample), 3 at 48,000 Hz
+// (0.0208 ms), so that a time is never a sample off.
+int CursorTimeDecimals(double samplePeriodMs);
+// What the cursors read: each time cursor's time on the time axis and each level cursor's level (in volts
+// when they read in a calibration), and the differences between them: "t1: 2.50 ms  t2: 7.50 ms  Δt: 5.00
+// ms  1/Δt: 200.0 Hz  Level 1: 50  Level 2: -50  ΔLevel: 100".
+QString CursorReadoutText(std::array<double, 2> timesMs, std::array<int, 2> levels, double samplePeriodMs,
+                          std::optional<double> voltsPerUnit = std::nullopt);

@@ -29,6 +29,7 @@
 #include "Settings.h"
 #include "SetupMenu.h"
 #include "SpectrumWindow.h"
+#include "TimeBaseMenu.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "TraceZoom.h"
@@ -126,6 +127,7 @@ void TMainForm::CreateComponents() {
     instrument = new TInstrument(*trace, *traceView, *chartBand, chartMenu, this);
     AddChartMenuGroup(instrument->Actions());
     CreateCalibrationMenu();
+    CreateTimeBaseMenu();
     CreateTriggerControls();
 
     auto* layout = new QVBoxLayout(this);
@@ -219,12 +221,30 @@ void TMainForm::CreateResponseWindow() {
     AddChartMenuGroup({responseWindow->ToggleAction()});
 }
 
+void TMainForm::CreateTimeBaseMenu() {
+    timeBase = new TTimeBaseMenu(this);
+    AddChartMenuGroup(QList<QAction*>{timeBase->Menu()->menuAction()} << timeBase->StepActions());
+    connect(timeBase, &TTimeBaseMenu::stepChosen, this, [this](int step) { session->SetTimeBaseStep(step); });
+    timeBase->OfferFrom(session->ShortestTimeBaseStep());
+    timeBase->Show(session->TimeBaseStep());
+}
+
+// The session's time base, in the menu and in "Horiz. View": its entry while the span is one of the panel's,
+// and none chosen while it is not.
+void TMainForm::ShowTimeBase(int step) {
+    if (timeBase) timeBase->Show(step);
+    if (cmbHorizResolution) cmbHorizResolution->setCurrentIndex(settings::PanelEntryOfTimeBase(step));
+}
+
 void TMainForm::CreateTriggerControls() {
     triggerControls = new TTriggerControls(*trace, *chartBand, this);
     triggerMarks = new TTriggerMarks(*trace, *traceView);
     triggerMarks->setParent(this);
     traceZoom = new TTraceZoom(*trace, *traceView, *Chart, this);
     AddChartMenuGroup(triggerControls->Actions() << traceZoom->resetAction);
+    AddChartMenuGroup(traceZoom->Actions() << traceView->interpolationAction);
+    traceZoom->FollowAcquisition([this] { return session && session->Running(); },
+                                 [this] { return triggerMarks->TriggerTimeMs(); });
     // The session keeps the rules for the painters it makes anew.
     connect(triggerControls, &TTriggerControls::rulesChanged, this, [this] {
         if (session && captureFormats) session->SetTrigger(TriggerShown(*this));
@@ -293,7 +313,7 @@ void TMainForm::FormCreate() {
     cmbTriggerType->setCurrentIndex(settings::kTriggerType.defaultIndex);
     cmbVertResolution->setCurrentIndex(settings::kVerticalRange.defaultIndex);
     // The painter starts with 200 ms sweeps; the selector shows "100 ms": make the two agree.
-    session->SetTimeSpan(cmbHorizResolution->currentIndex());
+    session->SetTimeBaseStep(settings::kTimeBase.defaultIndex);
 }
 
 void TMainForm::BindHandlers() {
@@ -355,11 +375,13 @@ void TMainForm::CreateSession() {
     events.captureEnded = [this] { CaptureEnded(); };
     events.workerFailed = [this](const std::string& message) { WorkerFailed(message); };
     events.workersRenewed = [this](const TCaptureFormat& format) { ShowWorkersFormat(format); };
+    events.timeBaseChanged = [this](int step) { ShowTimeBase(step); };
     session = std::make_unique<TSession>(*trace, std::move(events));
 }
 
 // What follows from the format the workers record at: the sample width and the channels recorded.
 void TMainForm::ShowWorkersFormat(const TCaptureFormat& format) {
+    if (timeBase) timeBase->OfferFrom(settings::ShortestTimeBaseStep(format.rateHz));
     instrument->SetSampleBits(format.bits);
     captureFormats->SetChannelsRecorded(format.channels);
     xyMode->SetChannelsRecorded(format.channels);

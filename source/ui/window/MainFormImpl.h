@@ -38,6 +38,7 @@ class TSession;
 class TSetupMenu;
 class TResponseWindow;
 class TSpectrumWindow;
+class TTimeBaseMenu;
 class TTrace;
 class TTraceView;
 class TTraceZoom;
@@ -68,7 +69,7 @@ class TMainForm : public QWidget {
     QPushButton* btnStartStop;
     TChartView* Chart;
     QComboBox* cmbSource;
-    QComboBox* cmbHorizResolution;
+    QComboBox* cmbHorizResolution = nullptr;
     QWidget* pnlControls;
     QLabel* Label1;
     QLabel* Label2;
@@ -115,6 +116,9 @@ class TMainForm : public QWidget {
     std::unique_ptr<TDataOut> dataOut;
     // In the chart's menu too: the trigger's position, band, mode, hold-off and marks, and the zoom of a
     // held trace; the marks on the chart; the zoom and pan with the mouse.
+    // The time base ("Time base" and its steps, Ctrl+Up and Ctrl+Down), which the session keeps; the panel's
+    // "Horiz. View" shows it while it is one of its entries.
+    TTimeBaseMenu* timeBase = nullptr;
     TTriggerControls* triggerControls;
     TTriggerMarks* triggerMarks;
     TTraceZoom* traceZoom;
@@ -167,6 +171,8 @@ class TMainForm : public QWidget {
     void CreateSpectrumWindow();
     void CreateResponseWindow();
     void CreateSaveDialog();
+    void CreateTimeBaseMenu();
+    void ShowTimeBase(int step);
     void CreateTriggerControls();
     void ShowTriggerMarks();
     void CreateCalibrationMenu();

@@ -6,8 +6,10 @@
 #include "InputDeviceMenu.h"
 #include "Instrument.h"
 #include "MainFormImpl.h"
+#include "Session.h"
 #include "Settings.h"
 #include "SpectrumWindow.h"
+#include "TraceView.h"
 #include "TriggerControls.h"
 #include "XYMode.h"
 #include "platform/audio/WaveIn.h"
@@ -80,11 +82,25 @@ void ApplyInput(TMainForm& window, const TSetup& setup, Problems& problems) {
     Add(window.captureFormats->Apply(capture), problems);
 }
 
+// Any step of the time base that the workers' format offers: the panel's entry follows.
+void ApplyTimeBase(TMainForm& window, double ms, Problems& problems) {
+    const int step = TimeBaseStepOfMs(ms);
+    const QString key = QString::fromUtf8(settings::kTimeBase.key);
+    if (step < 0) return problems.append({key, QStringLiteral("there is no such entry")});
+    if (step < window.session->ShortestTimeBaseStep())
+        return problems.append({key, QStringLiteral("%1 ms holds fewer than %2 samples at %3 Hz")
+                                         .arg(ms)
+                                         .arg(settings::kLeastSweepFrames)
+                                         .arg(window.session->Format().rateHz)});
+    window.session->SetTimeBaseStep(step);
+}
+
 // The panel's controls.
 void CollectPanel(const TMainForm& window, TSetup& setup) {
     const TPanelSetup panel = window.PanelSettings();
     setup.source = SetupWord(settings::kSource, panel.source);
-    setup.timeSpanMs = SetupNumber(settings::kTimeSpan, panel.timeSpanMs);
+    // The time base, of which the panel's entries are five steps.
+    setup.timeSpanMs = settings::kTimeBase.choices[window.session->TimeBaseStep()].value / 1000.0;
     setup.verticalRange = SetupNumber(settings::kVerticalRange, panel.verticalRange);
     setup.triggerType = SetupWord(settings::kTriggerType, panel.triggerType);
     setup.triggerLevel = panel.triggerLevel;
@@ -93,7 +109,7 @@ void CollectPanel(const TMainForm& window, TSetup& setup) {
 void ApplyPanel(TMainForm& window, const TSetup& setup, Problems& problems) {
     TPanelSetup panel;
     panel.source = ValueOf(settings::kSource, setup.source, problems);
-    panel.timeSpanMs = ValueOf(settings::kTimeSpan, setup.timeSpanMs, problems);
+    if (setup.timeSpanMs) ApplyTimeBase(window, *setup.timeSpanMs, problems);
     panel.verticalRange = ValueOf(settings::kVerticalRange, setup.verticalRange, problems);
     panel.triggerType = ValueOf(settings::kTriggerType, setup.triggerType, problems);
     panel.triggerLevel = setup.triggerLevel;
@@ -135,6 +151,7 @@ void CollectDisplay(const TMainForm& window, TSetup& setup) {
     const TInstrumentSetup instrument = window.instrument->Settings();
     setup.measurements = instrument.measurements;
     setup.cursors = instrument.cursors;
+    setup.interpolation = window.traceView->interpolationAction->isChecked();
 }
 
 void ApplyDisplay(TMainForm& window, const TSetup& setup, Problems& problems) {
@@ -144,6 +161,10 @@ void ApplyDisplay(TMainForm& window, const TSetup& setup, Problems& problems) {
     Add(window.captureFormats->Apply(capture), problems);
     if (setup.xyMode) Add(window.xyMode->Apply(*setup.xyMode), problems);
     Add(window.instrument->Apply({setup.measurements, setup.cursors}), problems);
+    TRefusals refusals;
+    SwitchEntryIf(window.traceView->interpolationAction, setup.interpolation, settings::kInterpolation.key,
+                  refusals);
+    Add(refusals, problems);
 }
 
 // The spectrum window.

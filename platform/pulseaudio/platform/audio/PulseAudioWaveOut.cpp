@@ -13,8 +13,8 @@ namespace platform::audio {
 namespace {
 
 constexpr const char* kClientName = "Oscilloscope";
-constexpr std::chrono::microseconds kTargetLatency{40000};
-constexpr std::chrono::microseconds kRefill{10000};
+constexpr std::chrono::microseconds kTargetLatency{100000};
+constexpr std::chrono::microseconds kRefill{20000};
 
 pa_sample_spec SampleFormatOf(const OutputFormat& format) {
     return {format.sample == OutputSample::Int16 ? PA_SAMPLE_S16LE : PA_SAMPLE_FLOAT32LE, format.rateHz,

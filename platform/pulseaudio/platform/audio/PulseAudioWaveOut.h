@@ -3,9 +3,10 @@
 //
 // The library's thread asks for frames when the server's buffer has room: the callback renders straight into
 // the library's write buffer (floats), or into a buffer made at Start and converted (16 bits); it takes no
-// lock and allocates nothing of the program's. The server's buffer is asked to hold 40 ms, refilled in
-// pieces of 10 ms. A server that does not answer holds no caller for longer than SILENT_DEVICE_LIMIT; a
-// server that went away is connected to afresh at the next Start or listing.
+// lock and allocates nothing of the program's. The server's buffer is asked to hold 100 ms, refilled in
+// pieces of 20 ms: a loaded machine may hold the library's thread up for tens of milliseconds. A server that
+// does not answer holds no caller for longer than SILENT_DEVICE_LIMIT; a server that went away is connected
+// to afresh at the next Start or listing.
 #pragma once
 
 #include <memory>
