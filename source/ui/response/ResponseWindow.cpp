@@ -178,7 +178,10 @@ TResponseWindow::TResponseWindow(TOutput& outputGiven, platform::audio::WaveInDr
     frequencyAxis->setRange(20, 20000);
     magnitudeAxis->setRange(-40, 10);
     phaseAxis->setRange(-180, 180);
+    // The view gives up the chart it was made with without deleting it.
+    QChart* const madeWith = chartView->chart();
     chartView->setChart(chart);
+    delete madeWith;
     chartView->setRenderHint(QPainter::Antialiasing);
     chartView->setBackgroundBrush(Qt::white);
     chartView->viewport()->installEventFilter(this);
