@@ -11,6 +11,7 @@ packages=(
     g++-mingw-w64-x86-64-posix  # the check that the platform layer compiles beside Windows' own headers
     python3             # the check of the #include lines (tests/structure)
     pulseaudio pulseaudio-utils sox
+    ladspa-sdk          # the known filter between output and input of the frequency response's audio test
     xvfb xdotool libx11-dev
     libxcb1-dev         # the window manager's close request, read from X11's events (platform/CloseRequests)
     librsvg2-bin desktop-file-utils appstream man-db dpkg-dev lintian

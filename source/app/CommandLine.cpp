@@ -90,8 +90,8 @@ std::optional<uint32_t> WholeNumber(const QString& text) {
 // it is not one.
 std::optional<TCaptureFormat> FormatAskedFor(const QCommandLineParser& parser, const QCommandLineOption& rate,
                                              const QCommandLineOption& channels,
-                                             const QCommandLineOption& bits, QString& why) {
-    TCaptureFormat format;
+                                             const QCommandLineOption& bits, QString& why,
+                                             TCaptureFormat format = {}) {
     const auto number = [&](const QCommandLineOption& option, uint32_t& into) {
         if (!parser.isSet(option)) return true;
         const std::optional<uint32_t> value = WholeNumber(parser.value(option));
@@ -164,7 +164,8 @@ int ReportSetupProblems(QTextStream& err, const QString& program, const QString&
 std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
                                   platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err,
                                   TCaptureFormat* format, TSetup* setup, QString* setupFileName,
-                                  std::optional<generator::TGeneratorSettings>* generate) {
+                                  std::optional<generator::TGeneratorSettings>* generate,
+                                  TResponseRequest* response) {
     const QString program = ProgramName(arguments);
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -211,6 +212,26 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
                        "--device and the format's options take the place of its own."),
         QStringLiteral("file"));
     parser.addOption(setupFile);
+    const QCommandLineOption responseRange(
+        QStringLiteral("response"),
+        QStringLiteral("Measures the frequency response from the output to the input between <start:stop> "
+                       "Hz, without a window; needs --response-csv."),
+        QStringLiteral("start:stop"));
+    const QCommandLineOption responseCsv(QStringLiteral("response-csv"),
+                                         QStringLiteral("Writes the measured response to <file> as CSV."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption responseMethod(
+        QStringLiteral("response-method"),
+        QStringLiteral("Measures with an exponential sine sweep (sweep, the default) or a stepped sine "
+                       "(stepped)."),
+        QStringLiteral("method"));
+    const QCommandLineOption responseReference(
+        QStringLiteral("response-reference"),
+        QStringLiteral("Divides channel 1 by channel 2, which takes the output straight back."));
+    const QCommandLineOption outputDevice(
+        QStringLiteral("output-device"), QStringLiteral("Plays the measurement on the output device <name>."),
+        QStringLiteral("name"));
+    parser.addOptions({responseRange, responseCsv, responseMethod, responseReference, outputDevice});
     const QCommandLineOption generateOption(
         QStringLiteral("generate"),
         QStringLiteral(
@@ -237,11 +258,44 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
         return 0;
     }
     // A malformed value is refused before anything is done, the listing of devices included.
+    TResponseRequest request;
+    if (parser.isSet(responseRange)) {
+        request.asked = true;
+        if (!ParseResponseRange(parser.value(responseRange), request))
+            return UsageError(err, program,
+                              QStringLiteral("--response takes START_HZ:STOP_HZ, 0 < START < STOP, not '%1'")
+                                  .arg(parser.value(responseRange)));
+        if (!parser.isSet(responseCsv) || parser.value(responseCsv).isEmpty())
+            return UsageError(err, program, QStringLiteral("--response needs --response-csv FILE"));
+        request.csvFile = parser.value(responseCsv);
+        const QString method =
+            parser.isSet(responseMethod) ? parser.value(responseMethod) : QStringLiteral("sweep");
+        if (method != QStringLiteral("sweep") && method != QStringLiteral("stepped"))
+            return UsageError(
+                err, program,
+                QStringLiteral("--response-method takes sweep or stepped, not '%1'").arg(method));
+        request.stepped = method == QStringLiteral("stepped");
+        request.withReference = parser.isSet(responseReference);
+        request.outputDevice = parser.value(outputDevice);
+        request.format = ResponseFormatFor(request.stopHz, request.withReference);
+    } else if (parser.isSet(responseCsv) || parser.isSet(responseMethod) || parser.isSet(responseReference) ||
+               parser.isSet(outputDevice)) {
+        return UsageError(err, program,
+                          QStringLiteral("the --response-* options and --output-device go with --response"));
+    }
     std::optional<TCaptureFormat> asked;
     if (parser.isSet(rate) || parser.isSet(channels) || parser.isSet(bits)) {
         QString why;
-        asked = FormatAskedFor(parser, rate, channels, bits, why);
+        asked = FormatAskedFor(parser, rate, channels, bits, why,
+                               request.asked ? request.format : TCaptureFormat{});
         if (!asked) return UsageError(err, program, why);
+    }
+    if (request.asked) {
+        if (asked) request.format = *asked;
+        if (const QString why = ResponseFormatProblem(request); !why.isEmpty())
+            return UsageError(err, program, why);
+        if (parser.isSet(setupFile))
+            return UsageError(err, program, QStringLiteral("--response opens no setup"));
     }
     if (parser.isSet(generateOption)) {
         const QString value = parser.value(generateOption);
@@ -299,6 +353,14 @@ std::optional<int> RunCommandLine(const QStringList& arguments, const QString& v
             return UsageError(err, program,
                               QStringLiteral("the capture device cannot record %1").arg(FormatText(*asked)));
         if (format) *format = *asked;
+    }
+    if (request.asked) {
+        if (!Recordable(device, listing(), request.format))
+            return UsageError(
+                err, program,
+                QStringLiteral("the capture device cannot record %1").arg(FormatText(request.format)));
+        if (response) *response = request;
+        return std::nullopt;
     }
     if (!parser.isSet(setupFile)) {
         if (setup && spanMs) setup->timeSpanMs = spanMs;

@@ -10,6 +10,11 @@
 //                     the capture format offers is refused
 //   --setup FILE      opens the window with the choices of a setup that "Save setup..." wrote; --device and
 //                     the format's options, when given too, take the place of its device and format
+//   --response START_HZ:STOP_HZ --response-csv FILE
+//                     measures the frequency response from the output to the input without opening the
+//                     window, writes it to FILE and exits (ResponseCommand.h); with --response-method
+//                     sweep|stepped, --response-reference (channel 2 takes the output straight back) and
+//                     --output-device NAME; its format is one fit for the range unless the options say
 //   --generate WAVEFORM:FREQUENCY_HZ:LEVEL_DBFS
 //                     plays that wave on both channels of the output from the start (GenerateOption.h)
 // With none of them the program starts as it always has. Qt's own options (-platform, -style, -display...)
@@ -29,6 +34,7 @@
 
 #include "CaptureFormat.h"
 #include "FunctionGenerator.h"
+#include "ResponseCommand.h"
 #include "Setup.h"
 
 QT_BEGIN_NAMESPACE
@@ -48,12 +54,14 @@ constexpr int kCommandLineSoundSystemError = 1;
 // A capture format the options ask for goes to `format`, if given; the rest of a setup's entries (its device
 // chosen, its format in `format`) go to `setup`, if given, for the window to apply, and the setup's file name
 // to `setupFileName`, for naming what the window then refuses. What --generate asks the output to play goes
-// to `generate`, if given.
+// to `generate`, if given. A frequency response asked for goes to `response` (its `asked` set), for the
+// caller to measure instead of opening the window.
 std::optional<int> RunCommandLine(const QStringList& arguments, const QString& version,
                                   platform::audio::WaveInDriver& device, QTextStream& out, QTextStream& err,
                                   TCaptureFormat* format = nullptr, TSetup* setup = nullptr,
                                   QString* setupFileName = nullptr,
-                                  std::optional<generator::TGeneratorSettings>* generate = nullptr);
+                                  std::optional<generator::TGeneratorSettings>* generate = nullptr,
+                                  TResponseRequest* response = nullptr);
 
 // The name messages begin with: the program's file name, from the first of `arguments`.
 QString ProgramName(const QStringList& arguments);

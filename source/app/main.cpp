@@ -27,6 +27,7 @@ int main(int argc, char* argv[]) {
     TCaptureFormat format;
     TSetup setup;  // what --setup asks for beyond the device and format
     QString setupFileName, program;
+    TResponseRequest response;                              // what --response asks for
     std::optional<generator::TGeneratorSettings> generate;  // what --generate plays from the start
     {
         // The command line first, with an application object that needs no display: --help, --version,
@@ -34,9 +35,14 @@ int main(int argc, char* argv[]) {
         QCoreApplication commandLine(argc, argv);
         QTextStream out(stdout), err(stderr);
         program = ProgramName(QCoreApplication::arguments());
-        if (const auto status = RunCommandLine(QCoreApplication::arguments(), QStringLiteral(SCOPE_VERSION),
-                                               *device, out, err, &format, &setup, &setupFileName, &generate))
+        if (const auto status =
+                RunCommandLine(QCoreApplication::arguments(), QStringLiteral(SCOPE_VERSION), *device, out,
+                               err, &format, &setup, &setupFileName, &generate, &response))
             return *status;
+        // The frequency response asked for, measured without a window.
+        if (response.asked)
+            return RunResponseMeasurement(response, *device, platform::audio::WaveOutDriver::Current(), out,
+                                          err, program);
     }
     QApplication application(argc, argv);
     QApplication::setDesktopFileName(QString::fromLatin1(scope_version::ApplicationId));

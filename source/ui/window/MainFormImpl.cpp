@@ -31,6 +31,7 @@
 #include "LabelledComboBox.h"
 #include "OutputDeviceMenu.h"
 #include "OutputOff.h"
+#include "ResponseWindow.h"
 #include "SaveDialog.h"
 #include "Session.h"
 #include "Settings.h"
@@ -48,6 +49,7 @@
 #include "platform/Application.h"
 #include "platform/Assertions.h"
 #include "platform/CloseRequests.h"
+#include "platform/audio/WaveIn.h"
 
 namespace {
 
@@ -135,6 +137,7 @@ void TMainForm::CreateComponents() {
     // The chart shows no focus and takes no key: the keyboard belongs to the panel's controls.
     Chart->setFocusPolicy(Qt::NoFocus);
     CreateSpectrumWindow();
+    CreateResponseWindow();
     instrument = new TInstrument(*trace, *traceView, *chartBand, chartMenu, this);
     AddChartMenuGroup(instrument->Actions());
     CreateCalibrationMenu();
@@ -231,6 +234,14 @@ void TMainForm::CreateSpectrumWindow() {
     // The tap is shared: the window, a child of this one, goes only after this window's own members.
     spectrumWindow = new TSpectrumWindow(*trace, session->StreamTap(), this);
     AddChartMenuGroup({spectrumWindow->ToggleAction()});
+}
+
+void TMainForm::CreateResponseWindow() {
+    // It plays on the session's output and records the input device beside the capture.
+    responseWindow = new TResponseWindow(session->Output(), *platform::audio::WaveInDriver::Current(), this);
+    // The excitation keeps to the same level limit as the generator.
+    responseWindow->SetLevelLimit([this] { return session->FunctionGenerator().LevelLimitDbfs(); });
+    AddChartMenuGroup({responseWindow->ToggleAction()});
 }
 
 void TMainForm::CreateTimeBaseMenu() {
@@ -413,6 +424,9 @@ void TMainForm::FormDestroy() {
     closing = true;
     // A recording ends first: its writer takes what is left in the painter's tap.
     dataOut.reset();
+    // A measurement under way ends (its excitation fading out) while the session's output is still there.
+    delete responseWindow;
+    responseWindow = nullptr;
     session.reset();
 }
 

@@ -38,6 +38,7 @@ class TOutputDeviceMenu;
 class TSaveDialog;
 class TSession;
 class TSetupMenu;
+class TResponseWindow;
 class TSpectrumWindow;
 class TAutosetRun;
 class TTimeBaseMenu;
@@ -163,6 +164,10 @@ class TMainForm : public QWidget {
     // at the start).
     TSpectrumWindow* spectrumWindow;
 
+    // The frequency response from the session's output to the input, in a window of its own (closed at the
+    // start); deleted before the session.
+    TResponseWindow* responseWindow = nullptr;
+
     // The acquisition that the window shows: its workers, their ring and taps, Start and Stop.
     std::unique_ptr<TSession> session;
 
@@ -193,6 +198,7 @@ class TMainForm : public QWidget {
     void CreateChart();
     void CreateChartMenu();
     void CreateSpectrumWindow();
+    void CreateResponseWindow();
     void CreateSaveDialog();
     void CreateTimeBaseMenu();
     void ShowTimeBase(int step);

@@ -1,0 +1,193 @@
+// The "Frequency response" window on the scripted devices, the output looped back into the input through a
+// known filter: a measurement drawn and read at a cursor, smoothing, a kept curve, the files it saves, a stop
+// and a refusal.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineSeries>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "Output.h"
+#include "ResponseWindow.h"
+#include "platform/audio/ScriptedWaveIn.h"
+#include "platform/audio/ScriptedWaveOut.h"
+#include "response/SyntheticSystem.h"
+#include "support/Waiting.h"
+
+using namespace platform::audio;
+using testing_support::WaitUntil;
+
+namespace {
+
+// The output comes back into the input at 16 bits through `filter` and `gain`, on the output's clock.
+struct TLoopBack {
+    std::shared_ptr<ScriptedWaveOut> out = std::make_shared<ScriptedWaveOut>();
+    ScriptedWaveIn in;
+    TOutput output{out};
+    synthetic::TBiquad filter;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+    TLoopBack(synthetic::TBiquad through, double gain) : filter(through) {
+        out->OnHeard([this, gain](const float* interleaved, size_t frames) {
+            std::vector<uint8_t> bytes(frames * 2);
+            for (size_t i = 0; i < frames; ++i) {
+                const double x = interleaved[i];
+                const double y =
+                    filter.b0 * x + filter.b1 * x1 + filter.b2 * x2 - filter.a1 * y1 - filter.a2 * y2;
+                x2 = x1, x1 = x, y2 = y1, y1 = y;
+                const int16_t code = ToInt16(static_cast<float>(gain * y));
+                std::memcpy(&bytes[2 * i], &code, 2);
+            }
+            in.Play(bytes);
+        });
+    }
+};
+
+// 100 Hz to 10 kHz: 44.1 kHz, a short run.
+void NarrowRange(TResponseWindow& window) {
+    window.startHz->setValue(100);
+    window.stopHz->setValue(10000);
+}
+
+// The chart's series, in the order they are drawn: the kept curve, the faint trace, the phase, the
+// magnitude, the -3 dB points.
+QLineSeries* Magnitude(TResponseWindow& window) {
+    return static_cast<QLineSeries*>(window.chartView->chart()->series()[3]);
+}
+
+bool MeasureAndWait(TResponseWindow& window) {
+    window.Measure();
+    return WaitUntil([&] { return !window.Measuring(); });
+}
+
+TEST(ResponseWindow, MeasuresALoopBackDrawsItAndReadsItAtTheCursor) {
+    const synthetic::TBiquad filter = synthetic::Peaking(1000, 0.7, 6, 44100);
+    TLoopBack loop(filter, 0.5);
+    TResponseWindow window(loop.output, loop.in, nullptr);
+    EXPECT_EQ(window.ToggleAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    NarrowRange(window);
+    ASSERT_TRUE(MeasureAndWait(window));
+    ASSERT_TRUE(window.Last()) << window.Readout().toStdString();
+    // The lowest output rate that measures up to 10 kHz: the filter runs at it.
+    const double rate = window.Settings().rateHz;
+    EXPECT_EQ(rate, 44100);
+    EXPECT_TRUE(window.Readout().startsWith("Round trip")) << window.Readout().toStdString();
+    QLineSeries* magnitude = Magnitude(window);
+    ASSERT_EQ(magnitude->count(), 97);  // 100 Hz to 10 kHz at 48 a decade
+    for (const QPointF& point : magnitude->points())
+        EXPECT_NEAR(point.y(), 20 * std::log10(0.5 * std::abs(filter.At(point.x(), rate))), 0.05)
+            << point.x();
+
+    // At 1 kHz the filter's +6 dB, times 0.5: 0 dB, and no phase.
+    window.PlaceCursor(1000);
+    const QString expected = QStringLiteral("At 1.000 kHz: %1 dB")
+                                 .arg(20 * std::log10(0.5 * std::abs(filter.At(1000, rate))), 0, 'f', 2);
+    EXPECT_TRUE(window.Readout().contains(expected)) << window.Readout().toStdString();
+
+    // Smoothing over an octave flattens the peak; off again, the curve is as measured.
+    window.smoothing->setCurrentIndex(6);
+    const std::vector<TResponsePoint> smoothed = window.Shown();
+    window.smoothing->setCurrentIndex(0);
+    const std::vector<TResponsePoint> raw = window.Shown();
+    ASSERT_EQ(smoothed.size(), raw.size());
+    const auto at1k = [](const std::vector<TResponsePoint>& points) {
+        return *std::min_element(points.begin(), points.end(), [](auto& a, auto& b) {
+            return std::fabs(std::log(a.frequencyHz / 1000)) < std::fabs(std::log(b.frequencyHz / 1000));
+        });
+    };
+    EXPECT_LT(std::abs(at1k(smoothed).gain), std::abs(at1k(raw).gain) * 0.99);
+
+    // The kept curve is the one drawn.
+    window.keepButton->click();
+    auto* kept = static_cast<QLineSeries*>(window.chartView->chart()->series()[0]);
+    EXPECT_EQ(kept->points(), magnitude->points());
+}
+
+TEST(ResponseWindow, SavesTheCsvAndTheChart) {
+    TLoopBack loop({}, 0.5);
+    TResponseWindow window(loop.output, loop.in, nullptr);
+    NarrowRange(window);
+    ASSERT_TRUE(MeasureAndWait(window));
+    QTemporaryDir folder;
+    window.SaveCsv(folder.filePath("r.csv"));
+    QFile csv(folder.filePath("r.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const qsizetype header = lines.indexOf("frequency_hz,magnitude_db,phase_deg");
+    ASSERT_GE(header, 0);
+    EXPECT_EQ(lines.size() - header - 1, 97);
+    EXPECT_NEAR(lines[header + 1].split(u',')[1].toDouble(), -6.02, 0.02);
+    // Shown, as a user saves it.
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    // Qt converts a large image for its PNG writer on threads of its own pool, handing the pieces over
+    // through its own locks, which ThreadSanitizer does not see (the chart's PNG export of TraceExportTest
+    // meets the same): under it, the SVG alone.
+#if defined(__SANITIZE_THREAD__)
+    const char* const names[] = {"r.svg"};
+#else
+    const char* const names[] = {"r.png", "r.svg"};
+#endif
+    for (const char* name : names) {
+        window.SaveImage(folder.filePath(name));
+        EXPECT_GT(QFile(folder.filePath(name)).size(), 1000) << name;
+    }
+    EXPECT_THROW(window.SaveCsv(folder.filePath("r.csv/inside")), std::runtime_error);
+}
+
+TEST(ResponseWindow, TheExcitationKeepsToTheOutputsLevelLimit) {
+    TLoopBack loop({}, 1.0);
+    TResponseWindow window(loop.output, loop.in, nullptr);
+    NarrowRange(window);
+    window.levelDbfs->setValue(0);
+    window.SetLevelLimit([] { return -20.0; });
+    ASSERT_TRUE(MeasureAndWait(window));
+    ASSERT_TRUE(window.Last()) << window.Readout().toStdString();
+    float peak = 0;
+    for (const float value : loop.out->Rendered()) peak = std::max(peak, std::fabs(value));
+    EXPECT_LE(peak, 0.1f);
+    EXPECT_GT(peak, 0.099f);
+}
+
+TEST(ResponseWindow, AStopEndsTheRun) {
+    {
+        TLoopBack loop({}, 0.5);
+        TResponseWindow window(loop.output, loop.in, nullptr);
+        NarrowRange(window);
+        window.method->setCurrentIndex(1);  // the stepped sine: long enough to stop
+        window.Measure();
+        EXPECT_EQ(window.measureButton->text(), "Stop");
+        ASSERT_TRUE(WaitUntil([&] { return window.progress->value() > 0; }));
+        window.measureButton->click();
+        ASSERT_TRUE(WaitUntil([&] { return !window.Measuring(); }));
+        EXPECT_EQ(window.measureButton->text(), "Measure");
+        EXPECT_TRUE(window.Readout().startsWith("Not measured: Stopped.")) << window.Readout().toStdString();
+        EXPECT_FALSE(window.Last());
+        EXPECT_FALSE(loop.output.On());
+    }
+}
+
+TEST(ResponseWindow, ARefusalDrawsNoCurve) {
+    {
+        TLoopBack loud({}, 4.0);
+        TResponseWindow window(loud.output, loud.in, nullptr);
+        NarrowRange(window);
+        ASSERT_TRUE(MeasureAndWait(window));
+        EXPECT_TRUE(window.Readout().startsWith("Not measured: The input clipped"))
+            << window.Readout().toStdString();
+        EXPECT_FALSE(window.Last());
+        EXPECT_EQ(Magnitude(window)->count(), 0);
+    }
+}
+
+}  // namespace
