@@ -49,7 +49,7 @@ TEST(ResponseWindowAudio, BothMethodsMeasureTheLowPassBetweenOutputAndInput) {
         ASSERT_TRUE(
             testing_support::WaitUntil([&] { return !window.Measuring(); }, std::chrono::seconds(120)));
         ASSERT_TRUE(window.Last()) << window.Readout().toStdString();
-        const double rate = window.Settings().rateHz;
+        const double rate = window.MeasurementSettings().rateHz;
         EXPECT_EQ(rate, 48000);
         double worstDb = 0, worstDegrees = 0;
         for (const TResponsePoint& point : window.Last()->points) {
