@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -232,14 +233,20 @@ TEST(ResponseWindow, ItsChoicesAreAppliedCollectedAndMeasuredWith) {
     ASSERT_TRUE(window.Last()) << window.Readout().toStdString();
     EXPECT_EQ(window.Last()->points.size(), LogFrequencies(100, 10000, 12).size());
     EXPECT_EQ(window.Last()->points.size(), 25u);
+    // From the first frame heard that is not silent to the last, in the run's own start.
     const auto framesPlayed = [&] {
-        const uint64_t before = loop.out->FramesRendered();
         EXPECT_TRUE(MeasureAndWait(window));
-        return static_cast<double>(loop.out->FramesRendered() - before);
+        const std::vector<float> heard = loop.out->Heard();
+        const auto sounds = [](float x) { return std::fabs(x) > 1e-4f; };
+        const auto first = std::find_if(heard.begin(), heard.end(), sounds);
+        const auto last = std::find_if(heard.rbegin(), heard.rend(), sounds);
+        return first == heard.end() ? 0.0
+                                    : static_cast<double>(heard.rend() - last - (first - heard.begin()));
     };
     const double halfSecondSweeps = framesPlayed();
     window.sweepSeconds->setValue(1);
-    EXPECT_NEAR(framesPlayed() - halfSecondSweeps, 44100, 2000);
+    // (Each sweep is fitted to whole periods at its ends: within 5 %.)
+    EXPECT_NEAR(framesPlayed() - halfSecondSweeps, 44100, 2205);
     window.sweepSeconds->setValue(0.5);
 
     // A second window takes what the first gives: the same choices.

@@ -310,6 +310,7 @@ void TResponseWindow::Measure() {
     if (!(settings.startHz < settings.stopHz)) {
         status = QStringLiteral("Not measured: the range must rise from \"From\" to \"To\".");
         SetReadout();
+        emit stateChanged();
         return;
     }
     sweep.reset();
@@ -336,6 +337,7 @@ void TResponseWindow::Measure() {
     status = QStringLiteral("Measuring...");
     SetReadout();
     poll.start();
+    emit stateChanged();
 }
 
 void TResponseWindow::StopMeasuring() {
@@ -345,7 +347,7 @@ void TResponseWindow::StopMeasuring() {
 void TResponseWindow::FollowRun() {
     if (!run) return;
     progress->setValue(static_cast<int>(run->Progress() * 1000));
-    if (!run->Done()) return;
+    if (!run->Done()) return emit stateChanged();
     poll.stop();
     const TRecording recording = run->Finish();
     run.reset();
@@ -372,6 +374,7 @@ void TResponseWindow::FollowRun() {
     }
     Replot();
     emit finished();
+    emit stateChanged();
 }
 
 std::vector<TResponsePoint> TResponseWindow::Shown() const {

@@ -116,6 +116,8 @@ class TResponseWindow : public QWidget {
   signals:
     // A measurement ended (measured, refused or stopped).
     void finished();
+    // What State() says may have changed: a measurement started, went on, or ended.
+    void stateChanged();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
