@@ -192,6 +192,23 @@ TEST(ResponseWindow, ARefusalDrawsNoCurve) {
             << window.Readout().toStdString();
         EXPECT_FALSE(window.Last());
         EXPECT_EQ(Magnitude(window)->count(), 0);
+        EXPECT_FALSE(window.Readout().contains("wiring")) << "a clipped input is no wiring's fault";
+    }
+    {
+        // Nothing comes back (a cable left out): it says so, and what to wire.
+        TLoopBack unplugged({}, 0.0);
+        TResponseWindow window(unplugged.output, unplugged.in, nullptr);
+        NarrowRange(window);
+        ASSERT_TRUE(MeasureAndWait(window));
+        EXPECT_TRUE(window.Readout().startsWith("Not measured: No signal came back"))
+            << window.Readout().toStdString();
+        EXPECT_TRUE(
+            window.Readout().contains("Check the wiring: the output to the device under test and its "
+                                      "output to input 1 (input 2 straight from the output for a "
+                                      "reference)."))
+            << window.Readout().toStdString();
+        EXPECT_FALSE(window.Last());
+        EXPECT_EQ(Magnitude(window)->count(), 0);
     }
 }
 

@@ -41,6 +41,11 @@ namespace s = settings;
 enum EPhaseView { kWrapped, kUnwrapped, kGroupDelay };
 enum EFaintTrace { kCoherence, kDistortion, kNoFaintTrace };
 
+// What to wire, said before the first measurement and again when nothing came back.
+const QString kWiring = QStringLiteral(
+    "the output to the device under test and its output to input 1 (input 2 "
+    "straight from the output for a reference)");
+
 QString HzText(double hz) {
     return hz >= 1000 ? QStringLiteral("%1 kHz").arg(hz / 1000, 0, 'f', 3)
                       : QStringLiteral("%1 Hz").arg(hz, 0, 'f', 1);
@@ -369,6 +374,8 @@ void TResponseWindow::FollowRun() {
             // Nothing that looks like a curve is left of a refused measurement.
             last.reset();
             status = QStringLiteral("Not measured: %1").arg(QString::fromStdString(response.refusal));
+            if (response.verdict == TResponseVerdict::NoSignalBack)
+                status += QStringLiteral("\nCheck the wiring: ") + kWiring + QLatin1Char('.');
         }
         progress->setValue(1000);
     }
@@ -449,9 +456,7 @@ QString TResponseWindow::State() const {
 
 void TResponseWindow::SetReadout() {
     QStringList lines;
-    lines << (status.isEmpty() ? QStringLiteral("Wire the output to the device under test and its output to "
-                                                "input 1 (input 2 straight from the output for a reference), "
-                                                "then Measure.")
+    lines << (status.isEmpty() ? QStringLiteral("Wire ") + kWiring + QStringLiteral(", then Measure.")
                                : status);
     const std::vector<TResponsePoint> points = Shown();
     if (last) {
