@@ -15,7 +15,7 @@
 #include "CalibrationDialog.h"
 #include "CaptureFormatMenu.h"
 #include "Cursors.h"
-#include "InputDeviceMenu.h"
+#include "DeviceMenu.h"
 #include "Instrument.h"
 #include "InstrumentPanel.h"
 #include "MainFormImpl.h"
