@@ -245,7 +245,7 @@ TEST(ResponseWindow, ItsChoicesAreAppliedCollectedAndMeasuredWith) {
     EXPECT_EQ(measured.averages, 2);
 
     // 100 Hz to 10 kHz at 12 a decade: 25 points. Two averages of a 1 s sweep play 2 x 0.5 s at 44.1 kHz
-    // longer than two of a 0.5 s sweep (whatever the run plays around them).
+    // longer than two of a 0.5 s sweep.
     ASSERT_TRUE(MeasureAndWait(window));
     ASSERT_TRUE(window.Last()) << window.Readout().toStdString();
     EXPECT_EQ(window.Last()->points.size(), LogFrequencies(100, 10000, 12).size());
@@ -262,8 +262,10 @@ TEST(ResponseWindow, ItsChoicesAreAppliedCollectedAndMeasuredWith) {
     };
     const double halfSecondSweeps = framesPlayed();
     window.sweepSeconds->setValue(1);
-    // (Each sweep is fitted to whole periods at its ends: within 5 %.)
-    EXPECT_NEAR(framesPlayed() - halfSecondSweeps, 44100, 2205);
+    // Between the two sweeps the tail also holds the time the second harmonic's response leads the main one
+    // by, half of ln 2 over the sweep's growth rate: 22,050 x ln 2 / (2 ln(20,000 / 25)) frames longer.
+    const double longerTail = 22050 * std::log(2.0) / (2 * std::log(20000.0 / 25));
+    EXPECT_NEAR(framesPlayed() - halfSecondSweeps, 44100 + longerTail, 3);
     window.sweepSeconds->setValue(0.5);
 
     // A second window takes what the first gives: the same choices.
