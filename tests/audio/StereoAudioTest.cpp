@@ -2,8 +2,8 @@
 // "Stereo test tones" sink plays a 1 kHz sine at half scale on its left channel and a 3 kHz one on its right,
 // at 48,000 Hz. Recorded from that sink's monitor at 16-bit stereo 48,000 Hz, each channel reads its tone
 // (within 0.05 %, and 20·log10(1/2) = −6.02 dBFS within 0.2 dB) and there is no phase between them, the
-// spectrum's noise floor lies below −100 dBFS, the trigger fires on the channel chosen, and a recording is a
-// 16-bit stereo WAV at the rate.
+// spectrum's noise floor lies below −100 dBFS, the trigger fires on the channel chosen, a monitor chosen
+// while recording is recorded from at once, and a recording is a 16-bit stereo WAV at the rate.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
