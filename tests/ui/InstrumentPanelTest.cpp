@@ -12,12 +12,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -44,6 +46,7 @@
 #include "Instrument.h"
 #include "InstrumentPanel.h"
 #include "MainFormImpl.h"
+#include "ResponseWindow.h"
 #include "Session.h"
 #include "Settings.h"
 #include "SetupMenu.h"
@@ -137,7 +140,8 @@ TEST_F(InstrumentPanel, ClosedAtTheStartItOpensBesideTheChartWhichKeepsItsSize) 
         for (const TPanelGroup* group : Panel().Groups()) t << group->title();
         return t;
     }();
-    EXPECT_EQ(titles, QStringList({"Acquire", "Horizontal", "Vertical", "Trigger", "Measure", "Analyse"}));
+    EXPECT_EQ(titles, QStringList({"Acquire", "Horizontal", "Vertical", "Trigger", "Measure", "Analyse",
+                                   "Frequency response"}));
 
     Key(Qt::CTRL | Qt::Key_D);
     QCoreApplication::processEvents();
@@ -282,6 +286,14 @@ const SettingCase kSettingCases[] = {
      [](const TSetup& s) { return s.qualityReadout == true; }},
     {"Harmonics", "Analyse", "Harmonic levels", [](TSetup& s) { s.harmonicsReadout = true; }, "on",
      [](const TSetup& s) { return s.harmonicsReadout == true; }},
+    {"ResponseOpen", "Frequency response", "Frequency response", [](TSetup& s) { s.responseOpen = true; },
+     "on", [](const TSetup& s) { return s.responseOpen == true; }},
+    {"ResponseMethod", "Frequency response", "Method", [](TSetup& s) { s.responseMethod = "stepped"; },
+     "Stepped sine", [](const TSetup& s) { return s.responseMethod == "stepped"; }},
+    {"ResponseStart", "Frequency response", "From", [](TSetup& s) { s.responseStartHz = 100; }, "100.0 Hz",
+     [](const TSetup& s) { return s.responseStartHz == 100; }},
+    {"ResponseStop", "Frequency response", "To", [](TSetup& s) { s.responseStopHz = 12500.5; }, "12500.5 Hz",
+     [](const TSetup& s) { return s.responseStopHz == 12500.5; }},
 };
 
 class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterface<SettingCase> {
@@ -305,6 +317,7 @@ class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterfac
     }
     void TearDown() override {
         form->spectrumWindow->close();
+        form->responseWindow->close();
         InstrumentPanel::TearDown();
     }
     QWidget* Control() const {
@@ -328,6 +341,11 @@ class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterfac
             testing_support::Pick(combo, index);
         } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
             if ((shown == "on") != box->isChecked()) box->click();  // as the user's click does
+        } else if (auto* number = qobject_cast<QDoubleSpinBox*>(control)) {
+            number->setFocus();
+            number->selectAll();
+            QTest::keyClicks(number, shown);
+            QTest::keyClick(number, Qt::Key_Enter);
         } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
             spin->setFocus();
             spin->selectAll();
@@ -753,17 +771,34 @@ TEST_F(InstrumentPanel, ScreenReadersHearEveryControlByItsLabel) {
     EXPECT_EQ(name(Find<QComboBox>("Trigger", "Hold-off")), "Hold-off");
     // The controls of the time base, the channels' vertical controls, the trigger level's and the cursors'.
     const std::pair<const char*, const char*> named[] = {
-        {"Horizontal", "Time base"},        {"Horizontal", "Longer span"},
-        {"Horizontal", "Shorter span"},     {"Horizontal", "Zoom in"},
-        {"Horizontal", "Zoom out"},         {"Horizontal", "Pan left"},
-        {"Horizontal", "Pan right"},        {"Horizontal", "Reset zoom"},
-        {"Horizontal", "Interpolation"},    {"Vertical", "Autoset"},
-        {"Vertical", "Channel 1 scale"},    {"Vertical", "Channel 1: Vert. View scale"},
-        {"Vertical", "Channel 1 position"}, {"Vertical", "Channel 1 coupling"},
-        {"Vertical", "Invert channel 1"},   {"Vertical", "Channel 2 scale"},
-        {"Vertical", "Channel 2 position"}, {"Vertical", "Channel 2 coupling"},
-        {"Vertical", "Invert channel 2"},   {"Vertical", "Calibrate"},
-        {"Trigger", "Trigger level"},       {"Measure", "Next cursor"},
+        {"Horizontal", "Time base"},
+        {"Horizontal", "Longer span"},
+        {"Horizontal", "Shorter span"},
+        {"Horizontal", "Zoom in"},
+        {"Horizontal", "Zoom out"},
+        {"Horizontal", "Pan left"},
+        {"Horizontal", "Pan right"},
+        {"Horizontal", "Reset zoom"},
+        {"Horizontal", "Interpolation"},
+        {"Vertical", "Autoset"},
+        {"Vertical", "Channel 1 scale"},
+        {"Vertical", "Channel 1: Vert. View scale"},
+        {"Vertical", "Channel 1 position"},
+        {"Vertical", "Channel 1 coupling"},
+        {"Vertical", "Invert channel 1"},
+        {"Vertical", "Channel 2 scale"},
+        {"Vertical", "Channel 2 position"},
+        {"Vertical", "Channel 2 coupling"},
+        {"Vertical", "Invert channel 2"},
+        {"Vertical", "Calibrate"},
+        {"Trigger", "Trigger level"},
+        {"Measure", "Next cursor"},
+        {"Frequency response", "Frequency response"},
+        {"Frequency response", "Method"},
+        {"Frequency response", "From"},
+        {"Frequency response", "To"},
+        {"Frequency response", "Measure"},
+        {"Frequency response", "Measurement"},
     };
     for (const auto& [group, control] : named) {
         QWidget* w = Find<QWidget>(group, control);
@@ -848,6 +883,41 @@ TEST_F(InstrumentPanel, TheMenuKeyAndShiftF10OpenTheChartsMenuAtThePlot) {
     EXPECT_EQ(menu->actions(), form->spectrumWindow->ChartView()->actions());
     menu->close();
     form->spectrumWindow->close();
+}
+
+// The frequency response group starts and stops a measurement as the window's own button does, and says
+// how it goes: under way, then how it ended.
+TEST_F(InstrumentPanel, TheFrequencyResponseGroupMeasuresAndSaysHowItWent) {
+    Open();
+    auto* measure = Find<QPushButton>("Frequency response", "Measure");
+    auto* state = Find<QLabel>("Frequency response", "Measurement");
+    ASSERT_TRUE(measure && state);
+    EXPECT_EQ(state->text(), "Not measured yet");
+    TResponseWindow& window = *form->responseWindow;
+    window.method->setCurrentIndex(1);  // the stepped sine: long enough to stop
+    measure->click();
+    EXPECT_TRUE(window.Measuring());
+    EXPECT_EQ(measure->text(), "Stop");
+    EXPECT_EQ(measure->accessibleName(), "Stop");
+    EXPECT_TRUE(state->text().startsWith("Measuring, ")) << state->text().toStdString();
+    EXPECT_EQ(state->accessibleDescription(), state->text());
+    measure->click();
+    ASSERT_TRUE(WaitUntil([&] { return !window.Measuring(); }));
+    EXPECT_EQ(measure->text(), "Measure");
+    // The fixture's output cannot start: the group says so, as the window does.
+    EXPECT_TRUE(state->text().startsWith("Not measured: The output could not be started"))
+        << state->text().toStdString();
+    EXPECT_TRUE(window.Readout().startsWith(state->text()));
+    // A range that falls is refused in the window, and said here.
+    auto* from = Find<QDoubleSpinBox>("Frequency response", "From");
+    auto* to = Find<QDoubleSpinBox>("Frequency response", "To");
+    ASSERT_TRUE(from && to);
+    to->setValue(10);
+    EXPECT_EQ(window.stopHz->value(), 10);
+    measure->click();
+    EXPECT_FALSE(window.Measuring());
+    EXPECT_TRUE(state->text().startsWith("Not measured: the range must rise")) << state->text().toStdString();
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(InstrumentPanel, TheShortcutBoxListsEveryEntryOfBothMenus) {
