@@ -863,6 +863,31 @@ TEST_F(InstrumentPanel, TheShortcutBoxListsEveryEntryOfBothMenus) {
     box->close();
 }
 
+// A drop-down list and the slider keep their plain arrows, but the window's shortcuts with Ctrl or Alt reach
+// the window whichever of them has the focus.
+TEST_F(InstrumentPanel, TheWindowsShortcutsWorkWhileADropDownOrTheSliderHasTheFocus) {
+    QComboBox* horizontal = form->cmbHorizResolution;
+    const int step = form->session->TimeBaseStep();
+    Key(Qt::CTRL | Qt::Key_Down, horizontal);
+    EXPECT_EQ(form->session->TimeBaseStep(), step - 1) << "Ctrl+Down, a shorter span";
+    Key(Qt::CTRL | Qt::Key_Up, horizontal);
+    Key(Qt::CTRL | Qt::Key_Up, horizontal);
+    EXPECT_EQ(form->session->TimeBaseStep(), step + 1) << "Ctrl+Up twice, a longer span";
+    const int index = horizontal->currentIndex();
+    Key(Qt::Key_Up, horizontal);
+    EXPECT_EQ(horizontal->currentIndex(), index - 1) << "the plain arrow stays the list's";
+
+    QSlider* slider = form->tkbTriggerLevel;
+    // The panel's ±128 is 31.875 units a division: finer is 20, coarser from there 50.
+    Key(Qt::ALT | Qt::Key_PageDown, slider);
+    EXPECT_DOUBLE_EQ(form->verticalControls->Vertical(0).scale, 20) << "Alt+PgDown, a finer scale";
+    const int level = slider->value();
+    Key(Qt::Key_Up, slider);
+    EXPECT_NE(slider->value(), level) << "the plain arrow stays the slider's";
+    Key(Qt::ALT | Qt::Key_PageUp, slider);
+    EXPECT_DOUBLE_EQ(form->verticalControls->Vertical(0).scale, 50) << "Alt+PgUp, coarser";
+}
+
 TEST_F(InstrumentPanel, CtrlQQuitsAsClosingDoes) {
     QPointer<TMainForm> window(form.get());
     Key(Qt::CTRL | Qt::Key_Q);

@@ -37,6 +37,7 @@
 #include "SetupMenu.h"
 #include "SpectrumWindow.h"
 #include "TimeBaseMenu.h"
+#include "WindowShortcutsFirst.h"
 #include "Trace.h"
 #include "TraceView.h"
 #include "TraceZoom.h"
@@ -563,6 +564,7 @@ void TMainForm::CreateKeyboardAccess() {
     instrument->ListInShortcuts(QStringLiteral("The spectrum window's menu"), spectrumWindow->ChartView());
     spectrumWindow->addActions({instrument->shortcutsAction, quitAction});
     focusMark = new TFocusMark(this);
+    new TWindowShortcutsFirst(this);
     // X-Y mode draws no time cursors.
     connect(xyMode->action, &QAction::toggled, this, [this] { instrument->Cursors().Follow(); });
 }
