@@ -465,7 +465,7 @@ TEST(TriggerState, FollowsTheAcquisition) {
 
 TEST_F(InstrumentPanel, TheStatusLineShowsTheFormatTheDivisionAndTheTriggersState) {
     Open();
-    const auto status = [&] { return Panel().StatusLine()->text(); };
+    const auto status = [&] { return Panel().Status(); };
     EXPECT_EQ(status(), QString::fromUtf8("8-bit mono, 20,000 Hz · 10 ms/div · Stopped · Lost 0"));
     // The generator's sine, free running: 100 ms sweeps on a time axis ticked every 10 ms.
     testing_support::Pick(form->cmbSource, 1);
@@ -500,10 +500,53 @@ TEST_F(InstrumentPanel, TheStatusLineShowsTheFormatTheDivisionAndTheTriggersStat
         << status().toStdString();
 }
 
+// However long the format and however many samples were lost, the status line shows the whole state and count
+// within the panel's width, in two lines that keep their height: the format is what is cut short.
+TEST_F(InstrumentPanel, TheStatusLineShowsTheWholeStateWithinThePanelsWidth) {
+    Open();
+    QCoreApplication::processEvents();
+    QLabel* line = Panel().StatusLine();
+    const int height = line->height();
+    const QRect room = line->contentsRect().adjusted(line->margin(), 0, -line->margin(), 0);
+    const QFontMetrics metrics = line->fontMetrics();
+    struct Case {
+        const char* name;
+        TStatus status;
+        const char* format;  // as shown: whole, or the start of it before "…"
+        const char* state;
+    };
+    const Case cases[] = {
+        {"the start's", {"8-bit mono, 20,000 Hz", 10.0, TTriggerState::Stopped, 0}, "8-bit mono, 20,000 Hz",
+         "10 ms/div · Stopped · Lost 0"},
+        {"16-bit stereo, many lost",
+         {"16-bit stereo, 48,000 Hz", 0.05, TTriggerState::Triggered, 123456789012},
+         "16-bit stereo, 48,000 Hz", "50 µs/div · Trig'd · Lost 123456789012"},
+        {"a device's long name in the format",
+         {"16-bit stereo, 192,000 Hz, Built-in Audio Analog Stereo Monitor of the USB headset", 1000.0,
+          TTriggerState::Waiting, 18446744073709551615ull},
+         "16-bit stereo, 192,000 Hz, ", "1 s/div · Waiting · Lost 18446744073709551615"},
+    };
+    for (const Case& c : cases) {
+        Panel().ShowStatus(c.status);
+        QCoreApplication::processEvents();
+        const QStringList lines = line->text().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << c.name;
+        EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.format))) << c.name << ": " << lines[0].toStdString();
+        EXPECT_EQ(lines[1], QString::fromUtf8(c.state)) << c.name;
+        for (const QString& shown : lines)
+            EXPECT_LE(metrics.horizontalAdvance(shown), room.width()) << c.name << ": " << shown.toStdString();
+        EXPECT_EQ(line->height(), height) << c.name;
+        EXPECT_GE(line->contentsRect().height(), 2 * metrics.height()) << c.name << ": both lines in sight";
+        EXPECT_EQ(Panel().Status(), StatusText(c.status)) << c.name << ": the whole status for a reader";
+    }
+    EXPECT_TRUE(line->text().startsWith(QString::fromUtf8("16-bit stereo, 192,000 Hz, ")));
+    EXPECT_TRUE(line->text().contains(QString::fromUtf8("…"))) << "the long format cut short";
+}
+
 // A long span without a trigger rolls: so says the status line, at the time base's division.
 TEST_F(InstrumentPanel, TheStatusLineShowsRollAndTheTimeBasesDivision) {
     Open();
-    const auto status = [&] { return Panel().StatusLine()->text(); };
+    const auto status = [&] { return Panel().Status(); };
     auto* timeBase = Find<QComboBox>("Horizontal", "Time base");
     ASSERT_NE(timeBase, nullptr);
     // Stopped, each step of the time base shows at once: a tenth of its span.
@@ -542,7 +585,7 @@ TEST_F(InstrumentPanel, ItsButtonsAndKnobsDoAsTheMenusEntries) {
         EXPECT_NE(found, nullptr) << name;
         return found;
     };
-    const auto status = [&] { return Panel().StatusLine()->text(); };
+    const auto status = [&] { return Panel().Status(); };
 
     // Zoom and pan of the stopped trace; a division of the zoomed axis in the status line.
     QTest::mouseClick(button("Horizontal", "Zoom in"), Qt::LeftButton);
