@@ -387,6 +387,45 @@ TEST_F(VerticalControls, AutosetLooksAgainOverALongerSpanForASlowWave) {
     form->btnStartStop->click();
 }
 
+// Two channels shown: each on a scale where its own swing fills the height, the span and the trigger from the
+// strongest; a silent channel keeps its scale.
+TEST_F(VerticalControls, AutosetScalesEveryChannelShown) {
+    ASSERT_NO_FATAL_FAILURE(Stereo());
+    // 1 kHz at 48,000 Hz, 100 ms: amplitude 100 on channel 1, the same on channel 2 and then 40.
+    const auto sine = [](double amplitude) {
+        std::vector<float> samples(4800);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<float>(std::round(amplitude * std::sin(2 * M_PI * 1000 * i / 48000.0)));
+        return samples;
+    };
+    // Alike: a swing of 200 fills 50..80 % of 8 divisions at 31.25..50 a division: 50 for both.
+    Plot(sine(100), sine(100), 48000);
+    form->autoset->Run();
+    EXPECT_DOUBLE_EQ(Vertical().Vertical(0).scale, 50);
+    EXPECT_DOUBLE_EQ(Vertical().Vertical(1).scale, 50) << form->autoset->Told().toStdString();
+    ASSERT_NE(Vertical().RightAxis(), nullptr);
+    ExpectRange(Vertical().RightAxis(), -200, 200);
+    ExpectRange(Left(), -200, 200);
+    // Channel 2 weaker, a swing of 80: 12.5..20 a division: 20; channel 1 stays the strongest and triggers.
+    Plot(sine(100), sine(40), 48000);
+    form->autoset->Run();
+    EXPECT_DOUBLE_EQ(Vertical().Vertical(0).scale, 50);
+    EXPECT_DOUBLE_EQ(Vertical().Vertical(1).scale, 20);
+    EXPECT_EQ(form->autoset->Found()->channel, 0);
+    EXPECT_DOUBLE_EQ(form->autoset->Found()->spanMs, 2) << "three periods of channel 1";
+    // Channel 2 silent: it keeps its 20.
+    Plot(sine(100), std::vector<float>(4800, 0.0f), 48000);
+    form->autoset->Run();
+    EXPECT_DOUBLE_EQ(Vertical().Vertical(1).scale, 20);
+    // Channel 2 hidden: it is left as it is.
+    form->captureFormats->ChannelAction(1)->trigger();
+    ASSERT_FALSE(form->traceView->ChannelShown(1));
+    Plot(sine(100), sine(80), 48000);
+    form->autoset->Run();
+    EXPECT_DOUBLE_EQ(Vertical().Vertical(1).scale, 20) << "not the 30 that a swing of 160 would have";
+    form->captureFormats->ChannelAction(1)->trigger();
+}
+
 TEST_F(VerticalControls, AutosetOnSilenceNoiseAndASteadyLevel) {
     const TPanelSetup panel = form->PanelSettings();
     const TTriggerSetup trigger = form->triggerControls->Settings();
