@@ -516,25 +516,31 @@ TEST_F(InstrumentPanel, TheStatusLineShowsTheWholeStateWithinThePanelsWidth) {
         const char* state;
     };
     const Case cases[] = {
-        {"the start's", {"8-bit mono, 20,000 Hz", 10.0, TTriggerState::Stopped, 0}, "8-bit mono, 20,000 Hz",
+        {"the start's",
+         {"8-bit mono, 20,000 Hz", 10.0, TTriggerState::Stopped, 0},
+         "8-bit mono, 20,000 Hz",
          "10 ms/div · Stopped · Lost 0"},
         {"16-bit stereo, many lost",
          {"16-bit stereo, 48,000 Hz", 0.05, TTriggerState::Triggered, 123456789012},
-         "16-bit stereo, 48,000 Hz", "50 µs/div · Trig'd · Lost 123456789012"},
+         "16-bit stereo, 48,000 Hz",
+         "50 µs/div · Trig'd · Lost 123456789012"},
         {"a device's long name in the format",
          {"16-bit stereo, 192,000 Hz, Built-in Audio Analog Stereo Monitor of the USB headset", 1000.0,
           TTriggerState::Waiting, 18446744073709551615ull},
-         "16-bit stereo, 192,000 Hz, ", "1 s/div · Waiting · Lost 18446744073709551615"},
+         "16-bit stereo, 192,000 Hz, ",
+         "1 s/div · Waiting · Lost 18446744073709551615"},
     };
     for (const Case& c : cases) {
         Panel().ShowStatus(c.status);
         QCoreApplication::processEvents();
         const QStringList lines = line->text().split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), 2) << c.name;
-        EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.format))) << c.name << ": " << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.format)))
+            << c.name << ": " << lines[0].toStdString();
         EXPECT_EQ(lines[1], QString::fromUtf8(c.state)) << c.name;
         for (const QString& shown : lines)
-            EXPECT_LE(metrics.horizontalAdvance(shown), room.width()) << c.name << ": " << shown.toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(shown), room.width())
+                << c.name << ": " << shown.toStdString();
         EXPECT_EQ(line->height(), height) << c.name;
         EXPECT_GE(line->contentsRect().height(), 2 * metrics.height()) << c.name << ": both lines in sight";
         EXPECT_EQ(Panel().Status(), StatusText(c.status)) << c.name << ": the whole status for a reader";
