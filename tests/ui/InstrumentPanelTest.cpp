@@ -20,9 +20,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -45,6 +47,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "SetupMenu.h"
+#include "ShortcutsWindow.h"
 #include "SpectrumWindow.h"
 #include "StatusLine.h"
 #include "Trace.h"
@@ -899,21 +902,60 @@ TEST_F(InstrumentPanel, TheMenuKeyAndShiftF10OpenTheChartsMenuAtThePlot) {
 
 TEST_F(InstrumentPanel, TheShortcutBoxListsEveryEntryOfBothMenus) {
     Key(Qt::Key_F1);
-    QMessageBox* box = form->instrument->ShortcutsBox();
+    TShortcutsWindow* box = form->instrument->ShortcutsBox();
     ASSERT_NE(box, nullptr);
-    QTextDocument document;
-    document.setHtml(box->text());
-    const QString text = document.toPlainText();
+    const QString text = box->Text();
     for (const char* row :
          {"Instrument panel", "Input format", "Input format ▸ 16-bit stereo, 48,000 Hz",
           "Trigger on channel 2", "Input device", "Hysteresis ▸ 16", "Next cursor", "Quit", "Ctrl+Q",
           "Shift+F10", "The spectrum window's menu", "FFT size ▸ 65,536", "Harmonic levels"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row << " in: " << text.toStdString();
+    // An entry in two places of the menu (the time base's steps, also at the top) is listed once.
+    for (const char* entry : {"Longer span", "Shorter span"})
+        EXPECT_EQ(text.count(QString::fromUtf8(entry)), 1) << entry << " in: " << text.toStdString();
     box->close();
 }
 
-// A drop-down list and the slider keep their plain arrows, but the window's shortcuts with Ctrl or Alt reach
-// the window whichever of them has the focus.
+// The box holds far more rows than a screen: it fits the screen it is on and scrolls to its last row; the
+// line above the list finds a row.
+TEST_F(InstrumentPanel, TheShortcutBoxFitsTheScreenScrollsAndFinds) {
+    Key(Qt::Key_F1);
+    TShortcutsWindow* box = form->instrument->ShortcutsBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowTitle(), "Shortcuts");
+    QTableWidget* table = box->Table();
+    const QRect screen = form->screen()->availableGeometry();
+    EXPECT_LE(box->frameGeometry().height(), screen.height());
+    EXPECT_LE(box->frameGeometry().width(), screen.width());
+    int rowsHeight = 0;
+    for (int i = 0; i < table->rowCount(); ++i) rowsHeight += table->rowHeight(i);
+    ASSERT_GT(rowsHeight, screen.height()) << "more rows than a screen holds, else nothing to scroll";
+    EXPECT_GT(table->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(table->rowCount(), box->Rows().size());
+    const int last = table->rowCount() - 1;
+    table->scrollToItem(table->item(last, 0));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(table->viewport()->rect().intersects(table->visualItemRect(table->item(last, 0))))
+        << "the last row in sight";
+    // Every entry is whole: the entry column is as wide as its longest text.
+    for (const TShortcutsWindow::Row& row : box->Rows()) {
+        if (row.heading) continue;
+        EXPECT_LE(table->fontMetrics().horizontalAdvance(row.entry), table->columnWidth(1))
+            << row.entry.toStdString();
+    }
+
+    QTest::keyClicks(box->FindLine(), QStringLiteral("ctrl+j"));
+    QStringList shown;
+    for (int i = 0; i < table->rowCount(); ++i)
+        if (!table->isRowHidden(i) && !box->Rows()[i].heading) shown << table->item(i, 0)->text();
+    EXPECT_FALSE(shown.isEmpty());
+    for (const QString& keys : shown) EXPECT_EQ(keys, "Ctrl+J") << shown.join(", ").toStdString();
+    box->FindLine()->clear();
+    for (int i = 0; i < table->rowCount(); ++i) EXPECT_FALSE(table->isRowHidden(i)) << i;
+    box->close();
+}
+
 TEST_F(InstrumentPanel, TheWindowsShortcutsWorkWhileADropDownOrTheSliderHasTheFocus) {
     QComboBox* horizontal = form->cmbHorizResolution;
     const int step = form->session->TimeBaseStep();

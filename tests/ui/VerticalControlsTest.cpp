@@ -32,6 +32,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "Setup.h"
+#include "ShortcutsWindow.h"
 #include "TimeBaseMenu.h"
 #include "Trace.h"
 #include "TraceView.h"
@@ -137,15 +138,17 @@ TEST_F(VerticalControls, TheKeysStepTheScaleOneTwoFiveAndThePositionByQuarters) 
 
 TEST_F(VerticalControls, TheShortcutsBoxListsEachChannelsKeys) {
     Key(Qt::Key_F1);
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (box = form->findChild<QMessageBox*>()) && box->isVisible(); }));
-    const QString text = box->text();
-    for (const char* row : {"Alt+PgDown</td><td>&nbsp;&nbsp;Channel 1 vertical ▸ Scale finer",
-                            "Alt+Shift+PgDown</td><td>&nbsp;&nbsp;Channel 2 vertical ▸ Scale finer",
-                            "Alt+A</td><td>&nbsp;&nbsp;Channel 1 vertical ▸ AC coupling",
-                            "Alt+I</td><td>&nbsp;&nbsp;Channel 1 vertical ▸ Invert",
-                            "Ctrl+Shift+A</td><td>&nbsp;&nbsp;Autoset"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row;
+    TShortcutsWindow* box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = form->findChild<TShortcutsWindow*>()) && box->isVisible(); }));
+    // Each entry on the row of its keys.
+    for (const auto& [keys, entry] :
+         {std::pair{"Alt+PgDown", "Channel 1 vertical ▸ Scale finer"},
+          std::pair{"Alt+Shift+PgDown", "Channel 2 vertical ▸ Scale finer"},
+          std::pair{"Alt+A", "Channel 1 vertical ▸ AC coupling"},
+          std::pair{"Alt+I", "Channel 1 vertical ▸ Invert"}, std::pair{"Ctrl+Shift+A", "Autoset"}})
+        EXPECT_TRUE(
+            box->Rows().contains(TShortcutsWindow::Row{QString::fromUtf8(keys), QString::fromUtf8(entry)}))
+            << keys << " " << entry;
     box->close();
 }
 
