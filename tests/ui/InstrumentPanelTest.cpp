@@ -33,6 +33,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <tuple>
 
 #include "AutosetRun.h"
 #include "CalibrationDialog.h"
@@ -40,6 +41,7 @@
 #include "ChartBand.h"
 #include "ChartView.h"
 #include "Cursors.h"
+#include "DeviceMenu.h"
 #include "FocusMark.h"
 #include "Instrument.h"
 #include "InstrumentPanel.h"
@@ -1035,6 +1037,78 @@ TEST_F(InstrumentPanel, Channel2IsDrawnOverChannel1) {
 }
 
 // The Open setup dialog opens in the folder of the last setup opened or saved, whatever was saved since.
+// The system's default records one channel, another device two at two rates only: the panel's "Input device"
+// lists what the chart menu's lists, as soon as the devices are listed (the menu never opened), and chooses
+// as it does; a greyed "Input format" entry says why, in the menu and in the panel's box.
+class InstrumentPanelOnAMonoDefault : public InstrumentPanel {
+  protected:
+    void SetUp() override {
+        device->SetInputDevices({{"mic", "Mono Mic"},
+                                 {"hf15k.monitor", "Monitor of HF15k"},
+                                 {"loopback.monitor", "Monitor of Loopback"}});
+        platform::audio::RecordableFormats mono;
+        mono.channels = 1;
+        device->SetRecordableFormats("", mono);
+        platform::audio::RecordableFormats twoRates;
+        twoRates.rates = {44100, 48000};
+        device->SetRecordableFormats("loopback.monitor", twoRates);
+        InstrumentPanel::SetUp();
+    }
+};
+
+TEST_F(InstrumentPanelOnAMonoDefault, TheInputDeviceBoxListsTheMenusDevices) {
+    Open();
+    auto* devices = Find<QComboBox>("Acquire", "Input device");
+    ASSERT_NE(devices, nullptr);
+    const QStringList listed{"System default (Mono Mic)", "Monitor of HF15k", "Monitor of Loopback"};
+    ASSERT_TRUE(WaitUntil([&] { return testing_support::Items(devices) == listed; }))
+        << testing_support::Items(devices).join(", ").toStdString();
+    EXPECT_TRUE(devices->isEnabled());
+    EXPECT_EQ(devices->currentIndex(), 0);
+    QStringList inMenu;
+    for (const QAction* entry : form->inputDevices->Menu()->actions()) inMenu << entry->text();
+    EXPECT_EQ(inMenu, listed) << "the menu shows the same";
+
+    testing_support::Pick(devices, 2);
+    EXPECT_EQ(device->ChosenInputDevice(), "loopback.monitor");
+    EXPECT_TRUE(form->inputDevices->Menu()->actions()[2]->isChecked());
+}
+
+TEST_F(InstrumentPanelOnAMonoDefault, AGreyedFormatSaysWhy) {
+    Open();
+    auto* formats = Find<QComboBox>("Acquire", "Input format");
+    ASSERT_NE(formats, nullptr);
+    EXPECT_TRUE(form->captureFormats->Menu()->toolTipsVisible());
+    const QString oneChannel = "The input device records 1 channel: choose another in Input device";
+    const QString notAt96k = "The input device does not record at 96,000 Hz: choose another in Input device";
+    const struct {
+        const char* name;
+        std::string device;
+        QString why44k, why96k;  // of "16-bit stereo" at 44,100 and at 96,000 Hz
+    } cases[] = {
+        {"the mono default", "", oneChannel, oneChannel},
+        {"a stereo device of two rates", "loopback.monitor", QString(), notAt96k},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->ChooseInputDevice(c.device);
+        emit form->captureFormats->Menu()->aboutToShow();
+        for (const auto& [entryName, why, row] : {std::tuple{"16-bit stereo, 44,100 Hz", c.why44k, 1},
+                                                  std::tuple{"16-bit stereo, 96,000 Hz", c.why96k, 3},
+                                                  std::tuple{"8-bit mono, 20,000 Hz", QString(), 0}}) {
+            SCOPED_TRACE(entryName);
+            QAction* entry = FormatEntry(entryName);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->isEnabled(), why.isEmpty());
+            EXPECT_EQ(entry->statusTip(), why);
+            if (!why.isEmpty()) {
+                EXPECT_EQ(entry->toolTip(), why);
+            }
+            EXPECT_EQ(formats->itemData(row, Qt::ToolTipRole).toString(), why) << "the panel's item";
+        }
+    }
+}
+
 TEST_F(InstrumentPanel, TheOpenSetupDialogStartsInTheFolderOfTheLastSetup) {
     QTemporaryDir setups, pictures;
     const QString setup = setups.filePath(QStringLiteral("bench.json"));

@@ -207,8 +207,11 @@ QComboBox* TPanelGroup::MenuChoice(const QMenu* menu) {
         combo->clear();
         for (const QAction* entry : entries) combo->addItem(LabelOf(entry->text()));
         for (int i = 0; i < entries.size(); ++i) {
-            // An entry the device cannot take is shown, but cannot be picked.
-            if (!entries[i]->isEnabled()) combo->setItemData(static_cast<int>(i), 0, Qt::UserRole - 1);
+            // An entry the device cannot take is shown, but cannot be picked; its tooltip says why.
+            if (entries[i]->isEnabled()) continue;
+            combo->setItemData(static_cast<int>(i), 0, Qt::UserRole - 1);
+            if (!entries[i]->statusTip().isEmpty())
+                combo->setItemData(static_cast<int>(i), entries[i]->statusTip(), Qt::ToolTipRole);
         }
         combo->setCurrentIndex(CheckedIndex(entries));
         combo->setEnabled(menu->isEnabled() && !entries.isEmpty());

@@ -390,6 +390,8 @@ void TMainForm::FormCreate() {
     CreateGeneratorWindow();
     inputDevices = std::make_unique<TDeviceMenu>(session->Device(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
+    // While running, the device chosen is recorded from at once.
+    connect(inputDevices.get(), &TDeviceMenu::chosen, this, [this] { session->InputDeviceChosen(); });
     setupMenu = new TSetupMenu(
         *this, [this] { return CollectSetup(); }, [this](const TSetup& setup) { return ApplySetup(setup); });
     AddChartMenuGroup(setupMenu->Actions());
