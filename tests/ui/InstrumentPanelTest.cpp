@@ -22,9 +22,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -50,6 +52,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "SetupMenu.h"
+#include "ShortcutsWindow.h"
 #include "SpectrumWindow.h"
 #include "StatusLine.h"
 #include "Trace.h"
@@ -485,7 +488,7 @@ TEST(TriggerState, FollowsTheAcquisition) {
 
 TEST_F(InstrumentPanel, TheStatusLineShowsTheFormatTheDivisionAndTheTriggersState) {
     Open();
-    const auto status = [&] { return Panel().StatusLine()->text(); };
+    const auto status = [&] { return Panel().Status(); };
     EXPECT_EQ(status(), QString::fromUtf8("8-bit mono, 20,000 Hz · 10 ms/div · Stopped · Lost 0"));
     // The generator's sine, free running: 100 ms sweeps on a time axis ticked every 10 ms.
     testing_support::Pick(form->cmbSource, 1);
@@ -520,10 +523,59 @@ TEST_F(InstrumentPanel, TheStatusLineShowsTheFormatTheDivisionAndTheTriggersStat
         << status().toStdString();
 }
 
+// However long the format and however many samples were lost, the status line shows the whole state and count
+// within the panel's width, in two lines that keep their height: the format is what is cut short.
+TEST_F(InstrumentPanel, TheStatusLineShowsTheWholeStateWithinThePanelsWidth) {
+    Open();
+    QCoreApplication::processEvents();
+    QLabel* line = Panel().StatusLine();
+    const int height = line->height();
+    const QRect room = line->contentsRect().adjusted(line->margin(), 0, -line->margin(), 0);
+    const QFontMetrics metrics = line->fontMetrics();
+    struct Case {
+        const char* name;
+        TStatus status;
+        const char* format;  // as shown: whole, or the start of it before "…"
+        const char* state;
+    };
+    const Case cases[] = {
+        {"the start's",
+         {"8-bit mono, 20,000 Hz", 10.0, TTriggerState::Stopped, 0},
+         "8-bit mono, 20,000 Hz",
+         "10 ms/div · Stopped · Lost 0"},
+        {"16-bit stereo, many lost",
+         {"16-bit stereo, 48,000 Hz", 0.05, TTriggerState::Triggered, 123456789012},
+         "16-bit stereo, 48,000 Hz",
+         "50 µs/div · Trig'd · Lost 123456789012"},
+        {"a device's long name in the format",
+         {"16-bit stereo, 192,000 Hz, Built-in Audio Analog Stereo Monitor of the USB headset", 1000.0,
+          TTriggerState::Waiting, 18446744073709551615ull},
+         "16-bit stereo, 192,000 Hz, ",
+         "1 s/div · Waiting · Lost 18446744073709551615"},
+    };
+    for (const Case& c : cases) {
+        Panel().ShowStatus(c.status);
+        QCoreApplication::processEvents();
+        const QStringList lines = line->text().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << c.name;
+        EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.format)))
+            << c.name << ": " << lines[0].toStdString();
+        EXPECT_EQ(lines[1], QString::fromUtf8(c.state)) << c.name;
+        for (const QString& shown : lines)
+            EXPECT_LE(metrics.horizontalAdvance(shown), room.width())
+                << c.name << ": " << shown.toStdString();
+        EXPECT_EQ(line->height(), height) << c.name;
+        EXPECT_GE(line->contentsRect().height(), 2 * metrics.height()) << c.name << ": both lines in sight";
+        EXPECT_EQ(Panel().Status(), StatusText(c.status)) << c.name << ": the whole status for a reader";
+    }
+    EXPECT_TRUE(line->text().startsWith(QString::fromUtf8("16-bit stereo, 192,000 Hz, ")));
+    EXPECT_TRUE(line->text().contains(QString::fromUtf8("…"))) << "the long format cut short";
+}
+
 // A long span without a trigger rolls: so says the status line, at the time base's division.
 TEST_F(InstrumentPanel, TheStatusLineShowsRollAndTheTimeBasesDivision) {
     Open();
-    const auto status = [&] { return Panel().StatusLine()->text(); };
+    const auto status = [&] { return Panel().Status(); };
     auto* timeBase = Find<QComboBox>("Horizontal", "Time base");
     ASSERT_NE(timeBase, nullptr);
     // Stopped, each step of the time base shows at once: a tenth of its span.
@@ -562,7 +614,7 @@ TEST_F(InstrumentPanel, ItsButtonsAndKnobsDoAsTheMenusEntries) {
         EXPECT_NE(found, nullptr) << name;
         return found;
     };
-    const auto status = [&] { return Panel().StatusLine()->text(); };
+    const auto status = [&] { return Panel().Status(); };
 
     // Zoom and pan of the stopped trace; a division of the zoomed axis in the status line.
     QTest::mouseClick(button("Horizontal", "Zoom in"), Qt::LeftButton);
@@ -922,17 +974,81 @@ TEST_F(InstrumentPanel, TheFrequencyResponseGroupMeasuresAndSaysHowItWent) {
 
 TEST_F(InstrumentPanel, TheShortcutBoxListsEveryEntryOfBothMenus) {
     Key(Qt::Key_F1);
-    QMessageBox* box = form->instrument->ShortcutsBox();
+    TShortcutsWindow* box = form->instrument->ShortcutsBox();
     ASSERT_NE(box, nullptr);
-    QTextDocument document;
-    document.setHtml(box->text());
-    const QString text = document.toPlainText();
+    const QString text = box->Text();
     for (const char* row :
          {"Instrument panel", "Input format", "Input format ▸ 16-bit stereo, 48,000 Hz",
           "Trigger on channel 2", "Input device", "Hysteresis ▸ 16", "Next cursor", "Quit", "Ctrl+Q",
           "Shift+F10", "The spectrum window's menu", "FFT size ▸ 65,536", "Harmonic levels"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row << " in: " << text.toStdString();
+    // An entry in two places of the menu (the time base's steps, also at the top) is listed once.
+    for (const char* entry : {"Longer span", "Shorter span"})
+        EXPECT_EQ(text.count(QString::fromUtf8(entry)), 1) << entry << " in: " << text.toStdString();
     box->close();
+}
+
+// The box holds far more rows than a screen: it fits the screen it is on and scrolls to its last row; the
+// line above the list finds a row.
+TEST_F(InstrumentPanel, TheShortcutBoxFitsTheScreenScrollsAndFinds) {
+    Key(Qt::Key_F1);
+    TShortcutsWindow* box = form->instrument->ShortcutsBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowTitle(), "Shortcuts");
+    QTableWidget* table = box->Table();
+    const QRect screen = form->screen()->availableGeometry();
+    EXPECT_LE(box->frameGeometry().height(), screen.height());
+    EXPECT_LE(box->frameGeometry().width(), screen.width());
+    int rowsHeight = 0;
+    for (int i = 0; i < table->rowCount(); ++i) rowsHeight += table->rowHeight(i);
+    ASSERT_GT(rowsHeight, screen.height()) << "more rows than a screen holds, else nothing to scroll";
+    EXPECT_GT(table->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(table->rowCount(), box->Rows().size());
+    const int last = table->rowCount() - 1;
+    table->scrollToItem(table->item(last, 0));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(table->viewport()->rect().intersects(table->visualItemRect(table->item(last, 0))))
+        << "the last row in sight";
+    // Every entry is whole: the entry column is as wide as its longest text.
+    for (const TShortcutsWindow::Row& row : box->Rows()) {
+        if (row.heading) continue;
+        EXPECT_LE(table->fontMetrics().horizontalAdvance(row.entry), table->columnWidth(1))
+            << row.entry.toStdString();
+    }
+
+    QTest::keyClicks(box->FindLine(), QStringLiteral("ctrl+j"));
+    QStringList shown;
+    for (int i = 0; i < table->rowCount(); ++i)
+        if (!table->isRowHidden(i) && !box->Rows()[i].heading) shown << table->item(i, 0)->text();
+    EXPECT_FALSE(shown.isEmpty());
+    for (const QString& keys : shown) EXPECT_EQ(keys, "Ctrl+J") << shown.join(", ").toStdString();
+    box->FindLine()->clear();
+    for (int i = 0; i < table->rowCount(); ++i) EXPECT_FALSE(table->isRowHidden(i)) << i;
+    box->close();
+}
+
+TEST_F(InstrumentPanel, TheWindowsShortcutsWorkWhileADropDownOrTheSliderHasTheFocus) {
+    QComboBox* horizontal = form->cmbHorizResolution;
+    const int step = form->session->TimeBaseStep();
+    Key(Qt::CTRL | Qt::Key_Down, horizontal);
+    EXPECT_EQ(form->session->TimeBaseStep(), step - 1) << "Ctrl+Down, a shorter span";
+    Key(Qt::CTRL | Qt::Key_Up, horizontal);
+    Key(Qt::CTRL | Qt::Key_Up, horizontal);
+    EXPECT_EQ(form->session->TimeBaseStep(), step + 1) << "Ctrl+Up twice, a longer span";
+    const int index = horizontal->currentIndex();
+    Key(Qt::Key_Up, horizontal);
+    EXPECT_EQ(horizontal->currentIndex(), index - 1) << "the plain arrow stays the list's";
+
+    QSlider* slider = form->tkbTriggerLevel;
+    // The panel's ±128 is 31.875 units a division: finer is 20, coarser from there 50.
+    Key(Qt::ALT | Qt::Key_PageDown, slider);
+    EXPECT_DOUBLE_EQ(form->verticalControls->Vertical(0).scale, 20) << "Alt+PgDown, a finer scale";
+    const int level = slider->value();
+    Key(Qt::Key_Up, slider);
+    EXPECT_NE(slider->value(), level) << "the plain arrow stays the slider's";
+    Key(Qt::ALT | Qt::Key_PageUp, slider);
+    EXPECT_DOUBLE_EQ(form->verticalControls->Vertical(0).scale, 50) << "Alt+PgUp, coarser";
 }
 
 TEST_F(InstrumentPanel, CtrlQQuitsAsClosingDoes) {

@@ -44,6 +44,7 @@
 #include "TriggerMarks.h"
 #include "VerticalControls.h"
 #include "WindowPlacement.h"
+#include "WindowShortcutsFirst.h"
 #include "XYMode.h"
 #include "platform/Application.h"
 #include "platform/Assertions.h"
@@ -565,6 +566,7 @@ void TMainForm::CreateKeyboardAccess() {
     instrument->ListInShortcuts(QStringLiteral("The spectrum window's menu"), spectrumWindow->ChartView());
     spectrumWindow->addActions({instrument->shortcutsAction, quitAction});
     focusMark = new TFocusMark(this);
+    new TWindowShortcutsFirst(this);
     // X-Y mode draws no time cursors.
     connect(xyMode->action, &QAction::toggled, this, [this] { instrument->Cursors().Follow(); });
 }
