@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "GeneratorWindow.h"
+#include "InstrumentPanel.h"
 #include "MainFormImpl.h"
 #include "OutputOff.h"
 #include "Session.h"
@@ -437,6 +438,53 @@ TEST_F(GeneratorWindow, ItsFurtherSettingsGoIntoSetupsAndBadOnesAreRefused) {
     EXPECT_EQ(CollectSetup(*form).generatorTones1, "50:-3, 60");
     EXPECT_EQ(CollectSetup(*form).generatorSweepStartHz1, 20);
     EXPECT_EQ(CollectSetup(*form).generatorOutputRateHz, 96000);
+}
+
+// The instrument panel's "Generator" group holds nothing of its own: it plays through the window's controls.
+TEST_F(GeneratorWindow, ThePanelsGroupTurnsTheOutputOnAndShowsItsStatus) {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->instrumentPanel->toggleAction->trigger();
+    TPanelGroup* group = form->instrumentPanel->Group("Generator");
+    ASSERT_NE(group, nullptr);
+    const auto named = [&](const char* name) -> QWidget* {
+        for (QWidget* w : group->findChildren<QWidget*>())
+            if (w->accessibleName() == QString::fromLatin1(name)) return w;
+        return nullptr;
+    };
+    auto* on = qobject_cast<QCheckBox*>(named("Output on"));
+    auto* status = qobject_cast<QLabel*>(named("Output status"));
+    auto* level = qobject_cast<QDoubleSpinBox*>(named("Generator 1 level"));
+    ASSERT_TRUE(on && status && level);
+    EXPECT_FALSE(on->isChecked());
+    EXPECT_EQ(status->text(), "Output off");
+
+    level->setValue(-30);
+    EXPECT_DOUBLE_EQ(Find<QDoubleSpinBox>("level1")->value(), -30);
+    EXPECT_DOUBLE_EQ(form->session->FunctionGenerator().Settings().channels[0].levelDbfs, -30);
+    on->click();
+    EXPECT_TRUE(form->session->Output().On());
+    EXPECT_TRUE(Find<QPushButton>("outputOn")->isChecked());
+    EXPECT_EQ(status->text(), "Output on: 48000 Hz, 2 channels");
+    EXPECT_FALSE(window->isVisible());  // the panel plays without the window open
+
+    // Underruns, with the window closed: "LOST" in the panel.
+    output->HoldRenderer(true);
+    ASSERT_TRUE(WaitUntil([&] { return output->Underruns() >= 1; }));
+    output->HoldRenderer(false);
+    EXPECT_TRUE(WaitUntil([&] { return status->text().contains("Output LOST"); }))
+        << status->text().toStdString();
+
+    // "Output off", from anywhere: the panel follows.
+    output_off::TurnEverythingOff();
+    EXPECT_TRUE(WaitUntil([&] { return !on->isChecked(); }));
+    EXPECT_TRUE(status->text().startsWith("Output off")) << status->text().toStdString();
+    // Its frequency box follows the output's rate.
+    Find<QComboBox>("outputRate")->setCurrentText("192,000 Hz");
+    EXPECT_TRUE(WaitUntil([&] {
+        return qobject_cast<QDoubleSpinBox*>(named("Generator 2 frequency"))->maximum() == 0.49 * 192000;
+    }));
 }
 
 }  // namespace

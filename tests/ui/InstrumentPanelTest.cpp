@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -135,7 +136,8 @@ TEST_F(InstrumentPanel, ClosedAtTheStartItOpensBesideTheChartWhichKeepsItsSize) 
         for (const TPanelGroup* group : Panel().Groups()) t << group->title();
         return t;
     }();
-    EXPECT_EQ(titles, QStringList({"Acquire", "Horizontal", "Vertical", "Trigger", "Measure", "Analyse"}));
+    EXPECT_EQ(titles, QStringList({"Acquire", "Horizontal", "Vertical", "Trigger", "Measure", "Analyse",
+                                   "Generator"}));
 
     Key(Qt::CTRL | Qt::Key_D);
     QCoreApplication::processEvents();
@@ -280,6 +282,24 @@ const SettingCase kSettingCases[] = {
      [](const TSetup& s) { return s.qualityReadout == true; }},
     {"Harmonics", "Analyse", "Harmonic levels", [](TSetup& s) { s.harmonicsReadout = true; }, "on",
      [](const TSetup& s) { return s.harmonicsReadout == true; }},
+    {"Generator1Waveform", "Generator", "Generator 1 waveform",
+     [](TSetup& s) { s.generatorWaveform1 = "sweep"; }, "Sweep",
+     [](const TSetup& s) { return s.generatorWaveform1 == "sweep"; }},
+    {"Generator2Waveform", "Generator", "Generator 2 waveform",
+     [](TSetup& s) { s.generatorWaveform2 = "pink-noise"; }, "Pink noise",
+     [](const TSetup& s) { return s.generatorWaveform2 == "pink-noise"; }},
+    {"Generator1Frequency", "Generator", "Generator 1 frequency",
+     [](TSetup& s) { s.generatorFrequencyHz1 = 440.5; }, "440.500 Hz",
+     [](const TSetup& s) { return s.generatorFrequencyHz1 == 440.5; }},
+    // Up to 0.49 x the output's rate: 47,040 Hz at 96,000 Hz.
+    {"Generator2FrequencyAt96kHz", "Generator", "Generator 2 frequency",
+     [](TSetup& s) { s.generatorFrequencyHz2 = 40000; }, "40000.000 Hz",
+     [](const TSetup& s) { return s.generatorFrequencyHz2 == 40000; },
+     [](TSetup& s) { s.generatorOutputRateHz = 96000; }},
+    {"Generator1Level", "Generator", "Generator 1 level", [](TSetup& s) { s.generatorLevelDbfs1 = -12; },
+     "-12.0 dBFS", [](const TSetup& s) { return s.generatorLevelDbfs1 == -12; }},
+    {"Generator2Level", "Generator", "Generator 2 level", [](TSetup& s) { s.generatorLevelDbfs2 = -40.5; },
+     "-40.5 dBFS", [](const TSetup& s) { return s.generatorLevelDbfs2 == -40.5; }},
 };
 
 class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterface<SettingCase> {
@@ -331,6 +351,11 @@ class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterfac
             spin->selectAll();
             QTest::keyClicks(spin, shown);
             QTest::keyClick(spin, Qt::Key_Enter);
+        } else if (auto* number = qobject_cast<QDoubleSpinBox*>(control)) {
+            number->setFocus();
+            number->selectAll();  // the number, not its unit
+            QTest::keyClicks(number, shown.chopped(number->suffix().size()));
+            QTest::keyClick(number, Qt::Key_Enter);
         } else if (auto* knob = qobject_cast<QAbstractSpinBox*>(control)) {
             // Turned one way, then the other, a step a key, until it shows the value.
             knob->setFocus();
@@ -751,17 +776,33 @@ TEST_F(InstrumentPanel, ScreenReadersHearEveryControlByItsLabel) {
     EXPECT_EQ(name(Find<QComboBox>("Trigger", "Hold-off")), "Hold-off");
     // The controls of the time base, the channels' vertical controls, the trigger level's and the cursors'.
     const std::pair<const char*, const char*> named[] = {
-        {"Horizontal", "Time base"},        {"Horizontal", "Longer span"},
-        {"Horizontal", "Shorter span"},     {"Horizontal", "Zoom in"},
-        {"Horizontal", "Zoom out"},         {"Horizontal", "Pan left"},
-        {"Horizontal", "Pan right"},        {"Horizontal", "Reset zoom"},
-        {"Horizontal", "Interpolation"},    {"Vertical", "Autoset"},
-        {"Vertical", "Channel 1 scale"},    {"Vertical", "Channel 1: Vert. View scale"},
-        {"Vertical", "Channel 1 position"}, {"Vertical", "Channel 1 coupling"},
-        {"Vertical", "Invert channel 1"},   {"Vertical", "Channel 2 scale"},
-        {"Vertical", "Channel 2 position"}, {"Vertical", "Channel 2 coupling"},
-        {"Vertical", "Invert channel 2"},   {"Vertical", "Calibrate"},
-        {"Trigger", "Trigger level"},       {"Measure", "Next cursor"},
+        {"Horizontal", "Time base"},
+        {"Horizontal", "Longer span"},
+        {"Horizontal", "Shorter span"},
+        {"Horizontal", "Zoom in"},
+        {"Horizontal", "Zoom out"},
+        {"Horizontal", "Pan left"},
+        {"Horizontal", "Pan right"},
+        {"Horizontal", "Reset zoom"},
+        {"Horizontal", "Interpolation"},
+        {"Vertical", "Autoset"},
+        {"Vertical", "Channel 1 scale"},
+        {"Vertical", "Channel 1: Vert. View scale"},
+        {"Vertical", "Channel 1 position"},
+        {"Vertical", "Channel 1 coupling"},
+        {"Vertical", "Invert channel 1"},
+        {"Vertical", "Channel 2 scale"},
+        {"Vertical", "Channel 2 position"},
+        {"Vertical", "Channel 2 coupling"},
+        {"Vertical", "Invert channel 2"},
+        {"Vertical", "Calibrate"},
+        {"Trigger", "Trigger level"},
+        {"Measure", "Next cursor"},
+        {"Generator", "Generator 1 waveform"},
+        {"Generator", "Generator 1 frequency"},
+        {"Generator", "Generator 2 level"},
+        {"Generator", "Output on"},
+        {"Generator", "Output status"},
     };
     for (const auto& [group, control] : named) {
         QWidget* w = Find<QWidget>(group, control);

@@ -508,17 +508,23 @@ void TGeneratorWindow::ShowStatus() {
     if (const uint64_t underruns = output.Underruns(); underruns > 0)
         text += QStringLiteral("  Output LOST %1").arg(underruns);
     status->setText(text);
+    // The ticks run while someone looks: this window, or the panel while the output plays.
+    if (on || isVisible()) {
+        if (!statusTicks.isActive()) statusTicks.start(kStatusMs);
+    } else {
+        statusTicks.stop();
+    }
+    emit statusShown();
 }
 
 void TGeneratorWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     toggleAction->setChecked(true);
     ShowStatus();
-    statusTicks.start(kStatusMs);
 }
 
 void TGeneratorWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     toggleAction->setChecked(false);
-    statusTicks.stop();
+    ShowStatus();
 }

@@ -70,12 +70,26 @@ class TGeneratorWindow : public QWidget {
     // The output on (its start asked for and running) or off; what the button shows.
     void SetOutputOn(bool on);
     QString StatusText() const;
+    // Reads the output's status again (a few times a second on its own, while the window is open or the
+    // output on); statusShown follows.
+    void ShowStatus();
+
+    // What the instrument panel's "Generator" group mirrors: a channel's waveform, frequency and level, and
+    // the output's button.
+    QComboBox* WaveformBox(int channel) const { return channels[channel].waveform; }
+    QDoubleSpinBox* FrequencyBox(int channel) const { return channels[channel].frequency; }
+    QDoubleSpinBox* LevelBox(int channel) const { return channels[channel].level; }
+    QPushButton* OutputButton() const { return outputButton; }
+
     // Why a channel's tones or file cannot be played (empty when they can), as the window shows it.
     QString ProblemText(int channel) const;
 
     // A channel's arbitrary waveform from the file at `path` (WAV or CSV), as "Choose file..." takes it: the
     // reason when it cannot be read, else empty.
     QString LoadFile(int channel, const QString& path);
+
+  signals:
+    void statusShown();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -113,7 +127,6 @@ class TGeneratorWindow : public QWidget {
     // The controls' settings, handed to the generator.
     void SendSettings();
     generator::TGeneratorSettings GeneratorSettings() const;
-    void ShowStatus();
 
     TSession& session;
     QAction* toggleAction;

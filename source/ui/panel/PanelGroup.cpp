@@ -4,6 +4,7 @@
 #include <QActionEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -250,6 +251,67 @@ QCheckBox* TPanelGroup::Switch(const QString& text, QAction* entry) {
     });
     AddAlone(box);
     return box;
+}
+
+QCheckBox* TPanelGroup::Switch(const QString& text, QAbstractButton* mirrored) {
+    auto* box = new QCheckBox(text, this);
+    box->setAccessibleName(text);
+    // Its holder may set the button with its signals blocked: read again at each refresh too.
+    const QPointer<QAbstractButton> watched(mirrored);
+    const auto follow = [box, watched] {
+        if (watched) box->setChecked(watched->isChecked());
+    };
+    connect(mirrored, &QAbstractButton::toggled, box, follow);
+    follow();
+    refreshers << follow;
+    FollowEnabled(mirrored, box);
+    connect(box, &QCheckBox::clicked, this, [watched, box](bool on) {
+        if (watched && watched->isChecked() != on) watched->click();
+        if (watched) box->setChecked(watched->isChecked());  // a start that failed shows it
+    });
+    AddAlone(box);
+    return box;
+}
+
+QDoubleSpinBox* TPanelGroup::Number(const QString& label, std::string_view key, QDoubleSpinBox* mirrored) {
+    auto* box = Keyed(new QDoubleSpinBox(this), key);
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->setKeyboardTracking(false);
+    const QPointer<QDoubleSpinBox> watched(mirrored);
+    const auto follow = [box, watched] {
+        if (!watched) return;
+        const QSignalBlocker quiet(box);
+        box->setDecimals(watched->decimals());
+        box->setRange(watched->minimum(), watched->maximum());
+        box->setSingleStep(watched->singleStep());
+        box->setSuffix(watched->suffix());
+        box->setValue(watched->value());
+    };
+    follow();
+    refreshers << follow;
+    connect(mirrored, &QDoubleSpinBox::valueChanged, box, follow);
+    FollowEnabled(mirrored, box);
+    AddRow(label, box);
+    // As a value typed there: it takes it, and its handler runs.
+    connect(box, &QDoubleSpinBox::valueChanged, this, [watched](double value) {
+        if (watched && value != watched->value()) watched->setValue(value);
+    });
+    return box;
+}
+
+QLabel* TPanelGroup::Readout(const QString& label, std::function<QString()> text) {
+    auto* line = new QLabel(this);
+    line->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    const auto show = [line, text = std::move(text)] {
+        const QString now = text();
+        if (line->text() == now) return;
+        line->setText(now);
+        line->setAccessibleDescription(now);
+    };
+    show();
+    refreshers << show;
+    AddRow(label, line);
+    return line;
 }
 
 QPushButton* TPanelGroup::NewCommand(QAction* entry, QWidget* parent) {

@@ -24,7 +24,9 @@ class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QFormLayout;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QSlider;
@@ -67,6 +69,13 @@ class TPanelGroup : public QGroupBox {
     // The same, with a text of its own where the entry's is one of several alike ("Invert" of each channel).
     QCheckBox* Switch(const settings::TFlagSetting& setting, const QString& text, QAction* entry);
     QCheckBox* Switch(const QString& text, QAction* entry);
+    // A check box for a checkable button of another window, clicking it as the user would there.
+    QCheckBox* Switch(const QString& text, QAbstractButton* mirrored);
+    // A number box that sets `mirrored`, another window's number box, as typing there would: its range,
+    // steps and unit are the mirrored box's (read again at each Refresh, as they may change).
+    QDoubleSpinBox* Number(const QString& label, std::string_view key, QDoubleSpinBox* mirrored);
+    // A line of text that `text` writes afresh at each Refresh.
+    QLabel* Readout(const QString& label, std::function<QString()> text);
     // A button that triggers an entry of the chart's menu.
     QPushButton* Command(QAction* entry);
     // Buttons side by side on one row, each triggering its entry ("Zoom in", "Zoom out").
