@@ -168,6 +168,12 @@ QWidget* TGeneratorWindow::NewChannelGroup(int channel) {
                         s.defaultValue);
     c.shape->setToolTip(QStringLiteral("A square's duty cycle, a triangle's symmetry, a pulse's width"));
     form->addRow(QStringLiteral("Shape"), c.shape);
+    if (channel == 1) {
+        const auto& p = settings::kGeneratorPhase;
+        phase = NewNumber("phase", p.min, p.max, p.step, 1, QStringLiteral("°"), p.defaultValue);
+        phase->setToolTip(QStringLiteral("How far channel 2 lags channel 1"));
+        form->addRow(QStringLiteral("Phase"), phase);
+    }
     AddSweepRows(channel);
     AddMultitoneRows(channel);
     AddBurstRows(channel);
@@ -175,12 +181,6 @@ QWidget* TGeneratorWindow::NewChannelGroup(int channel) {
     c.problem->setObjectName(QStringLiteral("problem") + n);
     c.problem->setWordWrap(true);
     form->addRow(c.problem);
-    if (channel == 1) {
-        const auto& p = settings::kGeneratorPhase;
-        phase = NewNumber("phase", p.min, p.max, p.step, 1, QStringLiteral("°"), p.defaultValue);
-        phase->setToolTip(QStringLiteral("How far channel 2 lags channel 1"));
-        form->addRow(QStringLiteral("Phase"), phase);
-    }
     return group;
 }
 
