@@ -6,7 +6,6 @@
 // the residue beyond 16 codes, no block of 100 ms louder or softer than another by 0.05 dB).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,7 +14,7 @@
 #include "platform/audio/PulseAudioWaveOut.h"
 #include "support/CoreWaiting.h"
 #include "support/MonitorRecorder.h"
-#include "support/ToneAnalysis.h"
+#include "support/WholeSine.h"
 
 using namespace platform::audio;
 using testing_support::MonitorRecorder;
@@ -53,27 +52,7 @@ TEST(GeneratorAudio, GenerateSine1000AtMinus6ComesOutWhole) {
     recorder.Stop();
     EXPECT_EQ(underruns, 0u);
 
-    const std::vector<int16_t> recorded = recorder.Samples();
-    size_t onset = 0;  // the sine's first loud sample, then half a second on (past the fade-in)
-    while (onset < recorded.size() && std::abs(recorded[onset]) < 1000) ++onset;
-    const size_t begin = onset / 2 + kRateHz / 2;
-    const size_t frames = 30 * kRateHz;
-    ASSERT_GE(recorded.size() / 2, begin + frames);
-    for (int channel = 0; channel < 2; ++channel) {
-        SCOPED_TRACE(channel == 0 ? "left" : "right");
-        std::vector<double> samples(frames);
-        for (size_t i = 0; i < frames; ++i) samples[i] = recorded[(begin + i) * 2 + channel];
-        const testing_support::ToneReading reading = testing_support::ReadTone(samples, kRateHz, 1000, 4800);
-        std::printf(
-            "channel %d: %.5f Hz, %.3f dBFS, THD+N %.2f dB, largest residue %.1f codes, spread %.4f dB\n",
-            channel + 1, reading.frequencyHz, reading.levelDbfs, reading.thdPlusNoiseDb,
-            reading.largestResidue, reading.levelSpreadDb);
-        EXPECT_NEAR(reading.frequencyHz, 1000.0, 0.1);
-        EXPECT_NEAR(reading.levelDbfs, -6.02, 0.05);
-        EXPECT_LE(reading.thdPlusNoiseDb, -87.3 + 1.0);
-        EXPECT_LE(reading.largestResidue, 16.0) << "no gap and no click";
-        EXPECT_LE(reading.levelSpreadDb, 0.05);
-    }
+    testing_support::ExpectAWholeSineAtHalfScale(recorder.Samples(), kRateHz);
 }
 
 }  // namespace

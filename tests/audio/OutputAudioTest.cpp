@@ -18,7 +18,7 @@
 #include "platform/audio/PulseAudioWaveOut.h"
 #include "support/CoreWaiting.h"
 #include "support/MonitorRecorder.h"
-#include "support/ToneAnalysis.h"
+#include "support/WholeSine.h"
 
 using namespace platform::audio;
 using testing_support::MonitorRecorder;
@@ -91,26 +91,5 @@ TEST(PulseAudioOutput, ASineAtHalfScaleComesOutWhole) {
     recorder.Stop();
     EXPECT_EQ(underruns, 0u);
 
-    const std::vector<int16_t> recorded = recorder.Samples();
-    // The sine's first sample loud enough to be the sine's, then half a second on.
-    size_t onset = 0;
-    while (onset < recorded.size() && std::abs(recorded[onset]) < 1000) ++onset;
-    const size_t begin = onset / 2 + kRateHz / 2;
-    const size_t frames = 30 * kRateHz;
-    ASSERT_GE(recorded.size() / 2, begin + frames);
-    for (int channel = 0; channel < 2; ++channel) {
-        SCOPED_TRACE(channel == 0 ? "left" : "right");
-        std::vector<double> samples(frames);
-        for (size_t i = 0; i < frames; ++i) samples[i] = recorded[(begin + i) * 2 + channel];
-        const testing_support::ToneReading reading = testing_support::ReadTone(samples, kRateHz, 1000, 4800);
-        std::printf(
-            "channel %d: %.5f Hz, %.3f dBFS, THD+N %.2f dB, largest residue %.1f codes, spread %.4f dB\n",
-            channel + 1, reading.frequencyHz, reading.levelDbfs, reading.thdPlusNoiseDb,
-            reading.largestResidue, reading.levelSpreadDb);
-        EXPECT_NEAR(reading.frequencyHz, 1000.0, 0.1);
-        EXPECT_NEAR(reading.levelDbfs, -6.02, 0.05);
-        EXPECT_LE(reading.thdPlusNoiseDb, -87.3 + 1.0);
-        EXPECT_LE(reading.largestResidue, 16.0) << "no gap and no click";
-        EXPECT_LE(reading.levelSpreadDb, 0.05);
-    }
+    testing_support::ExpectAWholeSineAtHalfScale(recorder.Samples(), kRateHz);
 }

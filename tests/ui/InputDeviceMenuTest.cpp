@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "InputDeviceMenu.h"
+#include "DeviceMenu.h"
 #include "MainFormImpl.h"
 #include "SampleRing.h"
 #include "Session.h"

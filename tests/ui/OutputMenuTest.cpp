@@ -9,8 +9,8 @@
 
 #include "CaptureFormatMenu.h"
 #include "ChartBand.h"
+#include "DeviceMenu.h"
 #include "MainFormImpl.h"
-#include "OutputDeviceMenu.h"
 #include "OutputOff.h"
 #include "Session.h"
 #include "SpectrumWindow.h"

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "CaptureFailure.h"
-#include "InputDeviceMenu.h"
+#include "DeviceMenu.h"
 #include "platform/WorkerThread.h"
 #include "support/FileDialogAnswer.h"
 #include "support/FilesInAFolder.h"

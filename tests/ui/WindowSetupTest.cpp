@@ -20,7 +20,7 @@
 #include "Calibration.h"
 #include "CalibrationDialog.h"
 #include "CommandLine.h"
-#include "InputDeviceMenu.h"
+#include "DeviceMenu.h"
 #include "Instrument.h"
 #include "PainterThread.h"
 #include "Session.h"

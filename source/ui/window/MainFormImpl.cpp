@@ -23,13 +23,12 @@
 #include "ChartView.h"
 #include "Cursors.h"
 #include "DataOut.h"
+#include "DeviceMenu.h"
 #include "FocusMark.h"
 #include "GeneratorWindow.h"
-#include "InputDeviceMenu.h"
 #include "Instrument.h"
 #include "InstrumentPanel.h"
 #include "LabelledComboBox.h"
-#include "OutputDeviceMenu.h"
 #include "OutputOff.h"
 #include "ResponseWindow.h"
 #include "SaveDialog.h"
@@ -388,7 +387,7 @@ void TMainForm::FormCreate() {
     CreateCaptureFormatMenu();
     CreateOutputMenu();
     CreateGeneratorWindow();
-    inputDevices = std::make_unique<TInputDeviceMenu>(session->Device(), this);
+    inputDevices = std::make_unique<TDeviceMenu>(session->Device(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
     setupMenu = new TSetupMenu(
         *this, [this] { return CollectSetup(); }, [this](const TSetup& setup) { return ApplySetup(setup); });
@@ -486,7 +485,7 @@ void TMainForm::ShowWorkersFormat(const TCaptureFormat& format) {
 }
 
 void TMainForm::CreateOutputMenu() {
-    outputDevices = std::make_unique<TOutputDeviceMenu>(session->Output().Device(), this);
+    outputDevices = std::make_unique<TDeviceMenu>(session->Output().Device(), this);
     AddChartMenuGroup({outputDevices->Menu()->menuAction(), output_off::NewAction(this)});
     outputOffRegistration = output_off::Register([this] {
         if (session) session->Output().Stop();

@@ -33,8 +33,7 @@ class TDataOut;
 class TFocusMark;
 class TGeneratorWindow;
 class TInstrumentPanel;
-class TInputDeviceMenu;
-class TOutputDeviceMenu;
+class TDeviceMenu;
 class TSaveDialog;
 class TSession;
 class TSetupMenu;
@@ -127,9 +126,9 @@ class TMainForm : public QWidget {
     TTriggerControls* triggerControls;
     TTriggerMarks* triggerMarks;
     TTraceZoom* traceZoom;
-    std::unique_ptr<TInputDeviceMenu> inputDevices;
+    std::unique_ptr<TDeviceMenu> inputDevices;
     // The output device, and "Output off", whose key works in every window of the program.
-    std::unique_ptr<TOutputDeviceMenu> outputDevices;
+    std::unique_ptr<TDeviceMenu> outputDevices;
     std::shared_ptr<void> outputOffRegistration;
     QTimer outputStatusTicks;  // the output's underruns, shown while it plays
     void CreateOutputMenu();

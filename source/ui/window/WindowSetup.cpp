@@ -2,8 +2,8 @@
 
 #include "CalibrationDialog.h"
 #include "CaptureFormatMenu.h"
+#include "DeviceMenu.h"
 #include "GeneratorWindow.h"
-#include "InputDeviceMenu.h"
 #include "Instrument.h"
 #include "MainFormImpl.h"
 #include "Session.h"

@@ -163,9 +163,12 @@ TEST(ScriptedWaveOut, OnItsOwnClockPlaysInRealTime) {
 TEST(OutputDeviceLister, ListsTheDevicesWithTheirDescriptionsInTheBackground) {
     auto device = std::make_shared<ScriptedWaveOut>(ManualTiming());
     device->SetDevices({{"card", "Built-in Audio Analog Stereo"}, {"usb", "USB Audio"}});
+    // The lister answers at once while a listing runs: the template both listers share is tested for that
+    // with the input's listing held (InputDeviceListerTest); here the listing of the output's devices. Its
+    // first listing may have finished before a first look, so none is asserted to come before it.
     OutputDeviceLister lister(device);
-    EXPECT_EQ(lister.Latest().generation, 0u);
-    ASSERT_TRUE(WaitUntil([&] { return lister.Last().generation == 1; }, std::chrono::seconds(20)));
+    lister.Latest();
+    ASSERT_TRUE(WaitUntil([&] { return lister.Last().generation >= 1; }, std::chrono::seconds(20)));
     const OutputDeviceListing listing = lister.Last();
     EXPECT_EQ(listing.outcome, OutputDeviceListing::Outcome::Listed);
     const std::vector<OutputDevice> expected{{"card", "Built-in Audio Analog Stereo"}, {"usb", "USB Audio"}};

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "platform/audio/CallbackBridge.h"
+#include "platform/audio/PulseAudioServer.h"
 
 namespace platform::audio {
 
-namespace {
+using pulse::kClientName;
+using pulse::LoopLock;
+using pulse::ResultOfFailedStream;
 
-constexpr const char* kClientName = "Oscilloscope";
+namespace {
 
 pa_sample_spec SampleFormatOf(const WaveFormat& format) {
     return {format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, format.nSamplesPerSec,
@@ -44,169 +47,7 @@ size_t FillerWakeBytesOf(const WaveFormat& format) {
 // period, so it fills only while that thread is held up for far longer than a period.
 size_t RingBytesOf(const WaveFormat& format) { return std::max<size_t>(65536, format.nAvgBytesPerSec / 2); }
 
-// The format was checked before it was asked for, so an argument the server finds invalid is the source's
-// name (one that no source could have).
-uint32_t ResultOfFailedOpen(int error) {
-    switch (error) {
-        case PA_ERR_NOTSUPPORTED:
-            return WAVE_BAD_FORMAT;
-        case PA_ERR_BUSY:
-            return WAVE_DEVICE_BUSY;
-        default:  // no such source, or no server behind it
-            return WAVE_BAD_DEVICE;
-    }
-}
-
-// Holds the main loop's lock, which the loop's thread holds while it calls back.
-class LoopLock {
-  public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-  private:
-    pa_threaded_mainloop* loop_;
-};
-
 }  // namespace
-
-// The connection to the sound server: the main loop and its context, made at the first need and made afresh
-// once the server has gone away.
-class PulseAudioWaveIn::Server {
-  public:
-    enum class Connection { Ready, NoAnswer, NoServer };
-    struct Source {
-        std::string name, description;
-        uint8_t channels;
-    };
-    struct Listing {
-        std::string defaultSource;
-        std::vector<Source> sources;
-    };
-
-    Server() : loop_(pa_threaded_mainloop_new()) {
-        if (!loop_) return;
-        pa_threaded_mainloop_set_name(loop_, "pulse loop");
-        pa_threaded_mainloop_start(loop_);
-    }
-    ~Server() {
-        if (!loop_) return;
-        {
-            LoopLock lock(loop_);
-            DropContext();
-        }
-        pa_threaded_mainloop_stop(loop_);
-        pa_threaded_mainloop_free(loop_);
-    }
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
-
-    pa_threaded_mainloop* Loop() const { return loop_; }
-    pa_context* Context() const { return context_; }  // with the loop's lock held
-
-    // A context ready for requests, a server that did not answer within `bound`, or none to connect to.
-    Connection Connect(std::chrono::milliseconds bound) {
-        if (!loop_) return Connection::NoServer;
-        {
-            LoopLock lock(loop_);
-            if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) DropContext();
-            if (!context_ && !NewContext()) return Connection::NoServer;
-        }
-        std::unique_lock lock(mutex_);
-        const bool settled = changed_.wait_for(lock, bound, [this] {
-            return contextState_ == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(contextState_);
-        });
-        if (!settled) return Connection::NoAnswer;
-        return contextState_ == PA_CONTEXT_READY ? Connection::Ready : Connection::NoServer;
-    }
-
-    // The server's sources and its default one; nothing when it did not answer within `bound`.
-    std::optional<Listing> List(std::chrono::milliseconds bound) {
-        {
-            std::lock_guard lock(mutex_);
-            listing_ = {};
-            answersDue_ = 2;
-        }
-        pa_operation* serverInfo;
-        pa_operation* sources;
-        {
-            LoopLock lock(loop_);
-            serverInfo = pa_context_get_server_info(context_, &Server::OnServerInfo, this);
-            sources = pa_context_get_source_info_list(context_, &Server::OnSource, this);
-        }
-        std::unique_lock lock(mutex_);
-        const bool answered =
-            serverInfo && sources && changed_.wait_for(lock, bound, [this] { return answersDue_ == 0; });
-        lock.unlock();
-        LoopLock loopLock(loop_);
-        for (pa_operation* operation : {serverInfo, sources}) {
-            if (!operation) continue;
-            if (!answered) pa_operation_cancel(operation);  // no late answer reaches a later listing
-            pa_operation_unref(operation);
-        }
-        if (!answered) return std::nullopt;
-        std::lock_guard stateLock(mutex_);
-        return listing_;
-    }
-
-  private:
-    bool NewContext() {
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), kClientName);
-        if (!context_) return false;
-        {
-            std::lock_guard lock(mutex_);
-            contextState_ = PA_CONTEXT_UNCONNECTED;
-        }
-        pa_context_set_state_callback(context_, &Server::OnContextState, this);
-        // Never starts a server of its own: no server is no sound device.
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            DropContext();
-            return false;
-        }
-        return true;
-    }
-    void DropContext() {
-        if (!context_) return;
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-        context_ = nullptr;
-    }
-
-    static void OnContextState(pa_context* context, void* self) {
-        auto& server = *static_cast<Server*>(self);
-        std::lock_guard lock(server.mutex_);
-        server.contextState_ = pa_context_get_state(context);
-        server.changed_.notify_all();
-    }
-    static void OnServerInfo(pa_context*, const pa_server_info* info, void* self) {
-        auto& server = *static_cast<Server*>(self);
-        std::lock_guard lock(server.mutex_);
-        if (info && info->default_source_name) server.listing_.defaultSource = info->default_source_name;
-        --server.answersDue_;
-        server.changed_.notify_all();
-    }
-    static void OnSource(pa_context*, const pa_source_info* info, int last, void* self) {
-        auto& server = *static_cast<Server*>(self);
-        std::lock_guard lock(server.mutex_);
-        if (last) {
-            --server.answersDue_;
-            server.changed_.notify_all();
-        } else if (info) {
-            server.listing_.sources.push_back(
-                {info->name, info->description ? info->description : info->name, info->sample_spec.channels});
-        }
-    }
-
-    pa_threaded_mainloop* const loop_;
-    pa_context* context_ = nullptr;  // touched with the loop's lock held
-    std::mutex mutex_;               // guards what the callbacks tell, below
-    std::condition_variable changed_;
-    pa_context_state_t contextState_ = PA_CONTEXT_UNCONNECTED;
-    Listing listing_;
-    int answersDue_ = 0;
-};
 
 // One open: the server's record stream, and the bridge from its callback to the queued buffers.
 class PulseAudioWaveIn::Stream {
@@ -223,7 +64,7 @@ class PulseAudioWaveIn::Stream {
     Stream& operator=(const Stream&) = delete;
 
     uint32_t Open(const WaveFormat& format, const std::string& device) {
-        Server& server = *driver_.server_;
+        pulse::Server& server = *driver_.server_;
         pa_threaded_mainloop* loop = server.Loop();
         {
             LoopLock lock(loop);
@@ -233,7 +74,7 @@ class PulseAudioWaveIn::Stream {
             if (!context || pa_context_get_state(context) != PA_CONTEXT_READY) return WAVE_BAD_DEVICE;
             const pa_sample_spec sampleFormat = SampleFormatOf(format);
             stream_ = pa_stream_new(context, kClientName, &sampleFormat, nullptr);
-            if (!stream_) return ResultOfFailedOpen(pa_context_errno(context));
+            if (!stream_) return ResultOfFailedStream(pa_context_errno(context));
             pa_stream_set_state_callback(stream_, &Stream::OnState, this);
             pa_stream_set_read_callback(stream_, &Stream::OnReadable, this);
             const auto period = static_cast<uint32_t>(pa_usec_to_bytes(
@@ -247,12 +88,12 @@ class PulseAudioWaveIn::Stream {
             const auto flags = PA_STREAM_ADJUST_LATENCY;
             if (pa_stream_connect_record(stream_, device.empty() ? nullptr : device.c_str(), &attributes,
                                          flags) < 0)
-                return ResultOfFailedOpen(pa_context_errno(context));
+                return ResultOfFailedStream(pa_context_errno(context));
         }
         std::unique_lock lock(mutex_);
         if (!changed_.wait_for(lock, SILENT_DEVICE_LIMIT, [this] { return state_ != PA_STREAM_CREATING; }))
             return WAVE_NO_DRIVER;  // the sound server does not answer
-        if (state_ != PA_STREAM_READY) return ResultOfFailedOpen(error_);
+        if (state_ != PA_STREAM_READY) return ResultOfFailedStream(error_);
         lock.unlock();
         bridge_.StartFiller("pulse filler");
         return WAVE_OK;
@@ -323,7 +164,7 @@ class PulseAudioWaveIn::Stream {
     int error_ = PA_OK;
 };
 
-PulseAudioWaveIn::PulseAudioWaveIn() : server_(std::make_unique<Server>()) {
+PulseAudioWaveIn::PulseAudioWaveIn() : server_(std::make_unique<pulse::Server>("pulse loop")) {
     FailWhenSilentFor(SILENT_RECORDING_LIMIT);
 }
 
@@ -352,20 +193,20 @@ InputDeviceListing PulseAudioWaveIn::ListInputDevices() {
                                                                      std::chrono::steady_clock::now());
     };
     switch (server_->Connect(left())) {
-        case Server::Connection::NoServer:
+        case pulse::Server::Connection::NoServer:
             return InputDeviceListing::Listed({});
-        case Server::Connection::NoAnswer:
+        case pulse::Server::Connection::NoAnswer:
             return {Outcome::NoAnswer, {}, {}, 0};
-        case Server::Connection::Ready:
+        case pulse::Server::Connection::Ready:
             break;
     }
-    const std::optional<Server::Listing> listing = server_->List(left());
+    const std::optional<pulse::Server::Listing> listing = server_->List(pulse::Server::Side::Sources, left());
     if (!listing) return {Outcome::NoAnswer, {}, {}, 0};
     std::vector<InputDevice> devices;
     std::map<std::string, uint8_t> channels;
-    for (const Server::Source& source : listing->sources) {
+    for (const pulse::Server::Device& source : listing->devices) {
         const InputDevice device{source.name, source.description};
-        if (source.name == listing->defaultSource)
+        if (source.name == listing->defaultDevice)
             devices.insert(devices.begin(), device);
         else
             devices.push_back(device);
@@ -373,7 +214,7 @@ InputDeviceListing PulseAudioWaveIn::ListInputDevices() {
     }
     std::lock_guard lock(stateMutex_);
     sourceChannels_ = std::move(channels);
-    defaultSource_ = listing->defaultSource;
+    defaultSource_ = listing->defaultDevice;
     return InputDeviceListing::Listed(std::move(devices));
 }
 
@@ -399,11 +240,11 @@ RecordableFormats PulseAudioWaveIn::FormatsOf(const std::string& name) {
 uint32_t PulseAudioWaveIn::OpenSource(WaveInHandle handle, const WaveFormat& format) {
     if (!IsRecordableFormat(format)) return WAVE_BAD_FORMAT;
     switch (server_->Connect(SILENT_DEVICE_LIMIT)) {
-        case Server::Connection::NoServer:
+        case pulse::Server::Connection::NoServer:
             return WAVE_BAD_DEVICE;
-        case Server::Connection::NoAnswer:
+        case pulse::Server::Connection::NoAnswer:
             return WAVE_NO_DRIVER;
-        case Server::Connection::Ready:
+        case pulse::Server::Connection::Ready:
             break;
     }
     auto stream = std::make_shared<Stream>(*this, handle, format);

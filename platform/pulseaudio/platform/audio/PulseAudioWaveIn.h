@@ -26,6 +26,10 @@
 
 namespace platform::audio {
 
+namespace pulse {
+class Server;
+}  // namespace pulse
+
 class PulseAudioWaveIn : public QueuedWaveIn {
   public:
     PulseAudioWaveIn();
@@ -48,11 +52,10 @@ class PulseAudioWaveIn : public QueuedWaveIn {
     void CloseSource(WaveInHandle handle) override;
 
   private:
-    class Server;
     class Stream;
     std::shared_ptr<Stream> Find(WaveInHandle handle);
 
-    const std::unique_ptr<Server> server_;
+    const std::unique_ptr<pulse::Server> server_;
     std::mutex listingMutex_;  // one listing at a time
     std::mutex stateMutex_;    // guards what follows
     std::map<WaveInHandle, std::shared_ptr<Stream>> streams_;

@@ -8,11 +8,16 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/audio/PulseAudioServer.h"
+
 namespace platform::audio {
+
+using pulse::kClientName;
+using pulse::LoopLock;
+using pulse::ResultOfFailedStream;
 
 namespace {
 
-constexpr const char* kClientName = "Oscilloscope";
 constexpr std::chrono::microseconds kTargetLatency{100000};
 constexpr std::chrono::microseconds kRefill{20000};
 
@@ -21,46 +26,14 @@ pa_sample_spec SampleFormatOf(const OutputFormat& format) {
             static_cast<uint8_t>(format.channels)};
 }
 
-uint32_t ResultOfFailedStart(int error) {
-    switch (error) {
-        case PA_ERR_NOTSUPPORTED:
-            return WAVE_BAD_FORMAT;
-        case PA_ERR_BUSY:
-            return WAVE_DEVICE_BUSY;
-        default:  // no such sink, or no server behind it
-            return WAVE_BAD_DEVICE;
-    }
-}
-
-class LoopLock {
-  public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-  private:
-    pa_threaded_mainloop* loop_;
-};
-
 }  // namespace
 
 class PulseAudioWaveOut::Impl {
   public:
-    Impl() : loop_(pa_threaded_mainloop_new()) {
-        if (!loop_) return;
-        pa_threaded_mainloop_set_name(loop_, "pulse output");
-        pa_threaded_mainloop_start(loop_);
-    }
+    Impl() : server_("pulse output"), loop_(server_.Loop()) {}
+    // The stream goes before the connection it was made on (server_, after this).
     ~Impl() {
-        if (!loop_) return;
-        Stop();
-        {
-            LoopLock lock(loop_);
-            DropContext();
-        }
-        pa_threaded_mainloop_stop(loop_);
-        pa_threaded_mainloop_free(loop_);
+        if (loop_) Stop();
     }
 
     uint32_t Start(const OutputFormat& format, OutputRenderer& renderer) {
@@ -90,10 +63,11 @@ class PulseAudioWaveOut::Impl {
         const std::string device = Chosen();
         {
             LoopLock lock(loop_);
-            if (!context_ || pa_context_get_state(context_) != PA_CONTEXT_READY) return WAVE_BAD_DEVICE;
+            pa_context* context = server_.Context();
+            if (!context || pa_context_get_state(context) != PA_CONTEXT_READY) return WAVE_BAD_DEVICE;
             const pa_sample_spec sampleFormat = SampleFormatOf(format);
-            stream_ = pa_stream_new(context_, kClientName, &sampleFormat, nullptr);
-            if (!stream_) return ResultOfFailedStart(pa_context_errno(context_));
+            stream_ = pa_stream_new(context, kClientName, &sampleFormat, nullptr);
+            if (!stream_) return ResultOfFailedStream(pa_context_errno(context));
             pa_stream_set_state_callback(stream_, &Impl::OnStreamState, this);
             pa_stream_set_write_callback(stream_, &Impl::OnWritable, this);
             pa_stream_set_underflow_callback(stream_, &Impl::OnUnderflow, this);
@@ -107,9 +81,9 @@ class PulseAudioWaveOut::Impl {
                 PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
             if (pa_stream_connect_playback(stream_, device.empty() ? nullptr : device.c_str(), &attributes,
                                            flags, nullptr, nullptr) < 0) {
-                const int error = pa_context_errno(context_);
+                const int error = pa_context_errno(context);
                 DropStream();
-                return ResultOfFailedStart(error);
+                return ResultOfFailedStream(error);
             }
         }
         std::unique_lock lock(mutex_);
@@ -121,7 +95,7 @@ class PulseAudioWaveOut::Impl {
         if (!settled || state != PA_STREAM_READY) {
             LoopLock loopLock(loop_);
             DropStream();
-            return settled ? ResultOfFailedStart(error) : WAVE_NO_DRIVER;
+            return settled ? ResultOfFailedStream(error) : WAVE_NO_DRIVER;
         }
         playing_ = true;
         return WAVE_OK;
@@ -163,36 +137,13 @@ class PulseAudioWaveOut::Impl {
             case Connection::Ready:
                 break;
         }
-        {
-            std::lock_guard lock(mutex_);
-            sinks_.clear();
-            defaultSink_.clear();
-            answersDue_ = 2;
-        }
-        pa_operation* operations[2];
-        {
-            LoopLock lock(loop_);
-            operations[0] = pa_context_get_server_info(context_, &Impl::OnServerInfo, this);
-            operations[1] = pa_context_get_sink_info_list(context_, &Impl::OnSink, this);
-        }
-        std::unique_lock lock(mutex_);
-        const bool answered =
-            operations[0] && operations[1] &&
-            changed_.wait_for(lock, SILENT_DEVICE_LIMIT, [this] { return answersDue_ == 0; });
-        lock.unlock();
-        {
-            LoopLock loopLock(loop_);
-            for (pa_operation* operation : operations) {
-                if (!operation) continue;
-                if (!answered) pa_operation_cancel(operation);
-                pa_operation_unref(operation);
-            }
-        }
-        if (!answered) return {Outcome::NoAnswer, {}, 0};
-        lock.lock();
+        const std::optional<pulse::Server::Listing> listing =
+            server_.List(pulse::Server::Side::Sinks, SILENT_DEVICE_LIMIT);
+        if (!listing) return {Outcome::NoAnswer, {}, 0};
         std::vector<OutputDevice> devices;
-        for (const OutputDevice& sink : sinks_) {
-            if (sink.name == defaultSink_)
+        for (const pulse::Server::Device& found : listing->devices) {
+            const OutputDevice sink{found.name, found.description};
+            if (sink.name == listing->defaultDevice)
                 devices.insert(devices.begin(), sink);
             else
                 devices.push_back(sink);
@@ -210,46 +161,18 @@ class PulseAudioWaveOut::Impl {
     }
 
   private:
-    enum class Connection { Ready, NoAnswer, NoServer };
+    using Connection = pulse::Server::Connection;
 
+    // A connection that has failed takes its stream with it, as it always has: the stream failed with it.
     Connection Connect() {
-        if (!loop_) return Connection::NoServer;
-        {
+        if (loop_) {
             LoopLock lock(loop_);
-            if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) DropContext();
-            if (!context_ && !NewContext()) return Connection::NoServer;
+            pa_context* context = server_.Context();
+            if (context && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) DropStream();
         }
-        std::unique_lock lock(mutex_);
-        const bool settled = changed_.wait_for(lock, SILENT_DEVICE_LIMIT, [this] {
-            return contextState_ == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(contextState_);
-        });
-        if (!settled) return Connection::NoAnswer;
-        return contextState_ == PA_CONTEXT_READY ? Connection::Ready : Connection::NoServer;
+        return server_.Connect(SILENT_DEVICE_LIMIT);
     }
 
-    // With the loop's lock held, as the next two.
-    bool NewContext() {
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), kClientName);
-        if (!context_) return false;
-        {
-            std::lock_guard lock(mutex_);
-            contextState_ = PA_CONTEXT_UNCONNECTED;
-        }
-        pa_context_set_state_callback(context_, &Impl::OnContextState, this);
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            DropContext();
-            return false;
-        }
-        return true;
-    }
-    void DropContext() {
-        DropStream();
-        if (!context_) return;
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-        context_ = nullptr;
-    }
     // No callback comes with the stream from now on: the loop calls back with its lock held.
     void DropStream() {
         if (!stream_) return;
@@ -302,34 +225,10 @@ class PulseAudioWaveOut::Impl {
         me.streamError_ = pa_context_errno(pa_stream_get_context(stream));
         me.changed_.notify_all();
     }
-    static void OnContextState(pa_context* context, void* self) {
-        auto& me = *static_cast<Impl*>(self);
-        std::lock_guard lock(me.mutex_);
-        me.contextState_ = pa_context_get_state(context);
-        me.changed_.notify_all();
-    }
-    static void OnServerInfo(pa_context*, const pa_server_info* info, void* self) {
-        auto& me = *static_cast<Impl*>(self);
-        std::lock_guard lock(me.mutex_);
-        if (info && info->default_sink_name) me.defaultSink_ = info->default_sink_name;
-        --me.answersDue_;
-        me.changed_.notify_all();
-    }
-    static void OnSink(pa_context*, const pa_sink_info* info, int last, void* self) {
-        auto& me = *static_cast<Impl*>(self);
-        std::lock_guard lock(me.mutex_);
-        if (last) {
-            --me.answersDue_;
-            me.changed_.notify_all();
-        } else if (info) {
-            me.sinks_.push_back({info->name, info->description ? info->description : info->name});
-        }
-    }
-
-    pa_threaded_mainloop* const loop_;
-    std::mutex startMutex_;  // one Start at a time
+    pulse::Server server_;
+    pa_threaded_mainloop* const loop_;  // the server's
+    std::mutex startMutex_;             // one Start at a time
     // Touched with the loop's lock held, or before the stream exists.
-    pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     OutputFormat format_;
     OutputRenderer* renderer_ = nullptr;
@@ -339,14 +238,10 @@ class PulseAudioWaveOut::Impl {
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> rendered_{0};
 
-    std::mutex mutex_;  // guards what follows: what the callbacks tell, and the choice
+    std::mutex mutex_;  // guards what follows: what the stream callbacks tell, and the choice
     std::condition_variable changed_;
-    pa_context_state_t contextState_ = PA_CONTEXT_UNCONNECTED;
     pa_stream_state_t streamState_ = PA_STREAM_UNCONNECTED;
     int streamError_ = PA_OK;
-    std::vector<OutputDevice> sinks_;
-    std::string defaultSink_;
-    int answersDue_ = 0;
     std::string chosen_;
 };
 

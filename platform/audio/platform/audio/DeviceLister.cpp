@@ -1,18 +1,23 @@
-#include "platform/audio/InputDeviceLister.h"
+#include "platform/audio/DeviceLister.h"
 
 #include <mutex>
 #include <thread>
 
 #include "platform/ThreadName.h"
+#include "platform/audio/WaveIn.h"
+#include "platform/audio/WaveOut.h"
 
 namespace platform::audio {
 
 // What the lister's thread shares with the lister; it outlives the lister while a listing runs.
-struct InputDeviceLister::Shared {
-    explicit Shared(std::shared_ptr<WaveInDriver> driver) : driver(std::move(driver)) {}
-    const std::shared_ptr<WaveInDriver> driver;
+template <class DeviceListing>
+struct DeviceLister<DeviceListing>::Shared {
+    Shared(std::function<DeviceListing()> list, const char* threadName)
+        : list(std::move(list)), threadName(threadName) {}
+    const std::function<DeviceListing()> list;
+    const char* const threadName;
     std::mutex mutex;  // guards what follows
-    InputDeviceListing latest;
+    DeviceListing latest;
     bool running = false;
     bool again = false;  // a refresh was asked for while one ran
     // Held while the notice runs, so that once the lister has gone no notice runs.
@@ -21,7 +26,7 @@ struct InputDeviceLister::Shared {
 
     static void Run(const std::shared_ptr<Shared>& shared) {
         for (;;) {
-            InputDeviceListing listing = shared->driver->ListInputDevices();
+            DeviceListing listing = shared->list();
             uint64_t generation = 0;
             {
                 std::lock_guard lock(shared->mutex);
@@ -42,10 +47,12 @@ struct InputDeviceLister::Shared {
     }
 };
 
-InputDeviceLister::InputDeviceLister(std::shared_ptr<WaveInDriver> driver)
-    : shared_(std::make_shared<Shared>(std::move(driver))) {}
+template <class DeviceListing>
+DeviceLister<DeviceListing>::DeviceLister(std::function<DeviceListing()> list, const char* threadName)
+    : shared_(std::make_shared<Shared>(std::move(list), threadName)) {}
 
-InputDeviceLister::~InputDeviceLister() {
+template <class DeviceListing>
+DeviceLister<DeviceListing>::~DeviceLister() {
     {
         std::lock_guard lock(shared_->noticeMutex);
         shared_->notice = nullptr;
@@ -54,22 +61,26 @@ InputDeviceLister::~InputDeviceLister() {
     shared_->again = false;
 }
 
-InputDeviceListing InputDeviceLister::Latest() {
+template <class DeviceListing>
+DeviceListing DeviceLister<DeviceListing>::Latest() {
     Refresh();
     return Last();
 }
 
-bool InputDeviceLister::Listing() {
+template <class DeviceListing>
+bool DeviceLister<DeviceListing>::Listing() {
     std::lock_guard lock(shared_->mutex);
     return shared_->running;
 }
 
-InputDeviceListing InputDeviceLister::Last() {
+template <class DeviceListing>
+DeviceListing DeviceLister<DeviceListing>::Last() {
     std::lock_guard lock(shared_->mutex);
     return shared_->latest;
 }
 
-void InputDeviceLister::Refresh() {
+template <class DeviceListing>
+void DeviceLister<DeviceListing>::Refresh() {
     std::lock_guard lock(shared_->mutex);
     if (shared_->running) {
         shared_->again = true;
@@ -77,14 +88,18 @@ void InputDeviceLister::Refresh() {
     }
     shared_->running = true;
     std::thread([shared = shared_] {
-        platform::NameCurrentThread("device lister");
+        platform::NameCurrentThread(shared->threadName);
         Shared::Run(shared);
     }).detach();
 }
 
-void InputDeviceLister::OnRefreshed(std::function<void(uint64_t)> notice) {
+template <class DeviceListing>
+void DeviceLister<DeviceListing>::OnRefreshed(std::function<void(uint64_t)> notice) {
     std::lock_guard lock(shared_->noticeMutex);
     shared_->notice = std::move(notice);
 }
+
+template class DeviceLister<InputDeviceListing>;
+template class DeviceLister<OutputDeviceListing>;
 
 }  // namespace platform::audio
