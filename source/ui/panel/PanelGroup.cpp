@@ -301,6 +301,7 @@ QDoubleSpinBox* TPanelGroup::Number(const QString& label, std::string_view key, 
 
 QLabel* TPanelGroup::Readout(const QString& label, std::function<QString()> text) {
     auto* line = new QLabel(this);
+    line->setWordWrap(true);  // the panel is narrow
     line->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     const auto show = [line, text = std::move(text)] {
         const QString now = text();
