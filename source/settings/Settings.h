@@ -326,9 +326,9 @@ struct TNumberSetting {
     double min, max, step, defaultValue;
 };
 
-// A channel's waveform, as the code TWaveform (FunctionGenerator.h) gives it. The Generator window, setups
-// and the command line's --generate offer the first kPlainWaveforms: those a frequency, a level and a shape
-// define; the rest the generator plays when given their further settings.
+// A channel's waveform, as the code TWaveform (FunctionGenerator.h) gives it. The Generator window and setups
+// offer them all; the command line's --generate the first kPlainWaveforms (kGeneratorWaveform): those a
+// frequency, a level and a shape define.
 inline constexpr TWordChoice<int> kGeneratorWaveformChoices[] = {
     {0, "Sine", "sine"},
     {1, "Square", "square"},
@@ -346,7 +346,8 @@ inline constexpr int kPlainWaveforms = 8;
 inline constexpr TSetting<TWordChoice<int>> kGeneratorWaveform{
     "generator.waveform1", {kGeneratorWaveformChoices, kPlainWaveforms}, 0};
 inline constexpr TSetting<TWordChoice<int>> kGeneratorWaveforms[] = {
-    kGeneratorWaveform, {"generator.waveform2", kGeneratorWaveform.choices, 0}};
+    {"generator.waveform1", kGeneratorWaveformChoices, 0},
+    {"generator.waveform2", kGeneratorWaveformChoices, 0}};
 // Each channel's frequency (Hz; up to 0.49 x the highest output rate, 192 kHz), level (dBFS, the peak),
 // offset (of full scale) and shape (percent: a square's duty cycle, a triangle's symmetry, a pulse's width
 // in its period).
@@ -362,6 +363,42 @@ inline constexpr TNumberSetting kGeneratorShapes[] = {{"generator.shapePercent1"
 // How far channel 2 lags channel 1, in degrees, and the level nothing the output plays goes beyond.
 inline constexpr TNumberSetting kGeneratorPhase{"generator.phaseDegrees", -180, 180, 0.1, 0};
 inline constexpr TNumberSetting kGeneratorLevelLimit{"generator.levelLimitDbfs", -60, 0, 0.5, -6};
+
+// Each channel's exponential sweep: from its start to its stop frequency (Hz, either way) in its duration
+// (s), then again or silence.
+inline constexpr TNumberSetting kGeneratorSweepStarts[] = {
+    {"generator.sweepStartHz1", 0.01, 94080, 0.001, 20}, {"generator.sweepStartHz2", 0.01, 94080, 0.001, 20}};
+inline constexpr TNumberSetting kGeneratorSweepStops[] = {
+    {"generator.sweepStopHz1", 0.01, 94080, 0.001, 20000},
+    {"generator.sweepStopHz2", 0.01, 94080, 0.001, 20000}};
+inline constexpr TNumberSetting kGeneratorSweepDurations[] = {
+    {"generator.sweepSeconds1", 0.01, 3600, 0.1, 10}, {"generator.sweepSeconds2", 0.01, 3600, 0.1, 10}};
+inline constexpr TFlagSetting kGeneratorSweepRepeats[] = {{"generator.sweepRepeat1", true},
+                                                          {"generator.sweepRepeat2", true}};
+// Each channel's multitone: its tones written "FREQUENCY_HZ:LEVEL_DB" (the level against the channel's),
+// apart by commas (generator/ToneList.h).
+inline constexpr std::string_view kGeneratorMultitoneKeys[] = {"generator.tones1", "generator.tones2"};
+inline constexpr std::string_view kGeneratorDefaultTones = "1000:0, 3000:-6";
+// Each channel's burst, of any waveform: on or off, the periods it plays and the periods it is silent.
+inline constexpr TFlagSetting kGeneratorBursts[] = {{"generator.burst1", false}, {"generator.burst2", false}};
+inline constexpr TRangeSetting kGeneratorBurstOn[] = {{"generator.burstOn1", 1, 100000, 10},
+                                                      {"generator.burstOn2", 1, 100000, 10}};
+inline constexpr TRangeSetting kGeneratorBurstOff[] = {{"generator.burstOff1", 0, 100000, 10},
+                                                       {"generator.burstOff2", 0, 100000, 10}};
+// Each channel's arbitrary waveform: the WAV or CSV file of its period, looped.
+inline constexpr std::string_view kGeneratorFileKeys[] = {"generator.file1", "generator.file2"};
+
+// The output's format: its samples, rate and channels (platform/audio/WaveOut.h's OutputFormat).
+inline constexpr TWordChoice<int> kOutputSampleChoices[] = {{0, "16-bit", "int16"}, {1, "Float", "float"}};
+inline constexpr TSetting<TWordChoice<int>> kOutputSample{"generator.outputSample", kOutputSampleChoices, 0};
+inline constexpr TNumberChoice<int> kOutputRateChoices[] = {{44100, "44,100 Hz", 44100},
+                                                            {48000, "48,000 Hz", 48000},
+                                                            {96000, "96,000 Hz", 96000},
+                                                            {192000, "192,000 Hz", 192000}};
+inline constexpr TSetting<TNumberChoice<int>> kOutputRate{"generator.outputRateHz", kOutputRateChoices, 1};
+inline constexpr TNumberChoice<int> kOutputChannelChoices[] = {{1, "Mono", 1}, {2, "Stereo", 2}};
+inline constexpr TSetting<TNumberChoice<int>> kOutputChannels{"generator.outputChannels",
+                                                              kOutputChannelChoices, 1};
 
 // ---- The frequency response window ----
 

@@ -87,8 +87,9 @@ struct TSetup {
     std::optional<bool> channel1Inverted;
     std::optional<bool> channel2Inverted;
     // The function generator, each channel's (1, then 2): its waveform ("sine", "square", "triangle",
-    // "sawtooth", "pulse", "white-noise", "pink-noise" or "dc"), frequency (0.01 to 94,080 Hz), level (-120
-    // to 0 dBFS), offset (-1 to 1 of full scale) and shape (1 to 99 %); channel 2's lag behind channel 1
+    // "sawtooth", "pulse", "white-noise", "pink-noise", "dc", "sweep", "multitone" or "arbitrary"), frequency
+    // (0.01 to 94,080 Hz), level (-120 to 0 dBFS), offset (-1 to 1 of full scale) and shape (1 to 99 %);
+    // channel 2's lag behind channel 1
     // (-180 to 180°); the level limit (-60 to 0 dBFS). Never whether the output is on: it starts off.
     std::optional<QString> generatorWaveform1, generatorWaveform2;
     std::optional<double> generatorFrequencyHz1, generatorFrequencyHz2;
@@ -97,6 +98,21 @@ struct TSetup {
     std::optional<double> generatorShapePercent1, generatorShapePercent2;
     std::optional<double> generatorPhaseDegrees;
     std::optional<double> generatorLevelLimitDbfs;
+    // Each channel's sweep (start and stop, 0.01 to 94,080 Hz; 0.01 to 3,600 s; repeated or once), tones
+    // ("1000:0, 3000:-6"), burst (on or off; 1 to 100,000 periods on, 0 to 100,000 off) and file (the path of
+    // a WAV or CSV file); the output's samples ("int16" or "float"), rate (44,100, 48,000, 96,000 or 192,000
+    // Hz) and channels (1 or 2).
+    std::optional<double> generatorSweepStartHz1, generatorSweepStartHz2;
+    std::optional<double> generatorSweepStopHz1, generatorSweepStopHz2;
+    std::optional<double> generatorSweepSeconds1, generatorSweepSeconds2;
+    std::optional<bool> generatorSweepRepeat1, generatorSweepRepeat2;
+    std::optional<QString> generatorTones1, generatorTones2;
+    std::optional<bool> generatorBurst1, generatorBurst2;
+    std::optional<int> generatorBurstOn1, generatorBurstOn2;
+    std::optional<int> generatorBurstOff1, generatorBurstOff2;
+    std::optional<QString> generatorFile1, generatorFile2;
+    std::optional<QString> generatorOutputSample;
+    std::optional<int> generatorOutputRateHz, generatorOutputChannels;
     // The frequency response window: open or closed; "sweep" or "stepped"; the range, 1 to 90,000 Hz; 4 to
     // 200 points a decade; the sweep's length, 0.5 to 20 s; the level, -60 to 0 dBFS; 1 to 16 averages;
     // the reference on channel 2; the smoothing as its fraction of an octave's denominator (48, 24, 12, 6,

@@ -70,6 +70,18 @@ TSetup EveryEntry() {
     s.generatorShapePercent2 = 99;
     s.generatorPhaseDegrees = -90;
     s.generatorLevelLimitDbfs = -20;
+    s.generatorSweepStartHz1 = 10;
+    s.generatorSweepStopHz2 = 24000;
+    s.generatorSweepSeconds1 = 2.5;
+    s.generatorSweepRepeat2 = false;
+    s.generatorTones1 = "100:0, 1000:-20";
+    s.generatorBurst2 = true;
+    s.generatorBurstOn2 = 3;
+    s.generatorBurstOff1 = 0;
+    s.generatorFile2 = "/tmp/one period.wav";
+    s.generatorOutputSample = "float";
+    s.generatorOutputRateHz = 96000;
+    s.generatorOutputChannels = 1;
     s.responseOpen = true;
     s.responseMethod = "stepped";
     s.responseStartHz = 10.5;
@@ -321,12 +333,12 @@ TEST(Setup, EveryEntryTakesItsValuesAndRefusesTheirNeighbours) {
          {"1e-6", "0.001", "2.5", "10000", "\"none\""},
          {"0", "-1", "9.9e-7", "10000.5", "\"None\"", "true", "null"}},
         {"calibration", "channel2", {"1", "\"none\""}, {"0", "1e300"}},
-        // The generator: the waveforms a frequency, a level and a shape define; numbers within bounds.
+        // The generator: every waveform; numbers within bounds.
         {"generator",
          "waveform1",
          {"\"sine\"", "\"square\"", "\"triangle\"", "\"sawtooth\"", "\"pulse\"", "\"white-noise\"",
-          "\"pink-noise\"", "\"dc\""},
-         {"\"sweep\"", "\"arbitrary\"", "\"Sine\"", "0"}},
+          "\"pink-noise\"", "\"dc\"", "\"sweep\"", "\"multitone\"", "\"arbitrary\""},
+         {"\"file\"", "\"Sine\"", "0"}},
         {"generator", "waveform2", {"\"dc\""}, {"\"noise\""}},
         {"generator",
          "frequencyHz1",
@@ -341,6 +353,18 @@ TEST(Setup, EveryEntryTakesItsValuesAndRefusesTheirNeighbours) {
         {"generator", "shapePercent2", {"25"}, {"0.5"}},
         {"generator", "phaseDegrees", {"-180", "0", "90.5", "180"}, {"-180.1", "360"}},
         {"generator", "levelLimitDbfs", {"-60", "-6", "0"}, {"-61", "1", "true"}},
+        {"generator", "sweepStartHz1", {"0.01", "20", "94080"}, {"0", "94081"}},
+        {"generator", "sweepStopHz2", {"20000"}, {"-1"}},
+        {"generator", "sweepSeconds1", {"0.01", "10", "3600"}, {"0", "3601"}},
+        {"generator", "sweepRepeat2", {"true", "false"}, {"1", "\"yes\""}},
+        {"generator", "tones1", {"\"1000:0, 3000:-6\""}, {"1000", "true"}},
+        {"generator", "burst2", {"true"}, {"\"on\""}},
+        {"generator", "burstOn1", {"1", "10", "100000"}, {"0", "100001", "1.5"}},
+        {"generator", "burstOff2", {"0", "100000"}, {"-1"}},
+        {"generator", "file1", {"\"/tmp/a.wav\""}, {"2"}},
+        {"generator", "outputSample", {"\"int16\"", "\"float\""}, {"\"int24\"", "16"}},
+        {"generator", "outputRateHz", {"44100", "48000", "96000", "192000"}, {"22050", "48001"}},
+        {"generator", "outputChannels", {"1", "2"}, {"0", "3"}},
         // The frequency response window.
         {"response", "open", {"true", "false"}, {"1", "\"yes\""}},
         {"response", "method", {"\"sweep\"", "\"stepped\""}, {"\"Sine sweep\"", "0", "\"mls\""}},
@@ -651,14 +675,22 @@ bool WithinItsRange(const TSetup& s) {
         return !value || (std::isfinite(*value) && *value >= min && *value <= max);
     };
     const std::initializer_list<QString> waveforms = {"sine",  "square",      "triangle",   "sawtooth",
-                                                      "pulse", "white-noise", "pink-noise", "dc"};
+                                                      "pulse", "white-noise", "pink-noise", "dc",
+                                                      "sweep", "multitone",   "arbitrary"};
     const bool generatorRight =
         among(s.generatorWaveform1, waveforms) && among(s.generatorWaveform2, waveforms) &&
         number(s.generatorFrequencyHz1, 0.01, 94080) && number(s.generatorFrequencyHz2, 0.01, 94080) &&
         number(s.generatorLevelDbfs1, -120, 0) && number(s.generatorLevelDbfs2, -120, 0) &&
         number(s.generatorOffset1, -1, 1) && number(s.generatorOffset2, -1, 1) &&
         number(s.generatorShapePercent1, 1, 99) && number(s.generatorShapePercent2, 1, 99) &&
-        number(s.generatorPhaseDegrees, -180, 180) && number(s.generatorLevelLimitDbfs, -60, 0);
+        number(s.generatorPhaseDegrees, -180, 180) && number(s.generatorLevelLimitDbfs, -60, 0) &&
+        number(s.generatorSweepStartHz1, 0.01, 94080) && number(s.generatorSweepStopHz2, 0.01, 94080) &&
+        number(s.generatorSweepSeconds1, 0.01, 3600) && number(s.generatorSweepSeconds2, 0.01, 3600) &&
+        from(s.generatorBurstOn1, 1, 100000) && from(s.generatorBurstOn2, 1, 100000) &&
+        from(s.generatorBurstOff1, 0, 100000) && from(s.generatorBurstOff2, 0, 100000) &&
+        among(s.generatorOutputSample, {"int16", "float"}) &&
+        among(s.generatorOutputRateHz, {44100, 48000, 96000, 192000}) &&
+        among(s.generatorOutputChannels, {1, 2});
     const bool formatRight = !s.format || (s.format->rateHz >= 1000 && s.format->rateHz <= 192000 &&
                                            (s.format->channels == 1 || s.format->channels == 2) &&
                                            (s.format->bits == 8 || s.format->bits == 16));

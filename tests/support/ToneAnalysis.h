@@ -3,6 +3,7 @@
 // or a click would stand out by thousands of codes against the dither's few.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -84,6 +85,15 @@ inline ToneReading ReadTone(const std::vector<double>& samples, double rateHz, d
     reading.thdPlusNoiseDb = 10 * std::log10(residue / whole);
     reading.levelSpreadDb = 20 * std::log10(loudest / softest);
     return reading;
+}
+
+// The largest step from one sample to the next; a click or a gap in a sine steps further than the sine's own
+// largest step, 2·A·sin(π·f/rate) for a peak A.
+inline double LargestStep(const std::vector<double>& samples) {
+    double largest = 0;
+    for (size_t n = 1; n < samples.size(); ++n)
+        largest = std::max(largest, std::fabs(samples[n] - samples[n - 1]));
+    return largest;
 }
 
 }  // namespace testing_support

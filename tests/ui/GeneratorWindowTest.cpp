@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
 #include "GeneratorWindow.h"
+#include "InstrumentPanel.h"
 #include "MainFormImpl.h"
 #include "OutputOff.h"
 #include "Session.h"
@@ -59,6 +65,18 @@ class GeneratorWindow : public ::testing::Test {
         return {peaks[0], peaks[1]};
     }
 
+    // Whether the row of `control` shows once the window is open.
+    bool RowShown(QWidget* control) { return control->isVisibleTo(window); }
+    // Writes `text` into a file of the test's own named `name`; its path.
+    QString WriteFile(const char* name, const QByteArray& text) {
+        const QString path = files.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    QTemporaryDir files;
     std::shared_ptr<ScriptedWaveOut> output = std::make_shared<ScriptedWaveOut>();
     std::unique_ptr<TMainForm> form;
     TGeneratorWindow* window = nullptr;
@@ -211,6 +229,262 @@ TEST_F(GeneratorWindow, ItsSettingsGoIntoSetupsAndComeBack) {
     EXPECT_EQ(problems[0].entry, "generator.frequencyHz2");
     EXPECT_EQ(problems[0].why, "30000 is not from 0.010 to 23520.000");
     EXPECT_EQ(CollectSetup(*form).generatorLevelDbfs2, -40);
+}
+
+TEST_F(GeneratorWindow, OffersEveryWaveformAndShowsTheRowsOfTheOneChosen) {
+    auto* waveform = Find<QComboBox>("waveform1");
+    QStringList offered;
+    for (int i = 0; i < waveform->count(); ++i) offered << waveform->itemText(i);
+    EXPECT_EQ(offered, QStringList({"Sine", "Square", "Triangle", "Sawtooth", "Pulse", "White noise",
+                                    "Pink noise", "DC", "Sweep", "Multitone", "Arbitrary (file)"}));
+    struct Row {
+        const char* waveform;
+        bool shape, sweep, tones, file;
+    };
+    const Row rows[] = {
+        {"Sine", false, false, false, false},     {"Square", true, false, false, false},
+        {"Pulse", true, false, false, false},     {"Sweep", false, true, false, false},
+        {"Multitone", false, false, true, false}, {"Arbitrary (file)", false, false, false, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.waveform);
+        waveform->setCurrentText(row.waveform);
+        EXPECT_EQ(RowShown(Find<QDoubleSpinBox>("shape1")), row.shape);
+        EXPECT_EQ(RowShown(Find<QDoubleSpinBox>("sweepStart1")), row.sweep);
+        EXPECT_EQ(RowShown(Find<QCheckBox>("sweepRepeat1")), row.sweep);
+        EXPECT_EQ(RowShown(Find<QLineEdit>("tones1")), row.tones);
+        EXPECT_EQ(RowShown(Find<QLineEdit>("file1")), row.file);
+        EXPECT_TRUE(RowShown(Find<QCheckBox>("burst1")));  // a burst of any waveform
+    }
+    // Arbitrary before a file is chosen: the window says so.
+    EXPECT_EQ(window->ProblemText(0), "Choose a file to play.");
+    EXPECT_FALSE(RowShown(Find<QSpinBox>("burstOn1")));
+    Find<QCheckBox>("burst1")->setChecked(true);
+    EXPECT_TRUE(RowShown(Find<QSpinBox>("burstOn1")));
+    EXPECT_TRUE(RowShown(Find<QSpinBox>("burstOff1")));
+}
+
+TEST_F(GeneratorWindow, ASweepAMultitoneAndABurstReachTheGenerator) {
+    Find<QComboBox>("waveform1")->setCurrentText("Sweep");
+    Find<QDoubleSpinBox>("sweepStart1")->setValue(20000);
+    Find<QDoubleSpinBox>("sweepStop1")->setValue(50);
+    Find<QDoubleSpinBox>("sweepSeconds1")->setValue(2.5);
+    Find<QCheckBox>("sweepRepeat1")->setChecked(false);
+    Find<QComboBox>("waveform2")->setCurrentText("Multitone");
+    auto* tones = Find<QLineEdit>("tones2");
+    tones->setText("100:0, 1000.5:-20,5000");
+    emit tones->editingFinished();
+    Find<QCheckBox>("burst2")->setChecked(true);
+    Find<QSpinBox>("burstOn2")->setValue(3);
+    Find<QSpinBox>("burstOff2")->setValue(7);
+
+    const generator::TGeneratorSettings& s = form->session->FunctionGenerator().Settings();
+    EXPECT_EQ(s.channels[0].waveform, generator::TWaveform::Sweep);
+    EXPECT_EQ(s.channels[0].sweep, (generator::TSweep{20000, 50, 2.5, false}));
+    EXPECT_FALSE(s.channels[0].burst.on);
+    EXPECT_EQ(s.channels[1].waveform, generator::TWaveform::Multitone);
+    ASSERT_EQ(s.channels[1].multitone.count, 3u);
+    EXPECT_EQ(s.channels[1].multitone.tones[0], (generator::TTone{100, 0}));
+    EXPECT_EQ(s.channels[1].multitone.tones[1], (generator::TTone{1000.5, -20}));
+    EXPECT_EQ(s.channels[1].multitone.tones[2], (generator::TTone{5000, 0}));
+    EXPECT_EQ(s.channels[1].burst, (generator::TBurst{true, 3, 7}));
+    EXPECT_TRUE(window->ProblemText(1).isEmpty());
+
+    // A burst of DC, counted in periods of 1 kHz at 48 kHz: 3 periods (144 frames) sound, 7 (336) are silent.
+    Find<QComboBox>("waveform2")->setCurrentText("DC");
+    Find<QDoubleSpinBox>("level2")->setValue(-20);
+    Find<QPushButton>("outputOn")->click();
+    ASSERT_TRUE(WaitUntil([&] { return output->Clock().frame >= 9600; }));
+    const std::vector<float> rendered = output->Rendered();
+    // Past the fade-in: count the frames of channel 2 in each run of sound and of silence.
+    std::vector<std::pair<bool, int>> runs;
+    for (std::size_t i = 2 * 4800 + 1; i < rendered.size(); i += 2) {
+        const bool sounding = std::fabs(rendered[i]) > 0.05f;
+        if (runs.empty() || runs.back().first != sounding)
+            runs.push_back({sounding, 1});
+        else
+            ++runs.back().second;
+    }
+    ASSERT_GE(runs.size(), 4u);
+    for (std::size_t r = 1; r + 1 < runs.size(); ++r)  // the first and last runs are cut by the window
+        EXPECT_NEAR(runs[r].second, runs[r].first ? 144 : 336, 2) << "run " << r;
+}
+
+TEST_F(GeneratorWindow, ABadToneListIsShownAndPlaysNothing) {
+    Find<QComboBox>("waveform1")->setCurrentText("Multitone");
+    auto* tones = Find<QLineEdit>("tones1");
+    const struct {
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {"1000:x", "\"1000:x\" is not FREQUENCY_HZ:LEVEL_DB (such as 1000:-6)."},
+        {"", "\"\" is not FREQUENCY_HZ:LEVEL_DB (such as 1000:-6)."},
+        {"-5:0", "\"-5:0\" is not FREQUENCY_HZ:LEVEL_DB (such as 1000:-6)."},
+        {"1000:3", "A tone's level is at most 0 dB (against the channel's level)."},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17", "At most 16 tones."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        tones->setText(c.text);
+        emit tones->editingFinished();
+        EXPECT_EQ(window->ProblemText(0), c.problem);
+        EXPECT_EQ(form->session->FunctionGenerator().Settings().channels[0].multitone.count, 0u);
+    }
+    tones->setText("440");
+    emit tones->editingFinished();
+    EXPECT_TRUE(window->ProblemText(0).isEmpty());
+    EXPECT_EQ(form->session->FunctionGenerator().Settings().channels[0].multitone.count, 1u);
+}
+
+TEST_F(GeneratorWindow, AnArbitraryWaveComesFromAFile) {
+    ASSERT_TRUE(files.isValid());
+    Find<QComboBox>("waveform1")->setCurrentText("Arbitrary (file)");
+    const QString csv = WriteFile("wave.csv", "time,value\n0,0\n1,0.5\n2,0\n3,-0.25\n");
+    EXPECT_TRUE(window->LoadFile(0, csv).isEmpty());
+    EXPECT_EQ(Find<QLineEdit>("file1")->text(), csv);
+    EXPECT_TRUE(window->ProblemText(0).isEmpty());
+    const auto& table = form->session->FunctionGenerator().Settings().channels[0].table;
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->samples, (std::vector<float>{0, 1, 0, -0.5f}));  // scaled to a peak of 1
+
+    // A file that cannot be read keeps the wave playing and says why.
+    const QString bad = WriteFile("bad.csv", "0\n1\nabc\n");
+    EXPECT_EQ(window->LoadFile(0, bad), bad + ": line 3 is not a number: abc");
+    EXPECT_EQ(window->ProblemText(0), bad + ": line 3 is not a number: abc");
+    EXPECT_EQ(form->session->FunctionGenerator().Settings().channels[0].table, table);
+    EXPECT_EQ(Find<QLineEdit>("file1")->text(), csv);
+
+    // Played: the output loops the file's period.
+    Find<QDoubleSpinBox>("frequency1")->setValue(1000);
+    Find<QPushButton>("outputOn")->click();
+    ASSERT_TRUE(WaitUntil([&] { return output->Clock().frame >= 9600; }));
+    EXPECT_NEAR(Peaks().first, std::pow(10.0, -20 / 20.0), 2e-3);
+}
+
+TEST_F(GeneratorWindow, TheOutputsFormatIsChosenInTheWindow) {
+    Find<QComboBox>("outputSample")->setCurrentText("Float");
+    Find<QComboBox>("outputRate")->setCurrentText("96,000 Hz");
+    Find<QComboBox>("outputChannels")->setCurrentText("Mono");
+    const OutputFormat chosen{96000, 1, OutputSample::Float32};
+    EXPECT_EQ(form->session->Output().Format(), chosen);
+    EXPECT_DOUBLE_EQ(Find<QDoubleSpinBox>("frequency1")->maximum(), 0.49 * 96000);
+    Find<QPushButton>("outputOn")->click();
+    EXPECT_EQ(output->Format(), chosen);
+    EXPECT_EQ(window->StatusText(), "Output on: 96000 Hz, 1 channel");
+    // While it plays, a new format starts it again in that format.
+    const int starts = output->Starts();
+    Find<QComboBox>("outputRate")->setCurrentText("44,100 Hz");
+    EXPECT_TRUE(form->session->Output().On());
+    EXPECT_EQ(output->Starts(), starts + 1);
+    EXPECT_EQ(output->Format(), (OutputFormat{44100, 1, OutputSample::Float32}));
+    EXPECT_DOUBLE_EQ(form->session->FunctionGenerator().SampleRate(), 44100);
+    EXPECT_EQ(window->StatusText(), "Output on: 44100 Hz, 1 channel");
+}
+
+TEST_F(GeneratorWindow, ItsFurtherSettingsGoIntoSetupsAndBadOnesAreRefused) {
+    ASSERT_TRUE(files.isValid());
+    const QString csv = WriteFile("wave.csv", "0\n1\n0\n-1\n");
+    TSetup setup;
+    setup.generatorWaveform1 = "arbitrary";
+    setup.generatorFile1 = csv;
+    setup.generatorWaveform2 = "sweep";
+    setup.generatorSweepStartHz2 = 10;
+    setup.generatorSweepStopHz2 = 40000;  // within 0.49 x 96,000 Hz: the rate is taken first
+    setup.generatorSweepSeconds2 = 30;
+    setup.generatorSweepRepeat2 = false;
+    setup.generatorTones1 = "50:-3, 60";
+    setup.generatorBurst1 = true;
+    setup.generatorBurstOn1 = 5;
+    setup.generatorBurstOff1 = 0;
+    setup.generatorOutputSample = "float";
+    setup.generatorOutputRateHz = 96000;
+    setup.generatorOutputChannels = 1;
+    const QList<TSetupProblem> none = ApplySetup(*form, setup);
+    EXPECT_TRUE(none.isEmpty()) << none.value(0).entry.toStdString() << ": "
+                                << none.value(0).why.toStdString();
+    EXPECT_FALSE(form->session->Output().On());
+    const TSetup collected = CollectSetup(*form);
+    EXPECT_EQ(collected.generatorWaveform1, "arbitrary");
+    EXPECT_EQ(collected.generatorFile1, csv);
+    EXPECT_EQ(collected.generatorFile2, std::nullopt);  // no file chosen
+    EXPECT_EQ(collected.generatorWaveform2, "sweep");
+    EXPECT_EQ(collected.generatorSweepStartHz2, 10);
+    EXPECT_EQ(collected.generatorSweepStopHz2, 40000);
+    EXPECT_EQ(collected.generatorSweepSeconds2, 30);
+    EXPECT_EQ(collected.generatorSweepRepeat2, false);
+    EXPECT_EQ(collected.generatorSweepRepeat1, true);
+    EXPECT_EQ(collected.generatorTones1, "50:-3, 60");
+    EXPECT_EQ(collected.generatorBurst1, true);
+    EXPECT_EQ(collected.generatorBurstOn1, 5);
+    EXPECT_EQ(collected.generatorBurstOff1, 0);
+    EXPECT_EQ(collected.generatorOutputSample, "float");
+    EXPECT_EQ(collected.generatorOutputRateHz, 96000);
+    EXPECT_EQ(collected.generatorOutputChannels, 1);
+    const generator::TGeneratorSettings& s = form->session->FunctionGenerator().Settings();
+    EXPECT_EQ(s.channels[1].sweep, (generator::TSweep{10, 40000, 30, false}));
+    EXPECT_EQ(s.channels[0].multitone.count, 2u);
+    ASSERT_NE(s.channels[0].table, nullptr);
+    EXPECT_EQ(s.channels[0].table->samples.size(), 4u);
+
+    // Each bad value is refused by its entry, and leaves what was there.
+    TSetup bad;
+    bad.generatorTones1 = "fifty";
+    bad.generatorFile2 = files.filePath("missing.wav");
+    bad.generatorSweepStartHz1 = 47100;  // above 0.49 x 96,000 Hz (47,040)
+    bad.generatorOutputRateHz = 22050;
+    QStringList refused;
+    for (const TSetupProblem& p : ApplySetup(*form, bad)) refused << p.entry;
+    EXPECT_EQ(refused, QStringList({"generator.outputRateHz", "generator.sweepStartHz1", "generator.tones1",
+                                    "generator.file2"}));
+    EXPECT_EQ(CollectSetup(*form).generatorTones1, "50:-3, 60");
+    EXPECT_EQ(CollectSetup(*form).generatorSweepStartHz1, 20);
+    EXPECT_EQ(CollectSetup(*form).generatorOutputRateHz, 96000);
+}
+
+// The instrument panel's "Generator" group holds nothing of its own: it plays through the window's controls.
+TEST_F(GeneratorWindow, ThePanelsGroupTurnsTheOutputOnAndShowsItsStatus) {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->instrumentPanel->toggleAction->trigger();
+    TPanelGroup* group = form->instrumentPanel->Group("Generator");
+    ASSERT_NE(group, nullptr);
+    const auto named = [&](const char* name) -> QWidget* {
+        for (QWidget* w : group->findChildren<QWidget*>())
+            if (w->accessibleName() == QString::fromLatin1(name)) return w;
+        return nullptr;
+    };
+    auto* on = qobject_cast<QCheckBox*>(named("Output on"));
+    auto* status = qobject_cast<QLabel*>(named("Output status"));
+    auto* level = qobject_cast<QDoubleSpinBox*>(named("Generator 1 level"));
+    ASSERT_TRUE(on && status && level);
+    EXPECT_FALSE(on->isChecked());
+    EXPECT_EQ(status->text(), "Output off");
+
+    level->setValue(-30);
+    EXPECT_DOUBLE_EQ(Find<QDoubleSpinBox>("level1")->value(), -30);
+    EXPECT_DOUBLE_EQ(form->session->FunctionGenerator().Settings().channels[0].levelDbfs, -30);
+    on->click();
+    EXPECT_TRUE(form->session->Output().On());
+    EXPECT_TRUE(Find<QPushButton>("outputOn")->isChecked());
+    EXPECT_EQ(status->text(), "Output on: 48000 Hz, 2 channels");
+    EXPECT_FALSE(window->isVisible());  // the panel plays without the window open
+
+    // Underruns, with the window closed: "LOST" in the panel.
+    output->HoldRenderer(true);
+    ASSERT_TRUE(WaitUntil([&] { return output->Underruns() >= 1; }));
+    output->HoldRenderer(false);
+    EXPECT_TRUE(WaitUntil([&] { return status->text().contains("Output LOST"); }))
+        << status->text().toStdString();
+
+    // "Output off", from anywhere: the panel follows.
+    output_off::TurnEverythingOff();
+    EXPECT_TRUE(WaitUntil([&] { return !on->isChecked(); }));
+    EXPECT_TRUE(status->text().startsWith("Output off")) << status->text().toStdString();
+    // Its frequency box follows the output's rate.
+    Find<QComboBox>("outputRate")->setCurrentText("192,000 Hz");
+    EXPECT_TRUE(WaitUntil([&] {
+        return qobject_cast<QDoubleSpinBox*>(named("Generator 2 frequency"))->maximum() == 0.49 * 192000;
+    }));
 }
 
 }  // namespace

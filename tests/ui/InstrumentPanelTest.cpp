@@ -144,7 +144,7 @@ TEST_F(InstrumentPanel, ClosedAtTheStartItOpensBesideTheChartWhichKeepsItsSize) 
         return t;
     }();
     EXPECT_EQ(titles, QStringList({"Acquire", "Horizontal", "Vertical", "Trigger", "Measure", "Analyse",
-                                   "Frequency response"}));
+                                   "Generator", "Frequency response"}));
 
     Key(Qt::CTRL | Qt::Key_D);
     QCoreApplication::processEvents();
@@ -289,6 +289,24 @@ const SettingCase kSettingCases[] = {
      [](const TSetup& s) { return s.qualityReadout == true; }},
     {"Harmonics", "Analyse", "Harmonic levels", [](TSetup& s) { s.harmonicsReadout = true; }, "on",
      [](const TSetup& s) { return s.harmonicsReadout == true; }},
+    {"Generator1Waveform", "Generator", "Generator 1 waveform",
+     [](TSetup& s) { s.generatorWaveform1 = "sweep"; }, "Sweep",
+     [](const TSetup& s) { return s.generatorWaveform1 == "sweep"; }},
+    {"Generator2Waveform", "Generator", "Generator 2 waveform",
+     [](TSetup& s) { s.generatorWaveform2 = "pink-noise"; }, "Pink noise",
+     [](const TSetup& s) { return s.generatorWaveform2 == "pink-noise"; }},
+    {"Generator1Frequency", "Generator", "Generator 1 frequency",
+     [](TSetup& s) { s.generatorFrequencyHz1 = 440.5; }, "440.500 Hz",
+     [](const TSetup& s) { return s.generatorFrequencyHz1 == 440.5; }},
+    // Up to 0.49 x the output's rate: 47,040 Hz at 96,000 Hz.
+    {"Generator2FrequencyAt96kHz", "Generator", "Generator 2 frequency",
+     [](TSetup& s) { s.generatorFrequencyHz2 = 40000; }, "40000.000 Hz",
+     [](const TSetup& s) { return s.generatorFrequencyHz2 == 40000; },
+     [](TSetup& s) { s.generatorOutputRateHz = 96000; }},
+    {"Generator1Level", "Generator", "Generator 1 level", [](TSetup& s) { s.generatorLevelDbfs1 = -12; },
+     "-12.0 dBFS", [](const TSetup& s) { return s.generatorLevelDbfs1 == -12; }},
+    {"Generator2Level", "Generator", "Generator 2 level", [](TSetup& s) { s.generatorLevelDbfs2 = -40.5; },
+     "-40.5 dBFS", [](const TSetup& s) { return s.generatorLevelDbfs2 == -40.5; }},
     {"ResponseOpen", "Frequency response", "Frequency response", [](TSetup& s) { s.responseOpen = true; },
      "on", [](const TSetup& s) { return s.responseOpen == true; }},
     {"ResponseMethod", "Frequency response", "Method", [](TSetup& s) { s.responseMethod = "stepped"; },
@@ -354,6 +372,11 @@ class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterfac
             spin->selectAll();
             QTest::keyClicks(spin, shown);
             QTest::keyClick(spin, Qt::Key_Enter);
+        } else if (auto* number = qobject_cast<QDoubleSpinBox*>(control)) {
+            number->setFocus();
+            number->selectAll();  // the number, not its unit
+            QTest::keyClicks(number, shown.chopped(number->suffix().size()));
+            QTest::keyClick(number, Qt::Key_Enter);
         } else if (auto* knob = qobject_cast<QAbstractSpinBox*>(control)) {
             // Turned one way, then the other, a step a key, until it shows the value.
             knob->setFocus();
@@ -845,6 +868,11 @@ TEST_F(InstrumentPanel, ScreenReadersHearEveryControlByItsLabel) {
         {"Vertical", "Calibrate"},
         {"Trigger", "Trigger level"},
         {"Measure", "Next cursor"},
+        {"Generator", "Generator 1 waveform"},
+        {"Generator", "Generator 1 frequency"},
+        {"Generator", "Generator 2 level"},
+        {"Generator", "Output on"},
+        {"Generator", "Output status"},
         {"Frequency response", "Frequency response"},
         {"Frequency response", "Method"},
         {"Frequency response", "From"},

@@ -256,6 +256,26 @@ QCheckBox* TPanelGroup::Switch(const QString& text, QAction* entry) {
     return box;
 }
 
+QCheckBox* TPanelGroup::Switch(const QString& text, QAbstractButton* mirrored) {
+    auto* box = new QCheckBox(text, this);
+    box->setAccessibleName(text);
+    // Its holder may set the button with its signals blocked: read again at each refresh too.
+    const QPointer<QAbstractButton> watched(mirrored);
+    const auto follow = [box, watched] {
+        if (watched) box->setChecked(watched->isChecked());
+    };
+    connect(mirrored, &QAbstractButton::toggled, box, follow);
+    follow();
+    refreshers << follow;
+    FollowEnabled(mirrored, box);
+    connect(box, &QCheckBox::clicked, this, [watched, box](bool on) {
+        if (watched && watched->isChecked() != on) watched->click();
+        if (watched) box->setChecked(watched->isChecked());  // a start that failed shows it
+    });
+    AddAlone(box);
+    return box;
+}
+
 QPushButton* TPanelGroup::NewCommand(QAction* entry, QWidget* parent) {
     auto* button = new QPushButton(entry->text(), parent);
     button->setAccessibleName(LabelOf(entry->text()));
@@ -338,34 +358,45 @@ TStepBox* TPanelGroup::Knob(const QString& label, std::string_view key, QAction*
 QDoubleSpinBox* TPanelGroup::Number(const QString& label, const settings::TNumberSetting& setting,
                                     QDoubleSpinBox* mirrored) {
     auto* box = Keyed(new QDoubleSpinBox(this), setting.key);
-    box->setRange(mirrored->minimum(), mirrored->maximum());
-    box->setDecimals(mirrored->decimals());
-    box->setSingleStep(mirrored->singleStep());
-    box->setSuffix(mirrored->suffix());
-    box->setValue(mirrored->value());
-    box->setKeyboardTracking(false);
     box->setFocusPolicy(Qt::StrongFocus);
-    AddRow(label, box);
-    connect(mirrored, &QDoubleSpinBox::valueChanged, box, [box](double value) {
+    box->setKeyboardTracking(false);
+    const QPointer<QDoubleSpinBox> watched(mirrored);
+    // The mirrored box's range, steps and unit, read again at each Refresh: they may change (a generator's
+    // highest frequency with the output's rate).
+    const auto follow = [box, watched] {
+        if (!watched) return;
         const QSignalBlocker quiet(box);
-        box->setValue(value);
-    });
+        box->setDecimals(watched->decimals());
+        box->setRange(watched->minimum(), watched->maximum());
+        box->setSingleStep(watched->singleStep());
+        box->setSuffix(watched->suffix());
+        box->setValue(watched->value());
+    };
+    follow();
+    refreshers << follow;
+    connect(mirrored, &QDoubleSpinBox::valueChanged, box, follow);
     FollowEnabled(mirrored, box);
-    connect(box, &QDoubleSpinBox::valueChanged, this, [mirrored, box](double value) {
-        if (mirrored->isEnabled()) mirrored->setValue(value);
-        box->setValue(mirrored->value());  // a value its holder did not take shows what it holds
+    AddRow(label, box);
+    // As a value typed there: it takes it, and its handler runs; a value it did not take shows what it holds.
+    connect(box, &QDoubleSpinBox::valueChanged, this, [watched, box](double value) {
+        if (!watched) return;
+        if (watched->isEnabled() && value != watched->value()) watched->setValue(value);
+        const QSignalBlocker quiet(box);
+        box->setValue(watched->value());
     });
     return box;
 }
 
 QLabel* TPanelGroup::Reading(const QString& label, std::function<QString()> text) {
     auto* reading = new QLabel(this);
-    reading->setWordWrap(true);
+    reading->setWordWrap(true);  // the panel is narrow
     reading->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     AddRow(label, reading);
     const auto show = [reading, text = std::move(text)] {
-        reading->setText(text());
-        reading->setAccessibleDescription(reading->text());
+        const QString now = text();
+        if (reading->text() == now) return;
+        reading->setText(now);
+        reading->setAccessibleDescription(now);
     };
     show();
     refreshers << show;

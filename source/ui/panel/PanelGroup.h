@@ -25,8 +25,8 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
-class QLabel;
 class QFormLayout;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QSlider;
@@ -69,6 +69,8 @@ class TPanelGroup : public QGroupBox {
     // The same, with a text of its own where the entry's is one of several alike ("Invert" of each channel).
     QCheckBox* Switch(const settings::TFlagSetting& setting, const QString& text, QAction* entry);
     QCheckBox* Switch(const QString& text, QAction* entry);
+    // A check box for a checkable button of another window, clicking it as the user would there.
+    QCheckBox* Switch(const QString& text, QAbstractButton* mirrored);
     // A button that triggers an entry of the chart's menu.
     QPushButton* Command(QAction* entry);
     // Buttons side by side on one row, each triggering its entry ("Zoom in", "Zoom out").
@@ -81,7 +83,7 @@ class TPanelGroup : public QGroupBox {
                      TLevelText text = {});
     // A number box over a number setting that sets `mirrored`, a window's number box made from the same
     // setting, as typing there would (once Enter is pressed or the focus leaves); it shows what `mirrored`
-    // holds, in its unit.
+    // holds, in its unit, range and steps (read again at each Refresh, as they may change).
     QDoubleSpinBox* Number(const QString& label, const settings::TNumberSetting& setting,
                            QDoubleSpinBox* mirrored);
     // A line of text that says what its holder is doing (`text`), read again at each Refresh.

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QValueAxis>
 #include <cmath>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "CaptureFormatMenu.h"
 #include "Cursors.h"
 #include "DeviceMenu.h"
+#include "GeneratorWindow.h"
 #include "Instrument.h"
 #include "InstrumentPanel.h"
 #include "MainFormImpl.h"
@@ -157,6 +159,24 @@ void TMainForm::FillInstrumentPanel() {
     analyse->Choice(s::kReferenceLevel, menus.referenceLevel);
     analyse->Switch(s::kQualityReadout, menus.quality);
     analyse->Switch(s::kHarmonicsReadout, menus.harmonics);
+
+    // The function generator as its window holds it: each channel's waveform, frequency and level, the output
+    // on or off, and its status.
+    TPanelGroup* generate = panel.AddGroup(QStringLiteral("Generator"));
+    TGeneratorWindow* g = w.generatorWindow;
+    for (int channel = 0; channel < 2; ++channel) {
+        const QString name = QStringLiteral("Generator %1 ").arg(channel + 1);
+        generate->Choice(name + QStringLiteral("waveform"), s::kGeneratorWaveforms[channel],
+                         g->WaveformBox(channel));
+        generate->Number(name + QStringLiteral("frequency"), s::kGeneratorFrequencies[channel],
+                         g->FrequencyBox(channel));
+        generate->Number(name + QStringLiteral("level"), s::kGeneratorLevels[channel], g->LevelBox(channel));
+    }
+    generate->Switch(QStringLiteral("Output on"), g->OutputButton());
+    const QPointer<TGeneratorWindow> shown(g);
+    generate->Reading(QStringLiteral("Output status"),
+                      [shown] { return shown ? shown->StatusText() : QString(); });
+    connect(g, &TGeneratorWindow::statusShown, generate, &TPanelGroup::Refresh);
 
     // The frequency response: its window, what a measurement covers, its start and stop, and how it went.
     TPanelGroup* response = panel.AddGroup(QStringLiteral("Frequency response"));

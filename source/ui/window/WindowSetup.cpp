@@ -275,6 +275,27 @@ void CollectGenerator(const TMainForm& window, TSetup& setup) {
     setup.generatorShapePercent2 = g.shapePercent[1];
     setup.generatorPhaseDegrees = g.phaseDegrees;
     setup.generatorLevelLimitDbfs = g.levelLimitDbfs;
+    setup.generatorSweepStartHz1 = g.sweepStartHz[0];
+    setup.generatorSweepStartHz2 = g.sweepStartHz[1];
+    setup.generatorSweepStopHz1 = g.sweepStopHz[0];
+    setup.generatorSweepStopHz2 = g.sweepStopHz[1];
+    setup.generatorSweepSeconds1 = g.sweepSeconds[0];
+    setup.generatorSweepSeconds2 = g.sweepSeconds[1];
+    setup.generatorSweepRepeat1 = g.sweepRepeat[0];
+    setup.generatorSweepRepeat2 = g.sweepRepeat[1];
+    setup.generatorTones1 = g.tones[0];
+    setup.generatorTones2 = g.tones[1];
+    setup.generatorBurst1 = g.burst[0];
+    setup.generatorBurst2 = g.burst[1];
+    setup.generatorBurstOn1 = g.burstOn[0];
+    setup.generatorBurstOn2 = g.burstOn[1];
+    setup.generatorBurstOff1 = g.burstOff[0];
+    setup.generatorBurstOff2 = g.burstOff[1];
+    setup.generatorFile1 = g.file[0];
+    setup.generatorFile2 = g.file[1];
+    setup.generatorOutputSample = SetupWord(settings::kOutputSample, g.outputSample);
+    setup.generatorOutputRateHz = SetupNumber(settings::kOutputRate, g.outputRateHz);
+    setup.generatorOutputChannels = SetupNumber(settings::kOutputChannels, g.outputChannels);
 }
 
 void ApplyGenerator(TMainForm& window, const TSetup& setup, Problems& problems) {
@@ -291,6 +312,27 @@ void ApplyGenerator(TMainForm& window, const TSetup& setup, Problems& problems) 
     g.shapePercent[1] = setup.generatorShapePercent2;
     g.phaseDegrees = setup.generatorPhaseDegrees;
     g.levelLimitDbfs = setup.generatorLevelLimitDbfs;
+    g.sweepStartHz[0] = setup.generatorSweepStartHz1;
+    g.sweepStartHz[1] = setup.generatorSweepStartHz2;
+    g.sweepStopHz[0] = setup.generatorSweepStopHz1;
+    g.sweepStopHz[1] = setup.generatorSweepStopHz2;
+    g.sweepSeconds[0] = setup.generatorSweepSeconds1;
+    g.sweepSeconds[1] = setup.generatorSweepSeconds2;
+    g.sweepRepeat[0] = setup.generatorSweepRepeat1;
+    g.sweepRepeat[1] = setup.generatorSweepRepeat2;
+    g.tones[0] = setup.generatorTones1;
+    g.tones[1] = setup.generatorTones2;
+    g.burst[0] = setup.generatorBurst1;
+    g.burst[1] = setup.generatorBurst2;
+    g.burstOn[0] = setup.generatorBurstOn1;
+    g.burstOn[1] = setup.generatorBurstOn2;
+    g.burstOff[0] = setup.generatorBurstOff1;
+    g.burstOff[1] = setup.generatorBurstOff2;
+    g.file[0] = setup.generatorFile1;
+    g.file[1] = setup.generatorFile2;
+    g.outputSample = ValueOf(settings::kOutputSample, setup.generatorOutputSample, problems);
+    g.outputRateHz = ValueOf(settings::kOutputRate, setup.generatorOutputRateHz, problems);
+    g.outputChannels = ValueOf(settings::kOutputChannels, setup.generatorOutputChannels, problems);
     Add(window.generatorWindow->Apply(g), problems);
 }
 
