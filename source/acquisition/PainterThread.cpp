@@ -123,7 +123,6 @@ void TPainterThread::AddSample(int8_t s) {
 
 void TPainterThread::AddFrame(const int16_t* frame) {
     // The block road: the plot handed over reads a copy of its sweep, so the painter goes on without it.
-    ++framesSinceHandOver;
     const int channels = gatherer.Channels();
     if (frameTap) frameTap->Offer(frame, static_cast<uint32_t>(channels));
     std::array<float, 2> samples{};
@@ -212,14 +211,12 @@ void TPainterThread::Hand(const TSweep& sweep, const TSweepStart& start) {
         EndHandOver();
         handedSweep = sweep;
     } else {
-        // No more sweeps than a screen shows; and while it is still drawing the one before, the painter waits
-        // for it only as long as the road has room, else this sweep passes.
-        const bool tooSoon = framesSinceHandOver < format.rateHz / kMostPlotsPerSecond;
-        if (tooSoon || !PlotDone(road.FilledSlots() < kMostBlocksBehindAPlot)) {
+        // While the screen is still drawing the sweep before, the painter waits for it only as long as the
+        // road has room; else this sweep passes.
+        if (!PlotDone(road.FilledSlots() < kMostBlocksBehindAPlot)) {
             sweepsPassed.store(sweepsPassed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             return;
         }
-        framesSinceHandOver = 0;
         handedSweep = sweep;
         for (int c = 0; c < sweep.ChannelCount(); ++c) {
             shownSamples[c].assign(sweep.channels[c].begin(), sweep.channels[c].end());

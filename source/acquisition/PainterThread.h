@@ -10,8 +10,8 @@
 // each plot before it takes the next sample, so that the slot of a sweep's last sample is freed only once the
 // sweep is drawn. On the block road it never waits long for the screen, as a bench scope's acquisition never
 // does: at short spans there are thousands of sweeps a second, more than any screen draws, and a painter that
-// waited for each would fill the ring and lose frames. It hands over a copy of a full sweep at most
-// kMostPlotsPerSecond times a second of signal, waits for the plot before only while the road has room, and
+// waited for each would fill the ring and lose frames. It hands over a copy of each full sweep, waits for the
+// plot before only while the road has room (kMostBlocksBehindAPlot), and
 // lets the other sweeps pass undrawn; every frame still reaches the frame tap, and the stream tap gets the
 // frames that come while a plot is pending once that plot has run.
 #pragma once
@@ -82,10 +82,8 @@ class TPainterThread : public platform::WorkerThread {
     // the fastest rate goes as the extremes of each run of frames, at their own rate (RollWindow.h).
     static constexpr int kRollHandOversPerSecond = 50;
     static constexpr int kRollHandOversPerSpan = 256;
-    // The block road's screen: at most this many sweeps a second of signal (one each 5 ms: thousands of
-    // 0.2 ms sweeps would keep the GUI thread busy with nothing else), and the painter waits for a plot only
-    // while fewer blocks than this wait behind it on the road, three quarters of the frame ring.
-    static constexpr int kMostPlotsPerSecond = 200;
+    // The block road's screen: the painter waits for a plot only while fewer blocks than this wait behind
+    // it on the road, three quarters of the frame ring; past that the sweeps pass undrawn.
     static constexpr int kMostBlocksBehindAPlot = 96;
     // Whether the frames are rolling, read while the painter waits.
     bool Rolling() const { return rolling; }
@@ -178,8 +176,7 @@ class TPainterThread : public platform::WorkerThread {
     // The block road's: the copy of the sweep being drawn, and the stream samples held back meanwhile.
     std::array<std::vector<float>, 2> shownSamples;
     std::vector<float> heldForStream;
-    std::atomic<uint64_t> sweepsPassed{0};    // written by the painter alone
-    int64_t framesSinceHandOver = INT32_MAX;  // on the block road, since the last sweep handed over
+    std::atomic<uint64_t> sweepsPassed{0};  // written by the painter alone
     // Roll mode, on the painter thread: the frames of the latest span, and those come since the last
     // hand-over.
     const int32_t rollLeastFrames;
