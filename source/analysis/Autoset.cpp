@@ -64,6 +64,16 @@ std::vector<double> StepsAround(double value, std::span<const double> mantissas)
     return steps;
 }
 
+// The scale at which a channel's swing fills the band, its middle at the centre; none for a flat channel.
+std::optional<TAutosetFit> FitOf(const Levels& levels, double unit, double step) {
+    const double swing = levels.maximum - levels.minimum;
+    if (swing <= kFlatSteps * step) return std::nullopt;
+    TAutosetFit fit;
+    fit.scale = ScaleToFill(swing * unit, unit);
+    fit.position = ClampPosition(-(levels.maximum + levels.minimum) / 2 * unit / fit.scale);
+    return fit;
+}
+
 }  // namespace
 
 double ScaleToFill(double swing, double unit) {
@@ -92,10 +102,17 @@ TAutosetChoice ChooseAutoset(const TAutosetInput& input) {
     const double swing = strongest.maximum - strongest.minimum;
     const double middle = (strongest.maximum + strongest.minimum) / 2;
 
+    // The other channel, where it swings, on a scale of its own.
+    const auto fitOthers = [&] {
+        const int other = 1 - choice.channel;
+        if (other < channels) choice.fits[other] = FitOf(levels[other], input.unit[other], input.step);
+    };
     const auto steadyLevel = [&] {
         choice.finding = TAutosetFinding::SteadyLevel;
         // The level itself fills the band of the half of the height above (or below) the centre.
         choice.scale = ScaleToFill(2 * std::fabs(strongest.mean) * unit, unit);
+        choice.fits[choice.channel] = TAutosetFit{choice.scale, choice.position};
+        fitOthers();
         return choice;
     };
     if (swing <= kFlatSteps * input.step) {
@@ -117,8 +134,10 @@ TAutosetChoice ChooseAutoset(const TAutosetInput& input) {
         choice.spanMs = NearestWithin(spans, kFewestPeriods * choice.periodMs, kMostPeriods * choice.periodMs,
                                       kAimedPeriods * choice.periodMs);
     }
-    choice.scale = ScaleToFill(swing * unit, unit);
-    choice.position = ClampPosition(-middle * unit / choice.scale);
+    choice.fits[choice.channel] = FitOf(strongest, unit, input.step);
+    choice.scale = choice.fits[choice.channel]->scale;
+    choice.position = choice.fits[choice.channel]->position;
+    fitOthers();
     choice.triggerLevel = static_cast<int>(std::clamp(std::round(middle), double{settings::kTriggerLevel.min},
                                                       double{settings::kTriggerLevel.max}));
     return choice;

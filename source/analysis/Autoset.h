@@ -1,13 +1,16 @@
 // Autoset: from a record of the signal, the settings that show it well. On the strongest channel (the one of
 // the largest RMS about its mean) it finds the period (Periodicity.h) and the swing, and chooses a span that
 // shows 2 to 5 periods, a scale per division at which the swing fills 50 to 80 % of the plot's height, the
-// position that puts the swing's middle at the plot's centre, and a rising trigger at that middle. A record
+// position that puts the swing's middle at the plot's centre, and a rising trigger at that middle. Each other
+// channel with a swing gets a scale and position of its own by the same rule, so that two alike signals are
+// drawn alike; a flat one keeps its own. A record
 // without a period is told apart as silence (flat at zero), a steady level (flat elsewhere, or noise far
 // smaller than its level; it gets a scale that shows the level and no trigger) or noise. Plain functions of
 // the samples, without Qt.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 
 struct TAutosetInput {
@@ -21,6 +24,14 @@ struct TAutosetInput {
     std::span<const double> spansMs;
 };
 
+// A channel's scale per division (in its unit) and position (divisions, its swing's middle at the centre).
+struct TAutosetFit {
+    double scale = 0;
+    double position = 0;
+
+    bool operator==(const TAutosetFit&) const = default;
+};
+
 enum class TAutosetFinding { Periodic, SteadyLevel, Noise, Silence };
 
 struct TAutosetChoice {
@@ -32,6 +43,9 @@ struct TAutosetChoice {
     double scale = 0;                 // Periodic and SteadyLevel: per division, in the channel's unit
     double position = 0;              // Periodic: divisions, the swing's middle at the centre
     int triggerLevel = 0;             // Periodic: the swing's middle in whole sample units
+    // Periodic and SteadyLevel: each channel's fit, the strongest's being scale and position; empty for a
+    // channel not recorded or flat, which keeps its own.
+    std::array<std::optional<TAutosetFit>, 2> fits;
 };
 
 TAutosetChoice ChooseAutoset(const TAutosetInput& input);

@@ -141,11 +141,25 @@ void TSession::Start(TSource source) {
             waveInThread = NewWaveInThread();
             captureEnded = false;
         }
-        ForgetSideBySide();  // the painter's count no longer keeps time with the input's clock
-        waveInThread->RequestStart();
+        StartCapture();
     } else {
         generatorThread->StartGenerating();
     }
+}
+
+void TSession::StartCapture() {
+    ForgetSideBySide();  // the painter's count no longer keeps time with the input's clock
+    waveInThread->RequestStart();
+}
+
+// A stop and a start queued together would leave the device open as it is (the capture thread takes the
+// last request only): a new capture thread closes the old device as the old one ends, and opens the new.
+void TSession::InputDeviceChosen() {
+    if (!running || started != TSource::AudioInput || workersFailed) return;
+    waveInThread.reset();
+    waveInThread = NewWaveInThread();
+    captureEnded = false;
+    StartCapture();
 }
 
 void TSession::Stop() {

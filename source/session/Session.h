@@ -86,6 +86,11 @@ class TSession {
     const TCaptureFormat& Format() const { return workersFormat; }
     // Ends the workers and makes them anew at the format chosen, with the settings kept.
     void RenewWorkers();
+    // The sound device's input device was chosen anew (WaveInDriver::ChooseInputDevice): while recording
+    // "Audio Input", the capture ends and starts again on it, so that what is plotted is what the user
+    // chose; a failure to open it is shown and ends the capture as at Start. Stopped, the next Start opens
+    // it.
+    void InputDeviceChosen();
 
     // The settings, kept for every new worker and applied to the present ones at once.
     // Waveform of the generator.
@@ -166,6 +171,7 @@ class TSession {
     void EndWorkers();
     void CloseRing();
     std::unique_ptr<TWaveInThread> NewWaveInThread();
+    void StartCapture();
     void ApplySettings();
     void WorkerFailed(const std::string& message);
     void CaptureEnded();

@@ -363,6 +363,51 @@ inline constexpr TNumberSetting kGeneratorShapes[] = {{"generator.shapePercent1"
 inline constexpr TNumberSetting kGeneratorPhase{"generator.phaseDegrees", -180, 180, 0.1, 0};
 inline constexpr TNumberSetting kGeneratorLevelLimit{"generator.levelLimitDbfs", -60, 0, 0.5, -6};
 
+// ---- The frequency response window ----
+
+inline constexpr TFlagSetting kResponseOpen{"response.open", false};
+
+// The method, as the window numbers it (0 the exponential sweep, 1 the stepped sine).
+inline constexpr TWordChoice<int> kResponseMethodChoices[] = {{0, "Sine sweep", "sweep"},
+                                                              {1, "Stepped sine", "stepped"}};
+inline constexpr TSetting<TWordChoice<int>> kResponseMethod{"response.method", kResponseMethodChoices, 0};
+// The range (Hz), the results' points to a decade, the
+// sweep's length (s), the excitation's level (dBFS, its peak) and the averages.
+inline constexpr TNumberSetting kResponseStart{"response.startHz", 1, 90000, 0.1, 20};
+inline constexpr TNumberSetting kResponseStop{"response.stopHz", 1, 90000, 0.1, 20000};
+inline constexpr TRangeSetting kResponsePointsPerDecade{"response.pointsPerDecade", 4, 200, 48};
+inline constexpr TNumberSetting kResponseSweepSeconds{"response.sweepSeconds", 0.5, 20, 0.1, 1};
+inline constexpr TNumberSetting kResponseLevel{"response.levelDbfs", -60, 0, 0.1, -6};
+inline constexpr TRangeSetting kResponseAverages{"response.averages", 1, 16, 1};
+// Channel 2 takes the output straight back: the result is channel 1 over channel 2.
+inline constexpr TFlagSetting kResponseReference{"response.reference", false};
+
+// The smoothing's width in octaves (0 is off); a setup writes the fraction's denominator (0 for off).
+inline constexpr TNumberChoice<double> kResponseSmoothingChoices[] = {
+    {0, "Off", 0},
+    {1.0 / 48, "1/48 octave", 48},
+    {1.0 / 24, "1/24 octave", 24},
+    {1.0 / 12, "1/12 octave", 12},
+    {1.0 / 6, "1/6 octave", 6},
+    {1.0 / 3, "1/3 octave", 3},
+    {1.0, "1/1 octave", 1},
+};
+inline constexpr TSetting<TNumberChoice<double>> kResponseSmoothing{"response.smoothing",
+                                                                    kResponseSmoothingChoices, 0};
+
+// What the right-hand axis shows, as the window numbers it.
+inline constexpr TWordChoice<int> kResponsePhaseViewChoices[] = {{0, "Phase, wrapped", "wrapped"},
+                                                                 {1, "Phase, unwrapped", "unwrapped"},
+                                                                 {2, "Group delay", "group-delay"}};
+inline constexpr TSetting<TWordChoice<int>> kResponsePhaseView{"response.phaseView",
+                                                               kResponsePhaseViewChoices, 0};
+
+// The faint trace behind the magnitude, as the window numbers it.
+inline constexpr TWordChoice<int> kResponseFaintTraceChoices[] = {
+    {0, "Coherence", "coherence"}, {1, "Distortion", "distortion"}, {2, "No faint trace", "none"}};
+inline constexpr TSetting<TWordChoice<int>> kResponseFaintTrace{"response.faintTrace",
+                                                                kResponseFaintTraceChoices, 0};
+
 // ---- Calibration ----
 
 // Each channel's calibration as its full scale in volts, or "none"; the bounds are the calibration's own

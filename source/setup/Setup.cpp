@@ -164,6 +164,18 @@ const std::vector<Entry>& Entries() {
         NumberEntry(kGeneratorShapes[1], &TSetup::generatorShapePercent2),
         NumberEntry(kGeneratorPhase, &TSetup::generatorPhaseDegrees),
         NumberEntry(kGeneratorLevelLimit, &TSetup::generatorLevelLimitDbfs),
+        FlagEntry(kResponseOpen, &TSetup::responseOpen),
+        WordEntry(kResponseMethod, &TSetup::responseMethod),
+        NumberEntry(kResponseStart, &TSetup::responseStartHz),
+        NumberEntry(kResponseStop, &TSetup::responseStopHz),
+        RangeEntry(kResponsePointsPerDecade, &TSetup::responsePointsPerDecade),
+        NumberEntry(kResponseSweepSeconds, &TSetup::responseSweepSeconds),
+        NumberEntry(kResponseLevel, &TSetup::responseLevelDbfs),
+        RangeEntry(kResponseAverages, &TSetup::responseAverages),
+        FlagEntry(kResponseReference, &TSetup::responseReference),
+        ChoiceEntry(kResponseSmoothing, &TSetup::responseSmoothing),
+        WordEntry(kResponsePhaseView, &TSetup::responsePhaseView),
+        WordEntry(kResponseFaintTrace, &TSetup::responseFaintTrace),
     };
     return entries;
 }

@@ -9,7 +9,8 @@
 //    "display": {"channel1": true, ...}, "spectrum": {"fftSize": 8192, ...},
 //    "calibration": {"channel1": 2.5, "channel2": "none"},
 //    "channel1": {"scale": 0.5, "position": 1, "coupling": "ac", "invert": false},
-//    "generator": {"waveform1": "sine", "frequencyHz1": 1000, "levelDbfs1": -20, ...}}
+//    "generator": {"waveform1": "sine", "frequencyHz1": 1000, "levelDbfs1": -20, ...},
+//    "response": {"method": "stepped", "startHz": 20, "stopHz": 20000, "smoothing": 6, ...}}
 // Reading never fails as a whole but for a file that is no JSON object or whose version this program does not
 // read: each entry that is wrong (its type, a value outside its range, a name that is no entry) is left out
 // and named among the problems, and every other entry is still taken.
@@ -96,6 +97,21 @@ struct TSetup {
     std::optional<double> generatorShapePercent1, generatorShapePercent2;
     std::optional<double> generatorPhaseDegrees;
     std::optional<double> generatorLevelLimitDbfs;
+    // The frequency response window: open or closed; "sweep" or "stepped"; the range, 1 to 90,000 Hz; 4 to
+    // 200 points a decade; the sweep's length, 0.5 to 20 s; the level, -60 to 0 dBFS; 1 to 16 averages;
+    // the reference on channel 2; the smoothing as its fraction of an octave's denominator (48, 24, 12, 6,
+    // 3, 1; 0 for off); "wrapped", "unwrapped" or "group-delay"; "coherence", "distortion" or "none".
+    std::optional<bool> responseOpen;
+    std::optional<QString> responseMethod;
+    std::optional<double> responseStartHz, responseStopHz;
+    std::optional<int> responsePointsPerDecade;
+    std::optional<double> responseSweepSeconds;
+    std::optional<double> responseLevelDbfs;
+    std::optional<int> responseAverages;
+    std::optional<bool> responseReference;
+    std::optional<int> responseSmoothing;
+    std::optional<QString> responsePhaseView;
+    std::optional<QString> responseFaintTrace;
 
     bool operator==(const TSetup&) const = default;
 };

@@ -4,6 +4,7 @@
 // every periodic row, that the span shows 2 to 5 periods and the swing fills 50 to 80 % of the height.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -53,6 +54,8 @@ struct Case {
     int channel;
     double spanMs, scale, position;
     int triggerLevel;
+    // With two channels, the other one's scale and position; a scale of 0: it keeps its own.
+    double otherScale = 0, otherPosition = 0;
 };
 
 std::vector<Case> Cases() {
@@ -97,7 +100,19 @@ std::vector<Case> Cases() {
         {"calibrated sine", Sine(1000, 100), none, 0.01, &timeBase, F::Periodic, 0, 2, 0.5, 0, 0},
         // Channel 2 the stronger: channel 1 at 10, channel 2 at 80 and 2 kHz (0.5 ms: 1 to 2.5 ms hold 1 and
         // 2 ms, 2 ms nearer 1.5; swing 160: 25..40 a division: no 1-2-5; aim 31.6: 30).
-        {"channel 2 the stronger", Sine(1000, 10), Sine(2000, 80), 1, &timeBase, F::Periodic, 1, 2, 30, 0, 0},
+        // Channel 1's own swing of 20 (±10: the samples nearest the peaks round to 10) fills 50..80 % at
+        // 3.125..5 a division: 5.
+        {"channel 2 the stronger", Sine(1000, 10), Sine(2000, 80), 1, &timeBase, F::Periodic, 1, 2, 30, 0, 0,
+         5, 0},
+        // Two alike: the same scale for both, the first one the strongest.
+        {"two channels alike", Sine(1000, 100), Sine(1000, 100), 1, &timeBase, F::Periodic, 0, 2, 50, 0, 0,
+         50, 0},
+        // Channel 2 weaker, on a level (as "sine on a level"): its own 20 a division, -1.5 divisions.
+        {"channel 2 weaker, on a level", Sine(1000, 100), Sine(250, 40, 30), 1, &timeBase, F::Periodic, 0, 2,
+         50, 0, 0, 20, -1.5},
+        // Channel 2 silent: it keeps its scale.
+        {"channel 2 silent", Sine(1000, 100), [](int) { return 0.0; }, 1, &timeBase, F::Periodic, 0, 2, 50, 0,
+         0, 0, 0},
         {"noise", [=](int i) { return noiseSamples[i]; }, none, 1, &timeBase, F::Noise, 0, 0, 0, 0, 0},
         {"silence", [](int) { return 0.0; }, none, 1, &timeBase, F::Silence, 0, 0, 0, 0, 0},
         {"a bit of silence", [](int i) { return i % 7 == 0 ? 1.0 : 0.0; }, none, 1, &timeBase, F::Silence, 0,
@@ -132,6 +147,26 @@ TEST(Autoset, ChoosesFromTheSignal) {
         }
         EXPECT_DOUBLE_EQ(choice.position, c.position);
         EXPECT_EQ(choice.triggerLevel, c.triggerLevel);
+        ASSERT_TRUE(choice.fits[c.channel].has_value());
+        EXPECT_EQ(*choice.fits[c.channel], (TAutosetFit{choice.scale, choice.position}));
+        const int other = 1 - c.channel;
+        if (!c.channel2) {
+            EXPECT_FALSE(choice.fits[1].has_value()) << "no channel 2";
+        } else if (c.otherScale == 0) {
+            EXPECT_FALSE(choice.fits[other].has_value()) << "a flat channel keeps its scale";
+        } else {
+            EXPECT_TRUE(choice.fits[other].has_value()) << "the other channel on a scale of its own";
+        }
+        if (c.otherScale > 0 && choice.fits[other]) {
+            EXPECT_DOUBLE_EQ(choice.fits[other]->scale, c.otherScale);
+            EXPECT_DOUBLE_EQ(choice.fits[other]->position, c.otherPosition);
+            const std::vector<float>& samples = other == 0 ? one : two;
+            const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+            const double fill =
+                (*high - *low) * c.unit / (settings::kVerticalDivisions * choice.fits[other]->scale);
+            EXPECT_GE(fill, 0.5 - 1e-9) << "the other channel's swing";
+            EXPECT_LE(fill, 0.8 + 1e-9) << "the other channel's swing";
+        }
         // What the choice shows, whatever the row: 2 to 5 periods (but with the five spans, which cannot),
         // and the swing filling 50 to 80 % of the height.
         const double periods = choice.spanMs / choice.periodMs;

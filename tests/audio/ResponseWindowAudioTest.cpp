@@ -1,9 +1,12 @@
 // The "Frequency response" window through a real sound server: run by response_under_pulseaudio.sh inside
 // its private PulseAudio server, which plays to "dut" (LADSPA's one-pole low-pass at 1 kHz in front of the
-// null sink "response_loop") and records that sink's monitor. Both methods must match the filter's response
+// null sink "response_loop") and records that sink's monitor; and with the reference on, plays to
+// "dut_and_reference" (the same low-pass on channel 1, channel 2 straight back, into the stereo null sink
+// "reference_loop") and records both channels of its monitor. Both methods must match the filter's response
 // within 0.2 dB and 2 degrees from 20 Hz to 20 kHz, and its -3 dB point within 1 %.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <chrono>
 #include <cmath>
@@ -36,12 +39,22 @@ double OnePoleCorner(double lowestHz, double cornerHz, double rateHz) {
     return std::acos((1 + a * a - (1 - a) * (1 - a) / t) / (2 * a)) * rateHz / (2 * kPi);
 }
 
-TEST(ResponseWindowAudio, BothMethodsMeasureTheLowPassBetweenOutputAndInput) {
+struct TWiring {
+    const char* name;
+    const char* input;
+    const char* output;
+    bool reference;
+};
+
+class ResponseWindowAudio : public ::testing::TestWithParam<TWiring> {};
+
+TEST_P(ResponseWindowAudio, BothMethodsMeasureTheLowPassBetweenOutputAndInput) {
     platform::audio::PulseAudioWaveIn input;
-    input.ChooseInputDevice("response_loop.monitor");
+    input.ChooseInputDevice(GetParam().input);
     TOutput output(std::make_shared<platform::audio::PulseAudioWaveOut>());
-    output.ChooseDevice("dut");
+    output.ChooseDevice(GetParam().output);
     TResponseWindow window(output, input, nullptr);
+    window.reference->setChecked(GetParam().reference);
     for (const int method : {0, 1}) {
         SCOPED_TRACE(method == 0 ? "sweep" : "stepped");
         window.method->setCurrentIndex(method);
@@ -49,7 +62,7 @@ TEST(ResponseWindowAudio, BothMethodsMeasureTheLowPassBetweenOutputAndInput) {
         ASSERT_TRUE(
             testing_support::WaitUntil([&] { return !window.Measuring(); }, std::chrono::seconds(120)));
         ASSERT_TRUE(window.Last()) << window.Readout().toStdString();
-        const double rate = window.Settings().rateHz;
+        const double rate = window.MeasurementSettings().rateHz;
         EXPECT_EQ(rate, 48000);
         double worstDb = 0, worstDegrees = 0;
         for (const TResponsePoint& point : window.Last()->points) {
@@ -66,9 +79,16 @@ TEST(ResponseWindowAudio, BothMethodsMeasureTheLowPassBetweenOutputAndInput) {
         ASSERT_TRUE(corners.upperHz);
         const double corner = OnePoleCorner(window.Last()->points.front().frequencyHz, 1000, rate);
         EXPECT_NEAR(*corners.upperHz, corner, 0.01 * corner);
-        std::printf("%s: within %.4f dB and %.3f degrees, -3 dB at %.2f Hz against %.2f Hz\n",
-                    method == 0 ? "sweep" : "stepped", worstDb, worstDegrees, *corners.upperHz, corner);
+        std::printf("%s, %s: within %.4f dB and %.3f degrees, -3 dB at %.2f Hz against %.2f Hz\n",
+                    GetParam().name, method == 0 ? "sweep" : "stepped", worstDb, worstDegrees,
+                    *corners.upperHz, corner);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Wirings, ResponseWindowAudio,
+                         ::testing::Values(TWiring{"NoReference", "response_loop.monitor", "dut", false},
+                                           TWiring{"Reference", "reference_loop.monitor", "dut_and_reference",
+                                                   true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

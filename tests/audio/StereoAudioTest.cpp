@@ -2,14 +2,16 @@
 // "Stereo test tones" sink plays a 1 kHz sine at half scale on its left channel and a 3 kHz one on its right,
 // at 48,000 Hz. Recorded from that sink's monitor at 16-bit stereo 48,000 Hz, each channel reads its tone
 // (within 0.05 %, and 20·log10(1/2) = −6.02 dBFS within 0.2 dB) and there is no phase between them, the
-// spectrum's noise floor lies below −100 dBFS, the trigger fires on the channel chosen, and a recording is a
-// 16-bit stereo WAV at the rate.
+// spectrum's noise floor lies below −100 dBFS, the trigger fires on the channel chosen, a monitor chosen
+// while recording is recorded from at once, and a recording is a 16-bit stereo WAV at the rate.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -17,6 +19,7 @@
 
 #include "CaptureFormatMenu.h"
 #include "DataOut.h"
+#include "DeviceMenu.h"
 #include "MainFormImpl.h"
 #include "Measurements.h"
 #include "PainterThread.h"
@@ -186,6 +189,29 @@ TEST_F(StereoAudio, TheTriggerFiresOnTheChosenChannel) {
             EXPECT_GT(begun[s][1], begun[s][0]) << "sweep " << s;
         }
     }
+}
+
+// Recording the default sink's monitor (its 500 Hz tone, on both channels), the user chooses the stereo
+// sink's monitor in "Input device": its 3 kHz tone reaches channel 2 without Stop and Start.
+TEST_F(StereoAudio, ADeviceChosenWhileRecordingIsRecordedAtOnce) {
+    device->ChooseInputDevice("scope_test.monitor");
+    form->session->Painter().SetTimeBase(4);  // 200 ms: 9,600 frames a channel
+    const auto channel2Reads = [&](double hz) {
+        const std::vector<float>& samples = form->trace->Channel(1);
+        const double period = samples.size() == 9600 ? MedianPeriod(samples) : 0;
+        return period > 0 && std::abs(48000.0 / period - hz) < hz * 0.01;
+    };
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return channel2Reads(500.0) || !boxes.boxes.empty(); }));
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return form->inputDevices->ShownGeneration() > 0; }));
+    ASSERT_EQ(form->inputDevices->Choose("scope_stereo.monitor"), QString());
+    ASSERT_TRUE(WaitUntil([&] { return channel2Reads(3000.0) || !boxes.boxes.empty(); }))
+        << "still the old device's tone";
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(form->session->Running());
+    EXPECT_EQ(form->btnStartStop->text(), "Stop");
+    QTest::mouseClick(form->btnStartStop, Qt::LeftButton);
 }
 
 TEST_F(StereoAudio, ARecordingIsA16BitStereoWavAtTheRate) {

@@ -306,6 +306,51 @@ TEST_F(Session, ACaptureThatFailsIsToldAndTheNextStartOpensAfresh) {
     EXPECT_TRUE(events.renewals.empty()) << "the painter and the generator go on";
 }
 
+// A device chosen while "Audio Input" runs is recorded from at once: the old device closes, the new one opens
+// at the same format and its samples reach the painter, without a Stop; a device that cannot be opened is
+// told as a failing open at Start is, and the session stops. Stopped, or running the generator, nothing
+// opens.
+TEST_F(Session, AnInputDeviceChosenWhileRecordingIsRecordedFromAtOnce) {
+    device->SetInputDeviceNames({"Monitor of HF15k", "Monitor of Loopback"});
+    Make();
+    session->SetFormat(kStereo48k);
+    session->SetTimeSpan(0);  // 10 ms
+    events.renewals.clear();  // the format's
+    session->InputDeviceChosen();
+    EXPECT_EQ(device->CountOf(WaveInCall::Open), 0) << "stopped: the next Start opens it";
+
+    session->Start(TSource::AudioInput);
+    ASSERT_TRUE(Recording());
+    device->ChooseInputDevice("Monitor of Loopback");
+    session->InputDeviceChosen();
+    ASSERT_TRUE(Recording(2));
+    EXPECT_EQ(device->CountOf(WaveInCall::Close), 1) << "the old device closed";
+    EXPECT_EQ(device->OpenedDevices(), (std::vector<std::string>{"", "Monitor of Loopback"}));
+    EXPECT_EQ(device->LastFormat()->nSamplesPerSec, 48000u) << "at the format chosen";
+    EXPECT_TRUE(session->Running());
+    EXPECT_TRUE(events.renewals.empty()) << "the painter goes on";
+
+    recorder.sweeps.clear();
+    const Played played(kStereo48k, 4 * 480);
+    EXPECT_EQ(device->Play(played.bytes), 0u) << "the new device's buffers take the signal";
+    ASSERT_TRUE(WaitUntil([&] { return recorder.sweeps.size() >= 4; }));
+    EXPECT_EQ(Laid(recorder, 0), played.channel1);
+
+    device->ChooseInputDevice("Unplugged");
+    session->InputDeviceChosen();
+    ASSERT_TRUE(WaitUntil([&] { return events.capturesEnded == 1; }));
+    ASSERT_EQ(events.captureFailures.size(), 1u);
+    EXPECT_EQ(events.captureFailures[0], "Resultado 2 não esperado: WaveInOpen falhou!");
+    EXPECT_FALSE(session->Running());
+    EXPECT_EQ(device->ChosenInputDevice(), "Unplugged") << "the choice is kept";
+
+    device->ChooseInputDevice("Monitor of HF15k");
+    session->Start(TSource::Generator);
+    session->InputDeviceChosen();
+    EXPECT_EQ(device->CountOf(WaveInCall::Open), 3) << "the generator runs: nothing opens";
+    session->Stop();
+}
+
 // An exception that ends the painter is told; the session closes the ring (no source waits on it for a slot
 // nobody frees) and stops; the next Start makes the workers anew, and sweeps flow again.
 TEST_F(Session, APainterThatFailsIsToldAndTheNextStartRunsAfresh) {

@@ -70,6 +70,18 @@ TSetup EveryEntry() {
     s.generatorShapePercent2 = 99;
     s.generatorPhaseDegrees = -90;
     s.generatorLevelLimitDbfs = -20;
+    s.responseOpen = true;
+    s.responseMethod = "stepped";
+    s.responseStartHz = 10.5;
+    s.responseStopHz = 40000;
+    s.responsePointsPerDecade = 24;
+    s.responseSweepSeconds = 2.5;
+    s.responseLevelDbfs = -12;
+    s.responseAverages = 4;
+    s.responseReference = true;
+    s.responseSmoothing = 6;
+    s.responsePhaseView = "group-delay";
+    s.responseFaintTrace = "distortion";
     return s;
 }
 
@@ -329,6 +341,19 @@ TEST(Setup, EveryEntryTakesItsValuesAndRefusesTheirNeighbours) {
         {"generator", "shapePercent2", {"25"}, {"0.5"}},
         {"generator", "phaseDegrees", {"-180", "0", "90.5", "180"}, {"-180.1", "360"}},
         {"generator", "levelLimitDbfs", {"-60", "-6", "0"}, {"-61", "1", "true"}},
+        // The frequency response window.
+        {"response", "open", {"true", "false"}, {"1", "\"yes\""}},
+        {"response", "method", {"\"sweep\"", "\"stepped\""}, {"\"Sine sweep\"", "0", "\"mls\""}},
+        {"response", "startHz", {"1", "20", "90000"}, {"0", "0.5", "90001", "\"20\""}},
+        {"response", "stopHz", {"20000", "1000.5"}, {"-1", "1e6"}},
+        {"response", "pointsPerDecade", {"4", "48", "200"}, {"3", "201", "12.5"}},
+        {"response", "sweepSeconds", {"0.5", "1", "20"}, {"0.4", "21", "0"}},
+        {"response", "levelDbfs", {"-60", "-6", "0"}, {"-61", "0.5"}},
+        {"response", "averages", {"1", "16"}, {"0", "17", "2.5"}},
+        {"response", "reference", {"true"}, {"\"on\""}},
+        {"response", "smoothing", {"0", "48", "24", "12", "6", "3", "1"}, {"2", "96", "\"1/3\""}},
+        {"response", "phaseView", {"\"wrapped\"", "\"unwrapped\"", "\"group-delay\""}, {"\"delay\"", "1"}},
+        {"response", "faintTrace", {"\"coherence\"", "\"distortion\"", "\"none\""}, {"\"thd\"", "null"}},
     };
     for (const auto& c : cases) {
         const QString entry = c.group ? QStringLiteral("%1.%2").arg(c.group, c.key) : QString(c.key);

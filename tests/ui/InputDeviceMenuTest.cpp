@@ -1,6 +1,7 @@
 // Choosing the input device in the chart's menu, on the scripted sound device with devices of the test's
-// naming: the list with the system's default first and chosen, a choice that applies at the next Start, and a
-// chosen device that has gone away, which fails the open with the capture thread's usual box.
+// naming: the list with the system's default first and chosen, a choice that applies at once while recording
+// and at the next Start while stopped, and a chosen device that has gone away, which fails the open with the
+// capture thread's usual box.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -83,21 +84,48 @@ TEST_F(InputDeviceMenu, ListsTheCaptureDevicesWithTheSystemDefaultFirstAndChosen
     EXPECT_EQ(device->OpenedDevices(), std::vector<std::string>{""}) << "the system's default, as before";
 }
 
-TEST_F(InputDeviceMenu, AChoiceAppliesAtTheNextStart) {
+// While "Audio Input" runs, the device chosen is recorded from at once (the old closed, the new opened),
+// the window still running; stopped, the choice waits for the next Start.
+TEST_F(InputDeviceMenu, AChoiceWhileRecordingIsRecordedFromAtOnce) {
     ClickStartStop();
     ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
     Choose(QString::fromUtf8("Línea de entrada"));
     EXPECT_EQ(device->ChosenInputDevice(), "Línea de entrada");
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 2; }))
+        << "recording from the new device without Stop and Start";
+    EXPECT_EQ(device->CountOf(WaveInCall::Close), 1) << "the old device closed";
+    EXPECT_EQ(device->OpenedDevices(), (std::vector<std::string>{"", "Línea de entrada"}));
     EXPECT_EQ(Shown()[2], QString::fromUtf8("* Línea de entrada"));
-    EXPECT_EQ(device->OpenedDevices(), std::vector<std::string>{""})
-        << "the running recording goes on as it is";
+    EXPECT_EQ(form->btnStartStop->text(), "Stop");
+    Choose(QString::fromUtf8("Línea de entrada"));
+    EXPECT_EQ(device->CountOf(WaveInCall::Open), 2) << "the device already recorded from stays open";
     ClickStartStop();
-    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 1; }));
-    RecordOnce();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Close) == 2; }));
     Choose("System default (Built-in Audio Analog Stereo)");
+    EXPECT_EQ(device->CountOf(WaveInCall::Open), 2) << "stopped: the choice waits for the next Start";
     RecordOnce();
     EXPECT_EQ(device->OpenedDevices(), (std::vector<std::string>{"", "Línea de entrada", ""}));
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A device chosen while recording that cannot be opened fails as an open at Start does: the usual box, and
+// the window stopped; the choice stays.
+TEST_F(InputDeviceMenu, AChoiceWhileRecordingThatCannotOpenShowsTheUsualBox) {
+    OpenAndWaitForTheList();
+    device->SetInputDeviceNames({kDevices[0], kDevices[2]});  // unplugged after the listing
+    ClickStartStop();
+    ASSERT_TRUE(WaitUntil([&] { return device->CountOf(WaveInCall::Start) == 1; }));
+    QAction* headset = nullptr;
+    for (QAction* entry : form->inputDevices->Menu()->actions())
+        if (entry->text() == "USB Headset Mono") headset = entry;
+    ASSERT_NE(headset, nullptr);
+    headset->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !form->session->Running(); }));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("Resultado 2 não esperado: WaveInOpen falhou!"));
+    EXPECT_EQ(form->btnStartStop->text(), "Start");
+    EXPECT_EQ(device->ChosenInputDevice(), "USB Headset Mono");
+    EXPECT_EQ(device->OpenedDevices(), std::vector<std::string>{""});
 }
 
 TEST_F(InputDeviceMenu, AChosenDeviceThatHasGoneAwayFailsTheOpenWithTheUsualBox) {

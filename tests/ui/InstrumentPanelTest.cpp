@@ -12,17 +12,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -31,6 +35,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <tuple>
 
 #include "AutosetRun.h"
 #include "CalibrationDialog.h"
@@ -38,13 +43,16 @@
 #include "ChartBand.h"
 #include "ChartView.h"
 #include "Cursors.h"
+#include "DeviceMenu.h"
 #include "FocusMark.h"
 #include "Instrument.h"
 #include "InstrumentPanel.h"
 #include "MainFormImpl.h"
+#include "ResponseWindow.h"
 #include "Session.h"
 #include "Settings.h"
 #include "SetupMenu.h"
+#include "ShortcutsWindow.h"
 #include "SpectrumWindow.h"
 #include "StatusLine.h"
 #include "Trace.h"
@@ -135,7 +143,8 @@ TEST_F(InstrumentPanel, ClosedAtTheStartItOpensBesideTheChartWhichKeepsItsSize) 
         for (const TPanelGroup* group : Panel().Groups()) t << group->title();
         return t;
     }();
-    EXPECT_EQ(titles, QStringList({"Acquire", "Horizontal", "Vertical", "Trigger", "Measure", "Analyse"}));
+    EXPECT_EQ(titles, QStringList({"Acquire", "Horizontal", "Vertical", "Trigger", "Measure", "Analyse",
+                                   "Frequency response"}));
 
     Key(Qt::CTRL | Qt::Key_D);
     QCoreApplication::processEvents();
@@ -280,6 +289,14 @@ const SettingCase kSettingCases[] = {
      [](const TSetup& s) { return s.qualityReadout == true; }},
     {"Harmonics", "Analyse", "Harmonic levels", [](TSetup& s) { s.harmonicsReadout = true; }, "on",
      [](const TSetup& s) { return s.harmonicsReadout == true; }},
+    {"ResponseOpen", "Frequency response", "Frequency response", [](TSetup& s) { s.responseOpen = true; },
+     "on", [](const TSetup& s) { return s.responseOpen == true; }},
+    {"ResponseMethod", "Frequency response", "Method", [](TSetup& s) { s.responseMethod = "stepped"; },
+     "Stepped sine", [](const TSetup& s) { return s.responseMethod == "stepped"; }},
+    {"ResponseStart", "Frequency response", "From", [](TSetup& s) { s.responseStartHz = 100; }, "100.0 Hz",
+     [](const TSetup& s) { return s.responseStartHz == 100; }},
+    {"ResponseStop", "Frequency response", "To", [](TSetup& s) { s.responseStopHz = 12500.5; }, "12500.5 Hz",
+     [](const TSetup& s) { return s.responseStopHz == 12500.5; }},
 };
 
 class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterface<SettingCase> {
@@ -303,6 +320,7 @@ class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterfac
     }
     void TearDown() override {
         form->spectrumWindow->close();
+        form->responseWindow->close();
         InstrumentPanel::TearDown();
     }
     QWidget* Control() const {
@@ -326,6 +344,11 @@ class PanelSetting : public InstrumentPanel, public ::testing::WithParamInterfac
             testing_support::Pick(combo, index);
         } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
             if ((shown == "on") != box->isChecked()) box->click();  // as the user's click does
+        } else if (auto* number = qobject_cast<QDoubleSpinBox*>(control)) {
+            number->setFocus();
+            number->selectAll();
+            QTest::keyClicks(number, shown);
+            QTest::keyClick(number, Qt::Key_Enter);
         } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
             spin->setFocus();
             spin->selectAll();
@@ -465,7 +488,7 @@ TEST(TriggerState, FollowsTheAcquisition) {
 
 TEST_F(InstrumentPanel, TheStatusLineShowsTheFormatTheDivisionAndTheTriggersState) {
     Open();
-    const auto status = [&] { return Panel().StatusLine()->text(); };
+    const auto status = [&] { return Panel().Status(); };
     EXPECT_EQ(status(), QString::fromUtf8("8-bit mono, 20,000 Hz · 10 ms/div · Stopped · Lost 0"));
     // The generator's sine, free running: 100 ms sweeps on a time axis ticked every 10 ms.
     testing_support::Pick(form->cmbSource, 1);
@@ -500,10 +523,59 @@ TEST_F(InstrumentPanel, TheStatusLineShowsTheFormatTheDivisionAndTheTriggersStat
         << status().toStdString();
 }
 
+// However long the format and however many samples were lost, the status line shows the whole state and count
+// within the panel's width, in two lines that keep their height: the format is what is cut short.
+TEST_F(InstrumentPanel, TheStatusLineShowsTheWholeStateWithinThePanelsWidth) {
+    Open();
+    QCoreApplication::processEvents();
+    QLabel* line = Panel().StatusLine();
+    const int height = line->height();
+    const QRect room = line->contentsRect().adjusted(line->margin(), 0, -line->margin(), 0);
+    const QFontMetrics metrics = line->fontMetrics();
+    struct Case {
+        const char* name;
+        TStatus status;
+        const char* format;  // as shown: whole, or the start of it before "…"
+        const char* state;
+    };
+    const Case cases[] = {
+        {"the start's",
+         {"8-bit mono, 20,000 Hz", 10.0, TTriggerState::Stopped, 0},
+         "8-bit mono, 20,000 Hz",
+         "10 ms/div · Stopped · Lost 0"},
+        {"16-bit stereo, many lost",
+         {"16-bit stereo, 48,000 Hz", 0.05, TTriggerState::Triggered, 123456789012},
+         "16-bit stereo, 48,000 Hz",
+         "50 µs/div · Trig'd · Lost 123456789012"},
+        {"a device's long name in the format",
+         {"16-bit stereo, 192,000 Hz, Built-in Audio Analog Stereo Monitor of the USB headset", 1000.0,
+          TTriggerState::Waiting, 18446744073709551615ull},
+         "16-bit stereo, 192,000 Hz, ",
+         "1 s/div · Waiting · Lost 18446744073709551615"},
+    };
+    for (const Case& c : cases) {
+        Panel().ShowStatus(c.status);
+        QCoreApplication::processEvents();
+        const QStringList lines = line->text().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << c.name;
+        EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.format)))
+            << c.name << ": " << lines[0].toStdString();
+        EXPECT_EQ(lines[1], QString::fromUtf8(c.state)) << c.name;
+        for (const QString& shown : lines)
+            EXPECT_LE(metrics.horizontalAdvance(shown), room.width())
+                << c.name << ": " << shown.toStdString();
+        EXPECT_EQ(line->height(), height) << c.name;
+        EXPECT_GE(line->contentsRect().height(), 2 * metrics.height()) << c.name << ": both lines in sight";
+        EXPECT_EQ(Panel().Status(), StatusText(c.status)) << c.name << ": the whole status for a reader";
+    }
+    EXPECT_TRUE(line->text().startsWith(QString::fromUtf8("16-bit stereo, 192,000 Hz, ")));
+    EXPECT_TRUE(line->text().contains(QString::fromUtf8("…"))) << "the long format cut short";
+}
+
 // A long span without a trigger rolls: so says the status line, at the time base's division.
 TEST_F(InstrumentPanel, TheStatusLineShowsRollAndTheTimeBasesDivision) {
     Open();
-    const auto status = [&] { return Panel().StatusLine()->text(); };
+    const auto status = [&] { return Panel().Status(); };
     auto* timeBase = Find<QComboBox>("Horizontal", "Time base");
     ASSERT_NE(timeBase, nullptr);
     // Stopped, each step of the time base shows at once: a tenth of its span.
@@ -542,7 +614,7 @@ TEST_F(InstrumentPanel, ItsButtonsAndKnobsDoAsTheMenusEntries) {
         EXPECT_NE(found, nullptr) << name;
         return found;
     };
-    const auto status = [&] { return Panel().StatusLine()->text(); };
+    const auto status = [&] { return Panel().Status(); };
 
     // Zoom and pan of the stopped trace; a division of the zoomed axis in the status line.
     QTest::mouseClick(button("Horizontal", "Zoom in"), Qt::LeftButton);
@@ -751,17 +823,34 @@ TEST_F(InstrumentPanel, ScreenReadersHearEveryControlByItsLabel) {
     EXPECT_EQ(name(Find<QComboBox>("Trigger", "Hold-off")), "Hold-off");
     // The controls of the time base, the channels' vertical controls, the trigger level's and the cursors'.
     const std::pair<const char*, const char*> named[] = {
-        {"Horizontal", "Time base"},        {"Horizontal", "Longer span"},
-        {"Horizontal", "Shorter span"},     {"Horizontal", "Zoom in"},
-        {"Horizontal", "Zoom out"},         {"Horizontal", "Pan left"},
-        {"Horizontal", "Pan right"},        {"Horizontal", "Reset zoom"},
-        {"Horizontal", "Interpolation"},    {"Vertical", "Autoset"},
-        {"Vertical", "Channel 1 scale"},    {"Vertical", "Channel 1: Vert. View scale"},
-        {"Vertical", "Channel 1 position"}, {"Vertical", "Channel 1 coupling"},
-        {"Vertical", "Invert channel 1"},   {"Vertical", "Channel 2 scale"},
-        {"Vertical", "Channel 2 position"}, {"Vertical", "Channel 2 coupling"},
-        {"Vertical", "Invert channel 2"},   {"Vertical", "Calibrate"},
-        {"Trigger", "Trigger level"},       {"Measure", "Next cursor"},
+        {"Horizontal", "Time base"},
+        {"Horizontal", "Longer span"},
+        {"Horizontal", "Shorter span"},
+        {"Horizontal", "Zoom in"},
+        {"Horizontal", "Zoom out"},
+        {"Horizontal", "Pan left"},
+        {"Horizontal", "Pan right"},
+        {"Horizontal", "Reset zoom"},
+        {"Horizontal", "Interpolation"},
+        {"Vertical", "Autoset"},
+        {"Vertical", "Channel 1 scale"},
+        {"Vertical", "Channel 1: Vert. View scale"},
+        {"Vertical", "Channel 1 position"},
+        {"Vertical", "Channel 1 coupling"},
+        {"Vertical", "Invert channel 1"},
+        {"Vertical", "Channel 2 scale"},
+        {"Vertical", "Channel 2 position"},
+        {"Vertical", "Channel 2 coupling"},
+        {"Vertical", "Invert channel 2"},
+        {"Vertical", "Calibrate"},
+        {"Trigger", "Trigger level"},
+        {"Measure", "Next cursor"},
+        {"Frequency response", "Frequency response"},
+        {"Frequency response", "Method"},
+        {"Frequency response", "From"},
+        {"Frequency response", "To"},
+        {"Frequency response", "Measure"},
+        {"Frequency response", "Measurement"},
     };
     for (const auto& [group, control] : named) {
         QWidget* w = Find<QWidget>(group, control);
@@ -848,19 +937,118 @@ TEST_F(InstrumentPanel, TheMenuKeyAndShiftF10OpenTheChartsMenuAtThePlot) {
     form->spectrumWindow->close();
 }
 
+// The frequency response group starts and stops a measurement as the window's own button does, and says
+// how it goes: under way, then how it ended.
+TEST_F(InstrumentPanel, TheFrequencyResponseGroupMeasuresAndSaysHowItWent) {
+    Open();
+    auto* measure = Find<QPushButton>("Frequency response", "Measure");
+    auto* state = Find<QLabel>("Frequency response", "Measurement");
+    ASSERT_TRUE(measure && state);
+    EXPECT_EQ(state->text(), "Not measured yet");
+    TResponseWindow& window = *form->responseWindow;
+    window.method->setCurrentIndex(1);  // the stepped sine: long enough to stop
+    measure->click();
+    EXPECT_TRUE(window.Measuring());
+    EXPECT_EQ(measure->text(), "Stop");
+    EXPECT_EQ(measure->accessibleName(), "Stop");
+    EXPECT_TRUE(state->text().startsWith("Measuring, ")) << state->text().toStdString();
+    EXPECT_EQ(state->accessibleDescription(), state->text());
+    measure->click();
+    ASSERT_TRUE(WaitUntil([&] { return !window.Measuring(); }));
+    EXPECT_EQ(measure->text(), "Measure");
+    // The fixture's output cannot start: the group says so, as the window does.
+    EXPECT_TRUE(state->text().startsWith("Not measured: The output could not be started"))
+        << state->text().toStdString();
+    EXPECT_TRUE(window.Readout().startsWith(state->text()));
+    // A range that falls is refused in the window, and said here.
+    auto* from = Find<QDoubleSpinBox>("Frequency response", "From");
+    auto* to = Find<QDoubleSpinBox>("Frequency response", "To");
+    ASSERT_TRUE(from && to);
+    to->setValue(10);
+    EXPECT_EQ(window.stopHz->value(), 10);
+    measure->click();
+    EXPECT_FALSE(window.Measuring());
+    EXPECT_TRUE(state->text().startsWith("Not measured: the range must rise")) << state->text().toStdString();
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(InstrumentPanel, TheShortcutBoxListsEveryEntryOfBothMenus) {
     Key(Qt::Key_F1);
-    QMessageBox* box = form->instrument->ShortcutsBox();
+    TShortcutsWindow* box = form->instrument->ShortcutsBox();
     ASSERT_NE(box, nullptr);
-    QTextDocument document;
-    document.setHtml(box->text());
-    const QString text = document.toPlainText();
+    const QString text = box->Text();
     for (const char* row :
          {"Instrument panel", "Input format", "Input format ▸ 16-bit stereo, 48,000 Hz",
           "Trigger on channel 2", "Input device", "Hysteresis ▸ 16", "Next cursor", "Quit", "Ctrl+Q",
           "Shift+F10", "The spectrum window's menu", "FFT size ▸ 65,536", "Harmonic levels"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row << " in: " << text.toStdString();
+    // An entry in two places of the menu (the time base's steps, also at the top) is listed once.
+    for (const char* entry : {"Longer span", "Shorter span"})
+        EXPECT_EQ(text.count(QString::fromUtf8(entry)), 1) << entry << " in: " << text.toStdString();
     box->close();
+}
+
+// The box holds far more rows than a screen: it fits the screen it is on and scrolls to its last row; the
+// line above the list finds a row.
+TEST_F(InstrumentPanel, TheShortcutBoxFitsTheScreenScrollsAndFinds) {
+    Key(Qt::Key_F1);
+    TShortcutsWindow* box = form->instrument->ShortcutsBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowTitle(), "Shortcuts");
+    QTableWidget* table = box->Table();
+    const QRect screen = form->screen()->availableGeometry();
+    EXPECT_LE(box->frameGeometry().height(), screen.height());
+    EXPECT_LE(box->frameGeometry().width(), screen.width());
+    int rowsHeight = 0;
+    for (int i = 0; i < table->rowCount(); ++i) rowsHeight += table->rowHeight(i);
+    ASSERT_GT(rowsHeight, screen.height()) << "more rows than a screen holds, else nothing to scroll";
+    EXPECT_GT(table->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(table->rowCount(), box->Rows().size());
+    const int last = table->rowCount() - 1;
+    table->scrollToItem(table->item(last, 0));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(table->viewport()->rect().intersects(table->visualItemRect(table->item(last, 0))))
+        << "the last row in sight";
+    // Every entry is whole: the entry column is as wide as its longest text.
+    for (const TShortcutsWindow::Row& row : box->Rows()) {
+        if (row.heading) continue;
+        EXPECT_LE(table->fontMetrics().horizontalAdvance(row.entry), table->columnWidth(1))
+            << row.entry.toStdString();
+    }
+
+    QTest::keyClicks(box->FindLine(), QStringLiteral("ctrl+j"));
+    QStringList shown;
+    for (int i = 0; i < table->rowCount(); ++i)
+        if (!table->isRowHidden(i) && !box->Rows()[i].heading) shown << table->item(i, 0)->text();
+    EXPECT_FALSE(shown.isEmpty());
+    for (const QString& keys : shown) EXPECT_EQ(keys, "Ctrl+J") << shown.join(", ").toStdString();
+    box->FindLine()->clear();
+    for (int i = 0; i < table->rowCount(); ++i) EXPECT_FALSE(table->isRowHidden(i)) << i;
+    box->close();
+}
+
+TEST_F(InstrumentPanel, TheWindowsShortcutsWorkWhileADropDownOrTheSliderHasTheFocus) {
+    QComboBox* horizontal = form->cmbHorizResolution;
+    const int step = form->session->TimeBaseStep();
+    Key(Qt::CTRL | Qt::Key_Down, horizontal);
+    EXPECT_EQ(form->session->TimeBaseStep(), step - 1) << "Ctrl+Down, a shorter span";
+    Key(Qt::CTRL | Qt::Key_Up, horizontal);
+    Key(Qt::CTRL | Qt::Key_Up, horizontal);
+    EXPECT_EQ(form->session->TimeBaseStep(), step + 1) << "Ctrl+Up twice, a longer span";
+    const int index = horizontal->currentIndex();
+    Key(Qt::Key_Up, horizontal);
+    EXPECT_EQ(horizontal->currentIndex(), index - 1) << "the plain arrow stays the list's";
+
+    QSlider* slider = form->tkbTriggerLevel;
+    // The panel's ±128 is 31.875 units a division: finer is 20, coarser from there 50.
+    Key(Qt::ALT | Qt::Key_PageDown, slider);
+    EXPECT_DOUBLE_EQ(form->verticalControls->Vertical(0).scale, 20) << "Alt+PgDown, a finer scale";
+    const int level = slider->value();
+    Key(Qt::Key_Up, slider);
+    EXPECT_NE(slider->value(), level) << "the plain arrow stays the slider's";
+    Key(Qt::ALT | Qt::Key_PageUp, slider);
+    EXPECT_DOUBLE_EQ(form->verticalControls->Vertical(0).scale, 50) << "Alt+PgUp, coarser";
 }
 
 TEST_F(InstrumentPanel, CtrlQQuitsAsClosingDoes) {
@@ -919,6 +1107,78 @@ TEST_F(InstrumentPanel, Channel2IsDrawnOverChannel1) {
 }
 
 // The Open setup dialog opens in the folder of the last setup opened or saved, whatever was saved since.
+// The system's default records one channel, another device two at two rates only: the panel's "Input device"
+// lists what the chart menu's lists, as soon as the devices are listed (the menu never opened), and chooses
+// as it does; a greyed "Input format" entry says why, in the menu and in the panel's box.
+class InstrumentPanelOnAMonoDefault : public InstrumentPanel {
+  protected:
+    void SetUp() override {
+        device->SetInputDevices({{"mic", "Mono Mic"},
+                                 {"hf15k.monitor", "Monitor of HF15k"},
+                                 {"loopback.monitor", "Monitor of Loopback"}});
+        platform::audio::RecordableFormats mono;
+        mono.channels = 1;
+        device->SetRecordableFormats("", mono);
+        platform::audio::RecordableFormats twoRates;
+        twoRates.rates = {44100, 48000};
+        device->SetRecordableFormats("loopback.monitor", twoRates);
+        InstrumentPanel::SetUp();
+    }
+};
+
+TEST_F(InstrumentPanelOnAMonoDefault, TheInputDeviceBoxListsTheMenusDevices) {
+    Open();
+    auto* devices = Find<QComboBox>("Acquire", "Input device");
+    ASSERT_NE(devices, nullptr);
+    const QStringList listed{"System default (Mono Mic)", "Monitor of HF15k", "Monitor of Loopback"};
+    ASSERT_TRUE(WaitUntil([&] { return testing_support::Items(devices) == listed; }))
+        << testing_support::Items(devices).join(", ").toStdString();
+    EXPECT_TRUE(devices->isEnabled());
+    EXPECT_EQ(devices->currentIndex(), 0);
+    QStringList inMenu;
+    for (const QAction* entry : form->inputDevices->Menu()->actions()) inMenu << entry->text();
+    EXPECT_EQ(inMenu, listed) << "the menu shows the same";
+
+    testing_support::Pick(devices, 2);
+    EXPECT_EQ(device->ChosenInputDevice(), "loopback.monitor");
+    EXPECT_TRUE(form->inputDevices->Menu()->actions()[2]->isChecked());
+}
+
+TEST_F(InstrumentPanelOnAMonoDefault, AGreyedFormatSaysWhy) {
+    Open();
+    auto* formats = Find<QComboBox>("Acquire", "Input format");
+    ASSERT_NE(formats, nullptr);
+    EXPECT_TRUE(form->captureFormats->Menu()->toolTipsVisible());
+    const QString oneChannel = "The input device records 1 channel: choose another in Input device";
+    const QString notAt96k = "The input device does not record at 96,000 Hz: choose another in Input device";
+    const struct {
+        const char* name;
+        std::string device;
+        QString why44k, why96k;  // of "16-bit stereo" at 44,100 and at 96,000 Hz
+    } cases[] = {
+        {"the mono default", "", oneChannel, oneChannel},
+        {"a stereo device of two rates", "loopback.monitor", QString(), notAt96k},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->ChooseInputDevice(c.device);
+        emit form->captureFormats->Menu()->aboutToShow();
+        for (const auto& [entryName, why, row] : {std::tuple{"16-bit stereo, 44,100 Hz", c.why44k, 1},
+                                                  std::tuple{"16-bit stereo, 96,000 Hz", c.why96k, 3},
+                                                  std::tuple{"8-bit mono, 20,000 Hz", QString(), 0}}) {
+            SCOPED_TRACE(entryName);
+            QAction* entry = FormatEntry(entryName);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->isEnabled(), why.isEmpty());
+            EXPECT_EQ(entry->statusTip(), why);
+            if (!why.isEmpty()) {
+                EXPECT_EQ(entry->toolTip(), why);
+            }
+            EXPECT_EQ(formats->itemData(row, Qt::ToolTipRole).toString(), why) << "the panel's item";
+        }
+    }
+}
+
 TEST_F(InstrumentPanel, TheOpenSetupDialogStartsInTheFolderOfTheLastSetup) {
     QTemporaryDir setups, pictures;
     const QString setup = setups.filePath(QStringLiteral("bench.json"));

@@ -256,12 +256,10 @@ TEST_F(Instrument, TheShortcutBoxListsEveryEntryOfTheChartMenuAlsoThoseAddedLate
     later->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     form->AddChartMenuGroup({later});
     Key(Qt::Key_F1);
-    QMessageBox* box = instrument->ShortcutsBox();
+    TShortcutsWindow* box = instrument->ShortcutsBox();
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->isVisible());
-    QTextDocument document;
-    document.setHtml(box->text());
-    const QString text = document.toPlainText();
+    const QString text = box->Text();
     int at = -1;
     for (const char* row : {"Ctrl+M", "Measurements", "Ctrl+H", "Hold", "Ctrl+T", "Single sweep", "Ctrl+K",
                             "Cursors", "F1", "Shortcuts", "Ctrl+E", "Export"}) {

@@ -32,6 +32,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "Setup.h"
+#include "ShortcutsWindow.h"
 #include "TimeBaseMenu.h"
 #include "Trace.h"
 #include "TraceView.h"
@@ -137,15 +138,17 @@ TEST_F(VerticalControls, TheKeysStepTheScaleOneTwoFiveAndThePositionByQuarters) 
 
 TEST_F(VerticalControls, TheShortcutsBoxListsEachChannelsKeys) {
     Key(Qt::Key_F1);
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (box = form->findChild<QMessageBox*>()) && box->isVisible(); }));
-    const QString text = box->text();
-    for (const char* row : {"Alt+PgDown</td><td>&nbsp;&nbsp;Channel 1 vertical ▸ Scale finer",
-                            "Alt+Shift+PgDown</td><td>&nbsp;&nbsp;Channel 2 vertical ▸ Scale finer",
-                            "Alt+A</td><td>&nbsp;&nbsp;Channel 1 vertical ▸ AC coupling",
-                            "Alt+I</td><td>&nbsp;&nbsp;Channel 1 vertical ▸ Invert",
-                            "Ctrl+Shift+A</td><td>&nbsp;&nbsp;Autoset"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row;
+    TShortcutsWindow* box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = form->findChild<TShortcutsWindow*>()) && box->isVisible(); }));
+    // Each entry on the row of its keys.
+    for (const auto& [keys, entry] :
+         {std::pair{"Alt+PgDown", "Channel 1 vertical ▸ Scale finer"},
+          std::pair{"Alt+Shift+PgDown", "Channel 2 vertical ▸ Scale finer"},
+          std::pair{"Alt+A", "Channel 1 vertical ▸ AC coupling"},
+          std::pair{"Alt+I", "Channel 1 vertical ▸ Invert"}, std::pair{"Ctrl+Shift+A", "Autoset"}})
+        EXPECT_TRUE(
+            box->Rows().contains(TShortcutsWindow::Row{QString::fromUtf8(keys), QString::fromUtf8(entry)}))
+            << keys << " " << entry;
     box->close();
 }
 
@@ -385,6 +388,45 @@ TEST_F(VerticalControls, AutosetLooksAgainOverALongerSpanForASlowWave) {
     EXPECT_EQ(settings::kTimeBaseChoices[form->session->TimeBaseStep()].value, 10000);
     EXPECT_FALSE(form->triggerControls->normalAction->isChecked());
     form->btnStartStop->click();
+}
+
+// Two channels shown: each on a scale where its own swing fills the height, the span and the trigger from the
+// strongest; a silent channel keeps its scale.
+TEST_F(VerticalControls, AutosetScalesEveryChannelShown) {
+    ASSERT_NO_FATAL_FAILURE(Stereo());
+    // 1 kHz at 48,000 Hz, 100 ms: amplitude 100 on channel 1, the same on channel 2 and then 40.
+    const auto sine = [](double amplitude) {
+        std::vector<float> samples(4800);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<float>(std::round(amplitude * std::sin(2 * M_PI * 1000 * i / 48000.0)));
+        return samples;
+    };
+    // Alike: a swing of 200 fills 50..80 % of 8 divisions at 31.25..50 a division: 50 for both.
+    Plot(sine(100), sine(100), 48000);
+    form->autoset->Run();
+    EXPECT_DOUBLE_EQ(Vertical().Vertical(0).scale, 50);
+    EXPECT_DOUBLE_EQ(Vertical().Vertical(1).scale, 50) << form->autoset->Told().toStdString();
+    ASSERT_NE(Vertical().RightAxis(), nullptr);
+    ExpectRange(Vertical().RightAxis(), -200, 200);
+    ExpectRange(Left(), -200, 200);
+    // Channel 2 weaker, a swing of 80: 12.5..20 a division: 20; channel 1 stays the strongest and triggers.
+    Plot(sine(100), sine(40), 48000);
+    form->autoset->Run();
+    EXPECT_DOUBLE_EQ(Vertical().Vertical(0).scale, 50);
+    EXPECT_DOUBLE_EQ(Vertical().Vertical(1).scale, 20);
+    EXPECT_EQ(form->autoset->Found()->channel, 0);
+    EXPECT_DOUBLE_EQ(form->autoset->Found()->spanMs, 2) << "three periods of channel 1";
+    // Channel 2 silent: it keeps its 20.
+    Plot(sine(100), std::vector<float>(4800, 0.0f), 48000);
+    form->autoset->Run();
+    EXPECT_DOUBLE_EQ(Vertical().Vertical(1).scale, 20);
+    // Channel 2 hidden: it is left as it is.
+    form->captureFormats->ChannelAction(1)->trigger();
+    ASSERT_FALSE(form->traceView->ChannelShown(1));
+    Plot(sine(100), sine(80), 48000);
+    form->autoset->Run();
+    EXPECT_DOUBLE_EQ(Vertical().Vertical(1).scale, 20) << "not the 30 that a swing of 160 would have";
+    form->captureFormats->ChannelAction(1)->trigger();
 }
 
 TEST_F(VerticalControls, AutosetOnSilenceNoiseAndASteadyLevel) {

@@ -4,7 +4,9 @@
 // and --setup on the command line, as the program runs it.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +14,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QValueAxis>
@@ -23,6 +26,7 @@
 #include "DeviceMenu.h"
 #include "Instrument.h"
 #include "PainterThread.h"
+#include "ResponseWindow.h"
 #include "Session.h"
 #include "SetupMenu.h"
 #include "SpectrumWindow.h"
@@ -119,6 +123,28 @@ QStringList Shown(TMainForm& form, platform::audio::WaveInDriver& device) {
             .arg(FullScaleOf(form, 0))
             .arg(FullScaleOf(form, 1))
             .arg(form.LeftAxis()->titleText()),
+        QStringLiteral("response %1 (visible %2)")
+            .arg(OnOff(form.responseWindow->ToggleAction()))
+            .arg(form.responseWindow->isVisible()),
+        "response method " + form.responseWindow->method->currentText(),
+        QStringLiteral("response from %1 to %2 Hz, %3 a decade (measured %4 to %5, %6)")
+            .arg(form.responseWindow->startHz->value())
+            .arg(form.responseWindow->stopHz->value())
+            .arg(form.responseWindow->pointsPerDecade->value())
+            .arg(form.responseWindow->MeasurementSettings().startHz)
+            .arg(form.responseWindow->MeasurementSettings().stopHz)
+            .arg(form.responseWindow->MeasurementSettings().pointsPerDecade),
+        "response sweep " + form.responseWindow->sweepSeconds->text(),
+        QStringLiteral("response level %1 (peak %2)")
+            .arg(form.responseWindow->levelDbfs->text())
+            .arg(form.responseWindow->MeasurementSettings().level),
+        "response averages " + form.responseWindow->averages->text(),
+        QStringLiteral("response reference %1 (measured with it %2)")
+            .arg(form.responseWindow->reference->isChecked())
+            .arg(form.responseWindow->MeasurementSettings().withReference),
+        "response smoothing " + form.responseWindow->smoothing->currentText(),
+        "response phase " + form.responseWindow->phaseView->currentText(),
+        "response faint " + form.responseWindow->faintTrace->currentText(),
     };
 }
 
@@ -201,6 +227,19 @@ class WindowSetup : public WindowOnScriptedDevice {
         RunUntilTwoChannelsAreDrawn();
         form->spectrumWindow->ChannelAction(1)->trigger();
         form->spectrumWindow->ToggleAction()->trigger();
+        TResponseWindow& response = *form->responseWindow;
+        Pick(response.method, 1);
+        for (auto [box, value] :
+             {std::pair{response.startHz, 50.0}, std::pair{response.stopHz, 5000.0},
+              std::pair{response.sweepSeconds, 3.0}, std::pair{response.levelDbfs, -20.0}})
+            box->setValue(value);
+        response.pointsPerDecade->setValue(12);
+        response.averages->setValue(3);
+        response.reference->click();
+        Pick(response.smoothing, 5);
+        Pick(response.phaseView, 2);
+        Pick(response.faintTrace, 1);
+        response.ToggleAction()->trigger();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
@@ -297,10 +336,15 @@ TEST_F(WindowSetup, WhatTheWindowCannotTakeIsNamedInABoxAndTheRestApplies) {
          "These entries of the setup setup4.json were not applied; the others were:\n"
          "  display.xy: \"X-Y mode\" cannot be switched now",
          true},
+        {"a frequency response range that falls",
+         R"({"version": 1, "timeSpanMs": 20, "response": {"startHz": 5000, "stopHz": 100}})",
+         "These entries of the setup setup5.json were not applied; the others were:\n"
+         "  response.stopHz: 100 Hz is not above the start, 5000 Hz",
+         true},
         {"no JSON", "timeSpanMs = 20",
-         "The setup setup5.json cannot be opened:\n  the file is not JSON: ", false},
+         "The setup setup6.json cannot be opened:\n  the file is not JSON: ", false},
         {"a later version", R"({"version": 9, "timeSpanMs": 20})",
-         "The setup setup6.json cannot be opened:\n  version: the file is of version 9, from a later "
+         "The setup setup7.json cannot be opened:\n  version: the file is of version 9, from a later "
          "program; "
          "this one reads setups up to version 1",
          false},

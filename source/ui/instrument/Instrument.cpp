@@ -2,7 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QMessageBox>
+#include <QSet>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -422,23 +422,28 @@ void TInstrument::ListInShortcuts(const QString& title, const QWidget* widget) {
 
 namespace {
 
-// A row of the shortcut box: the keys, and the entry (a submenu's entries after its title).
-QString ShortcutRow(const QString& keys, const QString& entry) {
-    return QStringLiteral("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
-        .arg(keys.toHtmlEscaped(), entry.toHtmlEscaped());
-}
+using TShortcutRows = QList<TShortcutsWindow::Row>;
 
 // Every entry of `actions`, those without a shortcut too (the menu reaches them: the Menu key or Shift+F10,
-// then the arrows), and each submenu's entries under its title.
-QString ShortcutRows(const QList<QAction*>& actions, const QString& within = QString()) {
-    QString rows;
+// then the arrows), and each submenu's entries after its title; an entry that is in two places of the menu
+// (a submenu's entry also at the top) only where it comes first.
+void AddShortcutRows(const QList<QAction*>& actions, const QString& within, QSet<const QAction*>& listed,
+                     TShortcutRows& rows) {
     for (const QAction* action : actions) {
         if (action->isSeparator()) continue;
+        if (listed.contains(action)) continue;
+        listed.insert(action);
         const QString name = within.isEmpty() ? EntryName(action->text())
                                               : within + QString::fromUtf8(" ▸ ") + EntryName(action->text());
-        rows += ShortcutRow(action->shortcut().toString(QKeySequence::NativeText), name);
-        if (action->menu()) rows += ShortcutRows(action->menu()->actions(), name);
+        rows.append({action->shortcut().toString(QKeySequence::NativeText), name});
+        if (action->menu()) AddShortcutRows(action->menu()->actions(), name, listed, rows);
     }
+}
+
+TShortcutRows ShortcutRows(const QList<QAction*>& actions) {
+    TShortcutRows rows;
+    QSet<const QAction*> listed;
+    AddShortcutRows(actions, QString(), listed, rows);
     return rows;
 }
 
@@ -446,22 +451,16 @@ QString ShortcutRows(const QList<QAction*>& actions, const QString& within = QSt
 
 void TInstrument::OpenShortcutsBox() {
     // Read from the menus each time: entries that other features add to them are listed too.
-    QString rows = ShortcutRow(QStringLiteral("Menu, Shift+F10"),
-                               QStringLiteral("This menu, at the plot (or the right button)"));
+    TShortcutRows rows{
+        {QStringLiteral("Menu, Shift+F10"), QStringLiteral("This menu, at the plot (or the right button)")}};
     rows += ShortcutRows(chartMenu->actions());
     for (const auto& [title, widget] : alsoListed) {
-        rows += QStringLiteral("<tr><td colspan=2><b>%1</b></td></tr>").arg(title.toHtmlEscaped());
-        rows +=
-            ShortcutRow(QStringLiteral("Menu, Shift+F10"), QStringLiteral("Its menu (or the right button)"));
+        rows.append({QString(), title, true});
+        rows.append({QStringLiteral("Menu, Shift+F10"), QStringLiteral("Its menu (or the right button)")});
         rows += ShortcutRows(widget->actions());
     }
-    if (!shortcutsBox) {
-        shortcutsBox = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Shortcuts"), QString(),
-                                       QMessageBox::Close, window);
-        shortcutsBox->setModal(false);
-        shortcutsBox->setTextFormat(Qt::RichText);
-    }
-    shortcutsBox->setText(QStringLiteral("<table>%1</table>").arg(rows));
+    if (!shortcutsBox) shortcutsBox = new TShortcutsWindow(window);
+    shortcutsBox->SetRows(rows);
     shortcutsBox->show();
     shortcutsBox->raise();
 }

@@ -18,12 +18,12 @@
 #include "MenuActions.h"
 #include "PhaseDifference.h"
 #include "ReadingStatistics.h"
+#include "ShortcutsWindow.h"
 #include "StatisticsWindow.h"
 
 QT_BEGIN_NAMESPACE
 class QAction;
 class QMenu;
-class QMessageBox;
 class QWidget;
 QT_END_NAMESPACE
 
@@ -85,7 +85,7 @@ class TInstrument : public QObject {
     // Lists the entries of `widget`'s menu (its actions) in the shortcut box too, under `title`.
     void ListInShortcuts(const QString& title, const QWidget* widget);
     // The shortcut box once it has been opened, else null.
-    QMessageBox* ShortcutsBox() const { return shortcutsBox; }
+    TShortcutsWindow* ShortcutsBox() const { return shortcutsBox; }
     // The statistics' window once it has been opened, else null.
     TStatisticsWindow* StatisticsWindow() const { return statisticsWindow; }
     const TReadingStatistics& Statistics(int channel) const { return statistics[channel == 1 ? 1 : 0]; }
@@ -118,7 +118,7 @@ class TInstrument : public QObject {
     const QMenu* chartMenu;
     QWidget* window;
     TCursors* cursors;
-    QMessageBox* shortcutsBox = nullptr;
+    TShortcutsWindow* shortcutsBox = nullptr;
     QList<QPair<QString, const QWidget*>> alsoListed;
     std::array<TReadingStatistics, 2> statistics{};
     std::array<TMeasurements, 2> latest{};  // of the sweep last counted, for the statistics' "Now"

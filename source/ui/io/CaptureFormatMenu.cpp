@@ -15,6 +15,7 @@ TCaptureFormatMenu::TCaptureFormatMenu(std::shared_ptr<platform::audio::WaveInDr
       device(std::move(sound)),
       menu(new QMenu(QStringLiteral("Input format"), menuParent)),
       formats(new QActionGroup(this)) {
+    menu->setToolTipsVisible(true);  // a greyed entry's reason
     formats->setExclusive(true);
     for (const TCaptureFormat& format : Formats()) AddFormat(format);
     entries.front().second->setChecked(true);
@@ -128,8 +129,32 @@ void TCaptureFormatMenu::SetChannelsRecorded(int channels) {
 
 void TCaptureFormatMenu::EnableWhatTheDeviceRecords() {
     const std::string name = device->ChosenInputDevice();
-    for (const auto& [format, entry] : entries)
-        entry->setEnabled(format == chosen ||
-                          device->SupportsFormat(
-                              name, platform::audio::PcmFormat(format.rateHz, format.channels, format.bits)));
+    for (const auto& [format, entry] : entries) {
+        const bool recordable =
+            format == chosen ||
+            device->SupportsFormat(name,
+                                   platform::audio::PcmFormat(format.rateHz, format.channels, format.bits));
+        // A greyed entry says why, in its tooltip and on the status line.
+        const QString why = recordable ? QString() : WhyNotRecordable(format);
+        entry->setEnabled(recordable);
+        entry->setToolTip(why);
+        entry->setStatusTip(why);
+    }
+}
+
+QString TCaptureFormatMenu::WhyNotRecordable(const TCaptureFormat& format) const {
+    const platform::audio::RecordableFormats recordable = device->FormatsOf(device->ChosenInputDevice());
+    const QString another = QStringLiteral(": choose another in Input device");
+    if (format.channels > recordable.channels)
+        return (recordable.channels == 1
+                    ? QStringLiteral("The input device records 1 channel")
+                    : QStringLiteral("The input device records %1 channels").arg(recordable.channels)) +
+               another;
+    const platform::audio::WaveFormat pcm =
+        platform::audio::PcmFormat(format.rateHz, format.channels, format.bits);
+    if (!recordable.Includes(pcm))
+        return QStringLiteral("The input device does not record at %1 Hz")
+                   .arg(QLocale(QLocale::English).toString(format.rateHz)) +
+               another;
+    return QStringLiteral("The input device cannot record %1").arg(NameOf(format)) + another;
 }

@@ -1,8 +1,9 @@
 // The capture format and its channels, in the chart's menu: "Input format" (a submenu: 8-bit mono at
 // 20,000 Hz, the default, and 16-bit stereo at the sound cards' usual rates), "Channel 1" and "Channel 2"
 // (whether each trace is drawn, Ctrl+1 and Ctrl+2) and "Trigger on channel 1/2". Entries the chosen input
-// device cannot record are disabled, from what the sound device knows of it without opening it; the second
-// channel's entries are enabled while two channels are recorded. The format chosen applies at the next Start.
+// device cannot record are disabled, from what the sound device knows of it without opening it, their tooltip
+// saying why; the second channel's entries are enabled while two channels are recorded. The format chosen
+// applies at the next Start.
 #pragma once
 
 #include <QList>
@@ -81,6 +82,8 @@ class TCaptureFormatMenu : public QObject {
   private:
     QAction* AddFormat(const TCaptureFormat& format);
     void EnableWhatTheDeviceRecords();
+    // Why the chosen device cannot record `format`, for its greyed entry.
+    QString WhyNotRecordable(const TCaptureFormat& format) const;
     void ApplyFormat(const TCaptureFormat& format, TRefusals& refusals);
 
     std::shared_ptr<platform::audio::WaveInDriver> device;

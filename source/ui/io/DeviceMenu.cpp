@@ -102,19 +102,22 @@ TDeviceMenu::TDeviceMenu(std::shared_ptr<platform::audio::WaveOutDriver> device,
 
 TDeviceMenu::TDeviceMenu(std::unique_ptr<Side> listed, const Texts& shownTexts, QWidget* menuParent)
     : side(std::move(listed)), texts(shownTexts), menu(new QMenu(texts.title, menuParent)) {
-    side->Refresh();
-    Fill(side->Last());
-    // While the submenu is open, a list that comes meanwhile replaces the one shown; closed, nothing runs.
+    menu->setToolTipsVisible(true);
+    // While a listing runs, the list it brings replaces the one shown, the submenu open or not; once the
+    // newest list is shown, nothing runs.
     newListWatch.setInterval(kNewListWatchMs);
     connect(&newListWatch, &QTimer::timeout, this, [this] {
         if (const Listing last = side->Last(); last.generation != shownGeneration) Fill(last);
+        if (ShowsTheNewestList()) newListWatch.stop();
     });
-    connect(menu, &QMenu::aboutToShow, this, [this] {
-        side->Refresh();
-        Fill(side->Last());
-        newListWatch.start();
-    });
-    connect(menu, &QMenu::aboutToHide, &newListWatch, &QTimer::stop);
+    Refresh();
+    connect(menu, &QMenu::aboutToShow, this, &TDeviceMenu::Refresh);
+}
+
+void TDeviceMenu::Refresh() {
+    side->Refresh();
+    Fill(side->Last());
+    newListWatch.start();
 }
 
 TDeviceMenu::~TDeviceMenu() = default;
@@ -132,9 +135,15 @@ QString TDeviceMenu::Choose(const std::string& name) {
         if (std::none_of(last.devices.begin(), last.devices.end(), named))
             return texts.noSuchDevice.arg(QString::fromStdString(name));
     }
-    side->Choose(name);
+    ChooseNamed(name);
     Fill(last);
     return QString();
+}
+
+void TDeviceMenu::ChooseNamed(const std::string& name) {
+    if (name == side->Chosen()) return;
+    side->Choose(name);
+    emit chosen();
 }
 
 void TDeviceMenu::Fill(const Listing& listing) {
@@ -158,7 +167,7 @@ void TDeviceMenu::Fill(const Listing& listing) {
         entry->setCheckable(true);
         entry->setChecked(checked);
         choices->addAction(entry);
-        connect(entry, &QAction::triggered, this, [this, name] { side->Choose(name); });
+        connect(entry, &QAction::triggered, this, [this, name] { ChooseNamed(name); });
     };
     bool chosenListed = chosen.empty();
     const auto& devices = listing.devices;

@@ -3,9 +3,10 @@
 // them ("Monitor of ..." sources included), the system's default first and chosen until the user chooses
 // another. The window never waits for the sound system: the devices are listed in the background, from the
 // start and afresh each time the submenu opens; it shows the last list at once and the new one when it comes,
-// so that a device plugged in meanwhile appears. The choice applies at the next Start of "Audio Input" (or of
-// the output); a chosen capture device that has gone away by then fails that open with the capture thread's
-// usual box.
+// so that a device plugged in meanwhile appears; a list that comes while the submenu is closed is shown too,
+// so that the instrument panel's box, which mirrors the submenu, lists the devices from the start. The choice
+// is told (chosen), for the window to record from it at once while running; the output's applies at its next
+// start. A chosen capture device that has gone away fails the open with the capture thread's usual box.
 #pragma once
 
 #include <QObject>
@@ -45,6 +46,11 @@ class TDeviceMenu : public QObject {
     // it; else says why not, choosing nothing. It waits for no listing.
     QString Choose(const std::string& name);
 
+  signals:
+    // Another device was chosen, by its entry or by Choose.
+    void chosen();
+
+  public:
     // One side of the sound device as the menu sees it (DeviceMenu.cpp), and the menu's texts for it.
     class Side;
     struct Texts;
@@ -53,6 +59,8 @@ class TDeviceMenu : public QObject {
   private:
     TDeviceMenu(std::unique_ptr<Side> side, const Texts& texts, QWidget* menuParent);
     void Fill(const Listing& listing);
+    void Refresh();
+    void ChooseNamed(const std::string& name);
 
     const std::unique_ptr<Side> side;
     const Texts& texts;

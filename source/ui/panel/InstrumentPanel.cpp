@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int kPanelWidth = 290;
+constexpr int kPanelMargin = 4;
+constexpr int kStatusMargin = 3;
 
 }  // namespace
 
@@ -23,14 +25,18 @@ TInstrumentPanel::TInstrumentPanel(QWidget* window)
     setAccessibleName(QStringLiteral("Instrument panel"));
     setFixedWidth(kPanelWidth);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(kPanelMargin, kPanelMargin, kPanelMargin, kPanelMargin);
     layout->setSpacing(4);
 
     statusLine = new QLabel(this);
-    statusLine->setWordWrap(true);
+    // Two lines that never wrap, of a height fixed from the start: a longer status does not push the groups
+    // down.
+    statusLine->setTextFormat(Qt::PlainText);
     statusLine->setAccessibleName(QStringLiteral("Status"));
     statusLine->setFrameShape(QFrame::StyledPanel);
-    statusLine->setMargin(3);
+    statusLine->setMargin(kStatusMargin);
+    statusLine->setText(QStringLiteral("M\nM"));
+    statusLine->setFixedHeight(statusLine->sizeHint().height());
     // Read by the keyboard too: Tab reaches it, and a screen reader reads it there.
     statusLine->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     statusLine->setFocusPolicy(Qt::StrongFocus);
@@ -67,15 +73,18 @@ TPanelGroup* TInstrumentPanel::Group(const QString& title) const {
     return nullptr;
 }
 
+QString TInstrumentPanel::Status() const { return statusLine->accessibleDescription(); }
+
 bool TInstrumentPanel::Open() const { return toggleAction->isChecked(); }
 
 void TInstrumentPanel::ShowStatus(const TStatus& status) {
     if (!Open()) return;
-    const QString text = StatusText(status);
-    if (statusLine->text() != text) {
-        statusLine->setText(text);
-        statusLine->setAccessibleDescription(text);
-    }
+    // The panel's width is fixed, and so is the room for the text.
+    const int room = kPanelWidth - 2 * (kPanelMargin + statusLine->frameWidth() + kStatusMargin);
+    const QString text = StatusLines(status, statusLine->fontMetrics(), room).join(QLatin1Char('\n'));
+    if (statusLine->text() != text) statusLine->setText(text);
+    const QString whole = StatusText(status);
+    if (statusLine->accessibleDescription() != whole) statusLine->setAccessibleDescription(whole);
     for (TPanelGroup* group : groups) group->Refresh();
 }
 

@@ -38,7 +38,10 @@ class TInstrumentPanel : public QWidget {
 
     // Shows the status, when open (closed, nothing is written); the groups' mirrored texts are read again.
     void ShowStatus(const TStatus& status);
+    // Two lines, each within the panel's width (StatusLines); the whole status, as one line, is its
+    // description for a screen reader and Status().
     QLabel* StatusLine() const { return statusLine; }
+    QString Status() const;
     bool Open() const;
 
   private:

@@ -4,6 +4,7 @@
 #include <QActionEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -207,8 +208,11 @@ QComboBox* TPanelGroup::MenuChoice(const QMenu* menu) {
         combo->clear();
         for (const QAction* entry : entries) combo->addItem(LabelOf(entry->text()));
         for (int i = 0; i < entries.size(); ++i) {
-            // An entry the device cannot take is shown, but cannot be picked.
-            if (!entries[i]->isEnabled()) combo->setItemData(static_cast<int>(i), 0, Qt::UserRole - 1);
+            // An entry the device cannot take is shown, but cannot be picked; its tooltip says why.
+            if (entries[i]->isEnabled()) continue;
+            combo->setItemData(static_cast<int>(i), 0, Qt::UserRole - 1);
+            if (!entries[i]->statusTip().isEmpty())
+                combo->setItemData(static_cast<int>(i), entries[i]->statusTip(), Qt::ToolTipRole);
         }
         combo->setCurrentIndex(CheckedIndex(entries));
         combo->setEnabled(menu->isEnabled() && !entries.isEmpty());
@@ -329,6 +333,43 @@ TStepBox* TPanelGroup::Knob(const QString& label, std::string_view key, QAction*
     connect(up, &QAction::changed, box, follow);
     connect(down, &QAction::changed, box, follow);
     return box;
+}
+
+QDoubleSpinBox* TPanelGroup::Number(const QString& label, const settings::TNumberSetting& setting,
+                                    QDoubleSpinBox* mirrored) {
+    auto* box = Keyed(new QDoubleSpinBox(this), setting.key);
+    box->setRange(mirrored->minimum(), mirrored->maximum());
+    box->setDecimals(mirrored->decimals());
+    box->setSingleStep(mirrored->singleStep());
+    box->setSuffix(mirrored->suffix());
+    box->setValue(mirrored->value());
+    box->setKeyboardTracking(false);
+    box->setFocusPolicy(Qt::StrongFocus);
+    AddRow(label, box);
+    connect(mirrored, &QDoubleSpinBox::valueChanged, box, [box](double value) {
+        const QSignalBlocker quiet(box);
+        box->setValue(value);
+    });
+    FollowEnabled(mirrored, box);
+    connect(box, &QDoubleSpinBox::valueChanged, this, [mirrored, box](double value) {
+        if (mirrored->isEnabled()) mirrored->setValue(value);
+        box->setValue(mirrored->value());  // a value its holder did not take shows what it holds
+    });
+    return box;
+}
+
+QLabel* TPanelGroup::Reading(const QString& label, std::function<QString()> text) {
+    auto* reading = new QLabel(this);
+    reading->setWordWrap(true);
+    reading->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    AddRow(label, reading);
+    const auto show = [reading, text = std::move(text)] {
+        reading->setText(text());
+        reading->setAccessibleDescription(reading->text());
+    };
+    show();
+    refreshers << show;
+    return reading;
 }
 
 void TPanelGroup::Refresh() {

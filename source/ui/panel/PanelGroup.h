@@ -24,6 +24,8 @@ class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
 class QFormLayout;
 class QMenu;
 class QPushButton;
@@ -77,6 +79,13 @@ class TPanelGroup : public QGroupBox {
     // `text` shows it in another unit (the trigger channel's volts).
     TLevelBox* Level(const QString& label, const settings::TRangeSetting& setting, QSlider* mirrored,
                      TLevelText text = {});
+    // A number box over a number setting that sets `mirrored`, a window's number box made from the same
+    // setting, as typing there would (once Enter is pressed or the focus leaves); it shows what `mirrored`
+    // holds, in its unit.
+    QDoubleSpinBox* Number(const QString& label, const settings::TNumberSetting& setting,
+                           QDoubleSpinBox* mirrored);
+    // A line of text that says what its holder is doing (`text`), read again at each Refresh.
+    QLabel* Reading(const QString& label, std::function<QString()> text);
     // A knob over a setting kept as its holder writes it (`shown`), stepped by two entries of the chart's
     // menu (TStepBox); `key` is the setting's setup key. Whoever holds the setting calls ShowAgain on a
     // change.

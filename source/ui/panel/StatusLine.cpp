@@ -1,5 +1,6 @@
 #include "StatusLine.h"
 
+#include <QFontMetrics>
 #include <QStringList>
 #include <cmath>
 
@@ -44,10 +45,22 @@ QString SpanPerDivision(double divisionMs) {
     return QString::fromUtf8("%1 µs/div").arg(Plain(divisionMs * 1000.0));
 }
 
-QString StatusText(const TStatus& status) {
-    QStringList parts{status.format};
-    parts << (status.divisionMs ? SpanPerDivision(*status.divisionMs) : QStringLiteral("X-Y"));
+namespace {
+
+const QString kBetweenParts = QString::fromUtf8(" · ");
+
+// The division, the trigger's state and the samples lost: "10 ms/div · Trig'd · Lost 0".
+QString StateText(const TStatus& status) {
+    QStringList parts{status.divisionMs ? SpanPerDivision(*status.divisionMs) : QStringLiteral("X-Y")};
     parts << TriggerStateName(status.trigger);
     parts << QStringLiteral("Lost %1").arg(status.lost);
-    return parts.join(QString::fromUtf8(" · "));
+    return parts.join(kBetweenParts);
+}
+
+}  // namespace
+
+QString StatusText(const TStatus& status) { return status.format + kBetweenParts + StateText(status); }
+
+QStringList StatusLines(const TStatus& status, const QFontMetrics& metrics, int width) {
+    return {metrics.elidedText(status.format, Qt::ElideRight, width), StateText(status)};
 }

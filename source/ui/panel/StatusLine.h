@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -43,3 +44,11 @@ struct TStatus {
 };
 // The line, its parts set apart: "8-bit mono, 20,000 Hz · 10 ms/div · Trig'd · Lost 0".
 QString StatusText(const TStatus& status);
+
+QT_BEGIN_NAMESPACE
+class QFontMetrics;
+QT_END_NAMESPACE
+
+// The status in two lines of at most `width` pixels each in `metrics`: the format, cut short with "…" where
+// it is too long, then the division, the trigger's state and the samples lost, which are never cut.
+QStringList StatusLines(const TStatus& status, const QFontMetrics& metrics, int width);

@@ -29,30 +29,70 @@
 #include "PlayAndRecord.h"
 #include "ResponseCsv.h"
 #include "ResponseCurve.h"
+#include "Settings.h"
 #include "SteppedSineMeasurement.h"
 #include "SweepMeasurement.h"
 #include "TraceExport.h"
 
 namespace {
 
-// The smoothing's choices: the width in octaves (0 is off).
-const struct {
-    const char* text;
-    double octaves;
-} kSmoothings[] = {{"Off", 0},
-                   {"1/48 octave", 1.0 / 48},
-                   {"1/24 octave", 1.0 / 24},
-                   {"1/12 octave", 1.0 / 12},
-                   {"1/6 octave", 1.0 / 6},
-                   {"1/3 octave", 1.0 / 3},
-                   {"1/1 octave", 1.0}};
+namespace s = settings;
 
 enum EPhaseView { kWrapped, kUnwrapped, kGroupDelay };
 enum EFaintTrace { kCoherence, kDistortion, kNoFaintTrace };
 
+// What to wire, said before the first measurement and again when nothing came back.
+const QString kWiring = QStringLiteral(
+    "the output to the device under test and its output to input 1 (input 2 "
+    "straight from the output for a reference)");
+
 QString HzText(double hz) {
     return hz >= 1000 ? QStringLiteral("%1 kHz").arg(hz / 1000, 0, 'f', 3)
                       : QStringLiteral("%1 Hz").arg(hz, 0, 'f', 1);
+}
+
+template <typename Entry>
+void AddEntries(QComboBox* combo, const s::TSetting<Entry>& setting) {
+    for (const Entry& choice : setting.choices) combo->addItem(QString::fromUtf8(choice.text));
+    combo->setCurrentIndex(setting.defaultIndex);
+}
+
+void Bound(QDoubleSpinBox* box, const s::TNumberSetting& setting, int decimals, const char* suffix) {
+    box->setRange(setting.min, setting.max);
+    box->setDecimals(decimals);
+    box->setSingleStep(setting.step);
+    box->setValue(setting.defaultValue);
+    box->setSuffix(QString::fromUtf8(suffix));
+}
+
+void Bound(QSpinBox* box, const s::TRangeSetting& setting) {
+    box->setRange(setting.min, setting.max);
+    box->setValue(setting.defaultValue);
+}
+
+// Sets a number box as typing would, or refuses a value beyond its range.
+template <typename Box, typename Value>
+void SetNumber(Box* box, const std::optional<Value>& value, std::string_view key, TRefusals& refusals) {
+    if (!value) return;
+    if (*value < box->minimum() || *value > box->maximum()) {
+        refusals.append(
+            {key,
+             QStringLiteral("%1 is not from %2 to %3").arg(*value).arg(box->minimum()).arg(box->maximum())});
+        return;
+    }
+    box->setValue(*value);
+}
+
+// Picks the entry of `combo` that holds `value` in `setting`, as the user would; refuses one it has not.
+template <typename Entry, typename Value>
+void SetChoice(QComboBox* combo, const s::TSetting<Entry>& setting, const std::optional<Value>& value,
+               TRefusals& refusals) {
+    if (!value) return;
+    const int index = s::IndexOfValue(setting, *value);
+    if (!setting.Has(index)) return refusals.append({setting.key, QStringLiteral("there is no such entry")});
+    if (index == combo->currentIndex()) return;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
 }
 
 QLineSeries* NewSeries(const QColor& color, qreal width, Qt::PenStyle style = Qt::SolidLine) {
@@ -83,6 +123,8 @@ TResponseWindow::TResponseWindow(TOutput& outputGiven, platform::audio::WaveInDr
       startHz(new QDoubleSpinBox),
       stopHz(new QDoubleSpinBox),
       levelDbfs(new QDoubleSpinBox),
+      pointsPerDecade(new QSpinBox),
+      sweepSeconds(new QDoubleSpinBox),
       averages(new QSpinBox),
       reference(new QCheckBox(QStringLiteral("Reference on channel 2"))),
       smoothing(new QComboBox),
@@ -112,24 +154,22 @@ TResponseWindow::TResponseWindow(TOutput& outputGiven, platform::audio::WaveInDr
     toggleAction->setShortcutContext(Qt::ApplicationShortcut);
     connect(toggleAction, &QAction::toggled, this, [this](bool on) { setVisible(on); });
 
-    method->addItems({QStringLiteral("Sine sweep"), QStringLiteral("Stepped sine")});
-    for (QDoubleSpinBox* box : {startHz, stopHz}) {
-        box->setRange(1, 90000);
-        box->setDecimals(1);
-        box->setSuffix(QStringLiteral(" Hz"));
-    }
-    startHz->setValue(20);
-    stopHz->setValue(20000);
-    levelDbfs->setRange(-60, 0);
-    levelDbfs->setDecimals(1);
-    levelDbfs->setValue(-6);
-    levelDbfs->setSuffix(QStringLiteral(" dBFS"));
-    averages->setRange(1, 16);
-    for (const auto& choice : kSmoothings) smoothing->addItem(QString::fromUtf8(choice.text));
-    phaseView->addItems({QStringLiteral("Phase, wrapped"), QStringLiteral("Phase, unwrapped"),
-                         QStringLiteral("Group delay")});
-    faintTrace->addItems(
-        {QStringLiteral("Coherence"), QStringLiteral("Distortion"), QStringLiteral("No faint trace")});
+    AddEntries(method, s::kResponseMethod);
+    Bound(startHz, s::kResponseStart, 1, " Hz");
+    Bound(stopHz, s::kResponseStop, 1, " Hz");
+    Bound(levelDbfs, s::kResponseLevel, 1, " dBFS");
+    Bound(sweepSeconds, s::kResponseSweepSeconds, 1, " s");
+    Bound(pointsPerDecade, s::kResponsePointsPerDecade);
+    pointsPerDecade->setSuffix(QStringLiteral(" a decade"));
+    Bound(averages, s::kResponseAverages);
+    reference->setChecked(s::kResponseReference.defaultOn);
+    AddEntries(smoothing, s::kResponseSmoothing);
+    AddEntries(phaseView, s::kResponsePhaseView);
+    AddEntries(faintTrace, s::kResponseFaintTrace);
+    // The sweep's length is the sweep's alone.
+    const auto followMethod = [this] { sweepSeconds->setEnabled(method->currentIndex() == 0); };
+    connect(method, &QComboBox::currentIndexChanged, this, followMethod);
+    followMethod();
     progress->setRange(0, 1000);
     progress->setValue(0);
     auto* save = new QPushButton(QStringLiteral("Save CSV..."));
@@ -146,14 +186,16 @@ TResponseWindow::TResponseWindow(TOutput& outputGiven, platform::audio::WaveInDr
     labelled(0, 6, "Level", levelDbfs);
     labelled(0, 8, "Averages", averages);
     controls->addWidget(reference, 0, 10);
-    labelled(1, 0, "Smoothing", smoothing);
-    controls->addWidget(phaseView, 1, 2, 1, 2);
-    controls->addWidget(faintTrace, 1, 4, 1, 2);
-    controls->addWidget(keepButton, 1, 6);
-    controls->addWidget(save, 1, 7);
-    controls->addWidget(image, 1, 8);
-    controls->addWidget(measureButton, 1, 9);
-    controls->addWidget(progress, 1, 10);
+    labelled(1, 0, "Points", pointsPerDecade);
+    labelled(1, 2, "Sweep", sweepSeconds);
+    labelled(1, 4, "Smoothing", smoothing);
+    controls->addWidget(phaseView, 1, 6, 1, 2);
+    controls->addWidget(faintTrace, 1, 8, 1, 2);
+    controls->addWidget(keepButton, 2, 0, 1, 2);
+    controls->addWidget(save, 2, 2, 1, 2);
+    controls->addWidget(image, 2, 4, 1, 2);
+    controls->addWidget(measureButton, 2, 6, 1, 2);
+    controls->addWidget(progress, 2, 8, 1, 3);
 
     chart->legend()->hide();
     frequencyAxis->setBase(10);
@@ -212,7 +254,49 @@ TResponseWindow::TResponseWindow(TOutput& outputGiven, platform::audio::WaveInDr
 
 TResponseWindow::~TResponseWindow() { run.reset(); }
 
-TResponseSettings TResponseWindow::Settings() const {
+TResponseSetup TResponseWindow::Settings() const {
+    TResponseSetup setup;
+    setup.open = toggleAction->isChecked();
+    setup.method = method->currentIndex();
+    setup.startHz = startHz->value();
+    setup.stopHz = stopHz->value();
+    setup.pointsPerDecade = pointsPerDecade->value();
+    setup.sweepSeconds = sweepSeconds->value();
+    setup.levelDbfs = levelDbfs->value();
+    setup.averages = averages->value();
+    setup.reference = reference->isChecked();
+    setup.smoothingOctaves = s::kResponseSmoothing.choices[smoothing->currentIndex()].value;
+    setup.phaseView = phaseView->currentIndex();
+    setup.faintTrace = faintTrace->currentIndex();
+    return setup;
+}
+
+TRefusals TResponseWindow::Apply(const TResponseSetup& setup) {
+    TRefusals refusals;
+    SetChoice(method, s::kResponseMethod, setup.method, refusals);
+    // The range must rise: a setup's pair that does not is refused whole, and the range left as it was.
+    const double start = setup.startHz.value_or(startHz->value());
+    const double stop = setup.stopHz.value_or(stopHz->value());
+    if ((setup.startHz || setup.stopHz) && !(start < stop)) {
+        refusals.append({s::kResponseStop.key,
+                         QStringLiteral("%1 Hz is not above the start, %2 Hz").arg(stop).arg(start)});
+    } else {
+        SetNumber(startHz, setup.startHz, s::kResponseStart.key, refusals);
+        SetNumber(stopHz, setup.stopHz, s::kResponseStop.key, refusals);
+    }
+    SetNumber(pointsPerDecade, setup.pointsPerDecade, s::kResponsePointsPerDecade.key, refusals);
+    SetNumber(sweepSeconds, setup.sweepSeconds, s::kResponseSweepSeconds.key, refusals);
+    SetNumber(levelDbfs, setup.levelDbfs, s::kResponseLevel.key, refusals);
+    SetNumber(averages, setup.averages, s::kResponseAverages.key, refusals);
+    if (setup.reference) reference->setChecked(*setup.reference);
+    SetChoice(smoothing, s::kResponseSmoothing, setup.smoothingOctaves, refusals);
+    SetChoice(phaseView, s::kResponsePhaseView, setup.phaseView, refusals);
+    SetChoice(faintTrace, s::kResponseFaintTrace, setup.faintTrace, refusals);
+    if (setup.open) toggleAction->setChecked(*setup.open);
+    return refusals;
+}
+
+TResponseSettings TResponseWindow::MeasurementSettings() const {
     TResponseSettings settings;
     settings.startHz = startHz->value();
     settings.stopHz = stopHz->value();
@@ -220,16 +304,18 @@ TResponseSettings TResponseWindow::Settings() const {
     settings.level = std::pow(10.0, levelDbfs->value() / 20);
     if (levelLimitDbfs) settings.levelLimit = std::pow(10.0, levelLimitDbfs() / 20);
     settings.averages = averages->value();
+    settings.pointsPerDecade = pointsPerDecade->value();
     settings.withReference = reference->isChecked();
     return settings;
 }
 
 void TResponseWindow::Measure() {
     if (run) return;
-    const TResponseSettings settings = Settings();
+    const TResponseSettings settings = MeasurementSettings();
     if (!(settings.startHz < settings.stopHz)) {
         status = QStringLiteral("Not measured: the range must rise from \"From\" to \"To\".");
         SetReadout();
+        emit stateChanged();
         return;
     }
     sweep.reset();
@@ -237,13 +323,14 @@ void TResponseWindow::Measure() {
     if (method->currentIndex() == 0) {
         TSweepSettings sweepSettings;
         sweepSettings.response = settings;
+        sweepSettings.sweepSeconds = sweepSeconds->value();
         sweep = std::make_unique<TSweepMeasurement>(sweepSettings);
-        lastMethod = QStringLiteral("exponential sine sweep, 1 s");
+        lastMethod = QStringLiteral("exponential sine sweep, %1 s").arg(sweepSettings.sweepSeconds);
     } else {
         TSteppedSineSettings steppedSettings;
         steppedSettings.response = settings;
         stepped = std::make_unique<TSteppedSineMeasurement>(steppedSettings);
-        lastMethod = QStringLiteral("stepped sine, 48 points a decade");
+        lastMethod = QStringLiteral("stepped sine, %1 points a decade").arg(pointsPerDecade->value());
     }
     lastSettings = settings;
     const TRunFormat format{static_cast<uint32_t>(settings.rateHz),
@@ -255,6 +342,7 @@ void TResponseWindow::Measure() {
     status = QStringLiteral("Measuring...");
     SetReadout();
     poll.start();
+    emit stateChanged();
 }
 
 void TResponseWindow::StopMeasuring() {
@@ -264,7 +352,7 @@ void TResponseWindow::StopMeasuring() {
 void TResponseWindow::FollowRun() {
     if (!run) return;
     progress->setValue(static_cast<int>(run->Progress() * 1000));
-    if (!run->Done()) return;
+    if (!run->Done()) return emit stateChanged();
     poll.stop();
     const TRecording recording = run->Finish();
     run.reset();
@@ -286,16 +374,20 @@ void TResponseWindow::FollowRun() {
             // Nothing that looks like a curve is left of a refused measurement.
             last.reset();
             status = QStringLiteral("Not measured: %1").arg(QString::fromStdString(response.refusal));
+            if (response.verdict == TResponseVerdict::NoSignalBack)
+                status += QStringLiteral("\nCheck the wiring: ") + kWiring + QLatin1Char('.');
         }
         progress->setValue(1000);
     }
     Replot();
     emit finished();
+    emit stateChanged();
 }
 
 std::vector<TResponsePoint> TResponseWindow::Shown() const {
     if (!last) return {};
-    return Smoothed(last->points, kSmoothings[std::max(0, smoothing->currentIndex())].octaves);
+    return Smoothed(last->points,
+                    s::kResponseSmoothing.choices[std::max(0, smoothing->currentIndex())].value);
 }
 
 void TResponseWindow::Replot() {
@@ -355,11 +447,16 @@ void TResponseWindow::PlaceCursor(double hz) {
 
 QString TResponseWindow::Readout() const { return readout->text(); }
 
+QString TResponseWindow::State() const {
+    if (run) return QStringLiteral("Measuring, %1 %").arg(static_cast<int>(run->Progress() * 100));
+    if (status.isEmpty()) return QStringLiteral("Not measured yet");
+    if (last) return QStringLiteral("Measured: ") + status;
+    return status;
+}
+
 void TResponseWindow::SetReadout() {
     QStringList lines;
-    lines << (status.isEmpty() ? QStringLiteral("Wire the output to the device under test and its output to "
-                                                "input 1 (input 2 straight from the output for a reference), "
-                                                "then Measure.")
+    lines << (status.isEmpty() ? QStringLiteral("Wire ") + kWiring + QStringLiteral(", then Measure.")
                                : status);
     const std::vector<TResponsePoint> points = Shown();
     if (last) {

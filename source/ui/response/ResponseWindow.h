@@ -6,7 +6,8 @@
 // curve to compare against, and export as CSV, PNG or SVG. Progress shows while it measures; Stop ends it.
 // What it could not measure it says in its readout instead of drawing it.
 //
-// It starts closed; its toggle action (Ctrl+Shift+F) opens and closes it.
+// It starts closed; its toggle action (Ctrl+Shift+F) opens and closes it. Its choices go into setups
+// (Settings(), Apply()), each as Settings.h declares it; never a measurement.
 #pragma once
 
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "MenuActions.h"
 #include "Response.h"
 
 QT_BEGIN_NAMESPACE
@@ -43,6 +45,23 @@ namespace platform::audio {
 class WaveInDriver;
 }
 
+// The window's choices as values: open; the method (0 sweep, 1 stepped); the range (Hz); points a decade;
+// the sweep's length (s); the level (dBFS); averages; the reference; the smoothing (octaves, 0 off); the
+// phase view and the faint trace (as settings::kResponsePhaseView and kResponseFaintTrace number them). One
+// left empty is left as it is.
+struct TResponseSetup {
+    std::optional<bool> open;
+    std::optional<int> method;
+    std::optional<double> startHz, stopHz;
+    std::optional<int> pointsPerDecade;
+    std::optional<double> sweepSeconds, levelDbfs;
+    std::optional<int> averages;
+    std::optional<bool> reference;
+    std::optional<double> smoothingOctaves;
+    std::optional<int> phaseView, faintTrace;
+    bool operator==(const TResponseSetup&) const = default;
+};
+
 class TResponseWindow : public QWidget {
     Q_OBJECT
 
@@ -54,8 +73,12 @@ class TResponseWindow : public QWidget {
     // The output's level limit in dBFS, asked for at each measurement: the excitation keeps below it.
     void SetLevelLimit(std::function<double()> dbfs) { levelLimitDbfs = std::move(dbfs); }
 
-    // What the controls hold, and the measurement they start; as the buttons do.
-    TResponseSettings Settings() const;
+    TResponseSetup Settings() const;
+    // Sets what the setup holds, as the user would; a value the controls cannot take is refused by key.
+    TRefusals Apply(const TResponseSetup& setup);
+
+    // What the controls hold for a measurement, and the measurement they start; as the buttons do.
+    TResponseSettings MeasurementSettings() const;
     void Measure();
     void StopMeasuring();
     bool Measuring() const { return run != nullptr; }
@@ -63,6 +86,9 @@ class TResponseWindow : public QWidget {
     const std::optional<TResponse>& Last() const { return last; }
     // The curve as shown: the last measurement smoothed as chosen.
     std::vector<TResponsePoint> Shown() const;
+    // What it is doing or did last, in a few words: "Measuring, 40 %", "Measured: round trip 1.20 ms",
+    // "Not measured: ...", or "Not measured yet".
+    QString State() const;
     // The cursor at `hz`: its reading in the readout.
     void PlaceCursor(double hz);
     QString Readout() const;
@@ -75,6 +101,8 @@ class TResponseWindow : public QWidget {
     QDoubleSpinBox* const startHz;
     QDoubleSpinBox* const stopHz;
     QDoubleSpinBox* const levelDbfs;
+    QSpinBox* const pointsPerDecade;
+    QDoubleSpinBox* const sweepSeconds;
     QSpinBox* const averages;
     QCheckBox* const reference;
     QComboBox* const smoothing;
@@ -88,6 +116,8 @@ class TResponseWindow : public QWidget {
   signals:
     // A measurement ended (measured, refused or stopped).
     void finished();
+    // What State() says may have changed: a measurement started, went on, or ended.
+    void stateChanged();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "TimeBaseMenu.h"
 #include "Trace.h"
+#include "TraceView.h"
 #include "TriggerControls.h"
 #include "VerticalControls.h"
 
@@ -170,10 +171,15 @@ QString TAutosetRun::Unit(int channel) const {
 
 // Through the window's own controls, as the user would choose each.
 void TAutosetRun::Apply(const TAutosetChoice& choice) {
-    TChannelVertical vertical = window.verticalControls->Vertical(choice.channel);
-    vertical.scale = choice.scale;
-    vertical.position = choice.position;
-    window.verticalControls->SetVertical(choice.channel, vertical);
+    // Every channel shown that swings on a scale of its own; the strongest is always fitted.
+    for (int channel = 0; channel < window.trace->ChannelCount(); ++channel) {
+        const std::optional<TAutosetFit>& fit = choice.fits[channel];
+        if (!fit || (channel != choice.channel && !window.traceView->ChannelShown(channel))) continue;
+        TChannelVertical vertical = window.verticalControls->Vertical(channel);
+        vertical.scale = fit->scale;
+        vertical.position = fit->position;
+        window.verticalControls->SetVertical(channel, vertical);
+    }
     TTriggerSetup automatic;
     automatic.normal = false;
     window.triggerControls->Apply(automatic);

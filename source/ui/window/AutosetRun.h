@@ -1,11 +1,11 @@
 // Autoset in the window (Ctrl+Shift+A, "Autoset" in the chart's menu): the choice of Autoset.h made from the
-// trace and applied through the window's own controls, as the user would choose each: the span, the
-// strongest channel's scale and position, a rising trigger at the swing's middle on that channel, and Auto
-// mode; the span is one of the time base's steps that the format offers. A sweep that holds too little of the
-// signal to find its period (a slow wave on a short span) is looked at again over 200 ms, in Auto mode;
-// whatever is found is told in the chart's band, and on noise or silence every setting it touched is put
-// back. It is done within a second of being asked (a sweep of the longest span and the one in progress), or
-// says that no sweep came. The band tells it for 5 s.
+// trace and applied through the window's own controls, as the user would choose each: the span, each shown
+// channel's scale and position (a flat one keeps its own), a rising trigger at the middle of the strongest
+// channel's swing on that channel, and Auto mode; the span is one of the time base's steps that the format
+// offers. A sweep that holds too little of the signal to find its period (a slow wave on a short span) is
+// looked at again over 200 ms, in Auto mode; whatever is found is told in the chart's band, and on noise or
+// silence every setting it touched is put back. It is done within a second of being asked (a sweep of the
+// longest span and the one in progress), or says that no sweep came. The band tells it for 5 s.
 #pragma once
 
 #include <QObject>

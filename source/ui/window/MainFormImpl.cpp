@@ -44,6 +44,7 @@
 #include "TriggerMarks.h"
 #include "VerticalControls.h"
 #include "WindowPlacement.h"
+#include "WindowShortcutsFirst.h"
 #include "XYMode.h"
 #include "platform/Application.h"
 #include "platform/Assertions.h"
@@ -389,6 +390,8 @@ void TMainForm::FormCreate() {
     CreateGeneratorWindow();
     inputDevices = std::make_unique<TDeviceMenu>(session->Device(), this);
     AddChartMenuGroup({inputDevices->Menu()->menuAction()});
+    // While running, the device chosen is recorded from at once.
+    connect(inputDevices.get(), &TDeviceMenu::chosen, this, [this] { session->InputDeviceChosen(); });
     setupMenu = new TSetupMenu(
         *this, [this] { return CollectSetup(); }, [this](const TSetup& setup) { return ApplySetup(setup); });
     AddChartMenuGroup(setupMenu->Actions());
@@ -563,6 +566,7 @@ void TMainForm::CreateKeyboardAccess() {
     instrument->ListInShortcuts(QStringLiteral("The spectrum window's menu"), spectrumWindow->ChartView());
     spectrumWindow->addActions({instrument->shortcutsAction, quitAction});
     focusMark = new TFocusMark(this);
+    new TWindowShortcutsFirst(this);
     // X-Y mode draws no time cursors.
     connect(xyMode->action, &QAction::toggled, this, [this] { instrument->Cursors().Follow(); });
 }

@@ -19,6 +19,7 @@
 #include "Instrument.h"
 #include "InstrumentPanel.h"
 #include "MainFormImpl.h"
+#include "ResponseWindow.h"
 #include "Session.h"
 #include "Settings.h"
 #include "SpectrumWindow.h"
@@ -156,6 +157,19 @@ void TMainForm::FillInstrumentPanel() {
     analyse->Choice(s::kReferenceLevel, menus.referenceLevel);
     analyse->Switch(s::kQualityReadout, menus.quality);
     analyse->Switch(s::kHarmonicsReadout, menus.harmonics);
+
+    // The frequency response: its window, what a measurement covers, its start and stop, and how it went.
+    TPanelGroup* response = panel.AddGroup(QStringLiteral("Frequency response"));
+    TResponseWindow& responseWindow = *w.responseWindow;
+    response->Switch(s::kResponseOpen, responseWindow.ToggleAction());
+    response->Choice(QStringLiteral("Method"), s::kResponseMethod, responseWindow.method);
+    response->Number(QStringLiteral("From"), s::kResponseStart, responseWindow.startHz);
+    response->Number(QStringLiteral("To"), s::kResponseStop, responseWindow.stopHz);
+    response->Command(responseWindow.measureButton);
+    const QPointer<TResponseWindow> measuring(w.responseWindow);
+    response->Reading(QStringLiteral("Measurement"),
+                      [measuring] { return measuring ? measuring->State() : QString(); });
+    connect(w.responseWindow, &TResponseWindow::stateChanged, response, &TPanelGroup::Refresh);
 }
 
 TStatus TMainForm::PanelStatus() const {

@@ -6,6 +6,7 @@
 #include "GeneratorWindow.h"
 #include "Instrument.h"
 #include "MainFormImpl.h"
+#include "ResponseWindow.h"
 #include "Session.h"
 #include "Settings.h"
 #include "SpectrumWindow.h"
@@ -293,6 +294,40 @@ void ApplyGenerator(TMainForm& window, const TSetup& setup, Problems& problems) 
     Add(window.generatorWindow->Apply(g), problems);
 }
 
+// The frequency response window's choices (never a measurement).
+void CollectResponse(const TMainForm& window, TSetup& setup) {
+    const TResponseSetup r = window.responseWindow->Settings();
+    setup.responseOpen = r.open;
+    setup.responseMethod = SetupWord(settings::kResponseMethod, r.method);
+    setup.responseStartHz = r.startHz;
+    setup.responseStopHz = r.stopHz;
+    setup.responsePointsPerDecade = r.pointsPerDecade;
+    setup.responseSweepSeconds = r.sweepSeconds;
+    setup.responseLevelDbfs = r.levelDbfs;
+    setup.responseAverages = r.averages;
+    setup.responseReference = r.reference;
+    setup.responseSmoothing = SetupNumber(settings::kResponseSmoothing, r.smoothingOctaves);
+    setup.responsePhaseView = SetupWord(settings::kResponsePhaseView, r.phaseView);
+    setup.responseFaintTrace = SetupWord(settings::kResponseFaintTrace, r.faintTrace);
+}
+
+void ApplyResponse(TMainForm& window, const TSetup& setup, Problems& problems) {
+    TResponseSetup r;
+    r.open = setup.responseOpen;
+    r.method = ValueOf(settings::kResponseMethod, setup.responseMethod, problems);
+    r.startHz = setup.responseStartHz;
+    r.stopHz = setup.responseStopHz;
+    r.pointsPerDecade = setup.responsePointsPerDecade;
+    r.sweepSeconds = setup.responseSweepSeconds;
+    r.levelDbfs = setup.responseLevelDbfs;
+    r.averages = setup.responseAverages;
+    r.reference = setup.responseReference;
+    r.smoothingOctaves = ValueOf(settings::kResponseSmoothing, setup.responseSmoothing, problems);
+    r.phaseView = ValueOf(settings::kResponsePhaseView, setup.responsePhaseView, problems);
+    r.faintTrace = ValueOf(settings::kResponseFaintTrace, setup.responseFaintTrace, problems);
+    Add(window.responseWindow->Apply(r), problems);
+}
+
 // The window's parts, in the order a setup is applied to them. One more part is one more row.
 struct Part {
     void (*collect)(const TMainForm&, TSetup&);
@@ -301,7 +336,8 @@ struct Part {
 constexpr Part kParts[] = {{CollectInput, ApplyInput},       {CollectPanel, ApplyPanel},
                            {CollectTrigger, ApplyTrigger},   {CollectDisplay, ApplyDisplay},
                            {CollectSpectrum, ApplySpectrum}, {CollectCalibration, ApplyCalibration},
-                           {CollectVertical, ApplyVertical}, {CollectGenerator, ApplyGenerator}};
+                           {CollectVertical, ApplyVertical}, {CollectGenerator, ApplyGenerator},
+                           {CollectResponse, ApplyResponse}};
 
 }  // namespace
 
