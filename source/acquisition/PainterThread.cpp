@@ -58,6 +58,7 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
       }),
       waitingCall([this] { trace.Waiting(); }),
       frameTap(tapOfFrames),
+      waitsForEachPlot(road.WaitsForEachPlot()),
       rollLeastFrames(
           static_cast<int32_t>(settings::FramesInSpan(format.rateHz, settings::kLeastRollSpanUs))),
       rollWindow(format.channels) {
@@ -121,15 +122,39 @@ void TPainterThread::AddSample(int8_t s) {
 }
 
 void TPainterThread::AddFrame(const int16_t* frame) {
-    // The block road: the plot handed over at an earlier frame has run by now, as a rule, since this frame
-    // came with a later block; it is waited for here, before the sweep's buffers and the taps change.
-    EndHandOver();
+    // The block road: the plot handed over reads a copy of its sweep, so the painter goes on without it.
     const int channels = gatherer.Channels();
     if (frameTap) frameTap->Offer(frame, static_cast<uint32_t>(channels));
     std::array<float, 2> samples{};
     for (int c = 0; c < channels; ++c) samples[c] = static_cast<float>(frame[c] / FINE_PER_SAMPLE);
-    if (streamTap) streamTap->Add(samples[std::min(streamTap->Channel(), channels - 1)]);
+    if (streamTap) AddToStream(samples.data());
     Gather(samples.data());
+}
+
+bool TPainterThread::PlotDone(bool wait) {
+    if (wait)
+        EndHandOver();
+    else if (!handedCall.TryEnd())
+        return false;
+    // The tap is the painter's again: the samples that came meanwhile go first, in order.
+    // They came after the publication that ran, so its channel is theirs.
+    const size_t channels = static_cast<size_t>(gatherer.Channels());
+    if (streamTap) {
+        const size_t channel = std::min<size_t>(static_cast<size_t>(streamTap->Channel()), channels - 1);
+        for (size_t i = 0; i + channels <= heldForStream.size(); i += channels)
+            streamTap->Add(heldForStream[i + channel]);
+    }
+    heldForStream.clear();
+    return true;
+}
+
+void TPainterThread::AddToStream(const float* frame) {
+    // While a plot is pending, Publish may be reading the tap (and changing its channel): the frame waits.
+    if (handedCall.Begun() && !PlotDone()) {
+        heldForStream.insert(heldForStream.end(), frame, frame + gatherer.Channels());
+        return;
+    }
+    streamTap->Add(frame[std::min(streamTap->Channel(), gatherer.Channels() - 1)]);
 }
 
 void TPainterThread::Gather(const float* recorded) {
@@ -171,16 +196,34 @@ void TPainterThread::Gather(const float* recorded) {
         TellWaiting();
 }
 
-// The sweep goes to the GUI thread, read there in place: its buffers stay as they are until EndHandOver.
+// A full sweep goes to the GUI thread (Hand), at the default format read there in place.
 void TPainterThread::HandOver(int32_t last) {
-    EndHandOver();
     TSweep gathered;
     for (int c = 0; c < gatherer.Channels(); ++c) gathered.channels[c] = gatherer.Sweep(c, last + 1);
     gathered.sampleRateHz = format.rateHz;
     const TriggerType type = frameTrigger.type;
-    handedSweep = gathered;
-    handedStart = {gatherer.FilledAtTrigger(), type == TRIGGER_RISING || type == TRIGGER_FALLING,
-                   sweepArming};
+    Hand(gathered,
+         {gatherer.FilledAtTrigger(), type == TRIGGER_RISING || type == TRIGGER_FALLING, sweepArming});
+}
+
+void TPainterThread::Hand(const TSweep& sweep, const TSweepStart& start) {
+    if (waitsForEachPlot) {
+        EndHandOver();
+        handedSweep = sweep;
+    } else {
+        // While the screen is still drawing the sweep before, the painter waits for it only as long as the
+        // road has room; else this sweep passes.
+        if (!PlotDone(road.FilledSlots() < kMostBlocksBehindAPlot)) {
+            sweepsPassed.store(sweepsPassed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            return;
+        }
+        handedSweep = sweep;
+        for (int c = 0; c < sweep.ChannelCount(); ++c) {
+            shownSamples[c].assign(sweep.channels[c].begin(), sweep.channels[c].end());
+            handedSweep.channels[c] = shownSamples[c];
+        }
+    }
+    handedStart = start;
     toldWaiting = false;
     handedCall.Begin(plotCall);
 }
@@ -188,8 +231,11 @@ void TPainterThread::HandOver(int32_t last) {
 // Once for each wait: a sweep passed unseen in Normal mode, and none has been handed over since.
 void TPainterThread::TellWaiting() {
     if (toldWaiting) return;
+    if (waitsForEachPlot)
+        EndHandOver();
+    else if (!PlotDone())
+        return;  // told at a later sweep that passes, once the screen is free
     toldWaiting = true;
-    EndHandOver();
     handedCall.Begin(waitingCall);
 }
 
@@ -222,11 +268,6 @@ void TPainterThread::HandOverRoll() {
     latest.sampleRateHz = rollWindow.PointRate(format.rateHz);
     latest.spanFrames = static_cast<size_t>(rollWindow.Length());
     // Each hand-over begins now: an armed single sweep takes the next one and holds it.
-    const TSweepStart start{false, false, trace.Arming()};
-    toldWaiting = false;
-    // Read in place, like a sweep: the window stays as it is until EndHandOver.
-    EndHandOver();
-    handedSweep = latest;
-    handedStart = start;
-    handedCall.Begin(plotCall);
+    // Read in place at the default format, like a sweep: the window stays as it is until EndHandOver.
+    Hand(latest, {false, false, trace.Arming()});
 }

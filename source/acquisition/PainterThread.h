@@ -8,9 +8,12 @@
 // It takes them from its road (Road.h): at the default format sample after sample (AddSample), at any other
 // frame after frame of each block the road hands over (AddFrame). At the default format the painter waits for
 // each plot before it takes the next sample, so that the slot of a sweep's last sample is freed only once the
-// sweep is drawn. On the block road it waits for the plot only when it next needs what the plot reads (the
-// sweep's buffers, the stream tap): at its next frame, which comes with the next block, a recorded buffer
-// later, when the plot has long been drawn; so the GUI thread need not wake it, and it wakes once a block.
+// sweep is drawn. On the block road it never waits long for the screen, as a bench scope's acquisition never
+// does: at short spans there are thousands of sweeps a second, more than any screen draws, and a painter that
+// waited for each would fill the ring and lose frames. It hands over a copy of each full sweep, waits for the
+// plot before only while the road has room (kMostBlocksBehindAPlot), and
+// lets the other sweeps pass undrawn; every frame still reaches the frame tap, and the stream tap gets the
+// frames that come while a plot is pending once that plot has run.
 #pragma once
 
 #include <array>
@@ -79,6 +82,9 @@ class TPainterThread : public platform::WorkerThread {
     // the fastest rate goes as the extremes of each run of frames, at their own rate (RollWindow.h).
     static constexpr int kRollHandOversPerSecond = 50;
     static constexpr int kRollHandOversPerSpan = 256;
+    // The block road's screen: the painter waits for a plot only while fewer blocks than this wait behind
+    // it on the road, three quarters of the frame ring; past that the sweeps pass undrawn.
+    static constexpr int kMostBlocksBehindAPlot = 96;
     // Whether the frames are rolling, read while the painter waits.
     bool Rolling() const { return rolling; }
 
@@ -98,6 +104,8 @@ class TPainterThread : public platform::WorkerThread {
     // Where the generator's periods begin, for a trigger on the generator (settings::kGeneratorTrigger); the
     // painter notes its input's clock there. Set before the frames come; `lock` outlives the painter.
     void LockToGenerator(TGeneratorLock* lock) { generatorLock.store(lock, std::memory_order_release); }
+    // Full sweeps (and roll hand-overs) left undrawn on the block road because the screen was busy.
+    uint64_t SweepsPassed() const { return sweepsPassed.load(std::memory_order_relaxed); }
     // Frames gathered since the painter began.
     uint64_t FramesGathered() const { return framesGathered.load(std::memory_order_relaxed); }
     // Each channel's AC coupling and inversion (ChannelConditioning.h), taken at the next frame; and whether
@@ -127,6 +135,15 @@ class TPainterThread : public platform::WorkerThread {
     // Roll mode's part of Gather: whether the frame went to the roll window.
     bool Roll(const float* frame, int32_t last);
     void HandOverRoll();
+    // Hands `sweep` to the GUI thread: at the default format read in place after waiting for the plot
+    // before; on the block road as a copy, and only when the plot before has run (else the sweep passes).
+    void Hand(const TSweep& sweep, const TSweepStart& start);
+    // The block road's stream samples come to the tap only while no plot is pending (Publish reads it): a
+    // frame of the gatherer's channels, the tap's channel taken from it.
+    void AddToStream(const float* frame);
+    // The block road's End, with the wait or without: whether the plot before has run; if so the stream
+    // samples held meanwhile have gone to the tap.
+    bool PlotDone(bool wait = false);
     // Waits until the call handed to the GUI thread last (a plot, or the news of sweeps passing) has run
     // there; nothing when it has, or none was handed.
     void EndHandOver() { handedCall.End(); }
@@ -155,6 +172,11 @@ class TPainterThread : public platform::WorkerThread {
     const std::function<void()> plotCall;
     const std::function<void()> waitingCall;
     TFrameTap* const frameTap;
+    const bool waitsForEachPlot;
+    // The block road's: the copy of the sweep being drawn, and the stream samples held back meanwhile.
+    std::array<std::vector<float>, 2> shownSamples;
+    std::vector<float> heldForStream;
+    std::atomic<uint64_t> sweepsPassed{0};  // written by the painter alone
     // Roll mode, on the painter thread: the frames of the latest span, and those come since the last
     // hand-over.
     const int32_t rollLeastFrames;

@@ -37,6 +37,9 @@ class TRoad {
     // freeing each slot only when the painter is done with it. (Defined beside the painter's steps, in
     // PainterThread.cpp, so that the step for a sample is compiled into the loop.)
     virtual void Feed(platform::Event& quit, TPainterThread& painter) = 0;
+    // Whether the painter waits for each plot before it goes on (the default format's road), or hands the
+    // screen only the sweeps it can draw and never waits for it (every other).
+    virtual bool WaitsForEachPlot() const = 0;
 
     // Wakes every producer waiting for a free slot, now and from now on.
     virtual void Close() = 0;
@@ -54,6 +57,7 @@ class TSampleRoad final : public TRoad {
     bool PutRecorded(const uint8_t* recorded, uint32_t bytes) override;
     bool PutFrames(const int16_t* interleaved, int32_t frames) override;
     void Feed(platform::Event& quit, TPainterThread& painter) override;
+    bool WaitsForEachPlot() const override { return true; }
     void Close() override;
     int32_t FilledSlots() override;
 
@@ -68,6 +72,7 @@ class TFrameRoad final : public TRoad {
     bool PutRecorded(const uint8_t* recorded, uint32_t bytes) override;
     bool PutFrames(const int16_t* interleaved, int32_t frames) override;
     void Feed(platform::Event& quit, TPainterThread& painter) override;
+    bool WaitsForEachPlot() const override { return false; }
     void Close() override;
     int32_t FilledSlots() override;
 

@@ -3,14 +3,17 @@
 // 16-bit sample is its value divided by 256, and a sweep of s milliseconds holds rate * s / 1000 frames.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "FrameRing.h"
 #include "FrameTap.h"
 #include "GeneratorThread.h"
 #include "PainterThread.h"
+#include "StreamTap.h"
 #include "support/CoreWaiting.h"
 #include "support/SweepRecorder.h"
 #include "support/TriggerChange.h"
@@ -135,6 +138,100 @@ TEST(FrameRoad, TheGeneratorsSineIs250HzAtTheRateWithChannel2AQuarterPeriodBehin
                 ASSERT_EQ(sweep.channel2[i], HandSine(n, rate, 0.25)) << "sweep " << s << ", frame " << i;
             }
         }
+    }
+}
+
+// A frame of the count signal: frame n's channel 1 holds n's low 16 bits, channel 2 the bits above them.
+int64_t CountOf(float channel1, float channel2) {
+    const auto low = static_cast<uint16_t>(static_cast<int16_t>(std::lround(channel1 * 256)));
+    return static_cast<int64_t>(std::lround(channel2 * 256)) * 65536 + low;
+}
+
+// A sound card at 48,000 Hz stereo, five times as fast as real time, whose buffer overruns (the frames are
+// lost) when the ring has no free block, feeding a screen that takes 1 ms a sweep, at 0.2 ms sweeps: 48
+// sweeps a block, far more than the screen draws. Every frame still reaches the frame tap and the stream tap,
+// and the sweeps the screen does get are whole runs of the count, in order.
+TEST(FrameRoad, ASlowScreenLosesNoFrameAtTheShortestSpan) {
+    const TCaptureFormat format{48000, 2, 16};
+    constexpr int32_t kBlockFrames = 480;  // 10 ms of the card's
+    constexpr int32_t kBlocks = 400;
+    constexpr int64_t kFrames = int64_t{kBlockFrames} * kBlocks;
+    SweepRecorder recorder;
+    TStreamTap stream;
+    stream.SetLength(TStreamTap::MIN_LENGTH);
+    stream.SetWanted(true);
+    TFrameTap frameTap;
+    std::vector<int16_t> recorded(size_t{1} << 19);  // a power of two, room for every sample
+    static_assert(kFrames * 2 <= (1 << 19));
+    frameTap.Open(recorded);
+    TFrameRing ring;
+    TPainterThread painter(false, ring, format, recorder, &stream, &frameTap);
+    painter.SetSpanUs(200);
+    // Every published block of the stream is a run of the count, whatever sweeps were left undrawn.
+    uint64_t publicationsSeen = 0;
+    bool streamWhole = true;
+    const auto checkStream = [&] {
+        if (stream.Publications() == publicationsSeen) return;
+        publicationsSeen = stream.Publications();
+        const auto block = stream.Latest();
+        for (size_t i = 1; i < block.size(); ++i)
+            if (std::lround((block[i] - block[i - 1]) * 256) != 1 && block[i] != -128.0f) streamWhole = false;
+    };
+    recorder.onSweep = [&](const RecordedSweep&) {
+        checkStream();
+        // The slow screen: a sweep drawn through X-Y, the spectrum and the reconstruction.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+
+    std::atomic<int64_t> lost{0};
+    std::atomic<bool> played{false};
+    std::thread card([&] {
+        std::vector<int16_t> block(kBlockFrames * 2);
+        auto next = std::chrono::steady_clock::now();
+        for (int64_t n = 0; n < kFrames;) {
+            for (int32_t i = 0; i < kBlockFrames; ++i, ++n) {
+                block[2 * i] = static_cast<int16_t>(static_cast<uint16_t>(n & 0xFFFF));
+                block[2 * i + 1] = static_cast<int16_t>(n >> 16);
+            }
+            if (ring.FreeSlots() > 0)
+                ring.Put(block.data(), kBlockFrames, 2, kCopy);
+            else
+                lost += kBlockFrames;
+            next += std::chrono::microseconds(2000);
+            std::this_thread::sleep_until(next);
+        }
+        played = true;
+    });
+    const bool drained =
+        WaitUntil([&] { return played && static_cast<int64_t>(painter.FramesGathered()) + lost == kFrames; });
+    card.join();
+    ASSERT_TRUE(drained);
+
+    EXPECT_EQ(lost, 0) << "frames lost by the card while the painter waited for the screen; sweeps passed: "
+                       << painter.SweepsPassed() << ", shown: " << recorder.sweeps.size();
+    EXPECT_EQ(frameTap.Written() + frameTap.Dropped(), 2 * static_cast<int64_t>(painter.FramesGathered()));
+    std::vector<int16_t> tapped;
+    frameTap.Read(
+        [&](std::span<const int16_t> taken) { tapped.insert(tapped.end(), taken.begin(), taken.end()); });
+    for (size_t i = 0; i + 1 < tapped.size() / 2; ++i)
+        ASSERT_EQ(CountOf(tapped[2 * i + 2] / 256.0f, tapped[2 * i + 3] / 256.0f),
+                  CountOf(tapped[2 * i] / 256.0f, tapped[2 * i + 1] / 256.0f) + 1)
+            << "the recording's frame " << i;
+    frameTap.Close();
+    EXPECT_GT(publicationsSeen, 0u);
+    EXPECT_TRUE(streamWhole) << "a published block of the stream tap skips frames";
+
+    ASSERT_FALSE(recorder.sweeps.empty());
+    int64_t previousStart = -1;
+    for (size_t s = 0; s < recorder.sweeps.size(); ++s) {
+        const RecordedSweep& sweep = recorder.sweeps[s];
+        ASSERT_EQ(sweep.channel1.size(), static_cast<size_t>(painter.SweepFrames())) << "sweep " << s;
+        const int64_t start = CountOf(sweep.channel1[0], sweep.channel2[0]);
+        EXPECT_GT(start, previousStart) << "sweep " << s << " shown out of order";
+        previousStart = start;
+        for (size_t i = 1; i < sweep.channel1.size(); ++i)
+            ASSERT_EQ(CountOf(sweep.channel1[i], sweep.channel2[i]), start + static_cast<int64_t>(i))
+                << "sweep " << s << ", frame " << i << ": not a whole run of the count";
     }
 }
 

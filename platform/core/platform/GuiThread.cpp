@@ -107,6 +107,16 @@ void HandedCall::End() {
     if (failed) std::rethrow_exception(failed);
 }
 
+bool HandedCall::TryEnd() {
+    if (!begun) return true;
+    {
+        std::unique_lock lock(state().handOverMutex);
+        if (!finished) return false;
+    }
+    End();
+    return true;
+}
+
 void ServePending() {
     std::unique_lock lock(state().handOverMutex);
     // Only the calls queued so far: a worker that queues again at once waits for the next round.

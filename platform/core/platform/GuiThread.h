@@ -38,6 +38,9 @@ class HandedCall {
 
     void Begin(const std::function<void()>& call);
     void End();
+    // End without the wait: true, having ended it, when the call has run (or none was begun); false, leaving
+    // it begun, while the GUI thread has yet to run it. For a worker that would rather skip than wait.
+    bool TryEnd();
     bool Begun() const { return begun; }
 
     // The module's, under its lock.
