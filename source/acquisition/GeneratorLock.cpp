@@ -14,9 +14,10 @@ TGeneratorLock::TPeriods TGeneratorLock::Periods() const {
     for (;;) {
         const uint32_t before = sequence.load(std::memory_order_acquire);
         if (before % 2 == 1) continue;
-        TPeriods periods{valid.load(std::memory_order_relaxed), start.load(std::memory_order_relaxed),
-                         length.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Acquire loads, so that the second look at the sequence comes after them (a fence would do the same,
+        // but ThreadSanitizer does not follow fences).
+        TPeriods periods{valid.load(std::memory_order_acquire), start.load(std::memory_order_acquire),
+                         length.load(std::memory_order_acquire)};
         if (sequence.load(std::memory_order_relaxed) == before) return periods;
     }
 }
