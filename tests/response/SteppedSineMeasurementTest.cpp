@@ -8,6 +8,7 @@
 #include <string>
 
 #include "SteppedSineMeasurement.h"
+#include "response/ReferenceChannelCheck.h"
 #include "response/SyntheticSystem.h"
 
 namespace {
@@ -73,20 +74,7 @@ TEST(SteppedSineMeasurement, PlaysTheFrequenciesAskedForToAPartInAThousand) {
 
 TEST(SteppedSineMeasurement, WithAReferenceGivesChannel1OverChannel2AndKeepsTheDevicesOwnDelay) {
     TSteppedSineMeasurement measurement(Settings(true));
-    const TBiquad card = HighPass(8, 0.707, kRate), device = LowPass(2000, 0.707, kRate);
-    const std::vector<float> reference = Through(measurement.Excitation(), card, 200, 0.8);
-    const std::vector<float> measured = Through(reference, device, 5, 2.0);
-    const TResponse response = measurement.Analyse({measured, reference});
-    ASSERT_EQ(response.verdict, TResponseVerdict::Measured) << response.refusal;
-    EXPECT_DOUBLE_EQ(response.latencySeconds, 200 / kRate);
-    for (const TResponsePoint& point : response.points) {
-        SCOPED_TRACE(std::to_string(point.frequencyHz) + " Hz");
-        const std::complex<double> expected =
-            2.0 * device.At(point.frequencyHz, kRate) *
-            std::polar(1.0, -2 * std::numbers::pi * point.frequencyHz * 5 / kRate);
-        EXPECT_LT(DbApart(point.gain, expected), 0.05);
-        EXPECT_LT(PhaseDistance(point.gain, expected), 0.5);
-    }
+    ExpectTheDeviceOverTheReference(measurement, kRate);
 }
 
 TEST(SteppedSineMeasurement, HarmonicsOfAKnownPolynomialDistortion) {

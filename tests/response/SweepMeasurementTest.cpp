@@ -10,6 +10,7 @@
 
 #include "Deconvolution.h"
 #include "SweepMeasurement.h"
+#include "response/ReferenceChannelCheck.h"
 #include "response/SyntheticSystem.h"
 
 namespace {
@@ -63,24 +64,8 @@ TEST(SweepMeasurement, RecoversABiquadBehindADelayAndAGainWithoutAReference) {
 }
 
 TEST(SweepMeasurement, WithAReferenceGivesChannel1OverChannel2AndKeepsTheDevicesOwnDelay) {
-    // The card's own response (a high-pass at 8 Hz, 200 samples of latency, 0.8) reaches both channels; the
-    // device under test (a low-pass at 2 kHz, 5 samples, 2) only channel 1. What is left is the device's,
-    // its own delay in the phase.
     TSweepMeasurement measurement(Settings(true));
-    const TBiquad card = HighPass(8, 0.707, kRate), device = LowPass(2000, 0.707, kRate);
-    const std::vector<float> reference = Through(measurement.Excitation(), card, 200, 0.8);
-    const std::vector<float> measured = Through(reference, device, 5, 2.0);
-    const TResponse response = measurement.Analyse({measured, reference});
-    ASSERT_EQ(response.verdict, TResponseVerdict::Measured) << response.refusal;
-    EXPECT_DOUBLE_EQ(response.latencySeconds, 200 / kRate);
-    for (const TResponsePoint& point : response.points) {
-        SCOPED_TRACE(std::to_string(point.frequencyHz) + " Hz");
-        const std::complex<double> expected =
-            2.0 * device.At(point.frequencyHz, kRate) *
-            std::polar(1.0, -2 * std::numbers::pi * point.frequencyHz * 5 / kRate);
-        EXPECT_LT(DbApart(point.gain, expected), 0.05);
-        EXPECT_LT(PhaseDistance(point.gain, expected), 0.5);
-    }
+    ExpectTheDeviceOverTheReference(measurement, kRate);
 }
 
 TEST(SweepMeasurement, HarmonicsOfAKnownPolynomialDistortion) {
