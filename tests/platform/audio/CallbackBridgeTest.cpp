@@ -33,12 +33,14 @@ struct Buffers {
     std::vector<std::string> threads;  // the names of the threads that handed something over
     std::atomic<int64_t> nowMs{0};
     std::atomic<int> clockReads{0};
+    size_t bufferBytes = 0;  // the size of each queued buffer; 0, to take every byte as it comes
 
     CallbackBridge::Filling Filling() {
-        return {[this](const uint8_t* bytes, size_t count) {
+        return {[this](const uint8_t* bytes, size_t count) -> size_t {
                     std::lock_guard lock(mutex);
                     delivered.insert(delivered.end(), bytes, bytes + count);
                     threads.push_back(platform::CurrentThreadName());
+                    return bufferBytes == 0 ? 0 : bufferBytes - delivered.size() % bufferBytes;
                 },
                 [this](uint64_t frames) {
                     std::lock_guard lock(mutex);
@@ -122,28 +124,39 @@ TEST(CallbackBridge, EndingHandsOverWhatTheRingHolds) {
     EXPECT_EQ(buffers.delivered, sent);
 }
 
-// A bridge that wakes its filler once 300 bytes have come: pushes of 100 bytes wake it at every third, a hole
-// at once, a flush at once with whatever the ring holds. Each wake-up with frames pushed reads the filler's
+// Buffers of 300 bytes, filled by pushes of 100: once the first push has told the filler how much its buffer
+// takes, the filler is woken when a buffer can be filled (at the third, sixth and ninth push), at a hole at
+// once, at a flush at once with whatever the ring holds. Each wake-up with frames pushed reads the filler's
 // clock once (the gaps are judged then), so the clock's reads count the wake-ups.
-TEST(CallbackBridge, WakesTheFillerOnceEnoughHasComeOrAtAHoleOrAFlush) {
+TEST(CallbackBridge, WakesTheFillerOnceABufferCanBeFilledOrAtAHoleOrAFlush) {
     Buffers buffers;
-    const std::vector<uint8_t> sent = Counting(900);
-    CallbackBridge bridge(4096, 1, kRate, buffers.Filling(), 300);
-    bridge.StartFiller("test filler");
-    for (size_t at = 0; at < sent.size(); at += 100) bridge.Push(sent.data() + at, 100);
-    ASSERT_TRUE(WaitUntil([&] { return buffers.Delivered() == 900 && buffers.clockReads == 3; }));
+    buffers.bufferBytes = 300;
+    const std::vector<uint8_t> sent = Counting(1100);
+    {
+        CallbackBridge bridge(4096, 1, kRate, buffers.Filling());
+        bridge.StartFiller("test filler");
+        bridge.Push(sent.data(), 100);
+        ASSERT_TRUE(WaitUntil([&] { return buffers.Delivered() == 100 && buffers.clockReads == 1; }));
+        for (size_t pushed = 200; pushed <= 1000; pushed += 100) {
+            bridge.Push(sent.data() + pushed - 100, 100);
+            if (pushed % 300 == 0) {
+                ASSERT_TRUE(WaitUntil([&] { return buffers.Delivered() == pushed; }));
+            }
+        }
+        ASSERT_TRUE(WaitUntil([&] { return buffers.clockReads >= 4; }));
+        EXPECT_EQ(buffers.Delivered(), 900u) << "the tenth push, a third of a buffer, woke the filler";
 
-    bridge.Push(sent.data(), 100);  // a third of the way to the next wake-up: it waits in the ring
-    bridge.Flush();
-    ASSERT_TRUE(WaitUntil([&] { return buffers.Delivered() == 1000 && buffers.clockReads >= 4; }));
-    bridge.Push(nullptr, 10);
-    ASSERT_TRUE(WaitUntil([&] {
-        std::lock_guard lock(buffers.mutex);
-        return buffers.dropped == 10;
-    }));
-    EXPECT_EQ(buffers.clockReads, 5)
-        << "nine pushes, a flush and a hole: five wake-ups, the next push's included";
-    EXPECT_EQ(std::vector<uint8_t>(buffers.delivered.begin(), buffers.delivered.begin() + 900), sent);
+        bridge.Push(sent.data() + 1000, 100);  // two thirds of a buffer: they wait in the ring
+        bridge.Flush();
+        ASSERT_TRUE(WaitUntil([&] { return buffers.Delivered() == 1100; }));
+        bridge.Push(nullptr, 10);
+        ASSERT_TRUE(WaitUntil([&] {
+            std::lock_guard lock(buffers.mutex);
+            return buffers.dropped == 10;
+        }));
+    }  // the ending wakes the filler once more
+    EXPECT_EQ(buffers.clockReads, 7) << "eleven pushes, a flush, a hole and the ending: seven wake-ups";
+    EXPECT_EQ(buffers.delivered, sent);
 }
 
 // The callback of a sound system that records kRate frames of four bytes a second and calls back with 10 ms

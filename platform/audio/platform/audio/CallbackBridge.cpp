@@ -9,12 +9,11 @@
 namespace platform::audio {
 
 CallbackBridge::CallbackBridge(size_t ringBytes, uint16_t bytesPerFrame, uint32_t framesPerSecond,
-                               Filling filling, size_t wakeBytes)
+                               Filling filling)
     : bytesPerFrame_(bytesPerFrame),
       framesPerSecond_(framesPerSecond),
       filling_(std::move(filling)),
       ring_(ringBytes),
-      wakeBytes_(wakeBytes),
       gaps_(framesPerSecond) {
     sem_init(&wake_, 0, 0);
 }
@@ -45,11 +44,12 @@ void CallbackBridge::Push(const uint8_t* bytes, size_t count) {
     }
     if (taken < count) dropped_.fetch_add((count - taken) / bytesPerFrame_, std::memory_order_relaxed);
     handedOver_.fetch_add(count / bytesPerFrame_, std::memory_order_release);
-    sinceWake_ += count;
-    if (!bytes || sinceWake_ >= wakeBytes_ || flushing_.exchange(false)) {
-        sinceWake_ = 0;
-        sem_post(&wake_);
-    }
+    const uint64_t pushed = pushedBytes_.load(std::memory_order_relaxed) + taken;
+    pushedBytes_.store(pushed, std::memory_order_relaxed);
+    // A read-modify-write, not a load: it reads the filler's latest position, or the filler's own
+    // read-modify-write after it finds these bytes (see Drain).
+    const uint64_t wakeAt = wakeAt_.fetch_add(0, std::memory_order_acq_rel);
+    if (flushing_.exchange(false) || !bytes || (taken > 0 && pushed >= wakeAt)) sem_post(&wake_);
 }
 
 void CallbackBridge::Flush() {
@@ -65,15 +65,31 @@ void CallbackBridge::Fill() {
         while (sem_wait(&wake_) != 0 && errno == EINTR) {
         }
         const bool ending = ending_.load();
-        for (auto bytes = ring_.Readable(); !bytes.empty(); bytes = ring_.Readable()) {
-            filling_.deliver(bytes.data(), bytes.size());
-            ring_.Consume(bytes.size());
-        }
+        Drain();
         const uint64_t dropped = dropped_.load(std::memory_order_relaxed);
         if (dropped != reported) filling_.countDropped(dropped - reported);
         reported = dropped;
         CountGaps();
         if (ending) return;
+    }
+}
+
+// What the ring holds into the queued buffers, and the position at which the callback is to wake the filler
+// next. A push that read the position before it moved finds no reason to wake the filler: so once it has
+// moved, the filler looks again, and hands over what has come if that is already enough.
+void CallbackBridge::Drain() {
+    for (;;) {
+        size_t wanted = 0;
+        for (auto bytes = ring_.Readable(); !bytes.empty(); bytes = ring_.Readable()) {
+            wanted = filling_.deliver(bytes.data(), bytes.size());
+            ring_.Consume(bytes.size());
+            deliveredBytes_ += bytes.size();
+        }
+        // Never more than half the ring, which would drop what finds no room before the filler wakes.
+        wanted = std::min(wanted, ring_.Capacity() / 2);
+        wakeAt_.exchange(deliveredBytes_ + wanted, std::memory_order_acq_rel);
+        const uint64_t waiting = pushedBytes_.load(std::memory_order_relaxed) - deliveredBytes_;
+        if (waiting == 0 || waiting < wanted) return;
     }
 }
 

@@ -2,7 +2,9 @@
 // back with what it has recorded (PulseAudio's threaded main loop; JACK, Core Audio or WASAPI's event mode
 // alike). The callback pushes the recorded bytes into a ring of the bridge's own (ByteRing), taking no lock
 // and allocating nothing, and wakes the bridge's filler thread, which hands what the ring holds to the
-// device's queued buffers (QueuedWaveIn::Deliver). Frames that find no room in the ring, and holes that the
+// device's queued buffers (QueuedWaveIn::Deliver). The filler is woken only once a queued buffer can be
+// filled: a sound system that calls back in pieces far smaller than a buffer (PulseAudio's in 5 ms) would
+// otherwise wake it at every piece. Frames that find no room in the ring, and holes that the
 // sound system reports (frames it lost), are counted as dropped and handed to the device's count on the
 // filler thread too, with the frames that the sound system never handed over at all (SourceGaps: it may
 // drop what its client does not read in time, as while this process is stopped, and say nothing of it).
@@ -26,18 +28,18 @@ class CallbackBridge {
   public:
     // Called on the filler thread alone.
     struct Filling {
-        std::function<void(const uint8_t* bytes, size_t count)> deliver;  // into the queued buffers
+        // Into the queued buffers; returns how many more bytes the buffer being filled takes (0 while no
+        // buffer is queued), so that the filler is woken once that many have come. 0 wakes it at every push.
+        std::function<size_t(const uint8_t* bytes, size_t count)> deliver;
         std::function<void(uint64_t frames)> countDropped;
         // The time at which the filler finds what was pushed, against which the gaps are judged.
         std::function<SourceGaps::Clock::time_point()> now = SourceGaps::Clock::now;
     };
 
     // A ring of at least `ringBytes`, of frames of `bytesPerFrame` bytes recorded at `framesPerSecond`. The
-    // callback wakes the filler once `wakeBytes` have come since its last wake-up (at every push with 0), or
-    // at once with a hole, or after Flush: a sound system that calls back in pieces smaller than a queued
-    // buffer need not wake the filler when no buffer can be filled yet.
-    CallbackBridge(size_t ringBytes, uint16_t bytesPerFrame, uint32_t framesPerSecond, Filling filling,
-                   size_t wakeBytes = 0);
+    // callback wakes the filler once the bytes its last delivery asked for have come, or at once with a hole,
+    // or after Flush.
+    CallbackBridge(size_t ringBytes, uint16_t bytesPerFrame, uint32_t framesPerSecond, Filling filling);
     // Ends the filler thread once it has handed over what the ring holds. The sound system must call back no
     // more by then.
     ~CallbackBridge();
@@ -62,6 +64,7 @@ class CallbackBridge {
 
   private:
     void Fill();
+    void Drain();
     void CountGaps();
 
     const uint16_t bytesPerFrame_;
@@ -73,13 +76,17 @@ class CallbackBridge {
     std::atomic<uint32_t> starts_{0};
     std::atomic<bool> ending_{false};
     std::atomic<bool> flushing_{false};
-    const size_t wakeBytes_;
-    size_t sinceWake_ = 0;  // the callback's own: bytes pushed since it last woke the filler
-    sem_t wake_;            // posted by the callback: sem_post neither locks nor allocates
+    // Bytes taken into the ring since the bridge began: the callback's count, and the position in it at
+    // which the filler wants to be woken. Both sides change the position by read-modify-writes, so that
+    // either the callback sees the filler's new position or the filler sees the callback's bytes.
+    std::atomic<uint64_t> pushedBytes_{0};
+    std::atomic<uint64_t> wakeAt_{0};
+    sem_t wake_;  // posted by the callback: sem_post neither locks nor allocates
     std::thread filler_;
 
     // The filler's own.
     SourceGaps gaps_;
+    uint64_t deliveredBytes_ = 0;
     uint32_t startsSeen_ = 0;
     uint64_t handedAtStart_ = 0;
 };

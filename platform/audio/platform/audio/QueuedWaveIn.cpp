@@ -156,6 +156,14 @@ size_t QueuedWaveIn::Deliver(WaveInHandle handle, const uint8_t* bytes, size_t c
     return count;
 }
 
+size_t QueuedWaveIn::RoomInFront(WaveInHandle handle) {
+    std::lock_guard lock(devicesMutex_);
+    const Device* device = FindLocked(handle);
+    if (!device || !device->started || device->failed || device->queue.empty()) return 0;
+    const WaveHeader* header = device->queue.front();
+    return header->dwBufferLength - header->dwBytesRecorded;
+}
+
 void QueuedWaveIn::CountDropped(WaveInHandle handle, uint64_t frames) {
     std::lock_guard lock(devicesMutex_);
     if (Device* device = FindLocked(handle)) device->droppedFrames += frames;

@@ -44,6 +44,9 @@ class QueuedWaveIn : public WaveInDriver {
     // is full. Returns how many bytes found no queued buffer and were lost (as a device drops what it has no
     // room for); while the device is started they count as dropped.
     size_t Deliver(WaveInHandle handle, const uint8_t* bytes, size_t count);
+    // For the back end: how many more bytes the buffer being filled takes before it is handed back (0 while
+    // no buffer is queued or the device is stopped).
+    size_t RoomInFront(WaveInHandle handle);
     // For the back end: `frames` recorded for `handle` were dropped before they reached Deliver.
     void CountDropped(WaveInHandle handle, uint64_t frames);
     // For the back end: the source has stopped working. The buffer being filled is handed back as it is, and

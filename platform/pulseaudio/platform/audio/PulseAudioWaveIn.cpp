@@ -34,17 +34,8 @@ std::chrono::milliseconds PeriodOf(const WaveFormat& format) {
     return std::chrono::milliseconds(format.wBitsPerSample == 16 ? 10 : 40);
 }
 
-// The server hands over a period in pieces (of 5 ms at 10 ms periods). At 16 bits a period is a queued buffer
-// (10 ms), so the filler is woken once a period has come: before, no buffer can be filled. At 8 bits, with
-// 100 ms buffers against 40 ms periods, at every piece, as the buffers end at no period's end.
-size_t FillerWakeBytesOf(const WaveFormat& format) {
-    if (format.wBitsPerSample != 16) return 0;
-    return static_cast<size_t>(format.nAvgBytesPerSec) *
-           static_cast<size_t>(std::chrono::milliseconds(PeriodOf(format)).count()) / 1000;
-}
-
-// The stream's ring holds half a second, and never less than 64 KiB: the filler thread empties it every
-// period, so it fills only while that thread is held up for far longer than a period.
+// The stream's ring holds half a second, and never less than 64 KiB: the filler thread empties it whenever a
+// queued buffer can be filled, so it fills only while that thread is held up for far longer than a buffer.
 size_t RingBytesOf(const WaveFormat& format) { return std::max<size_t>(65536, format.nAvgBytesPerSec / 2); }
 
 }  // namespace
@@ -56,9 +47,11 @@ class PulseAudioWaveIn::Stream {
         : driver_(driver),
           handle_(handle),
           bridge_(RingBytesOf(format), format.nBlockAlign, format.nSamplesPerSec,
-                  {[this](const uint8_t* bytes, size_t count) { driver_.Deliver(handle_, bytes, count); },
-                   [this](uint64_t frames) { driver_.CountDropped(handle_, frames); }},
-                  FillerWakeBytesOf(format)) {}
+                  {[this](const uint8_t* bytes, size_t count) {
+                       driver_.Deliver(handle_, bytes, count);
+                       return driver_.RoomInFront(handle_);
+                   },
+                   [this](uint64_t frames) { driver_.CountDropped(handle_, frames); }}) {}
     ~Stream() { Disconnect(); }  // then the bridge ends its filler
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
