@@ -54,7 +54,10 @@ TPainterThread::TPainterThread(bool createSuspended, std::unique_ptr<TRoad> made
       plotCall([this] {
           // First, so that whoever follows the trace finds the stream's latest samples published.
           if (streamTap) streamTap->Publish();
-          trace.Plot(handedSweep, handedStart);
+          if (waitsForEachPlot)
+              trace.Plot(handedSweep, handedStart);
+          else
+              shownSweeps.PlotInto(trace);
       }),
       waitingCall([this] { trace.Waiting(); }),
       frameTap(tapOfFrames),
@@ -106,8 +109,7 @@ void TSampleRoad::Feed(platform::Event& quit, TPainterThread& painter) {
 
 void TFrameRoad::Feed(platform::Event& quit, TPainterThread& painter) {
     while (ring.Take(quit, [&painter](const TFrameRing::Block& block) {
-        const int16_t* frame = block.samples.data();
-        for (int32_t i = 0; i < block.frames; ++i, frame += block.channels) painter.AddFrame(frame);
+        painter.AddBlock(block.samples.data(), block.frames, block.channels);
     })) {
     }
 }
@@ -121,7 +123,12 @@ void TPainterThread::AddSample(int8_t s) {
     EndHandOver();
 }
 
-void TPainterThread::AddFrame(const int16_t* frame) {
+void TPainterThread::AddBlock(const int16_t* frames, int32_t count, int32_t channels) {
+    for (int32_t i = 0; i < count; ++i, frames += channels) GatherFrame(frames);
+    HandGathered();
+}
+
+void TPainterThread::GatherFrame(const int16_t* frame) {
     // The block road: the plot handed over reads a copy of its sweep, so the painter goes on without it.
     const int channels = gatherer.Channels();
     if (frameTap) frameTap->Offer(frame, static_cast<uint32_t>(channels));
@@ -210,22 +217,51 @@ void TPainterThread::Hand(const TSweep& sweep, const TSweepStart& start) {
     if (waitsForEachPlot) {
         EndHandOver();
         handedSweep = sweep;
-    } else {
-        // While the screen is still drawing the sweep before, the painter waits for it only as long as the
-        // road has room; else this sweep passes.
-        if (!PlotDone(road.FilledSlots() < kMostBlocksBehindAPlot)) {
-            sweepsPassed.store(sweepsPassed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-            return;
-        }
-        handedSweep = sweep;
-        for (int c = 0; c < sweep.ChannelCount(); ++c) {
-            shownSamples[c].assign(sweep.channels[c].begin(), sweep.channels[c].end());
-            handedSweep.channels[c] = shownSamples[c];
-        }
+        handedStart = start;
+        toldWaiting = false;
+        handedCall.Begin(plotCall);
+        return;
     }
-    handedStart = start;
+    gatheredSweeps.Add(sweep, start);
     toldWaiting = false;
+    if (gatheredSweeps.Count() == kMostSweepsInAHandOver) HandGathered();
+}
+
+void TPainterThread::HandGathered() {
+    if (gatheredSweeps.Empty()) return;
+    // While the screen is still drawing the sweeps before, the painter waits for them only as long as the
+    // road has room; else these sweeps pass.
+    if (!PlotDone(road.FilledSlots() < kMostBlocksBehindAPlot)) {
+        sweepsPassed.store(sweepsPassed.load(std::memory_order_relaxed) + gatheredSweeps.Count(),
+                           std::memory_order_relaxed);
+        gatheredSweeps.Clear();
+        return;
+    }
+    std::swap(gatheredSweeps, shownSweeps);
+    gatheredSweeps.Clear();
     handedCall.Begin(plotCall);
+}
+
+void TPainterThread::TSweepCopies::Add(const TSweep& sweep, const TSweepStart& start) {
+    if (count == static_cast<int>(copies.size())) copies.emplace_back();
+    TCopy& copy = copies[static_cast<size_t>(count++)];
+    copy.channels = sweep.ChannelCount();
+    for (int c = 0; c < copy.channels; ++c)
+        copy.samples[c].assign(sweep.channels[c].begin(), sweep.channels[c].end());
+    copy.sampleRateHz = sweep.sampleRateHz;
+    copy.spanFrames = sweep.spanFrames;
+    copy.start = start;
+}
+
+void TPainterThread::TSweepCopies::PlotInto(TSweepSink& sink) const {
+    for (int i = 0; i < count; ++i) {
+        const TCopy& copy = copies[static_cast<size_t>(i)];
+        TSweep sweep;
+        for (int c = 0; c < copy.channels; ++c) sweep.channels[c] = copy.samples[c];
+        sweep.sampleRateHz = copy.sampleRateHz;
+        sweep.spanFrames = copy.spanFrames;
+        sink.Plot(sweep, copy.start);
+    }
 }
 
 // Once for each wait: a sweep passed unseen in Normal mode, and none has been handed over since.
@@ -233,8 +269,8 @@ void TPainterThread::TellWaiting() {
     if (toldWaiting) return;
     if (waitsForEachPlot)
         EndHandOver();
-    else if (!PlotDone())
-        return;  // told at a later sweep that passes, once the screen is free
+    else if (!gatheredSweeps.Empty() || !PlotDone())
+        return;  // told at a later sweep that passes, after the sweeps before and once the screen is free
     toldWaiting = true;
     handedCall.Begin(waitingCall);
 }

@@ -10,10 +10,11 @@
 // each plot before it takes the next sample, so that the slot of a sweep's last sample is freed only once the
 // sweep is drawn. On the block road it never waits long for the screen, as a bench scope's acquisition never
 // does: at short spans there are thousands of sweeps a second, more than any screen draws, and a painter that
-// waited for each would fill the ring and lose frames. It hands over a copy of each full sweep, waits for the
-// plot before only while the road has room (kMostBlocksBehindAPlot), and
-// lets the other sweeps pass undrawn; every frame still reaches the frame tap, and the stream tap gets the
-// frames that come while a plot is pending once that plot has run.
+// waited for each would fill the ring and lose frames. It hands over copies of the full sweeps of each block
+// together, in one call on the GUI thread (up to kMostSweepsInAHandOver), waits for the plot before only
+// while the road has room (kMostBlocksBehindAPlot), and lets the other sweeps pass undrawn; every frame still
+// reaches the frame tap, and the stream tap gets the frames that come while a plot is pending once that plot
+// has run.
 #pragma once
 
 #include <array>
@@ -85,14 +86,21 @@ class TPainterThread : public platform::WorkerThread {
     // The block road's screen: the painter waits for a plot only while fewer blocks than this wait behind
     // it on the road, three quarters of the frame ring; past that the sweeps pass undrawn.
     static constexpr int kMostBlocksBehindAPlot = 96;
+    // The block road's sweeps handed over in one call at most: the sweeps of a block go together, so that a
+    // block of two 10 ms sweeps wakes the GUI thread once, but a block of a hundred short ones holds the GUI
+    // thread no longer than a few plots at a time.
+    static constexpr int kMostSweepsInAHandOver = 8;
     // Whether the frames are rolling, read while the painter waits.
     bool Rolling() const { return rolling; }
 
     // The step for one sample, on the painter thread (or, in tests, on the GUI thread, where the plot runs at
     // once).
     void AddSample(int8_t s);
-    // The same for one frame of the block road: a sample per channel, 16-bit (8-bit samples shifted up).
-    void AddFrame(const int16_t* frame);
+    // The same for the frames of one block of the block road, `channels` interleaved 16-bit samples a frame
+    // (8-bit samples shifted up): the sweeps they fill are handed over together once the block is gathered.
+    void AddBlock(const int16_t* frames, int32_t count, int32_t channels);
+    // One frame of the block road, as a block of its own.
+    void AddFrame(const int16_t* frame) { AddBlock(frame, 1, gatherer.Channels()); }
 
     // The whole trigger, published by the GUI thread in one store and taken by the painter in one load at
     // every frame: the type, level and channel (a channel beyond the format's is channel 1) at once, the
@@ -130,14 +138,18 @@ class TPainterThread : public platform::WorkerThread {
                    std::function<void(const std::string&)> failed);
     // One frame, in sample units: the gathering common to both roads.
     void Gather(const float* frame);
+    void GatherFrame(const int16_t* frame);
     void HandOver(int32_t last);
     void TellWaiting();
     // Roll mode's part of Gather: whether the frame went to the roll window.
     bool Roll(const float* frame, int32_t last);
     void HandOverRoll();
     // Hands `sweep` to the GUI thread: at the default format read in place after waiting for the plot
-    // before; on the block road as a copy, and only when the plot before has run (else the sweep passes).
+    // before; on the block road as a copy, with the other sweeps of its block (HandGathered).
     void Hand(const TSweep& sweep, const TSweepStart& start);
+    // The block road's sweeps gathered since the last hand-over, to the GUI thread in one call, once the plot
+    // before has run (else they pass).
+    void HandGathered();
     // The block road's stream samples come to the tap only while no plot is pending (Publish reads it): a
     // frame of the gatherer's channels, the tap's channel taken from it.
     void AddToStream(const float* frame);
@@ -173,9 +185,28 @@ class TPainterThread : public platform::WorkerThread {
     const std::function<void()> waitingCall;
     TFrameTap* const frameTap;
     const bool waitsForEachPlot;
-    // The block road's: the copy of the sweep being drawn, and the stream samples held back meanwhile.
-    std::array<std::vector<float>, 2> shownSamples;
-    std::vector<float> heldForStream;
+    // The block road's copies of sweeps: those gathered since the last hand-over, and those being drawn.
+    class TSweepCopies {
+      public:
+        void Add(const TSweep& sweep, const TSweepStart& start);
+        void Clear() { count = 0; }
+        bool Empty() const { return count == 0; }
+        int Count() const { return count; }
+        void PlotInto(TSweepSink& sink) const;
+
+      private:
+        struct TCopy {
+            std::array<std::vector<float>, 2> samples;
+            int channels = 1;
+            double sampleRateHz = 0;
+            size_t spanFrames = 0;
+            TSweepStart start;
+        };
+        std::vector<TCopy> copies;  // kept, with their samples' storage, from one hand-over to the next
+        int count = 0;
+    };
+    TSweepCopies gatheredSweeps, shownSweeps;
+    std::vector<float> heldForStream;       // the stream samples held back while a plot is pending
     std::atomic<uint64_t> sweepsPassed{0};  // written by the painter alone
     // Roll mode, on the painter thread: the frames of the latest span, and those come since the last
     // hand-over.

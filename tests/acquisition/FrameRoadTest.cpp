@@ -141,6 +141,47 @@ TEST(FrameRoad, TheGeneratorsSineIs250HzAtTheRateWithChannel2AQuarterPeriodBehin
     }
 }
 
+// The full sweeps of one block reach the screen together, in one call on the GUI thread, once the block is
+// gathered: a block of 1,000 frames at 48,000 Hz holds four 5 ms sweeps (240 frames), handed over after its
+// last frame; or twenty 1 ms sweeps (48 frames), handed over eight at a time, the first eight after frame
+// 384, while the painter goes on to frame 768 at most, where the next eight wait for them. Every sweep comes,
+// in order, each its own frames.
+TEST(FrameRoad, TheSweepsOfABlockReachTheScreenTogether) {
+    const struct {
+        int64_t spanUs;
+        size_t sweepFrames, sweeps;
+        uint64_t leastGathered, mostGathered;  // at the first sweep's plot
+    } cases[] = {
+        {5000, 240, 4, 1000, 1000},
+        {1000, 48, 20, 384, 768},
+    };
+    static_assert(TPainterThread::kMostSweepsInAHandOver == 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.spanUs) + " us");
+        FrameRig rig({48000, 1, 16});
+        rig.painter->SetSpanUs(c.spanUs);
+        std::vector<uint64_t> gatheredAtPlot;
+        rig.recorder.onSweep = [&](const RecordedSweep&) {
+            gatheredAtPlot.push_back(rig.painter->FramesGathered());
+        };
+        rig.Put(
+            1000, [](int32_t i) { return i; }, [](int32_t) { return 0; });
+        ASSERT_TRUE(rig.WaitForSweeps(c.sweeps));
+        EXPECT_GE(gatheredAtPlot[0], c.leastGathered);
+        EXPECT_LE(gatheredAtPlot[0], c.mostGathered);
+        ASSERT_EQ(rig.recorder.sweeps.size(), c.sweeps);
+        for (size_t s = 0; s < c.sweeps; ++s) {
+            const RecordedSweep& sweep = rig.recorder.sweeps[s];
+            ASSERT_EQ(sweep.channel1.size(), c.sweepFrames) << "sweep " << s;
+            EXPECT_EQ(sweep.channel1.front(), static_cast<float>(s * c.sweepFrames) / 256.0f)
+                << "sweep " << s;
+            EXPECT_EQ(sweep.channel1.back(), static_cast<float>((s + 1) * c.sweepFrames - 1) / 256.0f)
+                << "sweep " << s;
+        }
+        EXPECT_EQ(rig.painter->SweepsPassed(), 0u);
+    }
+}
+
 // A frame of the count signal: frame n's channel 1 holds n's low 16 bits, channel 2 the bits above them.
 int64_t CountOf(float channel1, float channel2) {
     const auto low = static_cast<uint16_t>(static_cast<int16_t>(std::lround(channel1 * 256)));
