@@ -38,10 +38,11 @@ TWaveInThread::TWaveInThread(bool createSuspended, std::unique_ptr<TRoad> madeRo
       device(WaveInDriver::Current()),
       showFailure(std::move(show)),
       endedByFailure(std::move(ended)) {
-    // The default format's 2,000 bytes (0.1 s) a buffer, as ever; any other's 10 ms.
+    // The default format's 2,000 bytes (0.1 s) a buffer, as ever; any other's WAVE_BUFFER_MS.
     const WaveFormat pcm = PcmFormat(format.rateHz, format.channels, format.bits);
     const size_t bufferBytes =
-        format.IsDefault() ? WAVE_BUFFER_SIZE : static_cast<size_t>(format.rateHz / 100) * pcm.nBlockAlign;
+        format.IsDefault() ? WAVE_BUFFER_SIZE
+                           : static_cast<size_t>(format.rateHz / (1000 / WAVE_BUFFER_MS)) * pcm.nBlockAlign;
     for (auto& data : waveData) data.resize(bufferBytes);
     StartThread("capture");
 }

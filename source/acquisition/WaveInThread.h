@@ -1,6 +1,6 @@
 // The sound-card capture thread: on request it opens the chosen input at its road's format (Road.h), by
 // default 8-bit mono PCM at 20,000 samples/s into 20 rotating buffers of 2,000 bytes, at any other format
-// into 20 buffers of 10 ms (so that the trace follows the sound closely), and puts every recorded buffer
+// into 20 buffers of 20 ms (WAVE_BUFFER_MS), and puts every recorded buffer
 // into the road. It works only from its message queue: the window's requests and the device's
 // notifications. A failing device call is shown to the user (in a message box on the GUI thread, while this
 // thread waits for it to be closed) and ends the thread.
@@ -34,6 +34,12 @@ constexpr uint32_t WM_CAPTURE_QUIT = platform::USER_MESSAGE + 3;
 constexpr int WAVE_BUFFER_COUNT = 20;
 constexpr int WAVE_BUFFER_SIZE = SAMPLE_RATE_HZ / 10;  // 0.1 s
 static_assert(WAVE_BUFFER_SIZE == 2000);
+// At any other format: short, so that the trace follows the sound closely, but not so short that each
+// buffer's wake-ups (of the device's thread, this one, the painter and the GUI thread) outweigh the drawing:
+// at 48,000 Hz and 10 ms sweeps, buffers of 10 ms cost a sixth more of the process's CPU for about 8 ms less
+// from sound to screen.
+constexpr int WAVE_BUFFER_MS = 20;
+static_assert(1000 % WAVE_BUFFER_MS == 0);
 
 // Raises an Exception "Resultado <actual> não esperado: <text>" when `actual` differs from `expected`.
 void CheckResult(int32_t expected, const char* text, int32_t actual);

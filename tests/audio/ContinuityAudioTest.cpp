@@ -283,8 +283,8 @@ TEST_P(RecordingAtAFormat, ACountPlayedAtTheFormatArrivesWholeInTheTraceAndTheWa
     EXPECT_GE(info.frames, format.FramesIn(39 * 50));
 }
 
-// At the default, the fastest formats of the menu, and the first rate at which a 10 ms buffer outgrows a
-// block of the frame ring, as --rate, --channels and --bits ask for it.
+// At the default, the fastest formats of the menu, and a rate at which a 20 ms buffer (2,060 frames) ends
+// just inside a third block of the frame ring, as --rate, --channels and --bits ask for it.
 INSTANTIATE_TEST_SUITE_P(AtTheFormats, RecordingAtAFormat,
                          ::testing::Values(FormatRow{"Mono8Bit20000Hz", {20000, 1, 8}},
                                            FormatRow{"Stereo16Bit96000Hz", {96000, 2, 16}},

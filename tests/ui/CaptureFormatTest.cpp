@@ -150,9 +150,9 @@ TEST_F(CaptureFormat, FramesTheSoundCardDroppedShowAsLost) {
     FormatEntry("16-bit stereo, 48,000 Hz")->trigger();
     StartAudio();
     EXPECT_EQ(form->chartBand->Text("lost"), "");
-    // The 20 queued buffers hold 200 ms; 50 ms more find none and are dropped, counted in frames.
+    // The 20 queued buffers of 20 ms hold 400 ms; 50 ms more find none and are dropped, counted in frames.
     device->HoldNotifications(true);
-    EXPECT_EQ(device->Play(StereoBytes(12000, 1, 1)), 2400u * 4);
+    EXPECT_EQ(device->Play(StereoBytes(21600, 1, 1)), 2400u * 4);
     device->HoldNotifications(false);
     device->ReleaseHeldNotifications();
     ASSERT_TRUE(WaitUntil([&] { return form->chartBand->Text("lost") == "LOST 2400"; }))

@@ -4,7 +4,7 @@
 //
 // The stream: channel 1 counts up, channel 2 down, one step a frame, each through the codes of its width but
 // the last (0 to 254 at 8 bits, 0 to 65,534 at 16) so that the count's period, 255 or 65,535 frames, divides
-// none of the lengths a fault would skip or repeat by (a device buffer of 10 ms, a block of the frame ring of
+// none of the lengths a fault would skip or repeat by (a device buffer of 20 ms, a block of the frame ring of
 // 1,024 frames, 512 frames): such a stretch shows as a break in the count. A stretch lost whole shows in the
 // number of frames.
 #include <gtest/gtest.h>
@@ -184,7 +184,7 @@ TEST_P(FormatContinuity, EverySampleArrivesOnceAndInOrderInTheTraceTheCsvAndTheW
 }
 
 // The formats of the "Input format" menu, then others that --rate, --channels and --bits ask for: each width
-// and channel count, a buffer of 10 ms that spans one, two or more blocks of the frame ring (1,024 frames),
+// and channel count, a buffer of 20 ms that spans one, two or more blocks of the frame ring (1,024 frames),
 // and a rate whose 50 ms sweeps end inside a buffer.
 const FormatRow kFormats[] = {
     {"Mono8Bit20000Hz", {20000, 1, 8}},       {"Stereo16Bit44100Hz", {44100, 2, 16}},
